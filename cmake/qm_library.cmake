@@ -1,0 +1,31 @@
+# Each source folder is one static library of plain C++ (qm_<folder>). Sources in its gui/
+# sub-folder need wxWidgets and form qm_<folder>_gui, so that everything which is not a window
+# is built, linked and tested without a display.
+function(qm_library folder)
+    cmake_parse_arguments(ARG "" "" "DEPENDS;GUI_DEPENDS" ${ARGN})
+    file(GLOB core_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB gui_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.cpp)
+
+    set(core qm_${folder})
+    if(core_sources)
+        add_library(${core} STATIC ${core_sources})
+    else()
+        add_library(${core} INTERFACE)
+    endif()
+    get_target_property(kind ${core} TYPE)
+    if(kind STREQUAL "INTERFACE_LIBRARY")
+        set(scope INTERFACE)
+    else()
+        set(scope PUBLIC)
+    endif()
+    target_include_directories(${core} ${scope} ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${core} ${scope} ${ARG_DEPENDS} Threads::Threads)
+
+    if(gui_sources)
+        add_library(${core}_gui STATIC ${gui_sources})
+        target_link_libraries(${core}_gui PUBLIC ${core} qm_wx ${ARG_GUI_DEPENDS})
+    else()
+        add_library(${core}_gui INTERFACE)
+        target_link_libraries(${core}_gui INTERFACE ${core} ${ARG_GUI_DEPENDS})
+    endif()
+endfunction()

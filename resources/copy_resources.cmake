@@ -1,0 +1,7 @@
+file(GLOB entries ${SRC}/*)
+foreach(entry IN LISTS entries)
+    get_filename_component(name ${entry} NAME)
+    if(NOT name MATCHES "^(CMakeLists.txt|copy_resources.cmake)$")
+        file(COPY ${entry} DESTINATION ${DST})
+    endif()
+endforeach()

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the benchmarks optimised and runs them (all, or those named as arguments: jpeg_codec ...).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+scripts/install-deps.sh
+
+build=build-bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+    for exe in "$build"/bin/bench_*; do names+=("$(basename "$exe" | sed 's/^bench_//')"); done
+fi
+for name in "${names[@]}"; do
+    "$build/bin/bench_$name" --benchmark_counters_tabular=true
+done
