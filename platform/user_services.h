@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/win_types.h"
+
+namespace qm {
+
+// What core code may ask of the user interface without knowing of windows. The programs install
+// services that show real message boxes; without them (tests, worker-only tools) a message goes
+// to standard error and a question is answered with its default.
+constexpr UINT MB_OK = 0x0000;
+constexpr UINT MB_OKCANCEL = 0x0001;
+constexpr UINT MB_YESNOCANCEL = 0x0003;
+constexpr UINT MB_YESNO = 0x0004;
+constexpr UINT MB_ICONSTOP = 0x0010;
+constexpr UINT MB_ICONQUESTION = 0x0020;
+constexpr UINT MB_ICONEXCLAMATION = 0x0030;
+constexpr UINT MB_ICONINFORMATION = 0x0040;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+struct UserServices {
+    // Shows text with the MB_* style and returns the ID* of the button chosen.
+    std::function<int(const std::string& text, UINT style)> messageBox;
+};
+
+void InstallUserServices(UserServices services);
+
+// Shows a message box (on the GUI thread) or, without installed services, logs the text and
+// answers IDOK, or IDYES for questions.
+int MessageBox(const std::string& text, UINT style = MB_OK);
+
+} // namespace qm
