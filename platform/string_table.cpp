@@ -1,9 +1,8 @@
 #include "platform/string_table.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <mutex>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace qm {
@@ -23,10 +22,18 @@ std::string Unescape(const std::string& text) {
             continue;
         }
         switch (text[++i]) {
-        case 'n': result += '\n'; break;
-        case 'r': result += '\r'; break;
-        case 't': result += '\t'; break;
-        default: result += text[i]; break;
+        case 'n':
+            result += '\n';
+            break;
+        case 'r':
+            result += '\r';
+            break;
+        case 't':
+            result += '\t';
+            break;
+        default:
+            result += text[i];
+            break;
         }
     }
     return result;
@@ -86,8 +93,8 @@ std::string ProgramFolder() {
     static const std::string folder = [] {
         std::error_code error;
         std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-        std::string path = error ? std::filesystem::current_path().string()
-                                 : exe.parent_path().string();
+        std::string path =
+            error ? std::filesystem::current_path().string() : exe.parent_path().string();
         if (path.empty() || path.back() != '/') {
             path += '/';
         }

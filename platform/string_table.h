@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/win_types.h"
+
 #include <filesystem>
 #include <string>
-
-#include "platform/win_types.h"
 
 namespace qm {
 

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <fstream>
-
 #include "platform/string_table.h"
 #include "support/temp_dir.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
 
 namespace {
 
