@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every target with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test; window tests get an Xvfb display.
+# UndefinedBehaviorSanitizer, and runs every test; window tests get an Xvfb display. Then the
+# tests of code shared between threads run once more, built with ThreadSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -24,3 +25,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+
+# ThreadSanitizer cannot share a build with AddressSanitizer: a second, small build holds only
+# the tests labelled "tsan".
+tsan=build-tsan
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=thread -DQM_BUILD_BENCH=OFF >/dev/null
+cmake --build "$tsan" -j "$jobs" --target qm_tsan_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir "$tsan" -L tsan --output-on-failure -j "$jobs" --timeout 300
