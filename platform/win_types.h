@@ -61,8 +61,49 @@ struct RGBQUAD {
 };
 static_assert(sizeof(RGBQUAD) == 4, "colour table entries are 4 bytes");
 
+struct POINT {
+    LONG x;
+    LONG y;
+};
+
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+// A font description as camera files store it, field by field.
+constexpr int LF_FACESIZE = 32;
+struct LOGFONT {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    char lfFaceName[LF_FACESIZE];
+};
+
 constexpr DWORD BI_RGB = 0;
 constexpr DWORD BI_BITFIELDS = 3;
+
+// Win32 error codes that our stand-ins return where callers tell failures apart.
+constexpr LONG ERROR_SUCCESS = 0;
+constexpr LONG ERROR_FILE_NOT_FOUND = 2;
+constexpr LONG ERROR_PATH_NOT_FOUND = 3;
+constexpr LONG ERROR_ACCESS_DENIED = 5;
+constexpr LONG ERROR_WRITE_FAULT = 29;
+constexpr LONG ERROR_DISK_FULL = 112;
+constexpr LONG ERROR_INVALID_NAME = 123;
+constexpr LONG ERROR_KEY_DELETED = 1018;
 
 // Window messages private to the programs.
 constexpr UINT WM_USER = 0x0400;

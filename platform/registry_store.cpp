@@ -1,0 +1,287 @@
+#include "platform/registry_store.h"
+
+#include "platform/string_table.h"
+#include "platform/user_services.h"
+#include "platform/xdg_folders.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qm {
+namespace {
+
+constexpr UINT IDS_SETTINGS_DAMAGED = 40100;
+constexpr mode_t kPrivateFolder = 0700;
+constexpr size_t kReadChunk = 65536;
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+struct CachedTree {
+    FileIdentity identity;
+    std::shared_ptr<const RegistryTree> tree;
+};
+
+std::mutex g_cacheMutex;
+std::map<std::filesystem::path, CachedTree> g_cache;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+LONG ErrorFromErrno(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    default:
+        return ERROR_WRITE_FAULT;
+    }
+}
+
+enum class FileState { Missing, Read, Unreadable };
+
+struct FileContents {
+    FileState state = FileState::Missing;
+    FileIdentity identity;
+    std::string text;
+};
+
+// With a known identity the text is only read when the file is not that one any more.
+FileContents ReadFile(const std::filesystem::path& path, const FileIdentity* known = nullptr) {
+    FileContents contents;
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        contents.state = errno == ENOENT ? FileState::Missing : FileState::Unreadable;
+        return contents;
+    }
+    struct stat info {};
+    if (fstat(fd.Get(), &info) != 0) {
+        contents.state = FileState::Unreadable;
+        return contents;
+    }
+    contents.identity = {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    contents.state = FileState::Read;
+    if (known && *known == contents.identity) {
+        return contents;
+    }
+    char buffer[kReadChunk];
+    for (;;) {
+        ssize_t count = read(fd.Get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            contents.state = FileState::Unreadable;
+            return contents;
+        }
+        if (count == 0) {
+            return contents;
+        }
+        contents.text.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+std::string TimeStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+    return text;
+}
+
+struct Damage {
+    std::filesystem::path file;
+    std::filesystem::path keptAs;
+};
+
+void Report(const std::optional<Damage>& damage) {
+    if (damage) {
+        MessageBox(FormatString(IDS_SETTINGS_DAMAGED, damage->file.c_str(), damage->keptAs.c_str()),
+                   MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+struct LoadResult {
+    LONG error = ERROR_SUCCESS;
+    RegistryTree tree;
+    std::optional<Damage> damage;
+};
+
+// Runs with the file lock held, so that a damaged file is set aside exactly once.
+LoadResult LoadLocked(const std::filesystem::path& path) {
+    LoadResult result;
+    FileContents contents = ReadFile(path);
+    if (contents.state == FileState::Unreadable) {
+        result.error = ERROR_ACCESS_DENIED;
+        return result;
+    }
+    if (contents.state == FileState::Missing) {
+        return result;
+    }
+    if (std::optional<RegistryTree> parsed = RegistryTree::FromText(contents.text)) {
+        result.tree = std::move(*parsed);
+        return result;
+    }
+    std::filesystem::path keptAs = path;
+    keptAs += ".damaged-" + TimeStamp() + "-" + std::to_string(getpid());
+    if (rename(path.c_str(), keptAs.c_str()) != 0) {
+        // Never write over settings that could not be kept.
+        result.error = ERROR_ACCESS_DENIED;
+        return result;
+    }
+    result.damage = Damage{path, keptAs};
+    return result;
+}
+
+// Runs work with the exclusive lock on the store file's companion lock file.
+LONG WithFileLock(const std::filesystem::path& path, const std::function<LONG()>& work) {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) {
+        return ErrorFromErrno(error.value());
+    }
+    chmod(path.parent_path().c_str(), kPrivateFolder);
+    std::filesystem::path lockPath = path;
+    lockPath += ".lock";
+    FileDescriptor lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.Get() < 0) {
+        return ErrorFromErrno(errno);
+    }
+    while (flock(lock.Get(), LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return ErrorFromErrno(errno);
+        }
+    }
+    return work();
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t written = 0;
+    while (written < text.size()) {
+        ssize_t count = write(fd, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return false;
+        }
+        written += static_cast<size_t>(count);
+    }
+    return true;
+}
+
+LONG ReplaceFile(const std::filesystem::path& path, const std::string& text) {
+    std::string temporary = path.string() + ".XXXXXX";
+    FileDescriptor fd(mkostemp(temporary.data(), O_CLOEXEC)); // mode 0600
+    if (fd.Get() < 0) {
+        return ErrorFromErrno(errno);
+    }
+    if (!WriteAll(fd.Get(), text) || fsync(fd.Get()) != 0 ||
+        rename(temporary.c_str(), path.c_str()) != 0) {
+        LONG error = ErrorFromErrno(errno);
+        unlink(temporary.c_str());
+        return error;
+    }
+    FileDescriptor folder(open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() >= 0) {
+        fsync(folder.Get());
+    }
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+std::filesystem::path RegistryStore::FilePath(RegistryRoot root) {
+    const char* name = "current_user.settings";
+    if (root == RegistryRoot::LocalMachine) {
+        name = "local_machine.settings";
+    } else if (root == RegistryRoot::ClassesRoot) {
+        name = "classes_root.settings";
+    }
+    return XdgConfigHome() / "quillmere" / name;
+}
+
+std::shared_ptr<const RegistryTree> RegistryStore::Read(RegistryRoot root) {
+    std::filesystem::path path = FilePath(root);
+    std::optional<CachedTree> cached;
+    {
+        std::lock_guard lock(g_cacheMutex);
+        auto found = g_cache.find(path);
+        if (found != g_cache.end()) {
+            cached = found->second;
+        }
+    }
+    FileContents contents = ReadFile(path, cached ? &cached->identity : nullptr);
+    if (contents.state != FileState::Read) {
+        return std::make_shared<const RegistryTree>();
+    }
+    if (cached && cached->identity == contents.identity) {
+        return cached->tree;
+    }
+    if (std::optional<RegistryTree> parsed = RegistryTree::FromText(contents.text)) {
+        auto tree = std::make_shared<const RegistryTree>(std::move(*parsed));
+        std::lock_guard lock(g_cacheMutex);
+        g_cache[path] = CachedTree{contents.identity, tree};
+        return tree;
+    }
+    LoadResult load;
+    WithFileLock(path, [&] {
+        load = LoadLocked(path);
+        return load.error;
+    });
+    Report(load.damage);
+    return std::make_shared<const RegistryTree>(std::move(load.tree));
+}
+
+LONG RegistryStore::Change(RegistryRoot root, const std::function<LONG(RegistryTree&)>& change) {
+    std::filesystem::path path = FilePath(root);
+    std::optional<Damage> damage;
+    LONG result = WithFileLock(path, [&] {
+        LoadResult load = LoadLocked(path);
+        damage = load.damage;
+        if (load.error != ERROR_SUCCESS) {
+            return load.error;
+        }
+        LONG error = change(load.tree);
+        return error != ERROR_SUCCESS ? error : ReplaceFile(path, load.tree.ToText());
+    });
+    Report(damage);
+    return result;
+}
+
+} // namespace qm

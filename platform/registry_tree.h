@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/win_types.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+constexpr DWORD REG_SZ = 1;
+constexpr DWORD REG_BINARY = 3;
+constexpr DWORD REG_DWORD = 4;
+
+// A value keeps its raw bytes, as the registry does: a string's bytes end with its terminating
+// zero, a DWORD is four bytes, least significant first.
+struct RegistryValue {
+    std::string name;
+    DWORD type = REG_BINARY;
+    std::vector<BYTE> data;
+};
+
+struct RegistryKey {
+    std::string path; // as it was first spelled
+    std::vector<RegistryValue> values;
+};
+
+// Every key of one root. Key paths are relative to the root, components separated by a
+// backslash; keys and value names are compared without regard to (ASCII) case. The root itself
+// is the key with the empty path and always exists.
+class RegistryTree {
+public:
+    RegistryTree();
+
+    const RegistryKey* FindKey(std::string_view path) const;
+    RegistryKey* FindKey(std::string_view path);
+    // Creates the key and every missing key above it. ERROR_INVALID_NAME for a component with
+    // control characters (they could not be stored in the text form).
+    LONG CreateKey(std::string_view path, bool& created);
+    // Removes the key with everything below it; false when it did not exist (or is the root).
+    bool DeleteTree(std::string_view path);
+
+    static const RegistryValue* FindValue(const RegistryKey& key, std::string_view name);
+    static void SetValue(RegistryKey& key, RegistryValue value);
+    static bool DeleteValue(RegistryKey& key, std::string_view name);
+
+    // The human-readable file form, and back; nullopt for text that is not in that form.
+    std::string ToText() const;
+    static std::optional<RegistryTree> FromText(std::string_view text);
+
+    // "a\\\\B\\" and "A\\b" name the same key: empty components go, letters fold to lower case.
+    static std::string NormalPath(std::string_view path);
+
+private:
+    std::map<std::string, RegistryKey> m_keys; // by folded normal path
+};
+
+} // namespace qm

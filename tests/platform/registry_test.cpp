@@ -1,0 +1,247 @@
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "platform/user_services.h"
+#include "support/temp_dir.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
+
+// Each test starts from an empty store, also when the cases share one process.
+class Registry : public testing::Test {
+protected:
+    void SetUp() override { setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1); }
+
+    qm::test::TempDir m_home;
+};
+using RegistryProfile = Registry;
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(Registry, KeyAndValueNamesIgnoreCase) {
+    CRegistry writer(HKEY_CURRENT_USER);
+    ASSERT_TRUE(writer.WriteSubKeyDword("HttpServerPort", 8080, kProgramKey));
+    CRegistry reader("software\\MERROWIN\\quillmere", HKEY_CURRENT_USER);
+    DWORD port = 0;
+    EXPECT_TRUE(reader.ReadDword("HTTPServerPort", port));
+    EXPECT_EQ(port, 8080u);
+
+    EXPECT_EQ(reader.WriteDword("HTTPSERVERPORT", 81), ERROR_SUCCESS);
+    std::string text = FileText(qm::RegistryStore::FilePath(HKEY_CURRENT_USER));
+    EXPECT_NE(text.find("\"HttpServerPort\"=dword:81"), std::string::npos) << text;
+    EXPECT_EQ(text.find("HTTPSERVERPORT"), std::string::npos) << "one value, first spelling";
+}
+
+TEST_F(Registry, EveryValueTypeRoundTripsThroughTheFile) {
+    std::string text = "C:\\Bilder \"Kamera\"\n\tzweite Zeile \x01 \xc3\xa9";
+    std::vector<BYTE> bytes(256);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<BYTE>(i);
+    }
+    {
+        CRegistry registry(HKEY_CURRENT_USER);
+        ASSERT_EQ(registry.Create(kProgramKey), REG_CREATED_NEW_KEY);
+        EXPECT_EQ(registry.WriteString("Text", text), ERROR_SUCCESS);
+        EXPECT_EQ(registry.WriteString("Empty", ""), ERROR_SUCCESS);
+        EXPECT_EQ(registry.WriteDword("Zero", 0), ERROR_SUCCESS);
+        EXPECT_EQ(registry.WriteDword("Max", 0xFFFFFFFF), ERROR_SUCCESS);
+        EXPECT_EQ(registry.WriteBinary("Bytes", bytes.data(), 256), ERROR_SUCCESS);
+        EXPECT_EQ(registry.WriteBinary("NoBytes", nullptr, 0), ERROR_SUCCESS);
+        EXPECT_TRUE(registry.WriteBool("Flag", 0x100)); // low eight bits zero: false
+        EXPECT_TRUE(registry.WriteBool("OtherFlag", 2));
+        EXPECT_TRUE(registry.WriteRect("Pos", 10, 20, 300, 400));
+    }
+    CRegistry registry(kProgramKey, HKEY_CURRENT_USER);
+    EXPECT_EQ(registry.ReadString("Text"), text);
+    EXPECT_EQ(registry.ReadString("Empty"), "");
+    DWORD value = 7;
+    EXPECT_TRUE(registry.ReadDword("Zero", value));
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(registry.ReadDword("Max", value));
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+    std::vector<BYTE> read(300);
+    DWORD size = static_cast<DWORD>(read.size());
+    EXPECT_TRUE(registry.ReadBinary("Bytes", read.data(), size));
+    ASSERT_EQ(size, 256u);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), read.begin()));
+    size = 10;
+    EXPECT_TRUE(registry.ReadBinary("NoBytes", read.data(), size));
+    EXPECT_EQ(size, 0u);
+    bool flag = true;
+    EXPECT_TRUE(registry.ReadBool("Flag", flag));
+    EXPECT_FALSE(flag);
+    EXPECT_TRUE(registry.ReadBool("OtherFlag", flag));
+    EXPECT_TRUE(flag);
+    RECT rect{};
+    EXPECT_TRUE(registry.ReadRect("Pos", rect));
+    EXPECT_EQ(registry.ReadString("Pos"), "RECT(10,20,300,400)");
+    EXPECT_EQ(rect.left, 10);
+    EXPECT_EQ(rect.bottom, 400);
+}
+
+TEST_F(Registry, MissingKeyReadsNothingAndPlainWritesFail) {
+    CRegistry registry("SOFTWARE\\Nobody", HKEY_CURRENT_USER);
+    EXPECT_EQ(registry.ReadString("Value"), "");
+    DWORD value = 5;
+    EXPECT_FALSE(registry.ReadDword("Value", value));
+    EXPECT_EQ(value, 5u);
+    EXPECT_EQ(registry.WriteString("Value", "x"), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(registry.Open(), ERROR_FILE_NOT_FOUND);
+
+    EXPECT_TRUE(registry.WriteSubKeyString("Value", "x", "SOFTWARE\\Nobody"));
+    EXPECT_EQ(registry.ReadString("Value"), "x");
+    EXPECT_EQ(registry.Open("SOFTWARE\\Nobody"), ERROR_SUCCESS);
+    EXPECT_EQ(registry.Create("SOFTWARE\\Nobody"), 0u);
+    CRegistry other(HKEY_CURRENT_USER);
+    EXPECT_EQ(other.Create("SOFTWARE\\Nobody"), REG_OPENED_EXISTING_KEY);
+}
+
+TEST_F(Registry, LongStringsReadOnlyThroughTheSubKeyReader) {
+    std::string longText(300, 'a');
+    CRegistry registry(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.WriteSubKeyString("Long", longText, kProgramKey));
+    EXPECT_EQ(registry.ReadString("Long"), "");
+    std::string text;
+    EXPECT_TRUE(registry.ReadSubKeyString("Long", text));
+    EXPECT_EQ(text, longText);
+    EXPECT_TRUE(registry.WriteSubKeyString("Fits", std::string(260, 'b')));
+    EXPECT_EQ(registry.ReadString("Fits").size(), 260u);
+}
+
+TEST_F(Registry, BoolAndRectReadersRejectOrPadMalformedValues) {
+    CRegistry registry(HKEY_CURRENT_USER);
+    BYTE two[2] = {1, 0};
+    ASSERT_EQ(registry.Create(kProgramKey), REG_CREATED_NEW_KEY);
+    registry.WriteBinary("Wide", two, 2);
+    registry.WriteString("Short", "RECT(1,2,3,)");
+    bool flag = false;
+    EXPECT_FALSE(registry.ReadBool("Wide", flag));
+    EXPECT_FALSE(registry.ReadBool("Missing", flag));
+    RECT rect{9, 9, 9, 9};
+    EXPECT_TRUE(registry.ReadRect("Short", rect));
+    EXPECT_EQ(rect.right, 3);
+    EXPECT_EQ(rect.bottom, 0);
+    EXPECT_FALSE(registry.ReadRect("Missing", rect));
+}
+
+TEST_F(Registry, DeleteValueAndKeyTree) {
+    CRegistry registry(HKEY_LOCAL_MACHINE);
+    registry.WriteSubKeyString("DisplayName", "Quillmere", "Software\\Uninstall\\Quillmere");
+    registry.WriteSubKeyDword("Other", 1, "Software\\Uninstall\\Quillmerex");
+    registry.WriteSubKeyDword("Level", 3, "Software\\Uninstall\\Quillmere\\A\\B\\C");
+    registry.WriteSubKeyDword("Gone", 3);
+    EXPECT_TRUE(registry.DeleteValue("Gone"));
+    EXPECT_FALSE(registry.DeleteValue("Gone"));
+
+    EXPECT_TRUE(CRegistry::DeleteKeyTree(HKEY_LOCAL_MACHINE, "software\\uninstall\\quillmere"));
+    EXPECT_FALSE(CRegistry::DeleteKeyTree(HKEY_LOCAL_MACHINE, "Software\\Uninstall\\Quillmere"));
+    CRegistry gone("Software\\Uninstall\\Quillmere\\A", HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(gone.Open(), ERROR_FILE_NOT_FOUND);
+    CRegistry sibling("Software\\Uninstall\\Quillmerex", HKEY_LOCAL_MACHINE);
+    DWORD value = 0;
+    EXPECT_TRUE(sibling.ReadDword("Other", value));
+    EXPECT_EQ(registry.WriteDword("Level", 1), ERROR_KEY_DELETED);
+}
+
+TEST_F(Registry, RootsAreSeparatePrivateFiles) {
+    CRegistry(HKEY_CLASSES_ROOT).WriteSubKeyString("", "Quillmere.Document", ".qlm");
+    CRegistry(HKEY_CURRENT_USER).WriteSubKeyString("", "other", ".qlm");
+    std::string value;
+    EXPECT_TRUE(CRegistry(HKEY_CLASSES_ROOT).ReadSubKeyString("", value, ".qlm"));
+    EXPECT_EQ(value, "Quillmere.Document");
+    struct stat info {};
+    ASSERT_EQ(stat(qm::RegistryStore::FilePath(HKEY_CLASSES_ROOT).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing) {
+    constexpr int kWriters = 2;
+    constexpr int kValuesEach = 40;
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CRegistry registry(HKEY_CURRENT_USER);
+            bool ok = true;
+            for (int i = 0; i < kValuesEach; ++i) {
+                std::string name = "Writer" + std::to_string(writer) + "_" + std::to_string(i);
+                ok = registry.WriteSubKeyDword(name, static_cast<DWORD>(i), kProgramKey) && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    CRegistry registry(kProgramKey, HKEY_CURRENT_USER);
+    for (int writer = 0; writer < kWriters; ++writer) {
+        for (int i = 0; i < kValuesEach; ++i) {
+            DWORD value = 999;
+            std::string name = "Writer" + std::to_string(writer) + "_" + std::to_string(i);
+            EXPECT_TRUE(registry.ReadDword(name, value)) << name;
+            EXPECT_EQ(value, static_cast<DWORD>(i));
+        }
+    }
+}
+
+TEST_F(Registry, DamagedFileIsKeptAsideAndReportedOnce) {
+    std::filesystem::path file = qm::RegistryStore::FilePath(HKEY_CURRENT_USER);
+    std::filesystem::create_directories(file.parent_path());
+    const std::string damaged = "[SOFTWARE\\Merrowin\\Quillmere]\n\"Port\"=dword:8x\n";
+    std::ofstream(file) << damaged;
+    std::vector<std::string> reports;
+    qm::InstallUserServices({[&](const std::string& text, UINT) {
+        reports.push_back(text);
+        return qm::IDOK;
+    }});
+
+    CRegistry registry(kProgramKey, HKEY_CURRENT_USER);
+    EXPECT_EQ(registry.ReadString("Port"), "");
+    EXPECT_EQ(registry.WriteSubKeyString("Port", "81"), TRUE);
+    EXPECT_EQ(registry.ReadString("Port"), "81");
+    qm::InstallUserServices({});
+
+    ASSERT_EQ(reports.size(), 1u);
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with(file.filename().string() + ".damaged-")) {
+            kept.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(FileText(kept[0]), damaged);
+    EXPECT_NE(reports[0].find(kept[0].string()), std::string::npos) << reports[0];
+}
+
+TEST_F(RegistryProfile, EntriesLiveInSectionsOfTheProgramKey) {
+    qm::SetProfileKey(kProgramKey);
+    EXPECT_EQ(qm::GetProfileString("Recent File List", "File1", "none"), "none");
+    EXPECT_EQ(qm::GetProfileInt("Settings", "Bars", 4), 4u);
+    EXPECT_TRUE(qm::WriteProfileString("Recent File List", "File1", "/home/u/Cam1.qlm"));
+    EXPECT_TRUE(qm::WriteProfileInt("Settings", "Bars", -2));
+    EXPECT_EQ(qm::GetProfileString("Recent File List", "File1"), "/home/u/Cam1.qlm");
+    EXPECT_EQ(static_cast<int>(qm::GetProfileInt("Settings", "Bars", 0)), -2);
+    std::string text;
+    EXPECT_TRUE(CRegistry(HKEY_CURRENT_USER)
+                    .ReadSubKeyString("File1", text, kProgramKey + "\\Recent File List"));
+    EXPECT_TRUE(qm::DeleteProfileEntry("Recent File List", "File1"));
+    EXPECT_EQ(qm::GetProfileString("Recent File List", "File1", "none"), "none");
+}
+
+} // namespace
