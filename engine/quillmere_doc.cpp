@@ -1,0 +1,127 @@
+#include "engine/quillmere_doc.h"
+
+#include "engine/engine_strings.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "platform/string_table.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+// The open cameras in the order they were opened.
+std::mutex g_documentsMutex;
+std::vector<const CQuillmereDoc*> g_documents;
+
+} // namespace
+
+CQuillmereDoc::CQuillmereDoc() {
+    CRegistry programKey(qm::GetProfileKey(), HKEY_CURRENT_USER);
+    programKey.ReadDword("LogoOverText", m_logoOverText);
+    programKey.ReadDword("UseDotZeroName", m_useDotZeroName);
+    programKey.ReadDword("UseGDI", m_useGdi);
+
+    std::lock_guard lock(g_documentsMutex);
+    g_documents.push_back(this);
+}
+
+CQuillmereDoc::~CQuillmereDoc() {
+    std::lock_guard lock(g_documentsMutex);
+    std::erase(g_documents, this);
+}
+
+int CQuillmereDoc::GetDocumentNumber(const CQuillmereDoc* doc) {
+    std::lock_guard lock(g_documentsMutex);
+    auto found = std::find(g_documents.begin(), g_documents.end(), doc);
+    return static_cast<int>(found - g_documents.begin()) + 1;
+}
+
+void CQuillmereDoc::SetDefaults() {
+    CEventSettings events;
+    events.m_mailText = qm::LoadString(IDS_MOTION_MESSAGE);
+    events.m_netSendText = events.m_mailText;
+    events.m_mailSubject = qm::LoadString(IDS_PROGRAM_TITLE) + " " + qm::LoadString(IDS_ALERT);
+    events.m_sender = qm::LoadString(IDS_DEFAULT_SENDER);
+
+    CCaptureSettings capture;
+    capture.m_imageDir = GetDefaultImageDir();
+    capture.m_pDoc = this;
+
+    CHtmlSettings html;
+    html.m_templateFile = qm::ProgramFolder() + "Source.htm";
+
+    auto lock = LockSettings();
+    m_eventSettings = events;
+    m_switchSettings = CSwitchSettings();
+    capture.m_pCaptureWnd = m_captureSettings.m_pCaptureWnd;
+    m_captureSettings = capture;
+    m_rasSettings = CRasSettings();
+    m_uploadSettings = CUploadSettings();
+    m_htmlSettings = html;
+}
+
+std::string CQuillmereDoc::GetDefaultImageDir() {
+    std::string base = qm::ProgramFolder() + "Images";
+    std::string name = base;
+    std::error_code error;
+    for (int number = 1; std::filesystem::exists(name, error); ++number) {
+        name = base + std::to_string(number);
+    }
+    return name + "/";
+}
+
+std::string CQuillmereDoc::CheckImageDir(const std::string& folder) {
+    if (folder.empty()) {
+        return GetDefaultImageDir();
+    }
+    return folder.back() == '/' ? folder : folder + "/";
+}
+
+void CQuillmereDoc::CopyCaptureSettings(const CCaptureSettings& source,
+                                        CCaptureSettings& target) const {
+    auto lock = LockSettings();
+    target = source;
+}
+
+void CQuillmereDoc::CopyEventSettings(const CEventSettings& source, CEventSettings& target) const {
+    auto lock = LockSettings();
+    target = source;
+}
+
+void CQuillmereDoc::CopySwitchSettings(const CSwitchSettings& source,
+                                       CSwitchSettings& target) const {
+    auto lock = LockSettings();
+    target = source;
+}
+
+std::string CQuillmereDoc::GetTitle() const {
+    auto lock = LockSettings();
+    return m_title;
+}
+
+void CQuillmereDoc::SetTitle(const std::string& title) {
+    auto lock = LockSettings();
+    m_title = title;
+}
+
+int CQuillmereDoc::GetTitleHeight() const {
+    auto lock = LockSettings();
+    return m_titleHeight;
+}
+
+void CQuillmereDoc::SetTitleHeight(int height) {
+    auto lock = LockSettings();
+    m_titleHeight = height;
+}
+
+HWND CQuillmereDoc::GetListView() const {
+    auto lock = LockSettings();
+    return m_listView;
+}
+
+void CQuillmereDoc::SetListView(HWND view) {
+    auto lock = LockSettings();
+    m_listView = view;
+}

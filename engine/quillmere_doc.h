@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/action_handler.h"
+#include "engine/capture_settings.h"
+#include "engine/event_settings.h"
+#include "engine/html_settings.h"
+#include "engine/ras_settings.h"
+#include "engine/switch_settings.h"
+#include "engine/upload_settings.h"
+#include "platform/dispatch.h"
+
+#include <mutex>
+#include <string>
+
+// One camera: its settings records (the three main ones with a backup copy), its alarm engine
+// and what its texts' keywords name. Used on the GUI thread; worker threads read the settings,
+// so every change of a live record after the camera has started is made under LockSettings(),
+// and a worker copies what it needs under the same lock.
+class CQuillmereDoc {
+public:
+    CQuillmereDoc();
+    ~CQuillmereDoc();
+    CQuillmereDoc(const CQuillmereDoc&) = delete;
+    CQuillmereDoc& operator=(const CQuillmereDoc&) = delete;
+
+    // Every record gets its built-in defaults.
+    void SetDefaults();
+    // The program folder's "Images", or the first of "Images1", "Images2", ... that does not
+    // exist yet; with a trailing "/". The folder is not created.
+    static std::string GetDefaultImageDir();
+    // An image folder as read: empty gives the default one, others get their trailing "/".
+    static std::string CheckImageDir(const std::string& folder);
+
+    // Copy between live records and their backup or a settings window's copy; they take the
+    // settings lock, so the caller must not hold it.
+    void CopyCaptureSettings(const CCaptureSettings& source, CCaptureSettings& target) const;
+    void CopyEventSettings(const CEventSettings& source, CEventSettings& target) const;
+    void CopySwitchSettings(const CSwitchSettings& source, CSwitchSettings& target) const;
+
+    std::unique_lock<std::mutex> LockSettings() const { return std::unique_lock(m_settingsLock); }
+
+    // The window title of the camera (its file name, or the name given to a new camera).
+    std::string GetTitle() const;
+    void SetTitle(const std::string& title);
+    // Height in pixels of the stamped title, measured when the first title is drawn; 0 before.
+    int GetTitleHeight() const;
+    void SetTitleHeight(int height);
+    // The camera's image list view, which answers UM_GETIMAGECOUNT; null while there is none.
+    HWND GetListView() const;
+    void SetListView(HWND view);
+
+    // 1-based position of a camera among the open ones, in the order they were opened; one past
+    // the last for a camera that is not (or no longer) open.
+    static int GetDocumentNumber(const CQuillmereDoc* doc);
+
+    CActionHandler m_actionHandler;
+    CRasSettings m_rasSettings;
+    CUploadSettings m_uploadSettings;
+    CHtmlSettings m_htmlSettings;
+    CEventSettings m_eventSettings;
+    CEventSettings m_eventSettingsBackup;
+    CSwitchSettings m_switchSettings;
+    CSwitchSettings m_switchSettingsBackup;
+    CCaptureSettings m_captureSettings;
+    CCaptureSettings m_captureSettingsBackup;
+    // Program-wide picture options, read from the program key when the camera is made.
+    DWORD m_useGdi = 0;
+    DWORD m_logoOverText = 0;
+    DWORD m_useDotZeroName = 0;
+
+private:
+    mutable std::mutex m_settingsLock;
+    std::string m_title;       // under m_settingsLock
+    int m_titleHeight = 0;     // under m_settingsLock
+    HWND m_listView = nullptr; // under m_settingsLock
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/dispatch.h"
+#include "platform/win_types.h"
+
+#include <string>
+
+// The part of a camera's capture settings that its image source reads: the device, its input
+// and channel, the frame format, the rotation, and the window that watches the live values. The
+// camera's full capture settings (CCaptureSettings) extend it.
+struct CImageSourceSettings {
+    // Driver or device name, the URL or file of a URL source, the screen source's divisor.
+    std::string m_deviceName;
+    std::string m_downloadUser;
+    std::string m_downloadPassword; // clear text in memory
+    // 0 none, 1 Video for Windows, 2 DirectShow, 3 URL or file, 4 screen.
+    int m_sourceType = 0;
+    int m_input = -1;   // crossbar input, -1 none
+    int m_channel = -1; // tuner channel, -1 none
+    // Crossbar sub-channels; -1 leaves the routing as the device has it.
+    int m_videoSubChannel = -1;
+    int m_audioSubChannel = -1;
+    int m_height = 240;
+    int m_width = 320;
+    int m_depth = 24;
+    BOOL m_resetFormat = FALSE;
+    BOOL m_setFrameRate = TRUE;
+    float m_framesPerSecond = 0;   // 0: the source's own rate
+    int m_motionCheckPeriod = 500; // ms ("Timer" of the capture settings)
+    int m_channelSettleTime = 300; // ms to wait after a crossbar or tuner switch
+    BOOL m_overlay = FALSE;
+    int m_viewMode = 0;
+    int m_rotateMirror = 0;           // the flags of RotateMirrorImage
+    std::string m_imageDir;           // absolute, ends with "/"
+    HWND m_liveSettingsWnd = nullptr; // the settings window shown the live values, if any
+};
