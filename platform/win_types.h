@@ -92,6 +92,22 @@ struct LOGFONT {
     char lfFaceName[LF_FACESIZE];
 };
 
+// The wave format as sound peers and AVI files hold it: 18 bytes, no padding.
+#pragma pack(push, 2)
+struct WAVEFORMATEX {
+    WORD wFormatTag;
+    WORD nChannels;
+    DWORD nSamplesPerSec;
+    DWORD nAvgBytesPerSec;
+    WORD nBlockAlign;
+    WORD wBitsPerSample;
+    WORD cbSize;
+};
+#pragma pack(pop)
+static_assert(sizeof(WAVEFORMATEX) == 18, "the wave format is 18 bytes in every file");
+
+constexpr WORD WAVE_FORMAT_PCM = 1;
+
 constexpr DWORD BI_RGB = 0;
 constexpr DWORD BI_BITFIELDS = 3;
 

@@ -1,0 +1,80 @@
+#include "avi_probe.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace qm::test {
+
+namespace {
+
+std::string Quoted(const std::filesystem::path& file) {
+    return "'" + file.string() + "'";
+}
+
+std::string Run(const std::string& command) {
+    std::string output;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return output;
+    }
+    char buffer[65536];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, count);
+    }
+    ::pclose(pipe);
+    return output;
+}
+
+} // namespace
+
+ProbeResult ProbeAvi(const std::filesystem::path& file) {
+    std::string text =
+        Run("ffprobe -v error -show_format -show_streams -show_packets -of flat " + Quoted(file));
+    ProbeResult result;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        std::size_t equals = line.find('=');
+        if (equals != std::string::npos) {
+            std::string value = line.substr(equals + 1);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+                value = value.substr(1, value.size() - 2);
+            }
+            result[line.substr(0, equals)] = value;
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+std::vector<double> PacketTimes(const ProbeResult& probe, int stream) {
+    std::vector<double> times;
+    for (int i = 0;; ++i) {
+        std::string prefix = "packets.packet." + std::to_string(i) + ".";
+        auto index = probe.find(prefix + "stream_index");
+        if (index == probe.end()) {
+            return times;
+        }
+        if (std::stoi(index->second) == stream && std::stoi(probe.at(prefix + "size")) > 0) {
+            times.push_back(std::stod(probe.at(prefix + "pts_time")));
+        }
+    }
+}
+
+std::string DecodeErrors(const std::filesystem::path& file) {
+    return Run("ffmpeg -nostdin -v error -i " + Quoted(file) + " -f null - 2>&1");
+}
+
+std::vector<std::uint8_t> DecodeFirstFrameBgr(const std::filesystem::path& file) {
+    std::string bytes = Run("ffmpeg -nostdin -v error -i " + Quoted(file) +
+                            " -frames:v 1 -f rawvideo -pix_fmt bgr24 -");
+    return {bytes.begin(), bytes.end()};
+}
+
+} // namespace qm::test
