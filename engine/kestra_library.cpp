@@ -47,6 +47,11 @@ BOOL CKestraLibrary::Load(const std::string& path) {
 }
 
 void CKestraLibrary::Unload() {
+    // A capture still running would call its relay: end it first.
+    for (auto& [object, relay] : m_relays) {
+        m_entry.closeKestra(object);
+    }
+    m_relays.clear();
     if (m_module != nullptr) {
         ::dlclose(m_module);
         m_module = nullptr;
@@ -58,9 +63,10 @@ void* CKestraLibrary::KESTRA_CreateObject() const {
     return IsBound() ? m_entry.createObject() : nullptr;
 }
 
-void CKestraLibrary::KESTRA_CloseKestra(void* object) const {
+void CKestraLibrary::KESTRA_CloseKestra(void* object) {
     if (IsBound() && object != nullptr) {
         m_entry.closeKestra(object);
+        m_relays.erase(object);
     }
 }
 
@@ -79,8 +85,17 @@ BOOL CKestraLibrary::KESTRA_CreateBuffer(void* object, const std::string& device
     return IsBound() && m_entry.createBuffer(object, device.c_str(), format.c_str());
 }
 
-BOOL CKestraLibrary::KESTRA_SetNotifyWnd(void* object, const KestraNotifyWnd* window) const {
-    return IsBound() && m_entry.setNotifyWnd(object, window);
+BOOL CKestraLibrary::KESTRA_SetNotifyWnd(void* object, HWND window) {
+    if (!IsBound() || object == nullptr) {
+        return FALSE;
+    }
+    auto relay = std::make_unique<CKestraRelay>(window);
+    if (!m_entry.setNotifyWnd(object, relay->NotifyWnd())) {
+        return FALSE;
+    }
+    // The library no longer calls the relay it had before.
+    m_relays[object] = std::move(relay);
+    return TRUE;
 }
 
 BOOL CKestraLibrary::KESTRA_GetFormat(void* object, WAVEFORMATEX* format) const {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "engine/kestra_relay.h"
 #include "platform/kestra/kestra.h"
 #include "platform/win_types.h"
 
+#include <map>
+#include <memory>
 #include <string>
 
 // The sound-capture library, bound at run time: all nine entry points or none. Without them the
-// program records no sound; every call then answers null or FALSE.
+// program records no sound; every call then answers null or FALSE. Use it on the GUI thread.
 class CKestraLibrary {
 public:
     CKestraLibrary() = default;
@@ -24,7 +27,7 @@ public:
     BOOL IsBound() const { return m_module != nullptr; }
 
     void* KESTRA_CreateObject() const;
-    void KESTRA_CloseKestra(void* object) const;
+    void KESTRA_CloseKestra(void* object);
     BOOL KESTRA_FillDeviceList(void* object, const KestraComboBox& combo,
                                const std::string& device) const;
     // format may be null: nothing is selected then.
@@ -32,7 +35,9 @@ public:
                                const char* format) const;
     BOOL KESTRA_CreateBuffer(void* object, const std::string& device,
                              const std::string& format) const;
-    BOOL KESTRA_SetNotifyWnd(void* object, const KestraNotifyWnd* window) const;
+    // Every filled buffer reaches `window` as UM_AUDIODATA on the GUI thread; none arrives after
+    // KESTRA_CloseKestra, even one the library had already filled.
+    BOOL KESTRA_SetNotifyWnd(void* object, HWND window);
     BOOL KESTRA_GetFormat(void* object, WAVEFORMATEX* format) const;
 
 private:
@@ -50,4 +55,5 @@ private:
 
     void* m_module = nullptr;
     EntryPoints m_entry;
+    std::map<void*, std::unique_ptr<CKestraRelay>> m_relays;
 };
