@@ -23,9 +23,7 @@ std::string CKestraLibrary::DefaultPath() {
 
 BOOL CKestraLibrary::Load(const std::string& path) {
     Unload();
-    // The library stays mapped after it is released: ALSA keeps its configuration for the life
-    // of the process, and leak checks must still be able to name it.
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         return FALSE;
     }
