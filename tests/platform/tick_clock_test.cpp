@@ -23,4 +23,11 @@ TEST(TickClock, TestSourceReplacesAndRestoresTheSystemClock) {
     EXPECT_LT(qm::TickCount(), 0xFFFFFFF0ull * 1000);
 }
 
+TEST(TickClock, TestSourceFixesAndRestoresTheWallClock) {
+    qm::SetTimeSource([] { return std::time_t{1734141906}; });
+    EXPECT_EQ(qm::CurrentTime(), 1734141906);
+    qm::SetTimeSource({});
+    EXPECT_GT(qm::CurrentTime(), 1734141906);
+}
+
 } // namespace

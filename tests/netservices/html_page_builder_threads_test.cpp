@@ -1,0 +1,56 @@
+#include "engine/list_view_messages.h"
+#include "engine/quillmere_doc.h"
+#include "netservices/html_page_builder.h"
+#include "platform/dispatch_queue.h"
+#include "platform/dispatch_wait.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ImageCountView : public qm::MessageTarget {
+public:
+    LRESULT OnMessage(UINT message, WPARAM, LPARAM) override {
+        return message == UM_GETIMAGECOUNT ? ++m_count : 0;
+    }
+    LRESULT m_count = 0;
+    qm::WindowHandle m_handle{*this};
+};
+
+// A mail or upload thread expands texts while the GUI thread changes the camera's settings and
+// answers the image count.
+TEST(KeywordExpanderThreads, WorkerExpandsWhileTheGuiThreadChangesTheCamera) {
+    qm::DispatchQueue queue;
+    ImageCountView view;
+    CQuillmereDoc doc;
+    doc.SetDefaults();
+    doc.SetTitle("Door");
+    doc.SetListView(view.m_handle.Get());
+
+    constexpr int kRounds = 200;
+    qm::WorkerThread worker;
+    worker.Start([&] {
+        CHtmlPageBuilder builder(&doc);
+        for (int i = 0; i < kRounds; ++i) {
+            std::string text =
+                builder.ReplaceKeywords("&CameraName& &Width& &ProtocolName& &NbrOfImages&");
+            EXPECT_FALSE(text.empty());
+        }
+    });
+
+    for (int i = 0; worker.IsRunning(); ++i) {
+        CEventSettings events;
+        doc.SetTitle(i % 2 ? "Door" : "Garage");
+        {
+            auto lock = doc.LockSettings();
+            doc.m_captureSettings.m_width = 320 + i % 2;
+            doc.m_htmlSettings.m_pageName = i % 2 ? "a.htm" : "b.htm";
+        }
+        doc.m_actionHandler.SetRunning(i % 2);
+        queue.RunPending();
+    }
+    worker.Join();
+    EXPECT_EQ(view.m_count, kRounds);
+}
+
+} // namespace
