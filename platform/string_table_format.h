@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstdio>
+#include "platform/format_string.h"
+
 #include <string>
 
 namespace qm {
@@ -10,14 +11,8 @@ template <typename... Args> std::string FormatString(UINT id, Args... args) {
     if constexpr (sizeof...(Args) == 0) {
         return format;
     } else {
-        int length = std::snprintf(nullptr, 0, format.c_str(), args...);
-        if (length <= 0) {
-            return format;
-        }
-        std::string text(static_cast<size_t>(length) + 1, '\0');
-        std::snprintf(text.data(), text.size(), format.c_str(), args...);
-        text.resize(static_cast<size_t>(length));
-        return text;
+        std::string text = FormatString(format.c_str(), args...);
+        return text.empty() ? format : text;
     }
 }
 

@@ -10,7 +10,7 @@ packages=(
     libcurl4-openssl-dev libv4l-dev libasound2-dev libssl-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth imagemagick ffmpeg curl media-types
+    xvfb xauth imagemagick ffmpeg curl media-types desktop-file-utils shared-mime-info
     python3 python3-pyftpdlib python3-aiosmtpd
 )
 

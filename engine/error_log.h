@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Appends "<local date and time>: <text>" as one line to "QLM_Err.log" in the program folder.
+// Failures are not reported. Any thread may call it: each line is one append, so lines of
+// concurrent callers never mix.
+void WriteErrorLog(const std::string& text);
+
+// The same for a log file of the caller's choosing.
+void AppendErrorLogLine(const std::filesystem::path& file, const std::string& text);

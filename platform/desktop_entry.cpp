@@ -1,0 +1,91 @@
+#include "platform/desktop_entry.h"
+
+#include "platform/xdg_folders.h"
+
+#include <fstream>
+
+namespace qm {
+namespace {
+
+constexpr std::string_view kReservedInExec = " \t\n\"'\\><~|&;$*?#()`";
+constexpr std::string_view kEscapedInQuotes = "\"`$\\";
+
+// The escapes of a string value; applied last when writing, as readers undo them first.
+std::string EscapeValue(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    if (!escaped.empty() && escaped.front() == ' ') {
+        escaped.replace(0, 1, "\\s");
+    }
+    return escaped;
+}
+
+} // namespace
+
+std::filesystem::path AutostartFolder() {
+    return XdgConfigHome() / "autostart";
+}
+
+std::filesystem::path ApplicationsFolder() {
+    return XdgDataHome() / "applications";
+}
+
+std::string QuoteExecArgument(const std::string& argument) {
+    std::string quoted;
+    bool needsQuotes =
+        argument.empty() || argument.find_first_of(kReservedInExec) != std::string::npos;
+    if (needsQuotes) {
+        quoted += '"';
+    }
+    for (char c : argument) {
+        if (needsQuotes && kEscapedInQuotes.find(c) != std::string_view::npos) {
+            quoted += '\\';
+        }
+        quoted += c;
+        if (c == '%') {
+            quoted += '%';
+        }
+    }
+    if (needsQuotes) {
+        quoted += '"';
+    }
+    return EscapeValue(quoted);
+}
+
+bool WriteDesktopEntry(const std::filesystem::path& file, const std::string& name,
+                       const std::vector<std::string>& command) {
+    std::string exec;
+    for (const std::string& argument : command) {
+        if (!exec.empty()) {
+            exec += ' ';
+        }
+        exec += QuoteExecArgument(argument);
+    }
+    std::ofstream out(file, std::ios::trunc);
+    out << "[Desktop Entry]\n"
+        << "Type=Application\n"
+        << "Name=" << EscapeValue(name) << "\n"
+        << "Exec=" << exec << "\n"
+        << "Terminal=false\n";
+    out.close();
+    return !out.fail();
+}
+
+} // namespace qm
