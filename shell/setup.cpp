@@ -1,0 +1,243 @@
+#include "shell/setup.h"
+
+#include "engine/app_services.h"
+#include "platform/child_process.h"
+#include "platform/format_string.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "platform/string_table.h"
+#include "platform/xdg_folders.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr char kOldUninstallKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brannock";
+constexpr char kProductName[] = "Quillmere";
+constexpr char kViewerKey[] = "SOFTWARE\\Merrowin\\Orlendis";
+constexpr char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr char kOldRunValue[] = "BRANNOCK";
+constexpr char kSetupPath[] = "SetupPath";
+constexpr char kViewerName[] = "Orlendis";
+constexpr char kViewerProgram[] = "HttpRoot/Orlendis";
+constexpr char kManualPage[] = "HttpRoot/manual/qlm.htm";
+constexpr char kReadme[] = "readme.txt";
+constexpr char kReadmeName[] = "Readme";
+constexpr char kStartupFolder[] = "Startup";
+constexpr UINT IDS_ONLINE_HELP = 3017;
+constexpr UINT IDS_CAMERA_FILE_TYPE = 40200;
+
+constexpr const char* kOldFolders[] = {"manual.fra", "root.fra",   "manual",
+                                       "manual.deu", "manual.ptb", "manual.esp"};
+
+// The program's own files; camera files, pictures and the error log are the user's.
+constexpr const char* kInstalledFiles[] = {
+    "source.htm",
+    "Simple.htm",
+    "WebCam.htm",
+    "Readme.txt",
+    "readme.txt",
+    "jpeg.dll",
+    "Brannock.exe",
+    "setupqm.exe",
+    "info.ini",
+    "qlm.deu",
+    "qlm.ptb",
+    "qlm.esp",
+    "qlm.fra",
+    "qlm.ita",
+    "qlm.nld",
+    "logo.bmp",
+    "Camera.wav",
+    "Police.wav",
+    "Type.wav",
+    "Default.qm",
+    "qlm.xml",
+    "qlm.xsl",
+    "kestra.dll",
+    "libkestra.so",
+    "HttpRoot/qlm.xsl",
+    "HttpRoot/Index.htm",
+    "HttpRoot/login.htm",
+    "HttpRoot/Orlendis",
+    "HttpRoot/Doc$/live.htm",
+};
+constexpr const char* kInstalledFolders[] = {
+    "HttpRoot/manual", "manual", "manual.deu", "manual.ptb", "manual.esp", "manual.fra", "strings"};
+
+constexpr char kMimeType[] = "application/x-quillmere-camera";
+constexpr char kMimePackage[] = "quillmere.xml";
+constexpr auto kMimeUpdateTimeout = std::chrono::seconds(60);
+
+constexpr char kRemovalScriptName[] = "DelUS.sh";
+constexpr char kRemovalScript[] =
+    "#!/bin/sh\n"
+    "# Removes the program file once the program has ended, its folder when empty, then itself.\n"
+    "while kill -0 \"$1\" 2>/dev/null; do sleep 1; done\n"
+    "rm -f -- \"$2\"\n"
+    "rmdir -- \"$3\" 2>/dev/null\n"
+    "rm -f -- \"$0\"\n"
+    "rmdir -- \"${0%/*}\"\n";
+
+fs::path MimeFolder() {
+    return qm::XdgDataHome() / "mime";
+}
+
+void UpdateMimeDatabase() {
+    if (!qm::FindProgram("update-mime-database").empty()) {
+        qm::RunChildProcess({"update-mime-database", MimeFolder().string()}, "",
+                            kMimeUpdateTimeout);
+    }
+}
+
+std::string XmlEscaped(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+void RegisterCameraFileType() {
+    fs::path packages = MimeFolder() / "packages";
+    std::error_code error;
+    fs::create_directories(packages, error);
+    std::ofstream(packages / kMimePackage)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        << "  <mime-type type=\"" << kMimeType << "\">\n"
+        << "    <comment>" << XmlEscaped(qm::LoadString(IDS_CAMERA_FILE_TYPE)) << "</comment>\n"
+        << "    <glob pattern=\"*.qlm\"/>\n"
+        << "  </mime-type>\n"
+        << "</mime-info>\n";
+    UpdateMimeDatabase();
+}
+
+void UnregisterCameraFileType() {
+    fs::path packages = MimeFolder() / "packages";
+    std::error_code error;
+    if (!fs::remove(packages / kMimePackage, error)) {
+        return;
+    }
+    if (fs::is_empty(packages, error) && !error) {
+        // Without any package the user's database holds nothing but what the tool generated
+        // from ours.
+        CAppServices::DeleteFolderTree(MimeFolder().string(), true);
+    } else {
+        UpdateMimeDatabase();
+    }
+}
+
+void CreateMenuEntries(const SetupLocation& location, const std::string& appTitle) {
+    const std::string& folder = location.programFolder;
+    CAppServices::UpdateShortcut(appTitle, appTitle, location.programFile, "");
+    if (appTitle == kProductName) {
+        CAppServices::UpdateShortcut(appTitle, kViewerName, folder + kViewerProgram, "");
+    }
+    CAppServices::UpdateShortcut(appTitle, qm::LoadString(IDS_ONLINE_HELP), folder + kManualPage,
+                                 "");
+    if (fs::exists(folder + kReadme)) {
+        CAppServices::UpdateShortcut(appTitle, kReadmeName, folder + kReadme, "");
+    }
+}
+
+std::string WithoutTrailingSeparator(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+} // namespace
+
+void InstallProgram(const SetupLocation& location, const std::string& appTitle,
+                    const std::function<void()>& regUpdate) {
+    std::string uninstallCommand = qm::FormatString("%s /deinstall", location.programFile.c_str());
+    CRegistry::DeleteKeyTree(HKEY_LOCAL_MACHINE, kOldUninstallKey);
+    CRegistry uninstall(HKEY_LOCAL_MACHINE);
+    if (uninstall.Create(std::string(kUninstallKey) + kProductName) != 0) {
+        uninstall.WriteString("DisplayName", appTitle);
+        uninstall.WriteString("UninstallString", uninstallCommand);
+    }
+
+    CRegistry program(qm::GetProfileKey(), HKEY_CURRENT_USER);
+    std::string setupPath = program.ReadString(kSetupPath);
+    if (setupPath != location.programFolder) {
+        CreateMenuEntries(location, appTitle);
+    }
+    if (regUpdate) {
+        regUpdate();
+    }
+    program.WriteSubKeyString(kSetupPath, location.programFolder, qm::GetProfileKey());
+
+    for (const char* old : kOldFolders) {
+        CAppServices::DeleteFolderTree(location.programFolder + old, true);
+    }
+    CRegistry(kRunKey, HKEY_LOCAL_MACHINE).DeleteValue(kOldRunValue);
+    RegisterCameraFileType();
+}
+
+void UninstallProgram(const SetupLocation& location, const std::string& appTitle) {
+    CRegistry::DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + kProductName);
+    CRegistry::DeleteKeyTree(HKEY_CURRENT_USER, qm::GetProfileKey());
+    CRegistry::DeleteKeyTree(HKEY_CURRENT_USER, kViewerKey);
+
+    CAppServices::UpdateShortcut(appTitle, "", "", "");
+    CAppServices::UpdateShortcut(kStartupFolder, appTitle, "", "");
+    UnregisterCameraFileType();
+
+    const std::string& folder = location.programFolder;
+    if (folder.empty()) {
+        return;
+    }
+    std::error_code error;
+    for (const char* file : kInstalledFiles) {
+        fs::remove(folder + file, error);
+    }
+    rmdir((folder + "HttpRoot/Doc$").c_str());
+    for (const char* installed : kInstalledFolders) {
+        CAppServices::DeleteFolderTree(folder + installed, true);
+    }
+    rmdir((folder + "HttpRoot").c_str());
+    StartSelfRemoval(location.programFile, getpid());
+}
+
+int StartSelfRemoval(const std::string& programFile, pid_t waitFor) {
+    // A private folder, so no other user can put anything in the script's place.
+    std::error_code error;
+    fs::path temporary = fs::temp_directory_path(error);
+    std::string folder = ((error ? fs::path("/tmp") : temporary) / "quillmere-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        return 0;
+    }
+    fs::path script = fs::path(folder) / kRemovalScriptName;
+    std::ofstream(script) << kRemovalScript;
+    std::string programFolder = WithoutTrailingSeparator(fs::path(programFile).parent_path());
+    bool started = fs::file_size(script, error) == sizeof kRemovalScript - 1 &&
+                   qm::StartDetachedProcess({"/bin/sh", script.string(), std::to_string(waitFor),
+                                             programFile, programFolder});
+    if (!started) {
+        fs::remove_all(folder, error);
+    }
+    return started ? 1 : 0;
+}
