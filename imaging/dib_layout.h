@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/win_types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+// Sizes of a packed DIB (40-byte header, colour table, rows bottom-up padded to 4 bytes). Every
+// size is computed in 64 bits and checked, so absurd dimensions fail instead of wrapping around.
+
+// No picture of the programs comes near this; a header asking for more is damaged or hostile.
+constexpr std::uint64_t kMaxDibImageBytes = std::uint64_t{1} << 30;
+constexpr std::size_t kDibHeaderSize = sizeof(BITMAPINFOHEADER);
+constexpr std::size_t kBitFieldMasksSize = 3 * sizeof(DWORD);
+constexpr int kMaxColorEntries = 256;
+
+struct DibGeometry {
+    std::size_t stride;
+    std::size_t imageSize;
+};
+
+bool IsSupportedDepth(int depth);
+
+// Bytes per row and per image for a positive size and a supported depth; nothing otherwise.
+std::optional<DibGeometry> ComputeDibGeometry(std::int64_t width, std::int64_t height, int depth);
+
+// Colours used, or 2 to the power of the depth when that is 0 and the depth is at most 8.
+std::size_t DibColorEntries(const BITMAPINFOHEADER& header);
+
+// Where the bits begin: after the header and its colour table, or after the three masks of a
+// bit-field DIB.
+std::size_t DibBitsOffset(const BITMAPINFOHEADER& header);

@@ -1,0 +1,204 @@
+#include "imaging/image.h"
+
+#include "imaging/image_bmp_impl.h"
+#include "imaging/image_jpeg_impl.h"
+#include "imaging/image_png_impl.h"
+#include "platform/private_temp_file.h"
+
+#include <array>
+#include <sys/stat.h>
+
+namespace {
+
+std::unique_ptr<CImageFileImpl> MakeImpl(const std::string& name, int type) {
+    switch (type) {
+    case kImageTypeBmp:
+        return std::make_unique<CImageBmpImpl>(name);
+    case kImageTypeJpg:
+        return std::make_unique<CImageJpegImpl>(name);
+    case kImageTypePng:
+        return std::make_unique<CImagePngImpl>(name);
+    default:
+        return nullptr;
+    }
+}
+
+// Moves the pixels of one implementation into another, with the drawing settings.
+void HandOver(CImageImpl& from, CImageImpl& to) {
+    to.TransferFrom(from);
+    to.SetTransparentColor(from.GetTransparentColor());
+    to.SetPaletteBackground(from.GetPaletteBackground());
+}
+
+bool IsNonEmptyFile(const std::string& name) {
+    struct stat info;
+    return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
+} // namespace
+
+CImage::CImage() = default;
+
+CImage::CImage(const BITMAPINFOHEADER* header)
+    : m_imageType(kImageTypeBmp), m_impl(std::make_unique<CImageBmpImpl>(header)) {}
+
+CImage::CImage(const std::string& fileName, int type) {
+    Load(fileName, type);
+}
+
+CImage::CImage(UINT resourceId, HINSTANCE module) {
+    LoadResource(resourceId, module);
+}
+
+CImage::CImage(const CImage& other) : m_imageType(other.m_imageType), m_fileName(other.m_fileName) {
+    if (!other.m_impl) {
+        return;
+    }
+    m_impl = MakeImpl(other.m_impl->GetFileName(), m_imageType);
+    if (m_impl) {
+        CImageImpl pixels(*other.m_impl);
+        HandOver(pixels, *m_impl);
+    }
+}
+
+CImage::~CImage() = default;
+
+void CImage::LoadResource(UINT resourceId, HINSTANCE module) {
+    struct Kind {
+        qm::ResourceType type;
+        const char* extension;
+    };
+    constexpr std::array<Kind, 4> kKinds = {{{qm::ResourceType::Png, ".png"},
+                                             {qm::ResourceType::Jpg, ".jpg"},
+                                             {qm::ResourceType::Gif, ".gif"},
+                                             {qm::ResourceType::Bitmap, ".bmp"}}};
+    const qm::ResourceModule& resources = module ? *module : qm::ResourceModule::Program();
+    for (const Kind& kind : kKinds) {
+        auto data = resources.Find(kind.type, resourceId);
+        if (data.empty()) {
+            continue;
+        }
+        // The readers work on files; a private file keeps the picture from other users.
+        qm::PrivateTempFile file("png", kind.extension);
+        if (file.WriteAll(data.data(), data.size())) {
+            Load(file.Path(), kImageTypeNone);
+        }
+        return;
+    }
+}
+
+BOOL CImage::SetJpegQuality(int quality) {
+    m_jpegQuality = quality;
+    return TRUE;
+}
+
+BOOL CImage::Create(int width, int height, int depth, int colorType) {
+    if (!m_impl) {
+        CreateImpl(std::string(), kImageTypeBmp);
+        m_imageType = kImageTypeBmp;
+        m_fileName.clear();
+    }
+    return m_impl->Create(width, height, depth, colorType);
+}
+
+BOOL CImage::CreateImpl(const std::string& name, int type) {
+    m_impl = MakeImpl(name, type);
+    return m_impl != nullptr;
+}
+
+BOOL CImage::Rotate(float angle, COLORREF background) {
+    return m_impl ? m_impl->Rotate(angle, background) : FALSE;
+}
+
+BOOL CImage::ConvertDepth(int depth) {
+    return m_impl ? m_impl->ConvertDepth(depth) : FALSE;
+}
+
+BOOL CImage::GetPixelRGB(int x, int y, BYTE& red, BYTE& green, BYTE& blue) const {
+    return m_impl ? m_impl->GetPixelRGB(x, y, red, green, blue) : FALSE;
+}
+
+BOOL CImage::GetPixelRGBA(int x, int y, BYTE& red, BYTE& green, BYTE& blue, BYTE& alpha) const {
+    return m_impl ? m_impl->GetPixelRGBA(x, y, red, green, blue, alpha) : FALSE;
+}
+
+BOOL CImage::SetPixelIndex(int x, int y, int index) {
+    return m_impl ? m_impl->SetPixelIndex(x, y, index) : FALSE;
+}
+
+BOOL CImage::SetPixelRGB(int x, int y, BYTE red, BYTE green, BYTE blue) {
+    return m_impl ? m_impl->SetPixelRGB(x, y, red, green, blue) : FALSE;
+}
+
+BOOL CImage::SetPixelRGBA(int x, int y, BYTE red, BYTE green, BYTE blue, BYTE alpha) {
+    return m_impl ? m_impl->SetPixelRGBA(x, y, red, green, blue, alpha) : FALSE;
+}
+
+BOOL CImage::SetPaletteFromArrays(int count, const BYTE* red, const BYTE* green, const BYTE* blue) {
+    return m_impl ? m_impl->SetPaletteFromArrays(count, red, green, blue) : FALSE;
+}
+
+BOOL CImage::SetPaletteFromTriples(int count, const BYTE* triples) {
+    return m_impl ? m_impl->SetPaletteFromTriples(count, triples) : FALSE;
+}
+
+BOOL CImage::SetPalette(std::unique_ptr<CDibPalette> palette) {
+    return m_impl ? m_impl->SetPalette(std::move(palette)) : FALSE;
+}
+
+BOOL CImage::SetPaletteBackground(BOOL foreground) {
+    if (!m_impl) {
+        return FALSE;
+    }
+    m_impl->SetPaletteBackground(!foreground);
+    return m_impl->GetPaletteBackground();
+}
+
+void CImage::SetTransparentColor(COLORREF color) {
+    if (m_impl) {
+        m_impl->SetTransparentColor(color);
+    }
+}
+
+BOOL CImage::Load(const std::string& fileName, int type) {
+    if (!IsNonEmptyFile(fileName)) {
+        return FALSE;
+    }
+    m_fileName = fileName;
+    if (type == kImageTypeNone) {
+        type = ImageTypeFromExtension(ImageFileExtension(fileName));
+    }
+    bool sameType = m_impl && type == m_imageType;
+    m_imageType = type;
+    if (!sameType && !CreateImpl(fileName, type)) {
+        return FALSE;
+    }
+    return m_impl->ReadFile(fileName);
+}
+
+BOOL CImage::SaveAs(const std::string& fileName, int type, BOOL temporary) {
+    if (!m_impl) {
+        return FALSE;
+    }
+    m_fileName = fileName;
+    if (type == kImageTypeNone) {
+        type = ImageTypeFromExtension(ImageFileExtension(fileName));
+    }
+    if (type != m_imageType) {
+        std::unique_ptr<CImageFileImpl> impl = MakeImpl(fileName, type);
+        if (!impl) {
+            return FALSE;
+        }
+        HandOver(*m_impl, *impl);
+        m_impl = std::move(impl);
+        m_imageType = type;
+    }
+    if (auto* jpeg = dynamic_cast<CImageJpegImpl*>(m_impl.get())) {
+        jpeg->SetQuality(m_jpegQuality);
+    }
+    return m_impl->SaveFile(fileName, temporary);
+}
+
+BOOL CImage::WriteJpeg(JpegWriteFunc write, void* user) const {
+    return m_impl ? ::WriteJpeg(*m_impl, m_jpegQuality, write, user) : FALSE;
+}

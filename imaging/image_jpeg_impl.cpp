@@ -1,0 +1,19 @@
+#include "imaging/image_jpeg_impl.h"
+
+#include "imaging/jpeg_codec.h"
+#include "platform/atomic_file.h"
+
+#include <cstdio>
+
+BOOL CImageJpegImpl::ReadFile(const std::string& name) {
+    return DecodeFile(name, ReadJpeg);
+}
+
+BOOL CImageJpegImpl::SaveFile(const std::string& name, BOOL) {
+    const std::string& fileName = UseFileName(name);
+    if (!HasDib()) {
+        return FALSE;
+    }
+    qm::AtomicFile file(fileName);
+    return file.IsOpen() && WriteJpeg(*this, m_quality, JpegWriteCallback, &file) && file.Commit();
+}

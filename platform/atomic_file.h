@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace qm {
+
+// Writes a file so that it appears whole or not at all. The bytes go to a private temporary file
+// (mkstemp) in the target's folder, which replaces the target only when every byte reached the
+// disk; a full disk or a write error leaves the previous file, or none, never a truncated one.
+class AtomicFile {
+public:
+    explicit AtomicFile(const std::string& path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool IsOpen() const { return m_stream != nullptr; }
+    // For libraries that write through stdio; errors are picked up by Commit.
+    std::FILE* Stream() const { return m_stream; }
+    bool Write(const void* data, std::size_t size);
+    // Closes the temporary file and moves it to the target; false when anything failed.
+    bool Commit();
+
+private:
+    std::string m_path;
+    std::string m_tempPath;
+    std::FILE* m_stream = nullptr;
+};
+
+} // namespace qm

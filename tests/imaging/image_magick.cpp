@@ -1,0 +1,52 @@
+#include "image_magick.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace qm::test {
+namespace {
+
+std::string Capture(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string output;
+    if (!pipe) {
+        return output;
+    }
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
+        output.append(buffer, count);
+    }
+    return output;
+}
+
+} // namespace
+
+std::string Quoted(const std::filesystem::path& file) {
+    return "'" + file.string() + "'";
+}
+
+bool Magick(const std::string& arguments) {
+    return std::system(("convert " + arguments + " 2>/dev/null").c_str()) == 0;
+}
+
+std::vector<std::uint8_t> MagickPixels(const std::filesystem::path& file,
+                                       const std::string& format) {
+    std::string raw = Capture("convert " + Quoted(file) + " -depth 8 " + format + ":- 2>/dev/null");
+    return std::vector<std::uint8_t>(raw.begin(), raw.end());
+}
+
+std::string MagickIdentify(const std::filesystem::path& file, const std::string& format) {
+    return Capture("identify -format '" + format + "' " + Quoted(file) + " 2>/dev/null");
+}
+
+void WriteRaw(const std::filesystem::path& file, const std::vector<std::uint8_t>& pixels) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(pixels.data()),
+              static_cast<std::streamsize>(pixels.size()));
+}
+
+} // namespace qm::test
