@@ -1,5 +1,7 @@
 #include "engine/ini_file.h"
 
+#include "platform/atomic_file.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -71,19 +73,20 @@ LONG ClampToLong(long long value) {
     return static_cast<LONG>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t count = write(fd, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return false;
-        }
-        written += static_cast<size_t>(count);
+LONG ToLong(const std::string& text) {
+    return ClampToLong(ToInteger(text));
+}
+
+// Reads the value text and converts it; the target is untouched when the key is missing.
+template <typename T, typename Convert>
+BOOL ReadConverted(const CIniFile& ini, const std::string& section, const std::string& key,
+                   T& value, Convert convert) {
+    std::string text;
+    if (!ini.ReadString(section, key, text)) {
+        return FALSE;
     }
-    return true;
+    value = convert(text);
+    return TRUE;
 }
 
 struct FontField {
@@ -143,18 +146,8 @@ BOOL CIniFile::Save(const std::string& path) const {
             text += "\r\n";
         }
     }
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC); // mode 0600: camera files hold passwords
-    if (fd < 0) {
-        return FALSE;
-    }
-    bool written = WriteAll(fd, text) && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return FALSE;
-    }
-    return TRUE;
+    // Private (0600): camera files hold passwords.
+    return qm::ReplaceFileAtomically(path, text) == 0;
 }
 
 void CIniFile::Clear() {
@@ -260,49 +253,31 @@ BOOL CIniFile::ReadString(const std::string& section, const std::string& key,
 }
 
 BOOL CIniFile::ReadInt(const std::string& section, const std::string& key, int& value) const {
-    std::string text;
-    if (!ReadString(section, key, text)) {
-        return FALSE;
-    }
-    value = ClampToLong(ToInteger(text));
-    return TRUE;
+    return ReadConverted(*this, section, key, value, ToLong);
 }
 
 BOOL CIniFile::ReadLong(const std::string& section, const std::string& key, LONG& value) const {
-    std::string text;
-    if (!ReadString(section, key, text)) {
-        return FALSE;
-    }
-    value = ClampToLong(ToInteger(text));
-    return TRUE;
+    return ReadConverted(*this, section, key, value, ToLong);
 }
 
 BOOL CIniFile::ReadDword(const std::string& section, const std::string& key, DWORD& value) const {
-    std::string text;
-    if (!ReadString(section, key, text)) {
-        return FALSE;
-    }
-    value = static_cast<DWORD>(ToInteger(text));
-    return TRUE;
+    // Keeps the low 32 bits, so a DWORD written as a negative number reads back unchanged.
+    return ReadConverted(*this, section, key, value, [](const std::string& text) {
+        return static_cast<DWORD>(ToInteger(text));
+    });
 }
 
 BOOL CIniFile::ReadFloat(const std::string& section, const std::string& key, float& value) const {
-    std::string text;
-    if (!ReadString(section, key, text)) {
-        return FALSE;
-    }
-    value = static_cast<float>(ToDouble(text));
-    return TRUE;
+    return ReadConverted(*this, section, key, value, [](const std::string& text) {
+        return static_cast<float>(ToDouble(text));
+    });
 }
 
 BOOL CIniFile::ReadDouble(const std::string& section, const std::string& key, double& value) const {
-    std::string text;
-    if (!ReadString(section, key, text)) {
-        return FALSE;
-    }
-    std::replace(text.begin(), text.end(), ',', '.');
-    value = ToDouble(text);
-    return TRUE;
+    return ReadConverted(*this, section, key, value, [](std::string text) {
+        std::replace(text.begin(), text.end(), ',', '.');
+        return ToDouble(text);
+    });
 }
 
 BOOL CIniFile::ReadPoint(const std::string& section, const std::string& key, POINT& point) const {

@@ -1,6 +1,8 @@
 #include "platform/atomic_file.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,9 +26,19 @@ mode_t ProcessUmask() {
     return kFallbackUmask;
 }
 
+void SyncFolderOf(const std::string& path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
 } // namespace
 
-AtomicFile::AtomicFile(const std::string& path) : m_path(path) {
+AtomicFile::AtomicFile(const std::string& path, AtomicFileOptions options)
+    : m_path(path), m_options(options) {
     std::string pattern = path + ".XXXXXX";
     int fd = mkstemp(pattern.data());
     if (fd < 0) {
@@ -59,14 +71,27 @@ bool AtomicFile::Commit() {
         return false;
     }
     bool written = std::fflush(m_stream) == 0 && !std::ferror(m_stream) &&
-                   fchmod(fileno(m_stream), kDefaultFileMode & ~ProcessUmask()) == 0;
+                   (m_options.privateToUser ||
+                    fchmod(fileno(m_stream), kDefaultFileMode & ~ProcessUmask()) == 0) &&
+                   (!m_options.synced || fsync(fileno(m_stream)) == 0);
     bool closed = std::fclose(m_stream) == 0;
     m_stream = nullptr;
     if (!written || !closed || rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
         return false;
     }
     m_tempPath.clear();
+    if (m_options.synced) {
+        SyncFolderOf(m_path);
+    }
     return true;
+}
+
+int ReplaceFileAtomically(const std::filesystem::path& path, const std::string& text) {
+    AtomicFile file(path.string(), {.privateToUser = true, .synced = true});
+    if (file.Write(text.data(), text.size()) && file.Commit()) {
+        return 0;
+    }
+    return errno != 0 ? errno : EIO;
 }
 
 } // namespace qm

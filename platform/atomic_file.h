@@ -2,16 +2,24 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace qm {
+
+struct AtomicFileOptions {
+    // Keep the owner-only mode of the temporary file (files that hold passwords).
+    bool privateToUser = false;
+    // Sync the file before and the folder after the rename, so a crash cannot lose it either.
+    bool synced = false;
+};
 
 // Writes a file so that it appears whole or not at all. The bytes go to a private temporary file
 // (mkstemp) in the target's folder, which replaces the target only when every byte reached the
 // disk; a full disk or a write error leaves the previous file, or none, never a truncated one.
 class AtomicFile {
 public:
-    explicit AtomicFile(const std::string& path);
+    explicit AtomicFile(const std::string& path, AtomicFileOptions options = {});
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -25,8 +33,13 @@ public:
 
 private:
     std::string m_path;
+    AtomicFileOptions m_options;
     std::string m_tempPath;
     std::FILE* m_stream = nullptr;
 };
+
+// Replaces path by a private, synced file holding exactly text. Returns 0 or the errno of the
+// step that failed; path is then unchanged.
+int ReplaceFileAtomically(const std::filesystem::path& path, const std::string& text);
 
 } // namespace qm

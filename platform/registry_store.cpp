@@ -1,5 +1,6 @@
 #include "platform/registry_store.h"
 
+#include "platform/atomic_file.h"
 #include "platform/string_table.h"
 #include "platform/user_services.h"
 #include "platform/xdg_folders.h"
@@ -190,38 +191,9 @@ LONG WithFileLock(const std::filesystem::path& path, const std::function<LONG()>
     return work();
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t count = write(fd, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return false;
-        }
-        written += static_cast<size_t>(count);
-    }
-    return true;
-}
-
-LONG ReplaceFile(const std::filesystem::path& path, const std::string& text) {
-    std::string temporary = path.string() + ".XXXXXX";
-    FileDescriptor fd(mkostemp(temporary.data(), O_CLOEXEC)); // mode 0600
-    if (fd.Get() < 0) {
-        return ErrorFromErrno(errno);
-    }
-    if (!WriteAll(fd.Get(), text) || fsync(fd.Get()) != 0 ||
-        rename(temporary.c_str(), path.c_str()) != 0) {
-        LONG error = ErrorFromErrno(errno);
-        unlink(temporary.c_str());
-        return error;
-    }
-    FileDescriptor folder(open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() >= 0) {
-        fsync(folder.Get());
-    }
-    return ERROR_SUCCESS;
+LONG ReplaceFileWithText(const std::filesystem::path& path, const std::string& text) {
+    int error = ReplaceFileAtomically(path, text);
+    return error == 0 ? ERROR_SUCCESS : ErrorFromErrno(error);
 }
 
 } // namespace
@@ -278,7 +250,7 @@ LONG RegistryStore::Change(RegistryRoot root, const std::function<LONG(RegistryT
             return load.error;
         }
         LONG error = change(load.tree);
-        return error != ERROR_SUCCESS ? error : ReplaceFile(path, load.tree.ToText());
+        return error != ERROR_SUCCESS ? error : ReplaceFileWithText(path, load.tree.ToText());
     });
     Report(damage);
     return result;
