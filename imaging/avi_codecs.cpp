@@ -8,7 +8,8 @@ namespace qm {
 
 namespace {
 
-constexpr UINT IDS_AVI_CODEC_DIB = 4401;
+constexpr UINT IDS_AVI_CODEC_MJPG = 40400;
+constexpr UINT IDS_AVI_CODEC_DIB = 40401;
 
 std::vector<BYTE> HeaderBytes(const BITMAPINFOHEADER& header, const std::vector<RGBQUAD>& colors) {
     std::vector<BYTE> format;
@@ -72,7 +73,7 @@ BOOL EncodeDib(const AviFrame& frame, int, std::vector<BYTE>& sample) {
 }
 
 const AviCodec kCodecs[] = {
-    {MakeFourCC('D', 'I', 'B', ' '), IDS_AVI_CODEC_DIB, MakeDibFormat, EncodeDib},
+    {MakeFourCC('D', 'I', 'B', ' '), IDS_AVI_CODEC_DIB, FALSE, MakeDibFormat, EncodeDib},
 };
 
 } // namespace

@@ -25,6 +25,7 @@ void AviFrameRowToBgr(const AviFrame& frame, int y, BYTE* out);
 struct AviCodec {
     DWORD handler;      // the compressor code stored in "AVI_Compression" and the stream header
     UINT descriptionId; // string-table id of the name shown to the user
+    BOOL hasQuality;    // whether the quality setting changes the result
     // The stream format (BITMAPINFOHEADER and colour table) of frames like this one.
     std::vector<BYTE> (*makeFormat)(const AviFrame& frame);
     // One frame's sample; quality 1 to 100 where the codec has one.
