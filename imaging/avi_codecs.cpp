@@ -1,8 +1,9 @@
 #include "imaging/avi_codecs.h"
 
 #include "imaging/avi_container.h"
-
-#include <cstring>
+#include "imaging/dib_row_converter.h"
+#include "imaging/image.h"
+#include "imaging/jpeg_codec.h"
 
 namespace qm {
 
@@ -11,113 +12,73 @@ namespace {
 constexpr UINT IDS_AVI_CODEC_MJPG = 40400;
 constexpr UINT IDS_AVI_CODEC_DIB = 40401;
 
-std::vector<BYTE> HeaderBytes(const BITMAPINFOHEADER& header, const std::vector<RGBQUAD>& colors) {
+constexpr DWORD kMjpg = MakeFourCC('M', 'J', 'P', 'G');
+constexpr DWORD kDib = MakeFourCC('D', 'I', 'B', ' ');
+
+DWORD Stride24(int width) {
+    return ((static_cast<DWORD>(width) * 24 + 31) / 32) * 4;
+}
+
+std::vector<BYTE> HeaderBytes(int width, int height, DWORD compression) {
+    DWORD fields[] = {sizeof(BITMAPINFOHEADER),
+                      static_cast<DWORD>(width),
+                      static_cast<DWORD>(height),
+                      1 | (24 << 16), // planes, bits per pixel
+                      compression,
+                      Stride24(width) * static_cast<DWORD>(height),
+                      0,
+                      0,
+                      0,
+                      0};
     std::vector<BYTE> format;
-    auto dword = [&](DWORD value) {
+    for (DWORD field : fields) {
         for (int shift = 0; shift < 32; shift += 8) {
-            format.push_back(static_cast<BYTE>(value >> shift));
+            format.push_back(static_cast<BYTE>(field >> shift));
         }
-    };
-    auto word = [&](WORD value) {
-        format.push_back(static_cast<BYTE>(value));
-        format.push_back(static_cast<BYTE>(value >> 8));
-    };
-    dword(header.biSize);
-    dword(static_cast<DWORD>(header.biWidth));
-    dword(static_cast<DWORD>(header.biHeight));
-    word(header.biPlanes);
-    word(header.biBitCount);
-    dword(header.biCompression);
-    dword(header.biSizeImage);
-    dword(static_cast<DWORD>(header.biXPelsPerMeter));
-    dword(static_cast<DWORD>(header.biYPelsPerMeter));
-    dword(header.biClrUsed);
-    dword(header.biClrImportant);
-    for (const RGBQUAD& color : colors) {
-        format.push_back(color.rgbBlue);
-        format.push_back(color.rgbGreen);
-        format.push_back(color.rgbRed);
-        format.push_back(0);
     }
     return format;
 }
 
-BITMAPINFOHEADER FrameHeader(const AviFrame& frame, WORD depth, DWORD compression, DWORD imageSize,
-                             DWORD colorsUsed) {
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = frame.width;
-    header.biHeight = frame.height;
-    header.biPlanes = 1;
-    header.biBitCount = depth;
-    header.biCompression = compression;
-    header.biSizeImage = imageSize;
-    header.biClrUsed = colorsUsed;
-    return header;
+std::vector<BYTE> MakeDibFormat(int width, int height) {
+    return HeaderBytes(width, height, BI_RGB);
 }
 
-DWORD DibImageSize(const AviFrame& frame) {
-    return static_cast<DWORD>(frame.stride) * static_cast<DWORD>(frame.height);
-}
-
-std::vector<BYTE> MakeDibFormat(const AviFrame& frame) {
-    std::vector<RGBQUAD> colors = frame.depth <= 8 ? frame.colors : std::vector<RGBQUAD>{};
-    BITMAPINFOHEADER header = FrameHeader(frame, static_cast<WORD>(frame.depth), BI_RGB,
-                                          DibImageSize(frame), static_cast<DWORD>(colors.size()));
-    return HeaderBytes(header, colors);
-}
-
-BOOL EncodeDib(const AviFrame& frame, int, std::vector<BYTE>& sample) {
-    sample.assign(frame.bits, frame.bits + DibImageSize(frame));
+// 24-bit bottom-up rows: pictures of that depth as they are, others converted row by row.
+BOOL EncodeDib(const CImage& image, int, std::vector<BYTE>& sample) {
+    DWORD stride = Stride24(image.GetWidth());
+    sample.assign(static_cast<std::size_t>(stride) * image.GetHeight(), 0);
+    if (image.GetDepth() == 24) {
+        std::copy(image.GetBits(), image.GetBits() + sample.size(), sample.begin());
+        return TRUE;
+    }
+    DibRowConverter converter(*image.GetImpl(), DibRowConverter::Order::Bgr);
+    for (int row = 0; row < image.GetHeight(); ++row) {
+        converter.Convert(row, sample.data() + static_cast<std::size_t>(row) * stride);
+    }
     return TRUE;
 }
 
+std::vector<BYTE> MakeMjpgFormat(int width, int height) {
+    return HeaderBytes(width, height, kMjpg);
+}
+
+BOOL AppendJpegBytes(void* user, const BYTE* buffer, DWORD count) {
+    auto* sample = static_cast<std::vector<BYTE>*>(user);
+    sample->insert(sample->end(), buffer, buffer + count);
+    return TRUE;
+}
+
+BOOL EncodeMjpg(const CImage& image, int quality, std::vector<BYTE>& sample) {
+    sample.clear();
+    return WriteJpeg(*image.GetImpl(), quality, AppendJpegBytes, &sample);
+}
+
 const AviCodec kCodecs[] = {
-    {MakeFourCC('D', 'I', 'B', ' '), IDS_AVI_CODEC_DIB, FALSE, MakeDibFormat, EncodeDib},
+    {kMjpg, IDS_AVI_CODEC_MJPG, TRUE, MakeMjpgFormat, EncodeMjpg},
+    {kDib, IDS_AVI_CODEC_DIB, FALSE, MakeDibFormat, EncodeDib},
 };
 
 } // namespace
-
-void AviFrameRowToBgr(const AviFrame& frame, int y, BYTE* out) {
-    const BYTE* row = frame.bits + static_cast<std::size_t>(y) * frame.stride;
-    auto paletteColor = [&](unsigned index) {
-        RGBQUAD color = index < frame.colors.size() ? frame.colors[index] : RGBQUAD{};
-        *out++ = color.rgbBlue;
-        *out++ = color.rgbGreen;
-        *out++ = color.rgbRed;
-    };
-    for (int x = 0; x < frame.width; ++x) {
-        switch (frame.depth) {
-        case 32:
-            std::memcpy(out, row + 4 * x, 3);
-            out += 3;
-            break;
-        case 24:
-            std::memcpy(out, row + 3 * x, 3);
-            out += 3;
-            break;
-        case 16: {
-            unsigned word = row[2 * x] | (row[2 * x + 1] << 8);
-            *out++ = static_cast<BYTE>((word & 31) << 3);
-            *out++ = static_cast<BYTE>(((word >> 5) & 31) << 3);
-            *out++ = static_cast<BYTE>(((word >> 10) & 31) << 3);
-            break;
-        }
-        case 8:
-            paletteColor(row[x]);
-            break;
-        case 4:
-            paletteColor(x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 15);
-            break;
-        case 1:
-            paletteColor((row[x / 8] >> (7 - x % 8)) & 1);
-            break;
-        default:
-            paletteColor(0);
-            break;
-        }
-    }
-}
 
 std::span<const AviCodec> AviCodecs() {
     return kCodecs;

@@ -1,45 +1,47 @@
-#include "avi_probe.h"
 #include "imaging/avi_codecs.h"
 #include "imaging/avi_container.h"
+#include "support/avi_probe.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using qm::AviFrame;
 using qm::CAviContainer;
 
 constexpr DWORD kDib = qm::MakeFourCC('D', 'I', 'B', ' ');
 
-// A 24-bit frame whose every pixel encodes its position, so that flips and shifts show.
+// A bottom-up 24-bit frame whose every byte differs from its neighbours, so that flips and
+// shifts show.
 struct TestFrame {
-    TestFrame(int width, int height, BYTE seed) : pixels(static_cast<size_t>(width) * 3 * height) {
-        frame.width = width;
-        frame.height = height;
-        frame.depth = 24;
-        frame.stride = width * 3;
+    TestFrame(int width, int height, BYTE seed)
+        : width(width), height(height), pixels(static_cast<size_t>(width) * 3 * height) {
         for (size_t i = 0; i < pixels.size(); ++i) {
             pixels[i] = static_cast<BYTE>(i * 7 + seed);
         }
-        frame.bits = pixels.data();
     }
     std::vector<BYTE> TopDown() const {
         std::vector<BYTE> rows;
-        for (int y = frame.height - 1; y >= 0; --y) {
-            rows.insert(rows.end(), pixels.begin() + y * frame.stride,
-                        pixels.begin() + (y + 1) * frame.stride);
+        for (int y = height - 1; y >= 0; --y) {
+            rows.insert(rows.end(), pixels.begin() + y * width * 3,
+                        pixels.begin() + (y + 1) * width * 3);
         }
         return rows;
     }
+    int width;
+    int height;
     std::vector<BYTE> pixels;
-    AviFrame frame;
 };
 
+BOOL StartDibStream(CAviContainer& avi, const std::filesystem::path& file, DWORD rate,
+                    const TestFrame& picture) {
+    return avi.Create(file.string(), rate, picture.width, picture.height) &&
+           avi.SetVideoFormat(kDib,
+                              qm::FindAviCodec(kDib)->makeFormat(picture.width, picture.height));
+}
+
 BOOL WriteDibFrame(CAviContainer& avi, std::uint64_t sample, const TestFrame& picture) {
-    std::vector<BYTE> data;
-    qm::FindAviCodec(kDib)->encode(picture.frame, 0, data);
-    return avi.WriteVideo(sample, data.data(), static_cast<DWORD>(data.size()));
+    return avi.WriteVideo(sample, picture.pixels.data(), static_cast<DWORD>(picture.pixels.size()));
 }
 
 TEST(AviContainer, GapsBetweenFramesKeepTheirPlayingTimes) {
@@ -47,8 +49,7 @@ TEST(AviContainer, GapsBetweenFramesKeepTheirPlayingTimes) {
     TestFrame first(32, 16, 1), second(32, 16, 2);
     {
         CAviContainer avi;
-        ASSERT_TRUE(avi.Create((dir / "gaps.avi").string(), 10, 32, 16));
-        ASSERT_TRUE(avi.SetVideoFormat(kDib, qm::FindAviCodec(kDib)->makeFormat(first.frame)));
+        ASSERT_TRUE(StartDibStream(avi, dir / "gaps.avi", 10, first));
         ASSERT_TRUE(WriteDibFrame(avi, 0, first));
         ASSERT_TRUE(WriteDibFrame(avi, 1, second));
         ASSERT_TRUE(WriteDibFrame(avi, 4, first));
@@ -74,8 +75,7 @@ TEST(AviContainer, PcmAudioStreamHasItsRateChannelsAndLength) {
     std::vector<BYTE> halfSecond(16000, 0x11);
     {
         CAviContainer avi;
-        ASSERT_TRUE(avi.Create((dir / "sound.avi").string(), 5, 16, 16));
-        ASSERT_TRUE(avi.SetVideoFormat(kDib, qm::FindAviCodec(kDib)->makeFormat(picture.frame)));
+        ASSERT_TRUE(StartDibStream(avi, dir / "sound.avi", 5, picture));
         ASSERT_TRUE(WriteDibFrame(avi, 0, picture));
         ASSERT_TRUE(avi.StartAudio(format));
         ASSERT_TRUE(avi.WriteAudio(halfSecond.data(), 16000));
@@ -96,8 +96,7 @@ TEST(AviContainer, FrameThatWouldPassOneGibibyteFinishesAPlayableFile) {
     qm::test::TempDir dir;
     TestFrame picture(16, 16, 4);
     CAviContainer avi;
-    ASSERT_TRUE(avi.Create((dir / "full.avi").string(), 1000, 16, 16));
-    ASSERT_TRUE(avi.SetVideoFormat(kDib, qm::FindAviCodec(kDib)->makeFormat(picture.frame)));
+    ASSERT_TRUE(StartDibStream(avi, dir / "full.avi", 1000, picture));
     ASSERT_TRUE(WriteDibFrame(avi, 0, picture));
     // Ten days at 1000 samples a second: the empty chunks alone would pass the limit.
     EXPECT_FALSE(WriteDibFrame(avi, 864000000, picture));

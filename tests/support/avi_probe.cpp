@@ -1,4 +1,4 @@
-#include "avi_probe.h"
+#include "support/avi_probe.h"
 
 #include <cstdio>
 #include <cstdlib>
