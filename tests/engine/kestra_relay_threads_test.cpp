@@ -91,8 +91,12 @@ TEST_F(KestraRelayTest, BuffersReachTheWindowOnTheGuiThreadInOrder) {
     m_library.KESTRA_CloseKestra(m_object);
 
     ASSERT_GE(m_window.buffers, 3);
-    std::size_t compared = std::min(m_window.bytes.size(), m_samples.size());
-    EXPECT_TRUE(std::equal(m_samples.begin(), m_samples.begin() + compared, m_window.bytes.begin()))
+    // Capture starts before the window is set, so the first buffers may have gone nowhere; what
+    // arrives is one unbroken run of the device's samples.
+    std::size_t compared = std::min(m_window.bytes.size(), std::size_t{3200});
+    EXPECT_NE(std::search(m_samples.begin(), m_samples.end(), m_window.bytes.begin(),
+                          m_window.bytes.begin() + static_cast<std::ptrdiff_t>(compared)),
+              m_samples.end())
         << "the device's samples arrive unchanged and in order";
 }
 
