@@ -74,9 +74,10 @@ protected:
     }
     void TearDown() override { qm::InstallAviOptionsDialog({}); }
 
-    void StoreCompressor(DWORD handler) {
+    void StoreCompressor(DWORD handler, DWORD quality = 7500) {
         AVICOMPRESSOPTIONS options = qm::DefaultAviCompressOptions();
         options.fccHandler = handler;
+        options.dwQuality = quality;
         ASSERT_TRUE(qm::WriteAviCompression(options));
     }
 
@@ -131,6 +132,12 @@ TEST_F(AviWriterTest, MotionJpegFramesDecodeCloseToThePicture) {
     EXPECT_EQ(qm::test::DecodeErrors(File("mjpg.avi")), "");
     EXPECT_LT(Compare(qm::test::DecodeFirstFrameBgr(File("mjpg.avi")), TopDownBgr(*picture)).mean,
               4.0);
+
+    StoreCompressor(kMjpg, 500);
+    { CAviWriter(File("coarse.avi"), nullptr, 25, 64, 48).AddImage(picture.get(), 0); }
+    auto coarse = qm::test::ProbeAvi(File("coarse.avi"));
+    EXPECT_LT(std::stoi(coarse["packets.packet.0.size"]), std::stoi(probe["packets.packet.0.size"]))
+        << "the stored quality reaches the encoder";
 }
 
 TEST_F(AviWriterTest, PicturesOfOtherDepthsAreStoredInTheirColours) {
@@ -235,6 +242,24 @@ TEST_F(AviWriterTest, RecordingWithSoundHasItsRateChannelsAndLength) {
     EXPECT_EQ(probe["streams.stream.1.channels"], "2");
     EXPECT_EQ(probe["streams.stream.1.nb_frames"], "8000") << "one second of sample frames";
     EXPECT_EQ(qm::test::DecodeErrors(File("sound.avi")), "");
+}
+
+TEST_F(AviWriterTest, FrameThatWouldPassOneGibibyteEndsTheRecordingWithAPlayableFile) {
+    StoreCompressor(kDib);
+    auto picture = MakePicture(16, 16);
+    {
+        CAviWriter writer(File("full.avi"), nullptr, 1000, 16, 16);
+        ASSERT_TRUE(writer.AddImage(picture.get(), 0));
+        // Ten days later at 1000 samples a second: the empty frames alone would pass 1 GiB.
+        EXPECT_FALSE(writer.AddImage(picture.get(), 864000000));
+        EXPECT_FALSE(writer.IsOK());
+        EXPECT_FALSE(writer.IsOpen()) << "the file was finished at once";
+        EXPECT_FALSE(writer.AddImage(picture.get(), 864000001));
+    }
+    EXPECT_LT(std::filesystem::file_size(File("full.avi")), 4096u);
+    auto probe = qm::test::ProbeAvi(File("full.avi"));
+    EXPECT_EQ(probe["streams.stream.0.nb_frames"], "1");
+    EXPECT_EQ(qm::test::DecodeErrors(File("full.avi")), "");
 }
 
 TEST_F(AviWriterTest, WriterThatCannotWriteIsNotOk) {
