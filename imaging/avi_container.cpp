@@ -1,7 +1,6 @@
 #include "imaging/avi_container.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unistd.h>
 
 namespace qm {
