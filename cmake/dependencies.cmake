@@ -6,6 +6,7 @@ find_package(ZLIB REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(ALSA REQUIRED)
+find_package(X11 REQUIRED)
 pkg_check_modules(V4L2 REQUIRED IMPORTED_TARGET libv4l2)
 
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base net html xrc adv xml)

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "imaging/image_source_settings.h"
+#include "platform/dispatch.h"
+#include "platform/win_types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CImage;
+
+// To a capture window: its current frame holds a new frame (wParam 0, lParam 1).
+constexpr UINT UM_NEWFRAME = WM_USER + 4;
+// To a capture window: its source's download or captured sample is ready to be handed out on the
+// GUI thread through CImageSource::OnFileReady (wParam 1).
+constexpr UINT UM_FILEREADY = WM_USER + 5;
+
+// A capture window as its image source sees it. The hand-off state below is read and written on
+// the GUI thread only: a source that works on a thread of its own stores its data there and
+// posts UM_FILEREADY, and the frame is handed out from OnFileReady.
+class CImageSourceClient {
+public:
+    virtual ~CImageSourceClient();
+
+    virtual HWND GetSafeHwnd() const = 0;
+    // The capture settings the window works on; null before it was given any.
+    virtual const CImageSourceSettings* GetSourceSettings() const = 0;
+    // Milliseconds between the window's frame requests.
+    virtual int GetFrameInterval() const = 0;
+    virtual void Invalidate(BOOL erase) = 0;
+
+    // The "Rotate and Mirrored" value of the window's settings, 0 without settings.
+    int GetRotation() const;
+
+    std::unique_ptr<CImage> m_currentFrame;
+    BOOL m_waiting = FALSE;       // asked for a frame, none delivered yet
+    BOOL m_resumeRequest = FALSE; // the source wants Resume at the next frame request
+    BOOL m_sourceOpen = FALSE;
+    BOOL m_running = FALSE;
+};
+
+// The common base of the image sources, and the source of a camera without one. A source belongs
+// to the capture window that made it, its first client; a device that feeds several cameras
+// serves further clients too. Every operation runs on the GUI thread.
+class CImageSource {
+public:
+    explicit CImageSource(CImageSourceClient* client);
+    virtual ~CImageSource();
+    CImageSource(const CImageSource&) = delete;
+    CImageSource& operator=(const CImageSource&) = delete;
+
+    // Longest time in ms without a frame before the capture window reopens the source.
+    virtual int GetMaxInterval();
+    virtual void OnFileReady();
+    virtual BOOL ShowSettingsDialog(int id);
+    virtual void GetSettingsDialogs(std::vector<std::string>& names, std::vector<int>& ids);
+    virtual BOOL SetInput(int index);
+    virtual void GetInputs(std::vector<std::string>& names, std::vector<int>& ids);
+    // A source that can answer at once fills the client's current frame and returns it; others
+    // return null and deliver later with UM_NEWFRAME.
+    virtual CImage* RequestFrame(CImageSourceClient* client);
+    virtual std::string GetErrorText();
+    virtual int GetType();
+    virtual void OnSize(UINT type, int width, int height);
+    // Releases the device; the object can be opened again.
+    virtual void Close();
+    virtual BOOL CanPreview();
+    virtual BOOL IsPreviewing();
+    virtual BOOL SetPreview(BOOL on);
+    virtual std::string GetSourceInfo();
+    // FALSE with the error text set when the device cannot be used.
+    virtual BOOL Open();
+    virtual void Stop(BOOL full);
+    virtual BOOL Resume();
+
+    // The window becomes the first client; returns whether the previous one had the source open.
+    BOOL AddClient(CImageSourceClient* client);
+    BOOL HasOtherClients() const;
+    // The last client closes the source (the object stays).
+    void RemoveClient(CImageSourceClient* client);
+    // Null gives the first client, then the further ones in order, then null.
+    CImageSourceClient* GetNextClient(const CImageSourceClient* client) const;
+    CImageSourceClient* GetNextWaitingClient(const CImageSourceClient* client) const;
+    // The smallest frame interval of the clients divided by their number.
+    int GetSharedInterval() const;
+
+protected:
+    // Converts the frame into the client's current frame, posts UM_NEWFRAME and ends its wait.
+    void ServeClient(CImageSourceClient& client, const BITMAPINFOHEADER& format, const BYTE* bits,
+                     std::size_t length, int rotation);
+    // Serves every waiting client in client order, all with the same rotation.
+    void HandOutFrame(const BITMAPINFOHEADER& format, const BYTE* bits, std::size_t length,
+                      int rotation);
+    // The device's frame format; null when unknown.
+    const BITMAPINFOHEADER* GetFrameFormat() const;
+    // The header (and what follows it, such as a colour table) of the frames the device delivers.
+    void SetFrameFormat(const void* format, std::size_t size);
+
+    std::int64_t m_frameDuration = 0; // 100-ns units, 0 when unknown
+    BOOL m_preview = FALSE;
+    int m_currentInput = -1;
+    CImageSourceClient* m_pFirstClient;
+    std::vector<CImageSourceClient*> m_otherClients;
+    std::string m_errorText;
+    std::string m_infoText;
+
+private:
+    std::vector<std::uint64_t> m_frameFormat; // 8-byte units keep the header aligned
+};
+
+// Names a device list's repeated names apart: every further device of a name becomes
+// "name #1", "name #2", ... in list order, the first keeps the plain name.
+void MakeDeviceNamesUnique(std::vector<std::string>& names);
