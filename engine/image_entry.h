@@ -54,6 +54,10 @@ public:
     std::string GetRelativePath() const;
     std::time_t GetTime() const { return m_time; }
 
+    // Reads a name the program gave one of its files back into the record; FALSE for any other
+    // name (an upper-case prefix or extension, "xx", an unknown prefix, a time out of range).
+    BOOL ParseFileName(CImageFolder* folder, const std::string& name);
+
     static constexpr BYTE kNoSubIndex = 255;
 
     CImageFolder* m_pFolder = nullptr;
