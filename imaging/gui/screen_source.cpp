@@ -23,12 +23,18 @@ Display* ScreenDisplay() {
 }
 
 // The X server's image of the whole screen, children included. wx's screen device context is not
-// used for this: under GTK 3 it keeps showing the screen as it was at its first use.
+// used for this: under GTK 3 it keeps showing the screen as it was at its first use. The size is
+// asked each time, since the screen may have been resized, and a request larger than the root
+// window is an X error that ends the program.
 struct ScreenImage {
-    explicit ScreenImage(Display* display)
-        : image(XGetImage(display, DefaultRootWindow(display), 0, 0,
-                          DisplayWidth(display, DefaultScreen(display)),
-                          DisplayHeight(display, DefaultScreen(display)), AllPlanes, ZPixmap)) {}
+    explicit ScreenImage(Display* display) {
+        Window root = DefaultRootWindow(display);
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, root, &attributes)) {
+            image = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes,
+                              ZPixmap);
+        }
+    }
     ~ScreenImage() {
         if (image) {
             XDestroyImage(image);
@@ -37,7 +43,7 @@ struct ScreenImage {
     ScreenImage(const ScreenImage&) = delete;
     ScreenImage& operator=(const ScreenImage&) = delete;
 
-    XImage* image;
+    XImage* image = nullptr;
 };
 
 int MaskShift(unsigned long mask) {
