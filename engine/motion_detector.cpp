@@ -1,0 +1,437 @@
+#include "engine/motion_detector.h"
+
+#include "engine/capture_settings.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/frame_conversion.h"
+#include "imaging/image.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+constexpr int kBytesPerPixel = 3;
+constexpr int kFullWeight = 255;
+constexpr int kLearnGrowthPercent = 105;
+constexpr int kLearnBias = 100;
+constexpr int kThresholdFollowSteps = 20;
+
+// The row loops run over blocks of this many bytes, a whole number of pixels: the compiler keeps
+// the block's repeating per-channel values in vector registers.
+constexpr int kBlockBytes = 48;
+
+// Calls body(i, j) for every byte i of a row, j being its place in its block.
+template <typename Body> void ForEachByte(int bytes, Body body) {
+    int i = 0;
+    for (; i + kBlockBytes <= bytes; i += kBlockBytes) {
+        for (int j = 0; j < kBlockBytes; ++j) {
+            body(i + j, j);
+        }
+    }
+    for (int j = 0; i + j < bytes; ++j) {
+        body(i + j, j);
+    }
+}
+
+// One row of each working image, in B, G, R byte order, and the row's mean change per channel
+// repeated over a block.
+struct RowSet {
+    BYTE* current;
+    const BYTE* previous;
+    BYTE* mask; // null without a mask copy
+    BYTE* display;
+    int bytes;
+    std::array<short, kBlockBytes> mean;
+};
+
+// The frame's pixels of one working row, sampled at every step-th column; 24- and 32-bit frames
+// are read directly (the bytes GetPixelRGB would give), others pixel by pixel.
+void SampleRow(const CImage& frame, int frameY, int stepX, BYTE* out, int width) {
+    const int depth = frame.GetDepth();
+    if (depth == 24 || depth == 32) {
+        const std::size_t stride = static_cast<std::size_t>(depth / 8 * stepX);
+        const BYTE* in = frame.GetBits() + static_cast<std::size_t>(frameY) * frame.GetEffWidth();
+        // Four bytes at a time; the fourth is overwritten by the next pixel. The last pixel is
+        // copied bytewise, so that neither row is read or written past its end.
+        for (int x = 0; x < width - 1; ++x, in += stride, out += kBytesPerPixel) {
+            std::memcpy(out, in, 4);
+        }
+        std::memcpy(out, in, kBytesPerPixel);
+        return;
+    }
+    for (int x = 0; x < width; ++x, out += kBytesPerPixel) {
+        BYTE red = 0, green = 0, blue = 0;
+        frame.GetPixelRGB(x * stepX, frameY, red, green, blue);
+        out[0] = blue;
+        out[1] = green;
+        out[2] = red;
+    }
+}
+
+// Sums value(i, j) over the bytes i of a row into one total per block place j. The values, at most
+// 510 in magnitude, add up in 16-bit lanes, which the vector units handle at twice the rate of
+// 32-bit ones, and move into the totals before a lane could overflow.
+template <typename Value> std::array<int, kBlockBytes> SumOverRow(int bytes, Value value) {
+    constexpr int kBlocksPerLaneSum = 64; // 64 × 510 fits a 16-bit lane
+    std::array<int, kBlockBytes> totals{};
+    for (int i = 0; i < bytes;) {
+        std::array<short, kBlockBytes> lanes{};
+        const int end = std::min(bytes, i + kBlocksPerLaneSum * kBlockBytes);
+        for (; i + kBlockBytes <= end; i += kBlockBytes) {
+            for (int j = 0; j < kBlockBytes; ++j) {
+                lanes[j] = static_cast<short>(lanes[j] + value(i + j, j));
+            }
+        }
+        for (int j = 0; i < end; ++i, ++j) {
+            lanes[j] = static_cast<short>(lanes[j] + value(i, j));
+        }
+        for (int j = 0; j < kBlockBytes; ++j) {
+            totals[j] += lanes[j];
+        }
+    }
+    return totals;
+}
+
+// The sum of (current - previous) per channel divided by the width, truncated towards zero.
+void ComputeRowMean(RowSet& row) {
+    const auto sums =
+        SumOverRow(row.bytes, [&](int i, int) { return row.current[i] - row.previous[i]; });
+    std::array<int, kBytesPerPixel> channelSums{};
+    for (int j = 0; j < kBlockBytes; ++j) {
+        channelSums[j % kBytesPerPixel] += sums[j];
+    }
+    const int width = row.bytes / kBytesPerPixel;
+    for (int j = 0; j < kBlockBytes; ++j) {
+        row.mean[j] = static_cast<short>(channelSums[j % kBytesPerPixel] / width);
+    }
+}
+
+int CompensatedDifference(const RowSet& row, int i, int j) {
+    return std::abs(row.current[i] - row.previous[i] - row.mean[j]);
+}
+
+int RawDifference(const RowSet& row, int i) {
+    return std::abs(row.current[i] - row.previous[i]);
+}
+
+// x / 255 for x up to 510 × 255, without a division the vector units lack: x × 257 / 65536 is
+// exact or one below.
+unsigned DivideByFullWeight(unsigned x) {
+    const unsigned quotient = (x * 257) >> 16;
+    return quotient + (x - quotient * kFullWeight >= kFullWeight);
+}
+
+// A compensated difference (up to 510) weighted by a mask byte; larger results wrap to 8 bits.
+int Weighted(int difference, int weight) {
+    return static_cast<int>(
+        DivideByFullWeight(static_cast<unsigned>(difference) * static_cast<unsigned>(weight)) &
+        0xFF);
+}
+
+DWORD RowLevel(const RowSet& row) {
+    std::array<int, kBlockBytes> sums;
+    if (row.mask) {
+        sums = SumOverRow(row.bytes, [&](int i, int j) {
+            return Weighted(CompensatedDifference(row, i, j), row.mask[i]);
+        });
+    } else {
+        sums =
+            SumOverRow(row.bytes, [&](int i, int j) { return CompensatedDifference(row, i, j); });
+    }
+    DWORD level = 0;
+    for (int sum : sums) {
+        level += static_cast<DWORD>(sum);
+    }
+    return level;
+}
+
+// An unchanged weight grows by 5 % of (weight + 100); each unit of raw change takes one away.
+void LearnMaskRow(const RowSet& row) {
+    for (int i = 0; i < row.bytes; ++i) {
+        const int grown = (row.mask[i] + kLearnBias) * kLearnGrowthPercent / 100 - kLearnBias;
+        row.mask[i] = static_cast<BYTE>(std::clamp(grown - RawDifference(row, i), 0, kFullWeight));
+    }
+}
+
+void DrawDisplayRow(const RowSet& row, int displayMode) {
+    switch (displayMode) {
+    case kDisplayMaskedImage:
+        if (row.mask) {
+            for (int i = 0; i < row.bytes; ++i) {
+                row.display[i] = static_cast<BYTE>(row.current[i] * row.mask[i] / kFullWeight);
+            }
+        }
+        break;
+    case kDisplayChanges:
+    case kDisplayImageAndChangeEdges:
+    case kDisplayChangeEdges:
+        for (int i = 0; i < row.bytes; ++i) {
+            row.display[i] = static_cast<BYTE>(RawDifference(row, i));
+        }
+        break;
+    case kDisplayMaskedChanges:
+        if (row.mask) {
+            ForEachByte(row.bytes, [&](int i, int j) {
+                row.display[i] =
+                    static_cast<BYTE>(Weighted(CompensatedDifference(row, i, j), row.mask[i]));
+            });
+        }
+        break;
+    case kDisplayImageAndChanges:
+        for (int i = 0; i < row.bytes; ++i) {
+            row.display[i] =
+                static_cast<BYTE>(std::min(255, row.current[i] + RawDifference(row, i)));
+        }
+        break;
+    case kDisplayCompensatedChanges:
+        ForEachByte(row.bytes, [&](int i, int j) {
+            row.display[i] = static_cast<BYTE>(CompensatedDifference(row, i, j) & 0xFF);
+        });
+        break;
+    default:
+        break;
+    }
+}
+
+BYTE* Row(CImage& image, int y) {
+    return image.GetBits() + static_cast<std::size_t>(y) * image.GetEffWidth();
+}
+
+std::unique_ptr<CImage> NewWorkingImage(int width, int height) {
+    auto image = std::make_unique<CImage>();
+    if (!image->Create(width, height, 24, kColorTypeByDepth) || !image->IsValid()) {
+        return nullptr;
+    }
+    return image;
+}
+
+DWORD ThresholdAbove(std::int64_t level, int offsetPercent) {
+    return static_cast<DWORD>(level * (offsetPercent + 100) / 100);
+}
+
+// Falls at once to the target; rises by a twentieth of the gap, and by at least 1.
+void MoveThreshold(DWORD& threshold, int average, int offsetPercent) {
+    const DWORD target = ThresholdAbove(average, offsetPercent);
+    if (threshold > target) {
+        threshold = target;
+        return;
+    }
+    const std::uint64_t next =
+        (static_cast<std::uint64_t>(threshold) * (kThresholdFollowSteps - 1) + target) /
+        kThresholdFollowSteps;
+    threshold = threshold < next ? static_cast<DWORD>(next) : threshold + 1;
+}
+
+} // namespace
+
+CMotionDetector::CMotionDetector() = default;
+CMotionDetector::~CMotionDetector() = default;
+
+void CMotionDetector::Reset() {
+    m_previous.reset();
+    m_current.reset();
+    m_display.reset();
+    m_maskCopy.reset();
+    m_level = 0;
+    m_average = 0;
+    m_warmUp = kWarmUpChecks;
+    m_identicalFrames = 0;
+    m_learning = FALSE;
+}
+
+void CMotionDetector::DeleteDisplayImage() {
+    m_display.reset();
+}
+
+void CMotionDetector::SetLearnMask(BOOL on) {
+    m_maskCopy.reset();
+    m_learning = on;
+}
+
+CMotionDetector::WorkingSize CMotionDetector::GetWorkingSize(int frameWidth, int frameHeight) {
+    // The step is one more than the number of halvings that bring the side within the maximum,
+    // not a power of two: 1280 columns are read at every third one.
+    int stepX = 1;
+    for (int width = frameWidth; width > kMaxWorkingWidth; width /= 2) {
+        ++stepX;
+    }
+    int stepY = 1;
+    for (int height = frameHeight; height > kMaxWorkingHeight; height /= 2) {
+        ++stepY;
+    }
+    return {frameWidth / stepX, frameHeight / stepY, stepX, stepY};
+}
+
+MotionOutcome CMotionDetector::Detect(const CImage* frame, const CImage* documentMask,
+                                      int displayMode, CCaptureSettings& settings) {
+    if (!frame || !frame->IsValid()) {
+        return MotionOutcome::kNoLevel;
+    }
+    PrepareMaskCopy(documentMask);
+    const WorkingSize size = GetWorkingSize(frame->GetWidth(), frame->GetHeight());
+    if (!FitMaskCopy(size) || !PrepareWorkingImages(size)) {
+        return MotionOutcome::kNoLevel;
+    }
+    const DWORD level = ComparePictures(*frame, size, displayMode);
+    DrawEdges(displayMode);
+    std::swap(m_previous, m_current);
+
+    if (level == 0) {
+        return CountIdenticalFrame(settings.m_reconnectAfter);
+    }
+    BOOL firstLevel = FALSE;
+    if (m_warmUp > 0) {
+        if (--m_warmUp > 0) {
+            return MotionOutcome::kNoLevel;
+        }
+        m_history.fill(static_cast<int>(level));
+        firstLevel = TRUE;
+    }
+    const std::int64_t sum = std::accumulate(m_history.begin(), m_history.end(), std::int64_t{0});
+    m_average = static_cast<int>(sum / kHistoryLength);
+    std::copy(m_history.begin() + 1, m_history.end(), m_history.begin());
+    m_history.back() = static_cast<int>(level);
+    m_level = level;
+    AdjustThresholds(settings, firstLevel);
+    return MotionOutcome::kLevel;
+}
+
+void CMotionDetector::PrepareMaskCopy(const CImage* documentMask) {
+    if (m_maskCopy) {
+        return;
+    }
+    if (m_learning) {
+        m_maskCopy = NewWorkingImage(kMaxWorkingWidth, kMaxWorkingHeight);
+        if (m_maskCopy) {
+            std::memset(m_maskCopy->GetBits(), kFullWeight, m_maskCopy->GetImageSize());
+        }
+    } else if (documentMask) {
+        m_maskCopy = std::make_unique<CImage>(*documentMask);
+    }
+    if (m_maskCopy && !m_maskCopy->IsValid()) {
+        m_maskCopy.reset();
+    }
+}
+
+BOOL CMotionDetector::FitMaskCopy(const WorkingSize& size) {
+    if (!m_maskCopy) {
+        return TRUE;
+    }
+    // A mask of the working size is used as it is, so it must hold 3-byte weights.
+    if (m_maskCopy->GetDepth() != 24 && !m_maskCopy->ConvertDepth(24)) {
+        m_maskCopy.reset();
+        return TRUE;
+    }
+    m_maskCopy = ResampleImage(std::move(m_maskCopy), size.width, size.height);
+    return m_maskCopy->GetWidth() == size.width && m_maskCopy->GetHeight() == size.height;
+}
+
+BOOL CMotionDetector::PrepareWorkingImages(const WorkingSize& size) {
+    if (!m_previous || m_previous->GetWidth() != size.width ||
+        m_previous->GetHeight() != size.height) {
+        m_previous.reset();
+        m_current.reset();
+        m_display.reset();
+        m_previous = NewWorkingImage(size.width, size.height);
+        m_current = NewWorkingImage(size.width, size.height);
+        if (!m_previous || !m_current) {
+            m_previous.reset();
+            m_current.reset();
+            return FALSE;
+        }
+        m_warmUp = kWarmUpChecks;
+        m_average = 0;
+    }
+    if (!m_display) {
+        m_display = NewWorkingImage(size.width, size.height);
+    }
+    return m_display != nullptr;
+}
+
+DWORD CMotionDetector::ComparePictures(const CImage& frame, const WorkingSize& size,
+                                       int displayMode) {
+    const bool learning = m_learning && m_warmUp == 0 && m_maskCopy;
+    DWORD level = 0;
+    for (int y = 0; y < size.height; ++y) {
+        RowSet row{Row(*m_current, y),
+                   Row(*m_previous, y),
+                   m_maskCopy ? Row(*m_maskCopy, y) : nullptr,
+                   Row(*m_display, y),
+                   size.width * kBytesPerPixel,
+                   {}};
+        SampleRow(frame, y * size.stepY, size.stepX, row.current, size.width);
+        ComputeRowMean(row);
+        level += RowLevel(row);
+        if (learning) {
+            LearnMaskRow(row);
+        }
+        DrawDisplayRow(row, displayMode);
+    }
+    return level;
+}
+
+void CMotionDetector::DrawEdges(int displayMode) {
+    if (displayMode != kDisplayImageEdges && displayMode != kDisplayImageAndChangeEdges &&
+        displayMode != kDisplayChangeEdges) {
+        return;
+    }
+    CImage& source = displayMode == kDisplayImageEdges ? *m_current : *m_display;
+    const int width = m_display->GetWidth();
+    const int height = m_display->GetHeight();
+    if (width < 2 || height < 2) {
+        return;
+    }
+    // Row y's results wait here so that the next row still reads the source's old row y.
+    std::vector<BYTE> line(static_cast<std::size_t>(width) * kBytesPerPixel);
+    const int bytes = (width - 1) * kBytesPerPixel;
+    for (int y = 0; y < height - 1; ++y) {
+        const BYTE* row = Row(source, y);
+        const BYTE* above = Row(source, y + 1);
+        const BYTE* picture = Row(*m_current, y);
+        if (displayMode == kDisplayImageAndChangeEdges) {
+            for (int i = 0; i < bytes; ++i) {
+                const int edge = (std::abs(row[i] - above[i + kBytesPerPixel]) +
+                                  std::abs(row[i + kBytesPerPixel] - above[i])) /
+                                 2;
+                line[i] = static_cast<BYTE>(std::min(255, edge + picture[i]));
+            }
+        } else {
+            for (int i = 0; i < bytes; ++i) {
+                const int edge = std::abs(row[i] - above[i + kBytesPerPixel]) +
+                                 std::abs(row[i + kBytesPerPixel] - above[i]);
+                line[i] = static_cast<BYTE>((edge & 0xFF) / 2);
+            }
+        }
+        std::memcpy(Row(*m_display, y), line.data(), static_cast<std::size_t>(bytes));
+    }
+}
+
+MotionOutcome CMotionDetector::CountIdenticalFrame(int identicalLimit) {
+    const int before = m_identicalFrames++;
+    return before > identicalLimit ? MotionOutcome::kRestartSource : MotionOutcome::kNoLevel;
+}
+
+void CMotionDetector::AdjustThresholds(CCaptureSettings& settings, BOOL firstLevel) {
+    std::unique_lock<std::mutex> lock;
+    if (settings.m_pDoc) {
+        lock = settings.m_pDoc->LockSettings();
+    }
+    if (firstLevel) {
+        if (!settings.m_fixedThreshold) {
+            settings.m_motionThreshold = ThresholdAbove(m_level, settings.m_motionOffset);
+        }
+        if (!settings.m_inactivityFixedThreshold) {
+            settings.m_inactivityThreshold = ThresholdAbove(m_level, settings.m_inactivityOffset);
+        }
+    }
+    if (!settings.m_fixedThreshold) {
+        MoveThreshold(settings.m_motionThreshold, m_average, settings.m_motionOffset);
+    }
+    if (!settings.m_inactivityFixedThreshold) {
+        MoveThreshold(settings.m_inactivityThreshold, m_average, settings.m_inactivityOffset);
+    }
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/win_types.h"
+
+#include <array>
+#include <memory>
+
+class CImage;
+struct CCaptureSettings;
+
+// What the capture window paints (its "View Mode").
+enum MotionDisplayMode {
+    kDisplayImage,               // the current frame
+    kDisplayMask,                // the mask copy
+    kDisplayMaskedImage,         // picture × mask
+    kDisplayChanges,             // raw change against the previous picture
+    kDisplayMaskedChanges,       // compensated change × mask
+    kDisplayImageAndChanges,     // picture brightened by its change
+    kDisplayImageEdges,          // edges of the picture
+    kDisplayImageAndChangeEdges, // picture plus the edges of its change
+    kDisplayChangeEdges,         // edges of the raw change
+    kDisplayCompensatedChanges,  // compensated change
+};
+
+enum class MotionOutcome {
+    kNoLevel,       // no frame, warming up, no working image, or a frame like the one before
+    kLevel,         // GetLevel holds this check's level
+    kRestartSource, // the pictures froze: the caller restarts the source
+};
+
+// The motion detection of one camera: compares each frame with the picture of the previous check
+// on a working picture of about 320 × 240, corrects every row for a change of overall
+// brightness, weights the change by a mask, and keeps the running average that moves the motion
+// and inactivity thresholds. The capture window holds one and calls it once per check period;
+// everything runs on the GUI thread.
+class CMotionDetector {
+public:
+    static constexpr int kWarmUpChecks = 3;
+    static constexpr int kHistoryLength = 10;
+    static constexpr int kMaxWorkingWidth = 320;
+    static constexpr int kMaxWorkingHeight = 240;
+
+    CMotionDetector();
+    ~CMotionDetector();
+    CMotionDetector(const CMotionDetector&) = delete;
+    CMotionDetector& operator=(const CMotionDetector&) = delete;
+
+    // One check of the frame. documentMask is the document's mask when "Use Mask" is on, else
+    // null. A level moves the thresholds of the settings (under the document's settings lock,
+    // when they belong to a document) unless they are fixed.
+    MotionOutcome Detect(const CImage* frame, const CImage* documentMask, int displayMode,
+                         CCaptureSettings& settings);
+
+    // Forgets the pictures, the mask copy, the average and the identical-frame count, stops
+    // learning, and withholds the next checks' results again: a start of the camera.
+    void Reset();
+    // A new display mode starts from a black display image.
+    void DeleteDisplayImage();
+    // Starts or ends learning with a fresh mask copy: a white one while learning, else the
+    // document's mask again.
+    void SetLearnMask(BOOL on);
+
+    DWORD GetLevel() const { return m_level; }
+    int GetAverage() const { return m_average; }
+    int GetIdenticalFrames() const { return m_identicalFrames; }
+    BOOL IsLearning() const { return m_learning; }
+    const CImage* GetDisplayImage() const { return m_display.get(); }
+    const CImage* GetMaskImage() const { return m_maskCopy.get(); }
+
+private:
+    struct WorkingSize {
+        int width;
+        int height;
+        int stepX;
+        int stepY;
+    };
+    static WorkingSize GetWorkingSize(int frameWidth, int frameHeight);
+
+    // Steps that make the images a check needs; FALSE when one cannot be made.
+    void PrepareMaskCopy(const CImage* documentMask);
+    BOOL FitMaskCopy(const WorkingSize& size);
+    BOOL PrepareWorkingImages(const WorkingSize& size);
+
+    // Fills the current picture from the frame and compares it with the previous one; returns
+    // the level.
+    DWORD ComparePictures(const CImage& frame, const WorkingSize& size, int displayMode);
+    void DrawEdges(int displayMode);
+    MotionOutcome CountIdenticalFrame(int identicalLimit);
+    void AdjustThresholds(CCaptureSettings& settings, BOOL firstLevel);
+
+    std::unique_ptr<CImage> m_previous;
+    std::unique_ptr<CImage> m_current;
+    std::unique_ptr<CImage> m_display;
+    std::unique_ptr<CImage> m_maskCopy;
+    int m_warmUp = kWarmUpChecks;
+    int m_average = 0;
+    std::array<int, kHistoryLength> m_history{};
+    int m_identicalFrames = 0;
+    BOOL m_learning = FALSE;
+    DWORD m_level = 0;
+};
