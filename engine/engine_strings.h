@@ -7,3 +7,10 @@ constexpr UINT IDS_PROGRAM_TITLE = 128;
 constexpr UINT IDS_MOTION_MESSAGE = 2050;
 constexpr UINT IDS_DEFAULT_SENDER = 2079;
 constexpr UINT IDS_ALERT = 2080;
+
+// Texts of the image store and the stamping of pictures.
+constexpr UINT IDS_IMAGES_READ = 40300; // "%s: %d images read"
+constexpr UINT IDS_SORT_IMAGES = 40301; // "%s: Sort %d images"
+constexpr UINT IDS_FILL_LIST = 40302;   // "%s: Fill List"
+constexpr UINT IDS_READY = 40303;
+constexpr UINT IDS_STAMP_FAILED = 40304;

@@ -1,6 +1,8 @@
 #include "engine/image_entry.h"
 
 #include "engine/image_folder.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/image.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,8 +14,6 @@ namespace {
 
 const char* const kEventPrefixes[] = {"xx", "av", "ex", "ia", "qv", "tm", "ts", "us"};
 const char* const kExtensions[] = {"bmp", "jpg", "png", "avi", "mem", "mem"};
-
-constexpr int kFileFormatCount = FMT_AVI + 1; // the formats a stored file can have
 
 // "qv_24-12-14_02-03-06": prefix and time take this many characters, the rest follows.
 constexpr std::size_t kTimePartLength = 20;
@@ -35,6 +35,46 @@ bool InRange(int value, int low, int high) {
 }
 
 } // namespace
+
+const char* GetEventPrefix(int eventType) {
+    return Lookup(kEventPrefixes, eventType);
+}
+
+CImageEntry::~CImageEntry() {
+    ReleaseImage();
+}
+
+void CImageEntry::ReleaseImage() {
+    if (m_format == FMT_MEMORY) {
+        delete m_pImage;
+    }
+    m_pImage = nullptr;
+}
+
+void CImageEntry::SetImage(std::unique_ptr<CImage> image) {
+    ReleaseImage();
+    m_pImage = image.release();
+    m_format = FMT_MEMORY;
+}
+
+CQuillmereDoc* CImageEntry::GetDocument() const {
+    return m_pFolder ? m_pFolder->m_pDoc : nullptr;
+}
+
+BOOL CImageEntry::InitNew(CQuillmereDoc* doc, CImage* image, std::time_t time, int eventType,
+                          int counter) {
+    ReleaseImage();
+    m_format = FMT_NEW;
+    m_pImage = image;
+    m_pFolder = doc->GetTargetFolder(time);
+    if (!m_pFolder) {
+        return FALSE;
+    }
+    m_time = time;
+    m_eventType = static_cast<BYTE>(eventType);
+    m_counter = counter;
+    return doc->AssignSubIndex(*this);
+}
 
 std::string CImageEntry::BuildFileName(int format) const {
     const char* extension = Lookup(kExtensions, format < 0 ? m_format : format);
@@ -65,6 +105,10 @@ std::string CImageEntry::GetFolderPath() const {
 
 std::string CImageEntry::GetRelativePath() const {
     return GetFolderPath() + BuildFileName();
+}
+
+std::string CImageEntry::GetFullPath() const {
+    return m_pFolder ? m_pFolder->GetFullPath() + BuildFileName() : std::string();
 }
 
 BOOL CImageEntry::ParseFileName(CImageFolder* folder, const std::string& name) {

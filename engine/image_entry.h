@@ -1,13 +1,18 @@
 #pragma once
 
+#include "engine/store_object.h"
 #include "platform/win_types.h"
 
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 
+class CImage;
+struct CEventSettings;
 class CImageFolder;
+class CQuillmereDoc;
 
 enum ImageEventType : BYTE {
     EVT_NONE,
@@ -19,16 +24,19 @@ enum ImageEventType : BYTE {
     EVT_TIMER,
     EVT_SNAPSHOT,
 };
+constexpr int kEventTypeCount = EVT_SNAPSHOT + 1;
 
 enum ImageFileFormat : BYTE {
     FMT_BMP,
     FMT_JPG,
     FMT_PNG,
     FMT_AVI,
-    FMT_MEMORY,
-    FMT_NEW,
+    FMT_MEMORY, // the picture is held in memory and owned by the record
+    FMT_NEW,    // a new record still showing the capture window's frame
     FMT_NONE = 255,
 };
+// The formats a stored file can have.
+constexpr int kFileFormatCount = FMT_AVI + 1;
 
 constexpr std::uint16_t IEF_DELETE = 0x0001;
 constexpr std::uint16_t IEF_SAVEPENDING = 0x0002;
@@ -40,27 +48,62 @@ constexpr std::uint16_t IEF_COPYSTATIC = 0x0040;
 constexpr std::uint16_t IEF_OVERLAYPENDING = 0x0080;
 constexpr std::uint16_t IEF_PREEVENT = 0x1000;
 constexpr std::uint16_t IEF_POSTEVENT = 0x2000;
+constexpr std::uint16_t IEF_KNOWN = IEF_DELETE | IEF_SAVEPENDING | IEF_ACTIONSPENDING |
+                                    IEF_MAILPENDING | IEF_UPLOADED | IEF_UPLOAD | IEF_COPYSTATIC |
+                                    IEF_OVERLAYPENDING | IEF_PREEVENT | IEF_POSTEVENT;
 
-// One picture or alarm recording of a camera. Its file name is built from the event type, the
-// capture time, the same-second sub-index and, for motion pictures, the motion level.
-class CImageEntry {
+// The two-letter file-name prefix of an event type ("xx" for EVT_NONE); empty out of range.
+const char* GetEventPrefix(int eventType);
+
+// One picture or alarm recording of a camera: a file in the camera's image folder, or a picture
+// on its way to becoming one. Its file name is built from the event type, the capture time, the
+// same-second sub-index and, for motion pictures, the motion level.
+class CImageEntry : public CStoreObject {
 public:
-    virtual ~CImageEntry() = default;
+    CImageEntry() = default;
+    // Deletes the picture when the record owns it (FMT_MEMORY).
+    ~CImageEntry() override;
+    CImageEntry(const CImageEntry&) = delete;
+    CImageEntry& operator=(const CImageEntry&) = delete;
+
+    // A new picture of the camera: it borrows image (FMT_NEW), lies in the folder for new
+    // pictures and takes the next same-second sub-index of its event type. FALSE when the camera
+    // has no folder yet or every name of that second is taken.
+    BOOL InitNew(CQuillmereDoc* doc, CImage* image, std::time_t time, int eventType, int counter);
 
     // The file name in the given format, or in the record's own one for -1.
     std::string BuildFileName(int format = -1) const;
     // The folder's path relative to the image folder, ending in "/"; empty for the top folder.
     std::string GetFolderPath() const;
     std::string GetRelativePath() const;
+    // The image folder plus the relative path; empty for a record in no folder.
+    std::string GetFullPath() const;
     std::time_t GetTime() const { return m_time; }
 
     // Reads a name the program gave one of its files back into the record; FALSE for any other
     // name (an upper-case prefix or extension, "xx", an unknown prefix, a time out of range).
     BOOL ParseFileName(CImageFolder* folder, const std::string& name);
 
+    // Writes the picture in format FMT_BMP, FMT_JPG or FMT_PNG, from memory or converted from
+    // its file, with the capture time as the file's modification time; the record has no
+    // picture in memory afterwards. A converted file replaces the old one only once written; a
+    // failed write keeps the old file and the record's name for it.
+    BOOL Save(int format);
+    // Stamps the title and the logo into the picture. A picture in memory is replaced by the
+    // stamped one; a picture on disk is rewritten through a temporary file, so it is never lost.
+    void ApplyOverlay();
+    // The variant of the "UseGDI" option: the title height is measured every time, and the
+    // logo lies over or under the text as "LogoOverText" says. Only for a picture in memory.
+    void StampCaptionGdi();
+
+    CImage* GetImage() const { return m_pImage; }
+    // The record takes the picture as its own (FMT_MEMORY); an owned one before it is deleted.
+    void SetImage(std::unique_ptr<CImage> image);
+
     static constexpr BYTE kNoSubIndex = 255;
 
     CImageFolder* m_pFolder = nullptr;
+    // The name the picture gets on the upload target; set by the page builder for an upload run.
     std::string m_uploadName;
     int m_counter = 0; // the motion level of motion pictures
     std::time_t m_time = 0;
@@ -71,4 +114,21 @@ public:
     BYTE m_eventType = EVT_NONE;
     BYTE m_subIndex = 0;
     bool m_selected = false;
+
+private:
+    CQuillmereDoc* GetDocument() const;
+    // The image type of CImage for FMT_BMP, FMT_JPG and FMT_PNG; kImageTypeNone otherwise.
+    static int ImageTypeOfFormat(int format);
+    // Writes the picture to path in the record's format, with the capture time as file time.
+    BOOL WritePicture(CImage& picture, const std::string& path, int format) const;
+    void CopyToStaticName(const std::string& path);
+    void ReleaseImage();
+    // The camera's event settings, and the title expanded for this record (empty without one).
+    std::string ReadTitle(CQuillmereDoc& doc, CEventSettings& settings) const;
+    // The picture for stamping: the one in memory, or loaded from the file into loaded.
+    const CImage* PictureToStamp(std::unique_ptr<CImage>& loaded) const;
+    // Puts the stamped picture in place: in memory, or over the file it came from.
+    void StorePicture(std::unique_ptr<CImage> stamped, bool fromFile);
+
+    CImage* m_pImage = nullptr; // owned only while m_format is FMT_MEMORY
 };

@@ -1,6 +1,8 @@
 #include "engine/quillmere_doc.h"
 
 #include "engine/engine_strings.h"
+#include "engine/keyword_expansion.h"
+#include "imaging/image.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
@@ -28,6 +30,7 @@ CQuillmereDoc::CQuillmereDoc() {
 }
 
 CQuillmereDoc::~CQuillmereDoc() {
+    CloseImageStore();
     std::lock_guard lock(g_documentsMutex);
     std::erase(g_documents, this);
 }
@@ -124,4 +127,36 @@ HWND CQuillmereDoc::GetListView() const {
 void CQuillmereDoc::SetListView(HWND view) {
     auto lock = LockSettings();
     m_listView = view;
+}
+
+std::string CQuillmereDoc::GetImageDir() const {
+    auto lock = LockSettings();
+    return m_captureSettings.m_imageDir;
+}
+
+int CQuillmereDoc::GetJpegQuality() const {
+    auto lock = LockSettings();
+    return m_eventSettings.m_jpegQuality;
+}
+
+int CQuillmereDoc::GetSaveFormat() const {
+    auto lock = LockSettings();
+    return m_eventSettings.m_imageType;
+}
+
+void CQuillmereDoc::SetLogo(std::unique_ptr<CImage> logo) {
+    m_pLogo = std::move(logo);
+}
+
+std::string CQuillmereDoc::GetNewPictureFolder() {
+    std::string subFolder;
+    {
+        auto lock = LockSettings();
+        if (!m_captureSettings.m_useSubFolder) {
+            return subFolder;
+        }
+        subFolder = m_captureSettings.m_subFolderTemplate;
+    }
+    // Without a record the keywords take the current time, not the picture's.
+    return ExpandKeywords(this, subFolder);
 }

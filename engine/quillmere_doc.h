@@ -4,11 +4,13 @@
 #include "engine/capture_settings.h"
 #include "engine/event_settings.h"
 #include "engine/html_settings.h"
+#include "engine/image_store.h"
 #include "engine/ras_settings.h"
 #include "engine/switch_settings.h"
 #include "engine/upload_settings.h"
 #include "platform/dispatch.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,10 +18,13 @@
 // and what its texts' keywords name. Used on the GUI thread; worker threads read the settings,
 // so every change of a live record after the camera has started is made under LockSettings(),
 // and a worker copies what it needs under the same lock.
-class CQuillmereDoc {
+class CImage;
+
+class CQuillmereDoc : public CImageStore {
 public:
     CQuillmereDoc();
-    ~CQuillmereDoc();
+    // Closing the camera keeps its pending pictures (CImageStore::CloseImageStore).
+    ~CQuillmereDoc() override;
     CQuillmereDoc(const CQuillmereDoc&) = delete;
     CQuillmereDoc& operator=(const CQuillmereDoc&) = delete;
 
@@ -45,6 +50,14 @@ public:
     // Height in pixels of the stamped title, measured when the first title is drawn; 0 before.
     int GetTitleHeight() const;
     void SetTitleHeight(int height);
+    // "Directory" of the capture settings, ending in "/".
+    std::string GetImageDir() const override;
+    // "Quality" of the event settings, for JPEG files.
+    int GetJpegQuality() const;
+    // The logo stamped into pictures; null when there is none or "Add Logo" is off.
+    const CImage* GetLogo() const { return m_pLogo.get(); }
+    void SetLogo(std::unique_ptr<CImage> logo);
+
     // The camera's image list view, which answers UM_GETIMAGECOUNT; null while there is none.
     HWND GetListView() const;
     void SetListView(HWND view);
@@ -68,7 +81,15 @@ public:
     DWORD m_logoOverText = 0;
     DWORD m_useDotZeroName = 0;
 
+protected:
+    CQuillmereDoc* GetStoreDocument() override { return this; }
+    std::string GetNewPictureFolder() override;
+    std::string GetStoreTitle() const override { return GetTitle(); }
+    BOOL UsesDotZeroNames() const override { return m_useDotZeroName ? TRUE : FALSE; }
+    int GetSaveFormat() const override;
+
 private:
+    std::unique_ptr<CImage> m_pLogo;
     mutable std::mutex m_settingsLock;
     std::string m_title;       // under m_settingsLock
     int m_titleHeight = 0;     // under m_settingsLock

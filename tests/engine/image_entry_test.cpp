@@ -1,11 +1,32 @@
 #include "engine/image_entry.h"
 #include "engine/image_folder.h"
+#include "image_store_camera.h"
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
 
 namespace {
+
+using qm::test::FileSizeLimit;
+using qm::test::ImageStoreCamera;
+using qm::test::ReadBytes;
+
+constexpr std::time_t kCaptureTime = 1734141786; // 2024-12-14 02:03:06 UTC
+
+void UseUtc() {
+    setenv("TZ", "UTC", 1);
+    tzset();
+}
+
+std::time_t ModificationTime(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_mtime : 0;
+}
 
 TEST(ImageEntry, FileNameCarriesPrefixTimeSubIndexAndCounter) {
     setenv("TZ", "UTC", 1);
@@ -132,6 +153,129 @@ TEST(ImageEntry, RelativePathJoinsTheFolderChain) {
     EXPECT_EQ(entry.GetFolderPath(), "2024/1214/");
     EXPECT_EQ(entry.GetRelativePath(), "2024/1214/" + entry.BuildFileName());
     EXPECT_TRUE(entry.BuildFileName(FMT_BMP).ends_with(".bmp"));
+}
+
+TEST(ImageEntry, SameSecondPicturesAreNumberedPerEventType) {
+    UseUtc();
+    const struct {
+        DWORD dotZero;
+        int eventType;
+        std::time_t time;
+        const char* expected;
+    } steps[] = {
+        {0, EVT_MOTION, kCaptureTime, "qv_24-12-14_02-03-06_0.jpg"},
+        {0, EVT_MOTION, kCaptureTime, "qv_24-12-14_02-03-06.1_0.jpg"},
+        {0, EVT_TIMER, kCaptureTime, "ts_24-12-14_02-03-06.jpg"},
+        {0, EVT_MOTION, kCaptureTime, "qv_24-12-14_02-03-06.2_0.jpg"},
+        {0, EVT_MOTION, kCaptureTime + 1, "qv_24-12-14_02-03-07_0.jpg"},
+        {1, EVT_TIMER, kCaptureTime + 2, "ts_24-12-14_02-03-08.0.jpg"},
+        {1, EVT_TIMER, kCaptureTime + 2, "ts_24-12-14_02-03-08.1.jpg"},
+    };
+    ImageStoreCamera camera;
+    camera.ScanAndRead();
+    for (const auto& step : steps) {
+        camera.Doc().m_useDotZeroName = step.dotZero;
+        CImageEntry entry;
+        ASSERT_TRUE(entry.InitNew(&camera.Doc(), nullptr, step.time, step.eventType, 0));
+        EXPECT_EQ(entry.m_format, FMT_NEW);
+        EXPECT_EQ(entry.BuildFileName(FMT_JPG), step.expected);
+    }
+}
+
+TEST(ImageEntry, NewPictureNeedsAScannedFolder) {
+    ImageStoreCamera camera;
+    CImageEntry entry;
+    EXPECT_FALSE(entry.InitNew(&camera.Doc(), nullptr, kCaptureTime, EVT_TIMER, 0));
+}
+
+TEST(ImageEntry, ANameAlreadyTakenIsNeverGivenAgain) {
+    UseUtc();
+    ImageStoreCamera camera;
+    camera.ScanAndRead();
+    // A picture of this second from an earlier run of the program.
+    std::ofstream(camera.Dir() + "us_24-12-14_02-03-06.jpg") << "kept";
+    std::set<std::string> names;
+    int given = 0;
+    for (int i = 0; i < 300; ++i) {
+        CImageEntry entry;
+        if (entry.InitNew(&camera.Doc(), nullptr, kCaptureTime, EVT_SNAPSHOT, 0)) {
+            ++given;
+            EXPECT_TRUE(names.insert(entry.BuildFileName(FMT_JPG)).second)
+                << entry.BuildFileName(FMT_JPG);
+        }
+    }
+    // 254 indexes and the un-indexed name, which is on disk already.
+    EXPECT_EQ(given, 254);
+    EXPECT_FALSE(names.contains("us_24-12-14_02-03-06.jpg"));
+    EXPECT_EQ(ReadBytes(camera.Dir() + "us_24-12-14_02-03-06.jpg"), "kept");
+}
+
+TEST(ImageEntry, SavedFileCarriesTheCaptureTimeAndConversionReplacesTheOldFile) {
+    UseUtc();
+    ImageStoreCamera camera;
+    camera.ScanAndRead();
+    auto entry = camera.NewPicture(EVT_TIMER, kCaptureTime);
+    ASSERT_TRUE(entry);
+
+    ASSERT_TRUE(entry->Save(FMT_BMP));
+    const std::string bmp = camera.Dir() + "ts_24-12-14_02-03-06.bmp";
+    EXPECT_EQ(entry->GetFullPath(), bmp);
+    EXPECT_EQ(entry->GetImage(), nullptr);
+    EXPECT_EQ(ModificationTime(bmp), kCaptureTime);
+
+    // Re-saving in its own format rewrites the file in place.
+    ASSERT_TRUE(entry->Save(FMT_BMP));
+    EXPECT_TRUE(std::filesystem::exists(bmp));
+    EXPECT_EQ(ModificationTime(bmp), kCaptureTime);
+
+    ASSERT_TRUE(entry->Save(FMT_JPG));
+    const std::string jpg = camera.Dir() + "ts_24-12-14_02-03-06.jpg";
+    EXPECT_FALSE(std::filesystem::exists(bmp));
+    EXPECT_EQ(ModificationTime(jpg), kCaptureTime);
+    CImage written;
+    ASSERT_TRUE(written.Load(jpg));
+    EXPECT_EQ(written.GetWidth(), 320);
+    EXPECT_EQ(written.GetImageType(), kImageTypeJpg);
+}
+
+TEST(ImageEntry, FailedConversionKeepsTheOldFileAndTheNameOfIt) {
+    UseUtc();
+    ImageStoreCamera camera;
+    camera.ScanAndRead();
+    auto entry = camera.NewPicture(EVT_TIMER, kCaptureTime);
+    ASSERT_TRUE(entry->Save(FMT_BMP));
+    const std::string bmp = entry->GetFullPath();
+    const std::string before = ReadBytes(bmp);
+    {
+        FileSizeLimit full;
+        EXPECT_FALSE(entry->Save(FMT_PNG));
+    }
+    EXPECT_EQ(entry->m_format, FMT_BMP);
+    EXPECT_EQ(entry->GetFullPath(), bmp);
+    EXPECT_EQ(ReadBytes(bmp), before);
+    EXPECT_FALSE(std::filesystem::exists(camera.Dir() + "ts_24-12-14_02-03-06.png"));
+}
+
+TEST(ImageEntry, StaticCopyGetsTheLowerCasedStaticName) {
+    UseUtc();
+    ImageStoreCamera camera;
+    camera.Doc().m_eventSettings.m_motionStaticName = "Latest_MD";
+    camera.ScanAndRead();
+    auto entry = camera.NewPicture(EVT_MOTION, kCaptureTime);
+    entry->m_flags.fetch_or(IEF_COPYSTATIC);
+    ASSERT_TRUE(entry->Save(FMT_PNG));
+    EXPECT_FALSE(entry->m_flags.load() & IEF_COPYSTATIC);
+    EXPECT_EQ(ReadBytes(camera.Dir() + "latest_md.png"), ReadBytes(entry->GetFullPath()));
+}
+
+TEST(ImageEntry, SavingAMissingFileFailsAndKeepsTheRecordsName) {
+    ImageStoreCamera camera;
+    camera.ScanAndRead();
+    CImageEntry entry;
+    ASSERT_TRUE(
+        entry.ParseFileName(camera.Doc().GetFolders().front().get(), "ts_24-12-14_02-03-06.bmp"));
+    EXPECT_FALSE(entry.Save(FMT_JPG));
+    EXPECT_EQ(entry.m_format, FMT_BMP);
 }
 
 } // namespace

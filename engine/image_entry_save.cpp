@@ -1,0 +1,107 @@
+#include "engine/event_settings.h"
+#include "engine/image_entry.h"
+#include "engine/image_folder.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/image.h"
+#include "platform/atomic_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+bool CopyFileWhole(const std::string& from, const std::string& to) {
+    std::ifstream source(from, std::ios::binary);
+    if (!source) {
+        return false;
+    }
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(source)),
+                                  std::istreambuf_iterator<char>());
+    qm::AtomicFile target(to);
+    return !source.bad() && target.Write(bytes.data(), bytes.size()) && target.Commit();
+}
+
+} // namespace
+
+int CImageEntry::ImageTypeOfFormat(int format) {
+    switch (format) {
+    case FMT_BMP:
+        return kImageTypeBmp;
+    case FMT_JPG:
+        return kImageTypeJpg;
+    case FMT_PNG:
+        return kImageTypePng;
+    default:
+        return kImageTypeNone;
+    }
+}
+
+BOOL CImageEntry::WritePicture(CImage& picture, const std::string& path, int format) const {
+    CQuillmereDoc* doc = GetDocument();
+    picture.SetJpegQuality(doc->GetJpegQuality());
+    if (!picture.SaveAs(path, ImageTypeOfFormat(format))) {
+        return FALSE;
+    }
+    // The file's time is the capture time, whenever it was written; there is no creation time
+    // to set on this platform.
+    const timespec times[2] = {{m_time, 0}, {m_time, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+    return TRUE;
+}
+
+BOOL CImageEntry::Save(int format) {
+    if (!GetDocument() || ImageTypeOfFormat(format) == kImageTypeNone) {
+        return FALSE;
+    }
+    // The record gives up its picture here: saved or not, it holds none afterwards.
+    std::unique_ptr<CImage> owned(m_format == FMT_MEMORY ? m_pImage : nullptr);
+    CImage* picture = m_pImage;
+    m_pImage = nullptr;
+
+    std::string oldPath;
+    if (!picture) {
+        oldPath = GetFullPath();
+        owned = std::make_unique<CImage>();
+        owned->Load(oldPath);
+        picture = owned.get();
+    }
+    if (!picture->IsValid()) {
+        return FALSE;
+    }
+
+    const BYTE previous = m_format;
+    m_format = static_cast<BYTE>(format);
+    const std::string newPath = GetFullPath();
+    if (!WritePicture(*picture, newPath, format)) {
+        if (!oldPath.empty()) {
+            m_format = previous; // the old file is still there
+        }
+        return FALSE;
+    }
+    if (!oldPath.empty() && oldPath != newPath) {
+        std::remove(oldPath.c_str());
+    }
+    if (m_flags.load() & IEF_COPYSTATIC) {
+        CopyToStaticName(newPath);
+        m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_COPYSTATIC));
+    }
+    return TRUE;
+}
+
+void CImageEntry::CopyToStaticName(const std::string& path) {
+    CQuillmereDoc* doc = GetDocument();
+    CEventSettings settings;
+    doc->CopyEventSettings(doc->m_eventSettings, settings);
+    std::string name =
+        (m_eventType == EVT_TIMER ? settings.m_timerStaticName : settings.m_motionStaticName) +
+        "." + path.substr(path.rfind('.') + 1);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    CopyFileWhole(path, doc->GetImageDir() + name);
+}

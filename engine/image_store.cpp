@@ -1,0 +1,423 @@
+#include "engine/image_store.h"
+
+#include "engine/app_services.h"
+#include "engine/engine_strings.h"
+#include "engine/ini_file.h"
+#include "engine/status_text.h"
+#include "platform/string_table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const kPendingWorkFile = "Toto.txt";
+const char* const kPendingWorkSection = "Todo";
+constexpr int kStatusEveryNames = 500;
+constexpr int kSubIndexCount = 256;
+// What the pending-work list keeps of a record's flags, and where its file format goes.
+constexpr std::uint16_t kPendingWorkFlags = IEF_SAVEPENDING | IEF_OVERLAYPENDING;
+constexpr int kPendingFormatShift = 16;
+
+int Sign(long long difference) {
+    return difference < 0 ? -1 : difference > 0 ? 1 : 0;
+}
+
+// A real directory: symbolic links are never followed out of the image folder.
+bool IsRealDirectory(const std::filesystem::directory_entry& entry) {
+    std::error_code error;
+    return entry.symlink_status(error).type() == std::filesystem::file_type::directory;
+}
+
+bool IsSymlink(const std::filesystem::directory_entry& entry) {
+    std::error_code error;
+    return entry.is_symlink(error);
+}
+
+} // namespace
+
+int CompareImageTime(const CImageEntry* first, const CImageEntry* second) {
+    if (first->m_time != second->m_time) {
+        return Sign(static_cast<long long>(first->m_time) - second->m_time);
+    }
+    // (sub-index + 1) modulo 256 puts the un-indexed picture (255) before ".0".
+    return Sign(((first->m_subIndex + 1) & 0xFF) - ((second->m_subIndex + 1) & 0xFF));
+}
+
+int CompareImageType(const CImageEntry* first, const CImageEntry* second) {
+    if (first->m_eventType != second->m_eventType) {
+        return Sign(first->m_eventType - second->m_eventType);
+    }
+    return CompareImageTime(first, second);
+}
+
+int CompareImageCounter(const CImageEntry* first, const CImageEntry* second) {
+    return Sign(static_cast<long long>(first->m_counter) - second->m_counter);
+}
+
+int CImageStore::CompareImages(const CImageEntry* first, const CImageEntry* second, int column) {
+    int result = 0;
+    switch (std::abs(column)) {
+    case 1:
+        result = Sign(std::strcmp(first->BuildFileName().c_str(), second->BuildFileName().c_str()));
+        break;
+    case 2:
+        result = CompareImageTime(first, second);
+        break;
+    case 3:
+        result = CompareImageCounter(first, second);
+        break;
+    default:
+        break;
+    }
+    return column <= 0 ? -result : result;
+}
+
+CImageStore::~CImageStore() {
+    CloseSearch();
+}
+
+void CImageStore::ClearStore() {
+    CloseSearch();
+    m_reading = false;
+    m_pCurrentNode = nullptr;
+    m_pTargetFolder = nullptr;
+    m_images.clear();
+    m_folders.clear();
+    std::fill(std::begin(m_imageCounts), std::end(m_imageCounts), 0);
+}
+
+CImageFolder* CImageStore::GetTargetFolder(std::time_t) {
+    if (m_folders.empty()) {
+        return nullptr;
+    }
+    const std::string path = GetNewPictureFolder();
+    if (m_pTargetFolder && m_pTargetFolder->GetPath() == path) {
+        return m_pTargetFolder;
+    }
+    m_pTargetFolder = FindOrCreateFolder(path);
+    return m_pTargetFolder;
+}
+
+CImageFolder* CImageStore::FindOrCreateFolder(const std::string& path) {
+    if (m_folders.empty()) {
+        return nullptr;
+    }
+    std::string folderPath = path;
+    if (!folderPath.empty() && folderPath.back() == '/') {
+        folderPath.pop_back();
+    }
+    if (folderPath.empty()) {
+        return m_folders.front().get();
+    }
+    const std::size_t slash = folderPath.rfind('/');
+    CImageFolder* parent = slash == std::string::npos
+                               ? m_folders.front().get()
+                               : FindOrCreateFolder(folderPath.substr(0, slash + 1));
+    if (!parent) {
+        return nullptr;
+    }
+    const std::string name = slash == std::string::npos ? folderPath : folderPath.substr(slash + 1);
+    for (const auto& folder : m_folders) {
+        if (folder->m_pParent == parent && folder->m_name == name) {
+            return folder.get();
+        }
+    }
+
+    auto folder = std::make_unique<CImageFolder>();
+    folder->m_pParent = parent;
+    folder->m_name = name;
+    folder->m_pDoc = parent->m_pDoc;
+    CAppServices::CreateFolderPath(GetImageDir() + parent->GetPath() + name, false);
+    CImageFolder* added = folder.get();
+    m_folders.push_back(std::move(folder));
+    NotifyViews(nullptr, HINT_FOLDERADDED, added);
+    return added;
+}
+
+BOOL CImageStore::ScanImageFolder(const std::string& name, CImageFolder* parent) {
+    if (!parent) {
+        ClearStore();
+        // The views still point at the records just freed.
+        NotifyViews(nullptr, 0, nullptr);
+    }
+    CloseSearch();
+
+    auto node = std::make_unique<CImageFolder>();
+    node->m_pParent = parent;
+    node->m_name = name;
+    node->m_pDoc = GetStoreDocument();
+    CImageFolder* added = node.get();
+    m_folders.push_back(std::move(node));
+
+    std::error_code error;
+    std::filesystem::directory_iterator entries(GetImageDir() + added->GetPath(), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string entryName = entries->path().filename().string();
+        if (IsRealDirectory(*entries) && entryName[0] != '.') {
+            ScanImageFolder(entryName, added);
+        }
+    }
+
+    if (!parent) {
+        m_namesRead = 0;
+        m_reading = true;
+        ReadImageListStep();
+    }
+    return TRUE;
+}
+
+bool CImageStore::OpenNextFolder() {
+    for (const auto& folder : m_folders) {
+        if (folder->m_read) {
+            continue;
+        }
+        folder->m_read = true;
+        m_pCurrentNode = folder.get();
+        std::error_code error;
+        std::filesystem::directory_iterator search(GetImageDir() + folder->GetPath(), error);
+        if (!error && search != std::filesystem::directory_iterator()) {
+            m_search = std::move(search);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CImageStore::CloseSearch() {
+    m_search.reset();
+}
+
+BOOL CImageStore::ReadImageListStep() {
+    if (!m_reading) {
+        return TRUE;
+    }
+    // A folder that cannot be searched, or holds nothing, is skipped.
+    if (!m_search && !OpenNextFolder()) {
+        FinishReading();
+        return TRUE;
+    }
+    const std::filesystem::directory_entry& entry = **m_search;
+    if (!IsRealDirectory(entry) && !IsSymlink(entry)) {
+        AddImageFromFile(m_pCurrentNode, entry.path().filename().string());
+        ++m_namesRead;
+        if (m_namesRead % kStatusEveryNames == 0) {
+            ShowStatus(qm::FormatString(IDS_IMAGES_READ, GetStoreTitle().c_str(), m_namesRead));
+        }
+    }
+    std::error_code error;
+    m_search->increment(error);
+    if (error || *m_search == std::filesystem::directory_iterator()) {
+        CloseSearch();
+        if (!OpenNextFolder()) {
+            FinishReading();
+        }
+    }
+    return TRUE;
+}
+
+BOOL CImageStore::OnIdle() {
+    if (!m_reading) {
+        return FALSE;
+    }
+    ReadImageListStep();
+    return m_reading ? TRUE : FALSE;
+}
+
+void CImageStore::FinishReading() {
+    m_reading = false;
+    const std::string title = GetStoreTitle();
+    ShowStatus(qm::FormatString(IDS_SORT_IMAGES, title.c_str(), m_namesRead - 1));
+    std::stable_sort(m_images.begin(), m_images.end(), [](const auto& first, const auto& second) {
+        return CompareImageTime(first.get(), second.get()) < 0;
+    });
+    ShowStatus(qm::FormatString(IDS_FILL_LIST, title.c_str()));
+    NotifyViews(nullptr, 0, nullptr);
+    ReadPendingWork();
+    ShowStatus(qm::LoadString(IDS_READY));
+}
+
+int CImageStore::AddImageFromFile(CImageFolder* folder, const std::string& name) {
+    auto entry = std::make_unique<CImageEntry>();
+    if (!entry->ParseFileName(folder, name)) {
+        return -1;
+    }
+    if (entry->m_eventType == EVT_TEMPORARY) {
+        std::remove(entry->GetFullPath().c_str());
+        return -1;
+    }
+    CountImage(entry->m_eventType, TRUE);
+    return AppendImage(std::move(entry));
+}
+
+void CImageStore::CountImage(int eventType, BOOL add) {
+    if (eventType >= 0 && eventType < kEventTypeCount) {
+        m_imageCounts[eventType] += add ? 1 : -1;
+    }
+}
+
+int CImageStore::GetImageCountOfType(int eventType) const {
+    return eventType >= 0 && eventType < kEventTypeCount ? m_imageCounts[eventType] : 0;
+}
+
+int CImageStore::AppendImage(std::unique_ptr<CImageEntry> entry) {
+    m_images.push_back(std::move(entry));
+    return static_cast<int>(m_images.size());
+}
+
+std::unique_ptr<CImageEntry> CImageStore::RemoveImage(int index) {
+    if (index < 0 || index >= static_cast<int>(m_images.size())) {
+        return nullptr;
+    }
+    std::unique_ptr<CImageEntry> entry = std::move(m_images[index]);
+    m_images.erase(m_images.begin() + index);
+    return entry;
+}
+
+void CImageStore::NotifyViews(CImageStoreView* sender, LPARAM hint, CStoreObject* object) {
+    // A view may remove itself while it is told.
+    const std::vector<CImageStoreView*> views = m_views;
+    for (CImageStoreView* view : views) {
+        if (view != sender) {
+            view->OnUpdate(sender, hint, object);
+        }
+    }
+}
+
+void CImageStore::AddView(CImageStoreView* view) {
+    if (std::find(m_views.begin(), m_views.end(), view) == m_views.end()) {
+        m_views.push_back(view);
+    }
+}
+
+void CImageStore::RemoveView(CImageStoreView* view) {
+    std::erase(m_views, view);
+}
+
+void CImageStore::ShowStatus(const std::string& text) const {
+    SendStatusText(text);
+}
+
+bool CImageStore::NameIsOnDisk(const CImageEntry& entry) const {
+    const std::string folder = GetImageDir() + entry.GetFolderPath();
+    std::error_code error;
+    for (int format = 0; format < kFileFormatCount; ++format) {
+        if (std::filesystem::exists(
+                std::filesystem::symlink_status(folder + entry.BuildFileName(format), error))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+BOOL CImageStore::AssignSubIndex(CImageEntry& entry) {
+    const int type = entry.m_eventType;
+    if (type < 0 || type >= kEventTypeCount) {
+        return FALSE;
+    }
+    int& count = m_sameSecondCount[type];
+    std::bitset<kSubIndexCount>& used = m_usedSubIndexes[type];
+    if (m_lastImageTime[type] == entry.m_time) {
+        ++count;
+    } else {
+        m_lastImageTime[type] = entry.m_time;
+        count = 0;
+        used.reset();
+    }
+    // The 8-bit index wraps after 255 pictures of one second; names given before, in this run
+    // or another, are skipped rather than overwritten.
+    for (int step = 0; step < kSubIndexCount; ++step) {
+        BYTE subIndex = static_cast<BYTE>(count + step);
+        if (subIndex == 0 && !UsesDotZeroNames()) {
+            subIndex = CImageEntry::kNoSubIndex;
+        }
+        if (used[subIndex]) {
+            continue;
+        }
+        used.set(subIndex);
+        entry.m_subIndex = subIndex;
+        if (!NameIsOnDisk(entry)) {
+            count += step;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void CImageStore::ReadPendingWork() {
+    const std::string path = GetImageDir() + kPendingWorkFile;
+    CIniFile list;
+    if (!list.Load(path)) {
+        return;
+    }
+    std::remove(path.c_str());
+    ApplyPendingWork(list);
+}
+
+void CImageStore::ApplyPendingWork(const CIniFile& list) {
+    bool found = false;
+    std::string key;
+    while (list.GetNextKey(kPendingWorkSection, key)) {
+        int value = 0;
+        if (!list.ReadInt(kPendingWorkSection, key, value)) {
+            continue;
+        }
+        for (auto entry = m_images.rbegin(); entry != m_images.rend(); ++entry) {
+            if ((*entry)->GetRelativePath() != key) {
+                continue;
+            }
+            (*entry)->m_flags.store(static_cast<std::uint16_t>(value) & IEF_KNOWN);
+            // The record was found by its file name, so it is a file; a format that is none
+            // would leave it naming no file.
+            const int format = (value >> kPendingFormatShift) & 0xFF;
+            if (format < kFileFormatCount) {
+                (*entry)->m_format = static_cast<BYTE>(format);
+            }
+            found = true;
+            break;
+        }
+    }
+    // The worker may already have passed these records.
+    if (found) {
+        m_restartWorker.Set();
+    }
+}
+
+void CImageStore::CloseImageStore() {
+    CloseSearch();
+    m_reading = false;
+    CIniFile pending;
+    bool anyPending = false;
+    for (auto& entry : m_images) {
+        const std::uint16_t flags = entry->m_flags.load();
+        if (flags & IEF_DELETE) {
+            std::remove(entry->GetFullPath().c_str());
+            continue;
+        }
+        // A picture that lives only in memory would be gone with its record.
+        if ((flags & IEF_SAVEPENDING) && entry->m_format == FMT_MEMORY &&
+            entry->Save(GetSaveFormat())) {
+            entry->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_SAVEPENDING));
+        }
+        const std::uint16_t left = entry->m_flags.load() & kPendingWorkFlags;
+        if (left && entry->m_format < kFileFormatCount) {
+            pending.WriteInt(kPendingWorkSection, entry->GetRelativePath(),
+                             left | entry->m_format << kPendingFormatShift);
+            anyPending = true;
+        }
+    }
+    m_images.clear();
+
+    // The image folder itself stays: new pictures of the top folder need it.
+    std::error_code error;
+    for (auto folder = m_folders.rbegin(); folder != m_folders.rend(); ++folder) {
+        if ((*folder)->m_pParent) {
+            std::filesystem::remove(GetImageDir() + (*folder)->GetPath(), error);
+        }
+    }
+    if (anyPending) {
+        pending.Save(GetImageDir() + kPendingWorkFile);
+    }
+    ClearStore();
+}

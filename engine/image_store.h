@@ -1,0 +1,138 @@
+#pragma once
+
+#include "engine/image_entry.h"
+#include "engine/image_folder.h"
+#include "platform/dispatch_wait.h"
+#include "platform/win_types.h"
+
+#include <bitset>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CIniFile;
+class CQuillmereDoc;
+
+// Update hints the image store sends its views with the object concerned.
+constexpr LPARAM HINT_IMAGEREMOVED = 16;
+constexpr LPARAM HINT_SELECTIMAGE = 32;
+constexpr LPARAM HINT_IMAGEADDED = 64;
+constexpr LPARAM HINT_FOLDERSELECTED = 512;
+constexpr LPARAM HINT_FOLDERADDED = 1024;
+
+// A window that shows a camera's stored images (list, time chart, HTML page, playback pane).
+class CImageStoreView {
+public:
+    // hint 0: everything changed, reload.
+    virtual void OnUpdate(CImageStoreView* sender, LPARAM hint, CStoreObject* object) = 0;
+
+protected:
+    ~CImageStoreView() = default;
+};
+
+// Comparators of stored-image records, negative, zero or positive: by capture time with the
+// un-indexed picture of a second first; by event type, then time; by counter.
+int CompareImageTime(const CImageEntry* first, const CImageEntry* second);
+int CompareImageType(const CImageEntry* first, const CImageEntry* second);
+int CompareImageCounter(const CImageEntry* first, const CImageEntry* second);
+
+// A camera's pictures and recordings in memory: the folder nodes mirroring its image folder
+// and one record per file, read back by a scan that builds the folders at once and reads the
+// files one name per idle call. The camera document is one; everything here runs on the GUI
+// thread, except the worker restart event.
+class CImageStore {
+public:
+    CImageStore() = default;
+    virtual ~CImageStore();
+    CImageStore(const CImageStore&) = delete;
+    CImageStore& operator=(const CImageStore&) = delete;
+
+    // The folder for a new picture; null before the first scan. The sub-folder template is
+    // expanded with the current time.
+    CImageFolder* GetTargetFolder(std::time_t captureTime);
+    // The node of a relative path ending in "/", made with its directories as needed; "" is
+    // the top node.
+    CImageFolder* FindOrCreateFolder(const std::string& path);
+    // With no parent: forgets every record and folder and reads the image folder again. The
+    // folders are read at once, the files afterwards by OnIdle.
+    BOOL ScanImageFolder(const std::string& name, CImageFolder* parent);
+    // One file name of the reader; when every folder is read: sort, reload the views and apply
+    // the pending-work list.
+    BOOL ReadImageListStep();
+    // TRUE while the reader has work left.
+    BOOL OnIdle();
+    // The new number of records, or -1 for a name that is not the program's and for a
+    // leftover temporary frame, whose file is deleted.
+    int AddImageFromFile(CImageFolder* folder, const std::string& name);
+    void CountImage(int eventType, BOOL add);
+    int GetImageCountOfType(int eventType) const;
+    // Gives the record the next free same-second sub-index of its event type and time; a name
+    // already on disk is skipped, so no picture overwrites another. FALSE when none is left.
+    BOOL AssignSubIndex(CImageEntry& entry);
+
+    // Every view, then the playback pane, hears of the change.
+    void NotifyViews(CImageStoreView* sender, LPARAM hint, CStoreObject* object);
+    void AddView(CImageStoreView* view);
+    void RemoveView(CImageStoreView* view);
+    // The list view's order: |column| 1 file name, 2 capture time, 3 counter; column 0 or
+    // below sorts descending.
+    static int CompareImages(const CImageEntry* first, const CImageEntry* second, int column);
+
+    const std::vector<std::unique_ptr<CImageEntry>>& GetImages() const { return m_images; }
+    const std::vector<std::unique_ptr<CImageFolder>>& GetFolders() const { return m_folders; }
+    // Takes the record; the new number of records.
+    int AppendImage(std::unique_ptr<CImageEntry> entry);
+    // Hands the record at index back to the caller (to delete its file, say).
+    std::unique_ptr<CImageEntry> RemoveImage(int index);
+
+    // Reads "Toto.txt" of the image folder into the records it names and deletes it.
+    void ReadPendingWork();
+    void ApplyPendingWork(const CIniFile& list);
+    // What closing the camera does with its pictures: files marked for deletion go, a picture
+    // only in memory is saved, work still pending goes into "Toto.txt", empty sub-folders are
+    // removed, and every record and folder is freed.
+    void CloseImageStore();
+
+    // The camera's image folder, ending in "/".
+    virtual std::string GetImageDir() const = 0;
+
+    // Auto-reset: the image worker starts again from the first record.
+    qm::Event m_restartWorker;
+
+protected:
+    // The document the folder nodes belong to.
+    virtual CQuillmereDoc* GetStoreDocument() = 0;
+    // The relative path of the folder for new pictures: "" or the expanded sub-folder template.
+    virtual std::string GetNewPictureFolder() = 0;
+    virtual std::string GetStoreTitle() const = 0;
+    virtual BOOL UsesDotZeroNames() const = 0;
+    // The file format in which a picture still in memory is saved when the camera closes.
+    virtual int GetSaveFormat() const = 0;
+
+private:
+    void FinishReading();
+    // Opens the next folder not yet read; false when every folder is read.
+    bool OpenNextFolder();
+    void CloseSearch();
+    void ClearStore();
+    bool NameIsOnDisk(const CImageEntry& entry) const;
+    void ShowStatus(const std::string& text) const;
+
+    std::vector<std::unique_ptr<CImageEntry>> m_images;
+    std::vector<std::unique_ptr<CImageFolder>> m_folders; // parents before their children
+    int m_imageCounts[kEventTypeCount] = {};
+    CImageFolder* m_pTargetFolder = nullptr;
+    std::vector<CImageStoreView*> m_views;
+
+    bool m_reading = false;
+    std::optional<std::filesystem::directory_iterator> m_search;
+    int m_namesRead = 0;
+    CImageFolder* m_pCurrentNode = nullptr;
+
+    // Per event type: the second of the last new picture and the sub-indexes given in it.
+    std::time_t m_lastImageTime[kEventTypeCount] = {};
+    int m_sameSecondCount[kEventTypeCount] = {};
+    std::bitset<256> m_usedSubIndexes[kEventTypeCount];
+};

@@ -1,0 +1,270 @@
+#include "engine/overlay_text.h"
+
+#include <algorithm>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <unordered_map>
+#include FT_FREETYPE_H
+
+namespace {
+
+constexpr LONG kDefaultHeight = 16; // a font of height 0 asks for the default size
+constexpr int kTabCharacters = 8;   // tab stops every eight average character widths
+constexpr LONG kBoldWeight = 600;   // from here on a weight asks for a bold face
+constexpr int kFixedPointShift = 6; // FreeType's 26.6 fixed point
+
+int RoundFixed(FT_Pos value) {
+    return static_cast<int>((value + 32) >> kFixedPointShift);
+}
+
+int CeilFixed(FT_Pos value) {
+    return static_cast<int>((value + 63) >> kFixedPointShift);
+}
+
+struct FontFile {
+    std::string path;
+    int index = 0;
+};
+
+// Asking fontconfig is slow; one camera asks for the same font with every picture.
+FontFile FindFontFile(const LOGFONT& font) {
+    static std::mutex mutex;
+    static std::map<std::tuple<std::string, bool, bool>, FontFile> found;
+
+    std::string face(font.lfFaceName, strnlen(font.lfFaceName, sizeof(font.lfFaceName)));
+    if (face.empty()) {
+        face = "Sans";
+    }
+    const bool bold = font.lfWeight >= kBoldWeight;
+    const bool italic = font.lfItalic != 0;
+    std::lock_guard lock(mutex);
+    auto key = std::make_tuple(face, bold, italic);
+    if (auto cached = found.find(key); cached != found.end()) {
+        return cached->second;
+    }
+
+    FontFile file;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+            file.path = reinterpret_cast<const char*>(path);
+        }
+        FcPatternGetInteger(match, FC_INDEX, 0, &file.index);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    found.emplace(key, file);
+    return file;
+}
+
+// UTF-8 as the settings hold it; a byte that is no part of a valid sequence stands for itself
+// (Latin-1), so older camera files still show their text.
+std::u32string DecodeText(const std::string& text) {
+    std::u32string result;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        int length = lead < 0x80         ? 1
+                     : (lead >> 5) == 6  ? 2
+                     : (lead >> 4) == 14 ? 3
+                     : (lead >> 3) == 30 ? 4
+                                         : 0;
+        char32_t value = length == 1   ? lead
+                         : length == 2 ? lead & 0x1F
+                         : length == 3 ? lead & 0x0F
+                                       : lead & 0x07;
+        bool valid = length > 0 && i + length <= text.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next >> 6) == 2;
+            value = (value << 6) | (next & 0x3F);
+        }
+        if (valid) {
+            result.push_back(value);
+            i += length;
+        } else {
+            result.push_back(lead);
+            ++i;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+struct COverlayText::Font {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    std::unordered_map<char32_t, int> advances; // pixels
+
+    ~Font() {
+        if (face) {
+            FT_Done_Face(face);
+        }
+        if (library) {
+            FT_Done_FreeType(library);
+        }
+    }
+};
+
+COverlayText::COverlayText(const LOGFONT& font) : m_font(std::make_unique<Font>()) {
+    FontFile file = FindFontFile(font);
+    if (file.path.empty() || FT_Init_FreeType(&m_font->library) != 0 ||
+        FT_New_Face(m_font->library, file.path.c_str(), file.index, &m_font->face) != 0) {
+        return;
+    }
+    FT_Face face = m_font->face;
+    const LONG height = font.lfHeight == 0 ? kDefaultHeight : font.lfHeight;
+    FT_Error error;
+    if (height > 0) {
+        // Like the window system's fonts, a positive height is the whole cell: ascent and descent.
+        FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_CELL, 0,
+                                   static_cast<FT_Long>(height) << kFixedPointShift, 0, 0};
+        error = FT_Request_Size(face, &request);
+        m_lineHeight = height;
+    } else {
+        error = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(-height));
+        m_lineHeight = CeilFixed(face->size->metrics.ascender - face->size->metrics.descender);
+    }
+    if (error != 0) {
+        m_lineHeight = 0;
+        return;
+    }
+    m_ascent = std::min(RoundFixed(face->size->metrics.ascender), m_lineHeight);
+    m_tabWidth = kTabCharacters * std::max(1, Advance(U'x'));
+}
+
+COverlayText::~COverlayText() = default;
+
+BOOL COverlayText::IsValid() const {
+    return m_lineHeight > 0 ? TRUE : FALSE;
+}
+
+int COverlayText::Advance(char32_t character) {
+    if (auto known = m_font->advances.find(character); known != m_font->advances.end()) {
+        return known->second;
+    }
+    int advance = 0;
+    if (FT_Load_Char(m_font->face, character, FT_LOAD_DEFAULT) == 0) {
+        advance = RoundFixed(m_font->face->glyph->advance.x);
+    }
+    m_font->advances.emplace(character, advance);
+    return advance;
+}
+
+int COverlayText::TabStop(int x) const {
+    return (x / m_tabWidth + 1) * m_tabWidth;
+}
+
+int COverlayText::LineWidth(const Line& line) {
+    int x = 0;
+    for (char32_t character : line) {
+        x = character == U'\t' ? TabStop(x) : x + Advance(character);
+    }
+    return x;
+}
+
+std::vector<COverlayText::Line> COverlayText::WrapLines(const std::string& text, int width) {
+    std::vector<Line> lines;
+    if (!IsValid() || text.empty()) {
+        return lines;
+    }
+    std::u32string characters = DecodeText(text);
+    std::erase(characters, U'\r');
+
+    std::size_t start = 0;
+    while (start <= characters.size()) {
+        std::size_t end = characters.find(U'\n', start);
+        if (end == std::u32string::npos) {
+            end = characters.size();
+        }
+        const std::u32string paragraph = characters.substr(start, end - start);
+        Line line;
+        std::size_t position = 0;
+        while (position < paragraph.size()) {
+            // Next token: one blank, or a word with no blank in it.
+            std::size_t tokenEnd = position + 1;
+            if (paragraph[position] != U' ') {
+                while (tokenEnd < paragraph.size() && paragraph[tokenEnd] != U' ') {
+                    ++tokenEnd;
+                }
+            }
+            const std::u32string token = paragraph.substr(position, tokenEnd - position);
+            if (token != U" " && !line.empty() && LineWidth(line + token) > width) {
+                while (!line.empty() && line.back() == U' ') {
+                    line.pop_back();
+                }
+                lines.push_back(line);
+                line.clear();
+            }
+            if (!(token == U" " && line.empty() && !lines.empty() && position > 0)) {
+                line += token;
+            }
+            position = tokenEnd;
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+int COverlayText::MeasureHeight(const std::string& text, int width) {
+    return static_cast<int>(WrapLines(text, width).size()) * m_lineHeight;
+}
+
+std::vector<BYTE> COverlayText::Render(const std::string& text, int width, int height,
+                                       int alignment) {
+    std::vector<BYTE> coverage(static_cast<std::size_t>(std::max(width, 0)) *
+                                   static_cast<std::size_t>(std::max(height, 0)),
+                               0);
+    const std::vector<Line> lines = WrapLines(text, width);
+    FT_Face face = m_font->face;
+    for (std::size_t lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
+        const Line& line = lines[lineIndex];
+        const int lineWidth = LineWidth(line);
+        int x = alignment == kTitleAlignLeft    ? 0
+                : alignment == kTitleAlignRight ? width - lineWidth
+                                                : (width - lineWidth) / 2;
+        const int baseline = static_cast<int>(lineIndex) * m_lineHeight + m_ascent;
+        const int lineStart = x;
+        for (char32_t character : line) {
+            if (character == U'\t') {
+                x = lineStart + TabStop(x - lineStart);
+                continue;
+            }
+            if (FT_Load_Char(face, character, FT_LOAD_RENDER) != 0) {
+                continue;
+            }
+            const FT_Bitmap& bitmap = face->glyph->bitmap;
+            const int left = x + face->glyph->bitmap_left;
+            const int top = baseline - face->glyph->bitmap_top;
+            for (unsigned row = 0; row < bitmap.rows; ++row) {
+                const int y = top + static_cast<int>(row);
+                if (y < 0 || y >= height || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
+                    continue;
+                }
+                const unsigned char* source = bitmap.buffer + row * bitmap.pitch;
+                for (unsigned column = 0; column < bitmap.width; ++column) {
+                    const int px = left + static_cast<int>(column);
+                    if (px < 0 || px >= width) {
+                        continue;
+                    }
+                    BYTE& target = coverage[static_cast<std::size_t>(y) * width + px];
+                    target = std::max<BYTE>(target, source[column]);
+                }
+            }
+            x += Advance(character);
+        }
+    }
+    return coverage;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "engine/image_entry.h"
+#include "engine/keyword_expansion.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/image.h"
+#include "support/temp_dir.h"
+
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+
+namespace qm::test {
+
+// A camera whose image folder is a private temporary folder, without sub-folders, scanned and
+// read to the end.
+class ImageStoreCamera {
+public:
+    ImageStoreCamera() {
+        m_doc.m_captureSettings.m_imageDir = Dir();
+        m_doc.m_captureSettings.m_useSubFolder = FALSE;
+    }
+
+    std::string Dir() const { return m_dir.Path().string() + "/"; }
+    CQuillmereDoc& Doc() { return m_doc; }
+
+    void ScanAndRead() {
+        m_doc.ScanImageFolder("", nullptr);
+        while (m_doc.OnIdle()) {
+        }
+    }
+
+    // A new record of the camera that owns a picture.
+    std::unique_ptr<CImageEntry> NewPicture(int eventType, std::time_t time, int width = 320,
+                                            int height = 240) {
+        auto entry = std::make_unique<CImageEntry>();
+        if (!entry->InitNew(&m_doc, nullptr, time, eventType, 0)) {
+            return nullptr;
+        }
+        entry->SetImage(MakePicture(width, height));
+        return entry;
+    }
+
+    // A 24-bit picture of one grey.
+    static std::unique_ptr<CImage> MakePicture(int width, int height, BYTE grey = 0x80) {
+        auto picture = std::make_unique<CImage>();
+        picture->Create(width, height, 24, -1);
+        std::fill(picture->GetBits(), picture->GetBits() + picture->GetImageSize(), grey);
+        return picture;
+    }
+
+private:
+    TempDir m_dir; // outlives the camera, which leaves its files on closing
+    CQuillmereDoc m_doc;
+};
+
+// Replaces "&CurrentTime<format>&" and "&ImageTime<format>&" as the keyword expander does.
+inline std::string ExpandTimeKeywords(const std::string& text, const CImageEntry* record,
+                                      std::time_t now) {
+    std::string result = text;
+    for (const auto& [tag, time] : {std::pair<std::string, std::time_t>{"&CurrentTime", now},
+                                    {"&ImageTime", record ? record->m_time : now}}) {
+        for (std::size_t start; (start = result.find(tag)) != std::string::npos;) {
+            const std::size_t end = result.find('&', start + 1);
+            const std::string format = result.substr(start + tag.size(), end - start - tag.size());
+            std::tm local{};
+            localtime_r(&time, &local);
+            char expanded[128] = {};
+            std::strftime(expanded, sizeof(expanded), format.c_str(), &local);
+            result.replace(start, end - start + 1, expanded);
+        }
+    }
+    return result;
+}
+
+// Files may not grow past a few bytes while it lives (also for root), so that every write fails.
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_previous); }
+
+private:
+    rlimit m_previous{};
+};
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+} // namespace qm::test

@@ -1,0 +1,267 @@
+#include "engine/image_store.h"
+#include "engine/ini_file.h"
+#include "image_store_camera.h"
+#include "platform/tick_clock.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+using qm::test::ImageStoreCamera;
+namespace fs = std::filesystem;
+
+constexpr std::time_t kCaptureTime = 1734141786; // 2024-12-14 02:03:06 UTC
+
+void UseUtc() {
+    setenv("TZ", "UTC", 1);
+    tzset();
+}
+
+void Touch(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "picture";
+}
+
+std::vector<std::string> RelativePaths(const CImageStore& store) {
+    std::vector<std::string> paths;
+    for (const auto& entry : store.GetImages()) {
+        paths.push_back(entry->GetRelativePath());
+    }
+    return paths;
+}
+
+class RecordingView : public CImageStoreView {
+public:
+    void OnUpdate(CImageStoreView*, LPARAM hint, CStoreObject* object) override {
+        hints.push_back(hint);
+        objects.push_back(object);
+    }
+    std::vector<LPARAM> hints;
+    std::vector<CStoreObject*> objects;
+};
+
+TEST(ImageStore, ScanReadsEveryFolderSortsByTimeAndIgnoresWhatIsNotThePrograms) {
+    UseUtc();
+    ImageStoreCamera camera;
+    const fs::path dir = camera.Dir();
+    qm::test::TempDir outside;
+    Touch(outside / "ts_24-12-14_00-00-00.jpg");
+
+    Touch(dir / "ts_24-12-14_02-03-06.jpg");
+    Touch(dir / "241214/qv_24-12-14_01-00-00.1_300.jpg");
+    Touch(dir / "241214/qv_24-12-14_01-00-00_200.jpg");
+    Touch(dir / "2024/1213/us_24-12-13_23-59-59.png");
+    Touch(dir / "2024/1213/notes.txt");
+    Touch(dir / "TS_24-12-14_02-03-06.jpg");
+    Touch(dir / ".thumbnails/ts_24-12-14_03-00-00.jpg");
+    Touch(dir / "tm_24-12-14_02-03-06.bmp");
+    fs::create_directory_symlink(outside.Path(), dir / "linked");
+    fs::create_symlink(outside / "ts_24-12-14_00-00-00.jpg", dir / "ts_24-12-14_00-00-00.jpg");
+
+    camera.ScanAndRead();
+
+    EXPECT_EQ(RelativePaths(camera.Doc()),
+              (std::vector<std::string>{
+                  "2024/1213/us_24-12-13_23-59-59.png", "241214/qv_24-12-14_01-00-00_200.jpg",
+                  "241214/qv_24-12-14_01-00-00.1_300.jpg", "ts_24-12-14_02-03-06.jpg"}));
+    std::set<std::string> folders;
+    for (const auto& folder : camera.Doc().GetFolders()) {
+        folders.insert(folder->GetPath());
+        EXPECT_TRUE(folder->m_read);
+    }
+    EXPECT_EQ(folders, (std::set<std::string>{"", "241214/", "2024/", "2024/1213/"}));
+    EXPECT_EQ(camera.Doc().GetFolders().front()->GetPath(), "");
+    EXPECT_EQ(camera.Doc().GetImageCountOfType(EVT_MOTION), 2);
+    EXPECT_EQ(camera.Doc().GetImageCountOfType(EVT_TIMER), 1);
+    EXPECT_EQ(camera.Doc().GetImageCountOfType(EVT_TEMPORARY), 0);
+
+    EXPECT_FALSE(fs::exists(dir / "tm_24-12-14_02-03-06.bmp"));
+    EXPECT_TRUE(fs::exists(dir / "2024/1213/notes.txt"));
+    EXPECT_TRUE(fs::exists(dir / "TS_24-12-14_02-03-06.jpg"));
+    EXPECT_TRUE(fs::exists(outside / "ts_24-12-14_00-00-00.jpg"));
+}
+
+TEST(ImageStore, ReaderTakesOneNamePerIdleCall) {
+    ImageStoreCamera camera;
+    for (int second = 0; second < 5; ++second) {
+        Touch(fs::path(camera.Dir()) / ("ts_24-12-14_02-03-0" + std::to_string(second) + ".jpg"));
+    }
+    RecordingView view;
+    camera.Doc().AddView(&view);
+    camera.Doc().ScanImageFolder("", nullptr);
+    // The scan reads the first name; each idle call one more.
+    int idleCalls = 1;
+    while (camera.Doc().OnIdle()) {
+        ++idleCalls;
+    }
+    EXPECT_EQ(idleCalls, 4);
+    EXPECT_EQ(camera.Doc().GetImages().size(), 5u);
+    // Told to drop everything when the scan starts, and to reload when the reader is done.
+    EXPECT_EQ(view.hints, (std::vector<LPARAM>{0, 0}));
+    camera.Doc().RemoveView(&view);
+}
+
+TEST(ImageStore, TimeOrderPutsTheUnindexedPictureOfASecondFirst) {
+    CImageEntry none, zero, one, later;
+    none.m_time = zero.m_time = one.m_time = 100;
+    later.m_time = 101;
+    none.m_subIndex = CImageEntry::kNoSubIndex;
+    zero.m_subIndex = 0;
+    one.m_subIndex = 1;
+    later.m_subIndex = CImageEntry::kNoSubIndex;
+    EXPECT_LT(CompareImageTime(&none, &zero), 0);
+    EXPECT_LT(CompareImageTime(&zero, &one), 0);
+    EXPECT_LT(CompareImageTime(&one, &later), 0);
+    EXPECT_EQ(CompareImageTime(&one, &one), 0);
+
+    none.m_eventType = EVT_TIMER;
+    later.m_eventType = EVT_MOTION;
+    EXPECT_GT(CompareImageType(&none, &later), 0);
+    none.m_counter = 7;
+    later.m_counter = 3;
+    EXPECT_GT(CompareImageCounter(&none, &later), 0);
+
+    // The list view's columns; 0 and below sort descending.
+    EXPECT_GT(CImageStore::CompareImages(&none, &later, 1), 0); // "ts_" after "qv_"
+    EXPECT_LT(CImageStore::CompareImages(&none, &later, -1), 0);
+    EXPECT_LT(CImageStore::CompareImages(&none, &later, 2), 0);
+    EXPECT_GT(CImageStore::CompareImages(&none, &later, -2), 0);
+    EXPECT_GT(CImageStore::CompareImages(&none, &later, 3), 0);
+    EXPECT_EQ(CImageStore::CompareImages(&none, &later, 4), 0);
+}
+
+TEST(ImageStore, TwoLevelTemplateMakesBothFoldersAndNodes) {
+    UseUtc();
+    ImageStoreCamera camera;
+    camera.Doc().m_captureSettings.m_useSubFolder = TRUE;
+    camera.Doc().m_captureSettings.m_subFolderTemplate = "&CurrentTime%Y&/&CurrentTime%m%d&/";
+    qm::SetTimeSource([] { return kCaptureTime; });
+    InstallKeywordExpander([](CQuillmereDoc*, const std::string& text, const CImageEntry* record) {
+        return qm::test::ExpandTimeKeywords(text, record, qm::CurrentTime());
+    });
+    camera.ScanAndRead();
+    RecordingView view;
+    camera.Doc().AddView(&view);
+
+    auto first = camera.NewPicture(EVT_TIMER, kCaptureTime);
+    auto second = camera.NewPicture(EVT_TIMER, kCaptureTime + 1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->GetFolderPath(), "2024/1214/");
+    EXPECT_EQ(second->m_pFolder, first->m_pFolder);
+    EXPECT_TRUE(fs::is_directory(camera.Dir() + "2024/1214"));
+    EXPECT_EQ(camera.Doc().GetFolders().size(), 3u);
+    EXPECT_EQ(view.hints, (std::vector<LPARAM>{HINT_FOLDERADDED, HINT_FOLDERADDED}));
+    EXPECT_EQ(dynamic_cast<CImageFolder*>(view.objects.back()), first->m_pFolder);
+    ASSERT_TRUE(first->Save(FMT_JPG));
+    camera.Doc().AppendImage(std::move(first));
+
+    // A rescan finds the picture at its depth and frees the old nodes: the next new picture
+    // must not reach the folder the store kept before.
+    camera.ScanAndRead();
+    EXPECT_EQ(RelativePaths(camera.Doc()),
+              std::vector<std::string>{"2024/1214/ts_24-12-14_02-03-06.jpg"});
+    auto third = camera.NewPicture(EVT_TIMER, kCaptureTime + 2);
+    EXPECT_EQ(third->m_pFolder, camera.Doc().GetImages().front()->m_pFolder);
+
+    camera.Doc().RemoveView(&view);
+    InstallKeywordExpander(nullptr);
+    qm::SetTimeSource(nullptr);
+}
+
+TEST(ImageStore, PendingWorkSurvivesClosingAndIsDoneAfterReopening) {
+    UseUtc();
+    qm::test::TempDir dir;
+    const std::string imageDir = dir.Path().string() + "/";
+    {
+        CQuillmereDoc doc;
+        doc.m_captureSettings.m_imageDir = imageDir;
+        doc.m_captureSettings.m_useSubFolder = FALSE;
+        doc.m_eventSettings.m_imageType = FMT_JPG;
+        doc.ScanImageFolder("", nullptr);
+        while (doc.OnIdle()) {
+        }
+        // Buffer type 1: stamped, still in memory, saving left to the worker.
+        auto inMemory = std::make_unique<CImageEntry>();
+        ASSERT_TRUE(inMemory->InitNew(&doc, nullptr, kCaptureTime, EVT_MOTION, 900));
+        inMemory->SetImage(ImageStoreCamera::MakePicture(320, 240));
+        inMemory->m_flags.fetch_or(IEF_SAVEPENDING | IEF_ACTIONSPENDING);
+        // Buffer type 2: a raw bitmap on disk, stamping and saving left to the worker.
+        auto raw = std::make_unique<CImageEntry>();
+        ASSERT_TRUE(raw->InitNew(&doc, nullptr, kCaptureTime, EVT_TIMER, 0));
+        raw->SetImage(ImageStoreCamera::MakePicture(320, 240));
+        ASSERT_TRUE(raw->Save(FMT_BMP));
+        raw->m_flags.fetch_or(IEF_OVERLAYPENDING | IEF_SAVEPENDING);
+        // Marked for deletion: goes with the camera.
+        auto doomed = std::make_unique<CImageEntry>();
+        ASSERT_TRUE(doomed->InitNew(&doc, nullptr, kCaptureTime, EVT_SNAPSHOT, 0));
+        doomed->SetImage(ImageStoreCamera::MakePicture(32, 24));
+        ASSERT_TRUE(doomed->Save(FMT_PNG));
+        doomed->m_flags.fetch_or(IEF_DELETE);
+        doc.AppendImage(std::move(inMemory));
+        doc.AppendImage(std::move(raw));
+        doc.AppendImage(std::move(doomed));
+    }
+    EXPECT_TRUE(fs::exists(imageDir + "qv_24-12-14_02-03-06_900.jpg")); // saved on closing
+    EXPECT_FALSE(fs::exists(imageDir + "us_24-12-14_02-03-06.png"));
+    CIniFile list;
+    ASSERT_TRUE(list.Load(imageDir + "Toto.txt"));
+    int value = 0;
+    ASSERT_TRUE(list.ReadInt("Todo", "ts_24-12-14_02-03-06.bmp", value));
+    EXPECT_EQ(value, (IEF_OVERLAYPENDING | IEF_SAVEPENDING) | FMT_BMP << 16);
+    EXPECT_FALSE(list.ReadInt("Todo", "qv_24-12-14_02-03-06_900.jpg", value));
+
+    // A list written by hand or by an older program: unknown flags, a format that names no file
+    // and a picture that is gone.
+    list.WriteInt("Todo", "qv_24-12-14_02-03-06_900.jpg", 0x7FFFFF);
+    list.WriteInt("Todo", "ts_24-12-14_09-09-09.jpg", IEF_SAVEPENDING);
+    ASSERT_TRUE(list.Save(imageDir + "Toto.txt"));
+
+    ImageStoreCamera reopened; // another camera, pointed at the same folder
+    reopened.Doc().m_captureSettings.m_imageDir = imageDir;
+    reopened.Doc().m_eventSettings.m_titlePosition = 4;
+    reopened.Doc().m_eventSettings.m_titleFont.lfHeight = 16;
+    reopened.ScanAndRead();
+    EXPECT_FALSE(fs::exists(imageDir + "Toto.txt"));
+    EXPECT_TRUE(reopened.Doc().m_restartWorker.IsSet());
+    ASSERT_EQ(reopened.Doc().GetImages().size(), 2u);
+    CImageEntry& motion = *reopened.Doc().GetImages()[0];
+    CImageEntry& timer = *reopened.Doc().GetImages()[1];
+    EXPECT_EQ(motion.m_flags.load(), IEF_KNOWN);
+    EXPECT_EQ(motion.m_format, FMT_JPG);
+    EXPECT_EQ(timer.m_flags.load(), IEF_OVERLAYPENDING | IEF_SAVEPENDING);
+    EXPECT_EQ(timer.m_format, FMT_BMP);
+
+    // The worker's part: stamp, then save in the camera's type.
+    timer.ApplyOverlay();
+    ASSERT_TRUE(timer.Save(FMT_JPG));
+    EXPECT_FALSE(fs::exists(imageDir + "ts_24-12-14_02-03-06.bmp"));
+    CImage done;
+    ASSERT_TRUE(done.Load(imageDir + "ts_24-12-14_02-03-06.jpg"));
+    EXPECT_EQ(done.GetHeight(), 256);
+    motion.m_flags.store(0);
+}
+
+TEST(ImageStore, ClosingRemovesEmptySubFoldersButKeepsTheImageFolder) {
+    ImageStoreCamera camera;
+    fs::create_directories(fs::path(camera.Dir()) / "241213");
+    Touch(fs::path(camera.Dir()) / "241214/ts_24-12-14_02-03-06.jpg");
+    camera.ScanAndRead();
+    camera.Doc().CloseImageStore();
+    EXPECT_FALSE(fs::exists(camera.Dir() + "241213"));
+    EXPECT_TRUE(fs::exists(camera.Dir() + "241214/ts_24-12-14_02-03-06.jpg"));
+    EXPECT_TRUE(camera.Doc().GetImages().empty());
+    EXPECT_TRUE(camera.Doc().GetFolders().empty());
+
+    camera.ScanAndRead();
+    camera.Doc().RemoveImage(0);
+    fs::remove(camera.Dir() + "241214/ts_24-12-14_02-03-06.jpg");
+    camera.Doc().CloseImageStore();
+    EXPECT_TRUE(fs::is_directory(camera.Dir()));
+    EXPECT_FALSE(fs::exists(camera.Dir() + "241214"));
+    EXPECT_FALSE(fs::exists(camera.Dir() + "Toto.txt"));
+}
+
+} // namespace
