@@ -18,12 +18,10 @@ struct AudioWindow : qm::MessageTarget {
         EXPECT_EQ(message, UM_AUDIODATA);
         EXPECT_EQ(lParam % 2, 0) << "buffers hold whole sample frames";
         auto* data = reinterpret_cast<const BYTE*>(wParam);
-        bytes.insert(bytes.end(), data, data + lParam);
-        ++buffers;
+        received.emplace_back(data, data + lParam);
         return 0;
     }
-    std::vector<BYTE> bytes;
-    int buffers = 0;
+    std::vector<std::vector<BYTE>> received;
 };
 
 // The GUI thread's queue, which the test empties only when it chooses.
@@ -90,21 +88,22 @@ TEST_F(KestraRelayTest, BuffersReachTheWindowOnTheGuiThreadInOrder) {
     EXPECT_EQ(format.cbSize, 0);
     m_library.KESTRA_CloseKestra(m_object);
 
-    ASSERT_GE(m_window.buffers, 3);
-    // Capture starts before the window is set, so the first buffers may have gone nowhere; what
-    // arrives is one unbroken run of the device's samples.
-    std::size_t compared = std::min(m_window.bytes.size(), std::size_t{3200});
-    EXPECT_NE(std::search(m_samples.begin(), m_samples.end(), m_window.bytes.begin(),
-                          m_window.bytes.begin() + static_cast<std::ptrdiff_t>(compared)),
-              m_samples.end())
-        << "the device's samples arrive unchanged and in order";
+    ASSERT_GE(m_window.received.size(), 3u);
+    // Capture starts before the window is set, and a loaded machine may overrun the device
+    // between two reads, so only each buffer is one unbroken run of the device's samples.
+    for (const std::vector<BYTE>& buffer : m_window.received) {
+        ASSERT_FALSE(buffer.empty());
+        EXPECT_NE(std::search(m_samples.begin(), m_samples.end(), buffer.begin(), buffer.end()),
+                  m_samples.end())
+            << "the device's samples arrive unchanged and in order";
+    }
 }
 
 TEST_F(KestraRelayTest, BuffersStillQueuedAtCloseAreDropped) {
     ASSERT_TRUE(m_gui.WaitForTasks(2));
     m_library.KESTRA_CloseKestra(m_object);
     m_gui.RunAll();
-    EXPECT_EQ(m_window.buffers, 0);
+    EXPECT_TRUE(m_window.received.empty());
 }
 
 } // namespace

@@ -26,9 +26,10 @@ inline void DeclareKestraTestDevice(const std::vector<BYTE>& samples) {
         << "  hint { show on description \"file-fed test source\" }\n}\n";
 }
 
-// One second of kKestraTestFormat in which every byte differs from its neighbours.
+// Twenty seconds of kKestraTestFormat in which every byte differs from its neighbours: long
+// enough that a slow test never reads past the end of the file into silence.
 inline std::vector<BYTE> KestraTestSamples() {
-    std::vector<BYTE> samples(16000);
+    std::vector<BYTE> samples(20 * 16000);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         samples[i] = static_cast<BYTE>(i * 13 + i / 256);
     }
