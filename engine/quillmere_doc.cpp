@@ -8,6 +8,7 @@
 #include "platform/string_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace {
 // The open cameras in the order they were opened.
 std::mutex g_documentsMutex;
 std::vector<const CQuillmereDoc*> g_documents;
+std::atomic<bool> g_dialUpAvailable{false};
 
 } // namespace
 
@@ -41,6 +43,14 @@ int CQuillmereDoc::GetDocumentNumber(const CQuillmereDoc* doc) {
     return static_cast<int>(found - g_documents.begin()) + 1;
 }
 
+BOOL CQuillmereDoc::IsDialUpAvailable() {
+    return g_dialUpAvailable.load() ? TRUE : FALSE;
+}
+
+void CQuillmereDoc::SetDialUpAvailable(BOOL available) {
+    g_dialUpAvailable.store(available != FALSE);
+}
+
 void CQuillmereDoc::SetDefaults() {
     CEventSettings events;
     events.m_mailText = qm::LoadString(IDS_MOTION_MESSAGE);
@@ -63,6 +73,7 @@ void CQuillmereDoc::SetDefaults() {
     m_rasSettings = CRasSettings();
     m_uploadSettings = CUploadSettings();
     m_htmlSettings = html;
+    m_autoStart = FALSE;
 }
 
 std::string CQuillmereDoc::GetDefaultImageDir() {

@@ -6,6 +6,7 @@
 #include "engine/html_settings.h"
 #include "engine/image_store.h"
 #include "engine/ras_settings.h"
+#include "engine/schedule_entry.h"
 #include "engine/switch_settings.h"
 #include "engine/upload_settings.h"
 #include "platform/dispatch.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // One camera: its settings records (the three main ones with a backup copy), its alarm engine
 // and what its texts' keywords name. Used on the GUI thread; worker threads read the settings,
@@ -66,6 +68,10 @@ public:
     // the last for a camera that is not (or no longer) open.
     static int GetDocumentNumber(const CQuillmereDoc* doc);
 
+    // Whether the dial-up library was bound at start-up; without it no camera dials.
+    static BOOL IsDialUpAvailable();
+    static void SetDialUpAvailable(BOOL available);
+
     CActionHandler m_actionHandler;
     CRasSettings m_rasSettings;
     CUploadSettings m_uploadSettings;
@@ -76,6 +82,10 @@ public:
     CSwitchSettings m_switchSettingsBackup;
     CCaptureSettings m_captureSettings;
     CCaptureSettings m_captureSettingsBackup;
+    // Open this camera when the program is started with "/a".
+    BOOL m_autoStart = FALSE;
+    // The "Time Activity" entries, in the order of their numbers in the camera file.
+    std::vector<std::unique_ptr<CScheduleEntry>> m_schedule;
     // Program-wide picture options, read from the program key when the camera is made.
     DWORD m_useGdi = 0;
     DWORD m_logoOverText = 0;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CIniFile;
+class CQuillmereDoc;
+
+// The camera file (".qlm", and the template "Default.qm"): every setting of a camera as a key
+// of one of seventeen sections, in a fixed order. The caller holds the document's settings
+// lock.
+
+// Writes every key into the file's lines. Keys already there keep their place, so lines the
+// program does not know survive; passwords are written scrambled.
+void WriteCameraFile(const CQuillmereDoc& doc, CIniFile& file);
+
+// Reads every key the file holds over what the document holds (the built-in defaults and the
+// template's); a missing key leaves the field as it was. Returns the keys ("[section] key")
+// whose values were not numbers or out of range: those fields keep what they held too.
+std::vector<std::string> ReadCameraFile(const CIniFile& file, CQuillmereDoc& doc);
+
+// The form in which the multi-line texts (mail body, net-send message) are kept on one line:
+// backslash, line feed, carriage return and tab as "\\", "\n", "\r" and "\t", a blank at either
+// end as "\s". Other backslashes read back as they stand.
+std::string EscapeLineText(const std::string& text);
+std::string UnescapeLineText(const std::string& text);
