@@ -454,7 +454,7 @@ std::vector<std::string> ReadCameraFile(const CIniFile& file, CQuillmereDoc& doc
         capture.m_deviceName.erase(0, sizeof(kUrlPrefix) - 1);
         capture.m_sourceType = kUrlSourceType;
     }
-    capture.m_imageDir = CQuillmereDoc::CheckImageDir(capture.m_imageDir);
+    capture.m_imageDir = CQuillmereDoc::CheckImageDir(capture.m_imageDir, &doc);
     DWORD bufferType = 0;
     if (CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadDword("BufferType", bufferType)) {
         capture.m_bufferType = static_cast<int>(bufferType);

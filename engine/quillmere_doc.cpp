@@ -22,6 +22,7 @@ std::atomic<bool> g_dialUpAvailable{false};
 } // namespace
 
 CQuillmereDoc::CQuillmereDoc() {
+    m_actionHandler.Init(this);
     CRegistry programKey(qm::GetProfileKey(), HKEY_CURRENT_USER);
     programKey.ReadDword("LogoOverText", m_logoOverText);
     programKey.ReadDword("UseDotZeroName", m_useDotZeroName);
@@ -32,6 +33,7 @@ CQuillmereDoc::CQuillmereDoc() {
 }
 
 CQuillmereDoc::~CQuillmereDoc() {
+    m_actionHandler.ClearImageLists();
     CloseImageStore();
     std::lock_guard lock(g_documentsMutex);
     std::erase(g_documents, this);
@@ -59,7 +61,7 @@ void CQuillmereDoc::SetDefaults() {
     events.m_sender = qm::LoadString(IDS_DEFAULT_SENDER);
 
     CCaptureSettings capture;
-    capture.m_imageDir = GetDefaultImageDir();
+    capture.m_imageDir = GetDefaultImageDir(this);
     capture.m_pDoc = this;
 
     CHtmlSettings html;
@@ -74,21 +76,37 @@ void CQuillmereDoc::SetDefaults() {
     m_uploadSettings = CUploadSettings();
     m_htmlSettings = html;
     m_autoStart = FALSE;
+    m_pMask.reset();
+    lock.unlock();
+    ReadTemplate();
 }
 
-std::string CQuillmereDoc::GetDefaultImageDir() {
+std::string CQuillmereDoc::GetDefaultImageDir(const CQuillmereDoc* asking) {
+    // Image folders are changed on the GUI thread only, where this runs, so they are read
+    // without the cameras' settings locks.
+    std::vector<std::string> taken;
+    {
+        std::lock_guard lock(g_documentsMutex);
+        for (const CQuillmereDoc* doc : g_documents) {
+            if (doc != asking) {
+                taken.push_back(doc->m_captureSettings.m_imageDir);
+            }
+        }
+    }
     std::string base = qm::ProgramFolder() + "Images";
     std::string name = base;
     std::error_code error;
-    for (int number = 1; std::filesystem::exists(name, error); ++number) {
+    for (int number = 1; std::filesystem::exists(name, error) ||
+                         std::find(taken.begin(), taken.end(), name + "/") != taken.end();
+         ++number) {
         name = base + std::to_string(number);
     }
     return name + "/";
 }
 
-std::string CQuillmereDoc::CheckImageDir(const std::string& folder) {
+std::string CQuillmereDoc::CheckImageDir(const std::string& folder, const CQuillmereDoc* asking) {
     if (folder.empty()) {
-        return GetDefaultImageDir();
+        return GetDefaultImageDir(asking);
     }
     return folder.back() == '/' ? folder : folder + "/";
 }
@@ -157,6 +175,10 @@ int CQuillmereDoc::GetSaveFormat() const {
 
 void CQuillmereDoc::SetLogo(std::unique_ptr<CImage> logo) {
     m_pLogo = std::move(logo);
+}
+
+void CQuillmereDoc::SetMask(std::unique_ptr<CImage> mask) {
+    m_pMask = std::move(mask);
 }
 
 std::string CQuillmereDoc::GetNewPictureFolder() {

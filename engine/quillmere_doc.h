@@ -5,6 +5,7 @@
 #include "engine/event_settings.h"
 #include "engine/html_settings.h"
 #include "engine/image_store.h"
+#include "engine/ini_file.h"
 #include "engine/ras_settings.h"
 #include "engine/schedule_entry.h"
 #include "engine/switch_settings.h"
@@ -20,7 +21,11 @@
 // and what its texts' keywords name. Used on the GUI thread; worker threads read the settings,
 // so every change of a live record after the camera has started is made under LockSettings(),
 // and a worker copies what it needs under the same lock.
+class CCaptureControl;
 class CImage;
+
+// The command that opens the camera settings sheet, posted to the window of a new camera.
+constexpr UINT ID_CAMERA_SETTINGS = 32771;
 
 class CQuillmereDoc : public CImageStore {
 public:
@@ -30,13 +35,36 @@ public:
     CQuillmereDoc(const CQuillmereDoc&) = delete;
     CQuillmereDoc& operator=(const CQuillmereDoc&) = delete;
 
-    // Every record gets its built-in defaults.
+    // A new camera: defaults and template, its own free image folder, modified; the camera
+    // window is asked to open the settings sheet.
+    BOOL OnNewDocument();
+    // FALSE when the camera file cannot be read; values that cannot be used keep their
+    // defaults and are reported, and so is a mask or logo that cannot be read.
+    BOOL OnOpenDocument(const std::string& path);
+    // Writes the camera file (private, replaced atomically) and the start-up lists. A failed
+    // write is reported and leaves the camera modified.
+    BOOL OnSaveDocument(const std::string& path);
+    BOOL IsModified() const { return m_modified; }
+    void SetModifiedFlag(BOOL modified = TRUE) { m_modified = modified; }
+    // The camera file; empty while the camera has none.
+    const std::string& GetPathName() const { return m_pathName; }
+    void SetPathName(const std::string& path) { m_pathName = path; }
+
+    // Every record gets its built-in defaults, then the template "Default.qm" of the program
+    // folder is read over them; the camera file lines then hold the template's lines.
     void SetDefaults();
-    // The program folder's "Images", or the first of "Images1", "Images2", ... that does not
-    // exist yet; with a trailing "/". The folder is not created.
-    static std::string GetDefaultImageDir();
+    // The program folder's "Images", or the first of "Images1", "Images2", ... that neither
+    // exists nor is the image folder of another open camera; with a trailing "/". The folder
+    // is not created.
+    static std::string GetDefaultImageDir(const CQuillmereDoc* asking = nullptr);
     // An image folder as read: empty gives the default one, others get their trailing "/".
-    static std::string CheckImageDir(const std::string& folder);
+    static std::string CheckImageDir(const std::string& folder,
+                                     const CQuillmereDoc* asking = nullptr);
+    // The template "Default.qm" in the program folder; tests name a file of their own.
+    static std::string GetTemplateFile();
+    static void SetTemplateFile(const std::string& path);
+    // The mask beside a camera file: "/cams/Door.qlm" gives "/cams/DoorMask.bmp".
+    static std::string GetMaskFileName(const std::string& cameraFile);
 
     // Copy between live records and their backup or a settings window's copy; they take the
     // settings lock, so the caller must not hold it.
@@ -59,6 +87,16 @@ public:
     // The logo stamped into pictures; null when there is none or "Add Logo" is off.
     const CImage* GetLogo() const { return m_pLogo.get(); }
     void SetLogo(std::unique_ptr<CImage> logo);
+    // The motion mask (24 bits per pixel); null when there is none.
+    const CImage* GetMask() const { return m_pMask.get(); }
+    void SetMask(std::unique_ptr<CImage> mask);
+
+    // The capture window while it exists.
+    CCaptureControl* GetCaptureControl() const { return m_pCaptureControl; }
+    void SetCaptureControl(CCaptureControl* control) { m_pCaptureControl = control; }
+    // The camera window, which receives the settings command of a new camera.
+    HWND GetCameraWindow() const { return m_cameraWindow; }
+    void SetCameraWindow(HWND window) { m_cameraWindow = window; }
 
     // The camera's image list view, which answers UM_GETIMAGECOUNT; null while there is none.
     HWND GetListView() const;
@@ -86,6 +124,16 @@ public:
     BOOL m_autoStart = FALSE;
     // The "Time Activity" entries, in the order of their numbers in the camera file.
     std::vector<std::unique_ptr<CScheduleEntry>> m_schedule;
+    // Set by the main window when the program closes while this camera has no file: its next
+    // save records it for reopening.
+    BOOL m_untitledAtClose = FALSE;
+    // Set by the module settings window for a camera whose pages were changed.
+    BOOL m_settingsChanged = FALSE;
+    // Post-alarm pictures still to take; the capture window clears it when it starts.
+    int m_postAlarmPicturesLeft = 0;
+    // The lines of the camera file last read, or of the template for a new camera. Saving
+    // writes into them, so lines the program does not know survive.
+    CIniFile m_iniFile;
     // Program-wide picture options, read from the program key when the camera is made.
     DWORD m_useGdi = 0;
     DWORD m_logoOverText = 0;
@@ -99,6 +147,20 @@ protected:
     int GetSaveFormat() const override;
 
 private:
+    // Loads the file's lines; false (reported when it is no camera file) when unreadable.
+    bool LoadCameraFileLines(const std::string& path);
+    void ReadTemplate();
+    void LoadMask(const std::string& cameraFile);
+    void LoadLogo();
+    // "AutoStart%d" of the program key and the Startup entry that starts the list's cameras.
+    void UpdateStartList(const std::string& path) const;
+    void RecordForReopening(const std::string& path) const;
+
+    BOOL m_modified = FALSE;
+    std::string m_pathName;
+    std::unique_ptr<CImage> m_pMask;
+    CCaptureControl* m_pCaptureControl = nullptr;
+    HWND m_cameraWindow = nullptr;
     std::unique_ptr<CImage> m_pLogo;
     mutable std::mutex m_settingsLock;
     std::string m_title;       // under m_settingsLock

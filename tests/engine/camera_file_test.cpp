@@ -162,7 +162,7 @@ TEST_F(CameraFile, ConversionsOnReading) {
     EXPECT_EQ(Written("Upload Settings", "Password"), ScramblePassword("clear"));
 
     Read("[Save Image]\nDirectory =\nTimer = 0\n");
-    EXPECT_EQ(m_doc.m_captureSettings.m_imageDir, CQuillmereDoc::GetDefaultImageDir());
+    EXPECT_EQ(m_doc.m_captureSettings.m_imageDir, CQuillmereDoc::GetDefaultImageDir(&m_doc));
     EXPECT_EQ(m_doc.m_eventSettings.m_timerPeriod, 10000);
 }
 

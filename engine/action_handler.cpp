@@ -1,0 +1,395 @@
+#include "engine/action_handler.h"
+
+#include "engine/capture_control.h"
+#include "engine/image_entry.h"
+#include "engine/kestra_library.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/avi_writer.h"
+#include "imaging/image.h"
+#include "platform/tick_clock.h"
+
+#include <cstdio>
+
+namespace {
+
+CActionHandler::Services g_services;
+
+constexpr int kBufferTypeAtOnce = 0;
+constexpr int kBufferTypeOverlaid = 1;
+
+// Monitoring's start opens every rate limit: the last actions lie on 1 January 1970, 01:00 local.
+std::time_t RateLimitsOpen() {
+    std::tm local{};
+    local.tm_year = 70;
+    local.tm_mday = 1;
+    local.tm_hour = 1;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
+bool HasFile(const CImageEntry& record) {
+    return record.m_format != FMT_MEMORY && record.m_format != FMT_NEW;
+}
+
+} // namespace
+
+void CActionHandler::InstallServices(Services services) {
+    g_services = std::move(services);
+}
+
+CActionHandler::CActionHandler() = default;
+
+CActionHandler::~CActionHandler() {
+    StopAviRecording(FALSE);
+    CloseSound();
+}
+
+void CActionHandler::Init(CQuillmereDoc* doc) {
+    m_pDoc = doc;
+}
+
+BOOL CActionHandler::Start() {
+    const std::time_t open = RateLimitsOpen();
+    m_lastUpload = m_lastMinimize = m_lastNetSend = m_lastMail = m_lastProgramRun = open;
+    CCaptureControl* capture = m_pDoc->GetCaptureControl();
+    if (!capture || !capture->Start()) {
+        return FALSE;
+    }
+    capture->InvalidateParent(FALSE);
+
+    const CCaptureSettings& settings = m_pDoc->m_captureSettings;
+    CKestraLibrary* sound = g_services.soundLibrary;
+    if (!m_soundObject && settings.m_alarmRecording && settings.m_recordSound && sound &&
+        sound->IsBound()) {
+        void* object = sound->KESTRA_CreateObject();
+        if (object &&
+            sound->KESTRA_CreateBuffer(object, settings.m_soundDevice, settings.m_soundFormat)) {
+            sound->KESTRA_SetNotifyWnd(object, capture->GetSafeHwnd());
+            m_soundObject = object;
+        } else if (object) {
+            sound->KESTRA_CloseKestra(object);
+        }
+    }
+    return TRUE;
+}
+
+void CActionHandler::Stop() {
+    if (CCaptureControl* capture = m_pDoc->GetCaptureControl()) {
+        capture->Stop(FALSE);
+        capture->InvalidateParent(FALSE);
+    }
+    SetTrayIconState(0);
+    StopAviRecording(FALSE);
+    CloseSound();
+}
+
+void CActionHandler::CloseSound() {
+    if (m_soundObject && g_services.soundLibrary) {
+        g_services.soundLibrary->KESTRA_CloseKestra(m_soundObject);
+    }
+    m_soundObject = nullptr;
+}
+
+std::unique_ptr<CImageEntry> CActionHandler::NewImageEntry(int eventType, int counter) const {
+    CCaptureControl* capture = m_pDoc->GetCaptureControl();
+    return std::unique_ptr<CImageEntry>(capture ? capture->NewImageEntry(eventType, counter)
+                                                : nullptr);
+}
+
+void CActionHandler::OnMotionFrame(DWORD level) {
+    const CCaptureSettings& capture = m_pDoc->m_captureSettings;
+    const CEventSettings& events = m_pDoc->m_eventSettings;
+    if (capture.m_alarmRecording) {
+        UpdateAviRecording(level);
+    }
+    BOOL save = FALSE;
+    BOOL alarm = FALSE;
+    BOOL post = FALSE;
+    if (level > capture.m_motionThreshold) {
+        m_holdOff = kHoldOffChecks;
+        save = events.m_saveImages;
+        if (++m_alarmCount > capture.m_alarmLimit) {
+            alarm = TRUE;
+            m_pDoc->m_postAlarmPicturesLeft = events.m_postAlarmPictures;
+            RunAlarmActions();
+        }
+        SetTrayIconState(2);
+    } else {
+        if (m_pDoc->m_postAlarmPicturesLeft > 0) {
+            --m_pDoc->m_postAlarmPicturesLeft;
+            save = alarm = events.m_saveImages;
+            post = TRUE;
+        } else if (m_holdOff > 0) {
+            --m_holdOff;
+        } else {
+            m_alarmCount = 0;
+            TrimRing(m_preAlarmRing, events.m_preAlarmPictures);
+        }
+        SetTrayIconState(1);
+    }
+
+    if (save || events.m_preAlarmPictures != 0) {
+        auto record = NewImageEntry(EVT_MOTION, static_cast<int>(level));
+        if (!record) {
+            return;
+        }
+        if (!save) {
+            record->m_flags.fetch_or(IEF_PREEVENT);
+        }
+        if (post) {
+            record->m_flags.fetch_or(IEF_POSTEVENT);
+        }
+        PrepareImage(*record);
+        m_preAlarmRing.push_back(std::move(record));
+    }
+    if (alarm) {
+        while (!m_preAlarmRing.empty()) {
+            auto oldest = std::move(m_preAlarmRing.front());
+            m_preAlarmRing.pop_front();
+            QueueImage(std::move(oldest));
+        }
+    }
+}
+
+void CActionHandler::OnTriggerEvent(BOOL active) {
+    auto record = NewImageEntry(EVT_TRIGGER, 0);
+    if (!record) {
+        return;
+    }
+    RunAlarmActions();
+    while (!m_preTriggerRing.empty()) {
+        auto oldest = std::move(m_preTriggerRing.front());
+        m_preTriggerRing.pop_front();
+        QueueImage(std::move(oldest));
+    }
+    if (!active) {
+        record->m_flags.fetch_or(IEF_POSTEVENT);
+    }
+    PrepareImage(*record);
+    QueueImage(std::move(record));
+}
+
+void CActionHandler::UpdateTriggerPreBuffer() {
+    const int length = m_pDoc->m_switchSettings.m_preTriggerPictures;
+    TrimRing(m_preTriggerRing, length);
+    if (length == 0) {
+        return;
+    }
+    if (auto record = NewImageEntry(EVT_TRIGGER, 0)) {
+        record->m_flags.fetch_or(IEF_PREEVENT);
+        PrepareImage(*record);
+        m_preTriggerRing.push_back(std::move(record));
+    }
+}
+
+void CActionHandler::ProcessImage(CImageEntry* record) {
+    std::unique_ptr<CImageEntry> owned(record);
+    if (!owned) {
+        return;
+    }
+    PrepareImage(*owned);
+    QueueImage(std::move(owned));
+}
+
+void CActionHandler::PrepareImage(CImageEntry& record) const {
+    switch (m_pDoc->m_captureSettings.m_bufferType) {
+    case kBufferTypeAtOnce:
+        record.ApplyOverlay();
+        record.Save(m_pDoc->m_eventSettings.m_imageType);
+        break;
+    case kBufferTypeOverlaid:
+        record.ApplyOverlay();
+        // With nothing to stamp the record still borrows the capture window's frame, which the
+        // next frame overwrites: it gets a copy of its own.
+        if (record.m_format == FMT_NEW && record.GetImage()) {
+            record.SetImage(std::make_unique<CImage>(*record.GetImage()));
+        }
+        record.m_flags.fetch_or(IEF_SAVEPENDING);
+        break;
+    default:
+        record.Save(FMT_BMP);
+        record.m_flags.fetch_or(IEF_OVERLAYPENDING | IEF_SAVEPENDING);
+        break;
+    }
+}
+
+void CActionHandler::QueueImage(std::unique_ptr<CImageEntry> record) {
+    const CEventSettings& events = m_pDoc->m_eventSettings;
+    m_pDoc->CountImage(record->m_eventType, TRUE);
+    record->m_flags.fetch_or(IEF_ACTIONSPENDING);
+    switch (record->m_eventType) {
+    case EVT_TRIGGER:
+    case EVT_MOTION:
+        if (events.m_staticNameForMotion) {
+            record->m_flags.fetch_or(IEF_COPYSTATIC);
+        }
+        ApplyMailRule(*record);
+        break;
+    case EVT_INACTIVITY:
+        ApplyMailRule(*record);
+        break;
+    case EVT_TIMER:
+        if (events.m_staticNameForTimer) {
+            record->m_flags.fetch_or(IEF_COPYSTATIC);
+        }
+        break;
+    default:
+        break;
+    }
+    if (m_pDoc->m_uploadSettings.m_uploadOn) {
+        m_uploadDue = TRUE;
+    }
+    CImageEntry* added = record.get();
+    m_pDoc->AppendImage(std::move(record));
+    m_pDoc->NotifyViews(nullptr, HINT_IMAGEADDED, added);
+}
+
+void CActionHandler::ApplyMailRule(CImageEntry& record) {
+    const CEventSettings& events = m_pDoc->m_eventSettings;
+    std::lock_guard lock(m_connectionLock);
+    if (!events.m_sendMail || m_mailThread.IsRunning()) {
+        return;
+    }
+    if (events.m_mailRateLimitOn && m_lastMail + events.m_mailRateLimit >= qm::CurrentTime()) {
+        return;
+    }
+    record.m_flags.fetch_or(IEF_MAILPENDING);
+    m_mailQueue.push_back(&record);
+}
+
+void CActionHandler::RunAlarmActions() {
+    const CEventSettings& events = m_pDoc->m_eventSettings;
+    if (events.m_playSound && g_services.playSound) {
+        g_services.playSound(events.m_soundFile);
+    }
+    if (events.m_minimizeForeground && g_services.minimizeForegroundWindow) {
+        g_services.minimizeForegroundWindow(*this);
+    }
+    if (events.m_bringToForeground && g_services.bringToForeground) {
+        g_services.bringToForeground(*m_pDoc);
+    }
+}
+
+void CActionHandler::SetTrayIconState(int state) const {
+    if (g_services.setTrayIconState) {
+        g_services.setTrayIconState(state);
+    }
+}
+
+void CActionHandler::TrimRing(Ring& ring, int keep) {
+    while (static_cast<int>(ring.size()) > keep && !ring.empty()) {
+        auto oldest = std::move(ring.front());
+        ring.pop_front();
+        DeleteRecord(std::move(oldest));
+    }
+}
+
+void CActionHandler::DeleteRecord(std::unique_ptr<CImageEntry> record) {
+    if (HasFile(*record)) {
+        std::remove(record->GetFullPath().c_str());
+    }
+}
+
+void CActionHandler::ClearImageLists() {
+    TrimRing(m_preAlarmRing, 0);
+    TrimRing(m_preTriggerRing, 0);
+}
+
+void CActionHandler::UpdateAviRecording(DWORD level) {
+    const CCaptureSettings& capture = m_pDoc->m_captureSettings;
+    const std::uint64_t now = qm::TickCount();
+    if (level > capture.m_motionThreshold) {
+        if (!m_recorder) {
+            if (auto frame = NewImageEntry(EVT_TEMPORARY, 0)) {
+                // The recording takes the size of the stamped picture, title band included.
+                frame->ApplyOverlay();
+                StartAviRecording(*frame);
+            }
+        }
+        m_recordingHold = kHoldOffChecks;
+        if (++m_recordingCount > capture.m_alarmLimit) {
+            m_alarmReached = TRUE;
+        }
+        m_lastMotionTick = now;
+    } else if (m_recordingHold > 0) {
+        --m_recordingHold;
+    }
+    if (m_recordingHold == 0 && m_recorder) {
+        if (!m_alarmReached) {
+            StopAviRecording(FALSE);
+        } else if (now - m_lastMotionTick > capture.m_recordingAfterMotion) {
+            StopAviRecording(TRUE);
+        }
+        m_recordingCount = 0;
+    }
+}
+
+void CActionHandler::StartAviRecording(const CImageEntry& frame) {
+    CCaptureControl* capture = m_pDoc->GetCaptureControl();
+    const CImage* image = frame.GetImage();
+    if (m_recorder || !capture || !image) {
+        return;
+    }
+    m_alarmReached = FALSE;
+    auto record = std::make_unique<CImageEntry>();
+    if (!record->InitNew(m_pDoc, nullptr, qm::CurrentTime(), EVT_AVI, 0)) {
+        return;
+    }
+    record->m_format = FMT_AVI;
+    m_recorder = std::make_unique<CAviWriter>(record->GetFullPath(), nullptr,
+                                              static_cast<UINT>(capture->GetFrameInterval()),
+                                              image->GetWidth(), image->GetHeight(), FALSE);
+    m_recordingRecord = std::move(record);
+    m_recordingCount = 0;
+    m_recordingStart = qm::TickCount();
+}
+
+void CActionHandler::AddAviFrame() {
+    if (!m_recorder) {
+        return;
+    }
+    auto frame = NewImageEntry(EVT_TEMPORARY, 0);
+    if (!frame) {
+        return;
+    }
+    frame->ApplyOverlay();
+    const CImage* image = frame->GetImage();
+    if (!image) {
+        return;
+    }
+    const auto time = static_cast<DWORD>(qm::TickCount() - m_recordingStart);
+    if (!m_recorder->AddImage(image, time)) {
+        // A writer still OK refused a frame of another size: what is recorded so far is a good
+        // recording and is kept; the next motion starts one of the new size.
+        StopAviRecording(m_recorder->IsOK());
+    }
+}
+
+void CActionHandler::StopAviRecording(BOOL keep) {
+    if (!m_recorder) {
+        return;
+    }
+    m_recorder.reset();
+    std::unique_ptr<CImageEntry> record = std::move(m_recordingRecord);
+    if (!record) {
+        return;
+    }
+    if (keep) {
+        CImageEntry* added = record.get();
+        m_pDoc->AppendImage(std::move(record));
+        m_pDoc->NotifyViews(nullptr, HINT_IMAGEADDED, added);
+    } else {
+        std::remove(record->GetFullPath().c_str());
+    }
+}
+
+void CActionHandler::OnAudioData(const BYTE* buffer, DWORD length) {
+    CKestraLibrary* sound = g_services.soundLibrary;
+    if (!m_soundObject || !sound || !m_recorder) {
+        return;
+    }
+    WAVEFORMATEX format{};
+    if (sound->KESTRA_GetFormat(m_soundObject, &format)) {
+        m_recorder->AddAudio(&format, buffer, length);
+    }
+}

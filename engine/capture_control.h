@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/dispatch.h"
+#include "platform/win_types.h"
+
+#include <string>
+
+class CImageEntry;
+
+// What a camera's document and alarm engine ask of its capture window, which is a window of
+// the GUI layer and implements this; tests put a fake of their own in its place. The window
+// names itself to its document (CQuillmereDoc::SetCaptureControl) while it exists.
+class CCaptureControl {
+public:
+    // Opens the source of the given type; FALSE when it cannot be opened.
+    virtual BOOL SetSource(const std::string& deviceName, int sourceType) = 0;
+    // Starts the checks on every frame; FALSE when the source cannot run.
+    virtual BOOL Start() = 0;
+    // Stops the checks; with full also the frames (monitoring's stop keeps the live picture).
+    virtual void Stop(BOOL full) = 0;
+    // A new record of the current frame, which it borrows (FMT_NEW), owned by the caller; null
+    // when there is no current frame or the camera has nowhere to store a picture.
+    virtual CImageEntry* NewImageEntry(int eventType, int counter) = 0;
+    // Milliseconds between two frames.
+    virtual int GetFrameInterval() = 0;
+    // The window's handle: the sound-capture library sends it UM_AUDIODATA.
+    virtual HWND GetSafeHwnd() const = 0;
+    // Repaints the video pane that holds the window.
+    virtual void InvalidateParent(BOOL erase) = 0;
+
+protected:
+    ~CCaptureControl() = default;
+};

@@ -1,0 +1,248 @@
+#include "engine/app_services.h"
+#include "engine/camera_file.h"
+#include "engine/capture_control.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/image.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "platform/string_table.h"
+#include "platform/system_error_text.h"
+#include "platform/user_services.h"
+
+#include <cerrno>
+#include <filesystem>
+
+namespace {
+
+constexpr char kTemplateFile[] = "Default.qm";
+constexpr char kMaskSuffix[] = "Mask.bmp";
+// A camera file holds a few hundred short lines; anything far larger is some other file, which
+// must not be read into memory nor be overwritten by a later save.
+constexpr std::uintmax_t kMaxCameraFileSize = 1024 * 1024;
+constexpr int kMaskDepth = 24;
+constexpr int kStartListSize = 9;
+constexpr int kReopenListSize = 9;
+constexpr UINT WM_COMMAND = 0x0111;
+
+constexpr UINT IDS_SAVE_FAILED = 40500;   // "The camera file %s could not be saved. %s"
+constexpr UINT IDS_UNUSABLE_KEYS = 40501; // "... %s ... %s" (file, keys)
+constexpr UINT IDS_MASK_UNREADABLE = 40502;
+constexpr UINT IDS_LOGO_UNREADABLE = 40503;
+constexpr UINT IDS_NOT_A_CAMERA_FILE = 40504;
+
+std::string g_templateFile;
+
+std::string ProgramFile() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) {
+        text += "\n" + item;
+    }
+    return text;
+}
+
+} // namespace
+
+std::string CQuillmereDoc::GetMaskFileName(const std::string& cameraFile) {
+    // The camera file without its extension (".qlm", four characters).
+    constexpr size_t kExtensionLength = 4;
+    size_t keep = cameraFile.size() > kExtensionLength ? cameraFile.size() - kExtensionLength : 0;
+    return cameraFile.substr(0, keep) + kMaskSuffix;
+}
+
+std::string CQuillmereDoc::GetTemplateFile() {
+    return g_templateFile.empty() ? CAppServices::GetAppDir() + kTemplateFile : g_templateFile;
+}
+
+void CQuillmereDoc::SetTemplateFile(const std::string& path) {
+    g_templateFile = path;
+}
+
+bool CQuillmereDoc::LoadCameraFileLines(const std::string& path) {
+    m_iniFile.Clear();
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        return false;
+    }
+    if (size > kMaxCameraFileSize) {
+        qm::MessageBox(qm::FormatString(IDS_NOT_A_CAMERA_FILE, path.c_str()), qm::MB_ICONSTOP);
+        return false;
+    }
+    return m_iniFile.Load(path) != FALSE;
+}
+
+void CQuillmereDoc::ReadTemplate() {
+    std::string path = GetTemplateFile();
+    if (!LoadCameraFileLines(path)) {
+        return;
+    }
+    std::vector<std::string> unusable;
+    {
+        auto lock = LockSettings();
+        unusable = ReadCameraFile(m_iniFile, *this);
+    }
+    if (!unusable.empty()) {
+        qm::MessageBox(qm::FormatString(IDS_UNUSABLE_KEYS, path.c_str(), Joined(unusable).c_str()),
+                       qm::MB_ICONEXCLAMATION);
+    }
+    SetModifiedFlag(FALSE);
+}
+
+BOOL CQuillmereDoc::OnNewDocument() {
+    SetDefaults();
+    {
+        auto lock = LockSettings();
+        m_captureSettings.m_imageDir = GetDefaultImageDir(this);
+    }
+    ScanImageFolder("", nullptr);
+    SetModifiedFlag(TRUE);
+    if (m_cameraWindow) {
+        qm::PostMessage(m_cameraWindow, WM_COMMAND, ID_CAMERA_SETTINGS);
+    }
+    return TRUE;
+}
+
+BOOL CQuillmereDoc::OnOpenDocument(const std::string& path) {
+    SetDefaults();
+    if (!LoadCameraFileLines(path)) {
+        return FALSE;
+    }
+    std::vector<std::string> unusable;
+    std::string deviceName;
+    int sourceType = 0;
+    BOOL disconnectIfStopped = FALSE;
+    {
+        auto lock = LockSettings();
+        unusable = ReadCameraFile(m_iniFile, *this);
+        deviceName = m_captureSettings.m_deviceName;
+        sourceType = m_captureSettings.m_sourceType;
+        disconnectIfStopped = m_captureSettings.m_disconnectIfStopped;
+    }
+    if (!unusable.empty()) {
+        qm::MessageBox(qm::FormatString(IDS_UNUSABLE_KEYS, path.c_str(), Joined(unusable).c_str()),
+                       qm::MB_ICONEXCLAMATION);
+    }
+    SetPathName(path);
+    LoadMask(path);
+    LoadLogo();
+    // The pending-work list is applied by the reader once it has read the files back.
+    ScanImageFolder("", nullptr);
+    if (!disconnectIfStopped && m_pCaptureControl) {
+        m_pCaptureControl->SetSource(deviceName, sourceType);
+    }
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+void CQuillmereDoc::LoadMask(const std::string& cameraFile) {
+    m_pMask.reset();
+    std::string path = GetMaskFileName(cameraFile);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        return;
+    }
+    auto mask = std::make_unique<CImage>();
+    if (mask->Load(path) && (mask->GetDepth() == kMaskDepth || mask->ConvertDepth(kMaskDepth))) {
+        m_pMask = std::move(mask);
+        return;
+    }
+    qm::MessageBox(qm::FormatString(IDS_MASK_UNREADABLE, path.c_str()), qm::MB_ICONEXCLAMATION);
+}
+
+void CQuillmereDoc::LoadLogo() {
+    SetLogo(nullptr);
+    std::string file;
+    BOOL transparent = FALSE;
+    COLORREF transparentColor = kNoColor;
+    {
+        auto lock = LockSettings();
+        if (!m_eventSettings.m_addLogo) {
+            return;
+        }
+        file = m_eventSettings.m_logoFile;
+        transparent = m_eventSettings.m_transparentLogo;
+        transparentColor = m_eventSettings.m_transparentColor;
+    }
+    if (file.empty()) {
+        return;
+    }
+    std::string path = file.front() == '/' ? file : CAppServices::GetAppDir() + file;
+    auto logo = std::make_unique<CImage>();
+    if (!logo->Load(path) || logo->GetWidth() <= 0 || logo->GetHeight() <= 0) {
+        qm::MessageBox(qm::FormatString(IDS_LOGO_UNREADABLE, path.c_str()), qm::MB_ICONEXCLAMATION);
+        return;
+    }
+    if (transparent) {
+        logo->SetTransparentColor(transparentColor);
+    }
+    SetLogo(std::move(logo));
+}
+
+BOOL CQuillmereDoc::OnSaveDocument(const std::string& path) {
+    SetModifiedFlag(FALSE);
+    {
+        auto lock = LockSettings();
+        WriteCameraFile(*this, m_iniFile);
+    }
+    if (m_pMask) {
+        m_pMask->SaveAs(GetMaskFileName(path), kImageTypeBmp);
+    }
+    UpdateStartList(path);
+    if (m_untitledAtClose) {
+        RecordForReopening(path);
+    }
+    errno = 0;
+    if (!m_iniFile.Save(path)) {
+        int reason = errno;
+        SetModifiedFlag(TRUE);
+        qm::MessageBox(qm::FormatString(IDS_SAVE_FAILED, path.c_str(),
+                                        GetSystemErrorText(static_cast<DWORD>(reason)).c_str()),
+                       qm::MB_ICONSTOP);
+        return FALSE;
+    }
+    SetPathName(path);
+    return TRUE;
+}
+
+void CQuillmereDoc::UpdateStartList(const std::string& path) const {
+    CRegistry key(HKEY_CURRENT_USER);
+    key.Create(qm::GetProfileKey());
+    std::vector<std::string> list;
+    for (int number = 1; number <= kStartListSize; ++number) {
+        std::string name = "AutoStart" + std::to_string(number);
+        std::string entry;
+        if (!key.ReadSubKeyString(name, entry, {}) || entry.empty()) {
+            break;
+        }
+        key.DeleteValue(name);
+        if (entry != path) {
+            list.push_back(entry);
+        }
+    }
+    if (m_autoStart) {
+        list.push_back(path);
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        key.WriteString("AutoStart" + std::to_string(i + 1), list[i]);
+    }
+    const std::string title = CAppServices::GetAppTitle();
+    CAppServices::UpdateShortcut("Startup", title, list.empty() ? "" : ProgramFile(), "/a");
+}
+
+void CQuillmereDoc::RecordForReopening(const std::string& path) const {
+    CRegistry key(HKEY_CURRENT_USER);
+    key.Create(qm::GetProfileKey());
+    int number = 1;
+    std::string entry;
+    while (number <= kReopenListSize &&
+           key.ReadSubKeyString("Open" + std::to_string(number), entry, {}) && !entry.empty()) {
+        ++number;
+    }
+    key.WriteString("Open" + std::to_string(number), path);
+    key.DeleteValue("Open" + std::to_string(number + 1));
+}

@@ -1,0 +1,232 @@
+#include "action_handler_fake_capture.h"
+#include "engine/app_services.h"
+#include "engine/password_scrambler.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/image.h"
+#include "platform/desktop_entry.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "platform/user_services.h"
+#include "support/temp_dir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+    std::stringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+// A camera opened and saved in a private folder, with the messages it shows collected.
+class CameraDocument : public ::testing::Test {
+protected:
+    CameraDocument() {
+        qm::SetProfileKey("SOFTWARE\\Merrowin\\Quillmere");
+        CQuillmereDoc::SetTemplateFile((m_dir / "Default.qm").string());
+        qm::InstallUserServices({[this](const std::string& text, UINT) {
+            m_messages.push_back(text);
+            return qm::IDOK;
+        }});
+    }
+    ~CameraDocument() override {
+        qm::InstallUserServices({});
+        CQuillmereDoc::SetTemplateFile("");
+    }
+
+    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(m_dir / name, std::ios::binary) << text;
+    }
+    // A camera file whose images lie in the test's folder.
+    void WriteCamera(const std::string& name, const std::string& more = {}) const {
+        Write(name, "[Save Image]\nDirectory = " + Path("images") + "\n" + more);
+    }
+    std::vector<std::string> AutoStartList() const {
+        CRegistry key(qm::GetProfileKey(), HKEY_CURRENT_USER);
+        std::vector<std::string> list;
+        for (int number = 1;; ++number) {
+            std::string entry = key.ReadString("AutoStart" + std::to_string(number));
+            if (entry.empty()) {
+                return list;
+            }
+            list.push_back(entry);
+        }
+    }
+
+    qm::test::TempDir m_dir;
+    std::vector<std::string> m_messages;
+};
+
+TEST_F(CameraDocument, NewCameraTakesTheTemplateAndKeepsItsForeignLines) {
+    Write("Default.qm", "[Send Mail]\nSMTP = 1\nComment=kept\n[Save Image]\nDirectory = /srv/x\n");
+    CQuillmereDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.m_eventSettings.m_useSmtp);
+    EXPECT_TRUE(doc.m_captureSettings.m_imageDir.starts_with(CAppServices::GetAppDir() + "Images"));
+
+    doc.m_captureSettings.m_imageDir = Path("images/");
+    ASSERT_TRUE(doc.OnSaveDocument(Path("Door.qlm")));
+    EXPECT_FALSE(doc.IsModified());
+    const std::string text = ReadText(m_dir / "Door.qlm");
+    EXPECT_NE(text.find("[Send Mail]\r\n"), std::string::npos);
+    EXPECT_NE(text.find("SMTP = 1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Comment=kept\r\n"), std::string::npos);
+}
+
+TEST_F(CameraDocument, TemplateValuesShowWhereTheCameraFileIsSilent) {
+    Write("Default.qm", "[Save Image]\nQuality = 77\nType = 2\n[Send Mail]\nSubject = Yard\n");
+    WriteCamera("Yard.qlm", "Type = 0\n");
+    CQuillmereDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("Yard.qlm")));
+    EXPECT_EQ(doc.m_eventSettings.m_jpegQuality, 77);
+    EXPECT_EQ(doc.m_eventSettings.m_imageType, 0);
+    EXPECT_EQ(doc.m_eventSettings.m_mailSubject, "Yard");
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(CameraDocument, TwoNewCamerasNeverShareAnImageFolder) {
+    CQuillmereDoc first;
+    CQuillmereDoc second;
+    ASSERT_TRUE(first.OnNewDocument());
+    ASSERT_TRUE(second.OnNewDocument());
+    EXPECT_NE(first.m_captureSettings.m_imageDir, second.m_captureSettings.m_imageDir);
+}
+
+TEST_F(CameraDocument, OpeningHandsTheSourceToTheCaptureWindow) {
+    WriteCamera("Web.qlm", "[Capture Settings]\nDevice Name = WebCam:http://127.0.0.1/a.jpg\n");
+    WriteCamera("Off.qlm", "[Capture Settings]\nDevice Name = cam\nDisconnect If Stopped = 1\n");
+    CQuillmereDoc doc;
+    qm::test::FakeCapture capture(doc);
+    ASSERT_TRUE(doc.OnOpenDocument(Path("Web.qlm")));
+    EXPECT_EQ(capture.m_deviceName, "http://127.0.0.1/a.jpg");
+    EXPECT_EQ(capture.m_sourceType, 3);
+    ASSERT_TRUE(doc.OnOpenDocument(Path("Off.qlm")));
+    EXPECT_EQ(capture.m_sourceOpens, 1);
+}
+
+TEST_F(CameraDocument, MaskBesideTheFileIsLoadedAs24Bits) {
+    WriteCamera("Door.qlm");
+    ASSERT_EQ(std::system(
+                  ("convert -size 16x8 xc:red -type Palette BMP3:" + Path("DoorMask.bmp")).c_str()),
+              0);
+    CQuillmereDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("Door.qlm")));
+    ASSERT_NE(doc.GetMask(), nullptr);
+    EXPECT_EQ(doc.GetMask()->GetDepth(), 24);
+    EXPECT_EQ(doc.GetMask()->GetWidth(), 16);
+
+    // Saved beside the file it is saved as.
+    ASSERT_TRUE(doc.OnSaveDocument(Path("Gate.qlm")));
+    CImage saved;
+    ASSERT_TRUE(saved.Load(Path("GateMask.bmp")));
+    EXPECT_EQ(saved.GetHeight(), 8);
+}
+
+TEST_F(CameraDocument, UnreadableMaskAndLogoAreReportedAndLeftOut) {
+    WriteCamera("Door.qlm", "Add Logo = 1\nLogo Image = " + Path("logo.png") + "\n");
+    Write("DoorMask.bmp", std::string("BM\0\0junk", 9));
+    Write("logo.png", "not a picture");
+    CQuillmereDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("Door.qlm")));
+    EXPECT_EQ(doc.GetMask(), nullptr);
+    EXPECT_EQ(doc.GetLogo(), nullptr);
+    ASSERT_EQ(m_messages.size(), 2u);
+    EXPECT_NE(m_messages[0].find("DoorMask.bmp"), std::string::npos);
+    EXPECT_NE(m_messages[1].find("logo.png"), std::string::npos);
+}
+
+TEST_F(CameraDocument, LogoIsLoadedWithItsTransparentColour) {
+    ASSERT_EQ(std::system(("convert -size 4x3 xc:blue BMP3:" + Path("logo.bmp")).c_str()), 0);
+    WriteCamera("Door.qlm", "Add Logo = 1\nLogo Image = " + Path("logo.bmp") + "\n");
+    CQuillmereDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("Door.qlm")));
+    ASSERT_NE(doc.GetLogo(), nullptr);
+    EXPECT_EQ(doc.GetLogo()->GetWidth(), 4);
+}
+
+TEST_F(CameraDocument, DamagedFilesOpenWithDefaultsAndOversizedOnesAreRefused) {
+    std::string junk(4096, '\0');
+    for (size_t i = 0; i < junk.size(); ++i) {
+        junk[i] = static_cast<char>((i * 7919) % 251);
+    }
+    Write("junk.qlm", junk + std::string(200000, 'x') + "\n[Save Image]\nQuality = 900\n");
+    CQuillmereDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("junk.qlm")));
+    EXPECT_EQ(doc.m_eventSettings.m_jpegQuality, 30);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("[Save Image] Quality"), std::string::npos);
+
+    Write("huge.qlm", std::string(2 * 1024 * 1024, 'x'));
+    EXPECT_FALSE(doc.OnOpenDocument(Path("huge.qlm")));
+    EXPECT_EQ(m_messages.size(), 2u);
+    EXPECT_EQ(ReadText(m_dir / "huge.qlm").size(), 2u * 1024 * 1024);
+    EXPECT_FALSE(doc.OnOpenDocument(Path("missing.qlm")));
+}
+
+TEST_F(CameraDocument, SavedFileIsPrivateAndAFailedSaveKeepsTheCameraModified) {
+    CQuillmereDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.m_eventSettings.m_mailPassword = "secret";
+    ASSERT_TRUE(doc.OnSaveDocument(Path("Door.qlm")));
+    struct stat status {};
+    ASSERT_EQ(stat(Path("Door.qlm").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadText(m_dir / "Door.qlm").find("secret"), std::string::npos);
+
+    doc.SetModifiedFlag(TRUE);
+    EXPECT_FALSE(doc.OnSaveDocument(Path("no such folder/Door.qlm")));
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("no such folder/Door.qlm"), std::string::npos);
+    EXPECT_NE(m_messages[0].find("No such file or directory"), std::string::npos);
+}
+
+TEST_F(CameraDocument, AutoStartListHoldsACameraOnceAndTheStartupEntryFollowsIt) {
+    CQuillmereDoc door;
+    CQuillmereDoc yard;
+    ASSERT_TRUE(door.OnNewDocument());
+    ASSERT_TRUE(yard.OnNewDocument());
+    const fs::path entry = qm::AutostartFolder() / (CAppServices::GetAppTitle() + ".desktop");
+
+    door.m_autoStart = TRUE;
+    yard.m_autoStart = TRUE;
+    ASSERT_TRUE(door.OnSaveDocument(Path("Door.qlm")));
+    ASSERT_TRUE(yard.OnSaveDocument(Path("Yard.qlm")));
+    ASSERT_TRUE(door.OnSaveDocument(Path("Door.qlm")));
+    EXPECT_EQ(AutoStartList(), (std::vector<std::string>{Path("Yard.qlm"), Path("Door.qlm")}));
+    EXPECT_TRUE(fs::exists(entry));
+    EXPECT_NE(ReadText(entry).find("/a"), std::string::npos);
+
+    door.m_autoStart = FALSE;
+    yard.m_autoStart = FALSE;
+    ASSERT_TRUE(door.OnSaveDocument(Path("Door.qlm")));
+    EXPECT_TRUE(fs::exists(entry));
+    ASSERT_TRUE(yard.OnSaveDocument(Path("Yard.qlm")));
+    EXPECT_TRUE(AutoStartList().empty());
+    EXPECT_FALSE(fs::exists(entry));
+}
+
+TEST_F(CameraDocument, UntitledCameraIsRecordedForReopeningWhenSaved) {
+    CRegistry key(HKEY_CURRENT_USER);
+    key.Create(qm::GetProfileKey());
+    key.WriteString("Open1", "/cams/a.qlm");
+    key.WriteString("Open3", "/cams/stale.qlm");
+    CQuillmereDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.m_untitledAtClose = TRUE;
+    ASSERT_TRUE(doc.OnSaveDocument(Path("Door.qlm")));
+    EXPECT_EQ(key.ReadString("Open2"), Path("Door.qlm"));
+    EXPECT_EQ(key.ReadString("Open3"), "");
+}
+
+} // namespace
