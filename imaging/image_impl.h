@@ -17,11 +17,8 @@ constexpr int kColorTypeAlpha = 4;
 // Asks Create to take the colour type from the depth.
 constexpr int kColorTypeByDepth = -1;
 
-// Raster operations of CImage::Stretch.
+// The raster operation of CImage::Stretch; GTK draws pictures only by copying.
 constexpr DWORD SRCCOPY = 0x00CC0020;
-constexpr DWORD SRCPAINT = 0x00EE0086;
-constexpr DWORD SRCAND = 0x008800C6;
-constexpr DWORD SRCINVERT = 0x00660046;
 
 // The pixels of an image: one packed DIB in one heap block (40-byte header, colour table, rows
 // bottom-up padded to 4 bytes), its palette and its drawing settings. The file-format subclasses

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <wx/bitmap.h>
 #include <wx/dc.h>
-#include <wx/dcmemory.h>
 #include <wx/image.h>
 
 namespace {
@@ -25,19 +24,6 @@ wxImage ImageFromDib(const CImageImpl& dib) {
         converter.Convert(height - 1 - i, rows + static_cast<size_t>(i) * width * 3);
     }
     return image;
-}
-
-wxRasterOperationMode RasterMode(DWORD rop) {
-    switch (rop) {
-    case SRCPAINT:
-        return wxOR;
-    case SRCAND:
-        return wxAND;
-    case SRCINVERT:
-        return wxXOR;
-    default:
-        return wxCOPY;
-    }
 }
 
 // A source rectangle of a DIB (y counted from the bottom) mapped onto a destination rectangle,
@@ -73,14 +59,6 @@ bool PlaceSource(const CImageImpl& dib, int x, int y, int width, int height, int
     return true;
 }
 
-void BlitImage(wxDC& dc, const wxImage& picture, const wxPoint& at, DWORD rop) {
-    wxBitmap bitmap(picture);
-    wxMemoryDC source(bitmap);
-    bool masked = picture.HasMask();
-    dc.Blit(at, bitmap.GetSize(), &source, wxPoint(0, 0), masked ? wxCOPY : RasterMode(rop),
-            masked);
-}
-
 // Pixels of the transparent colour become the bitmap's mask, so the target shows through.
 void ApplyTransparency(const CImageImpl& dib, wxImage& picture) {
     COLORREF transparent = dib.GetTransparentColor();
@@ -101,8 +79,10 @@ BOOL CImageImpl::Draw(wxDC* dc, int x, int y, int width, int height, int srcX, i
     return Stretch(dc, x, y, width, height, srcX, srcY, width, height, SRCCOPY);
 }
 
+// GTK's cairo drawing copies pictures and knows no other raster operation, so every operation
+// draws as a copy.
 BOOL CImageImpl::Stretch(wxDC* dc, int x, int y, int width, int height, int srcX, int srcY,
-                         int srcWidth, int srcHeight, DWORD rop) const {
+                         int srcWidth, int srcHeight, DWORD) const {
     if (!HasDib()) {
         return FALSE;
     }
@@ -124,7 +104,7 @@ BOOL CImageImpl::Stretch(wxDC* dc, int x, int y, int width, int height, int srcX
                         wxIMAGE_QUALITY_NEAREST);
     }
     ApplyTransparency(*this, picture);
-    BlitImage(*dc, picture, placement.destination.GetPosition(), rop);
+    dc->DrawBitmap(wxBitmap(picture), placement.destination.GetPosition(), picture.HasMask());
     return TRUE;
 }
 

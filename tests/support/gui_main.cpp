@@ -1,10 +1,9 @@
+#include "support/temp_dir.h"
+
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
-
-#include <cstdio>
-
-#include "support/temp_dir.h"
 
 // Window tests run inside a real (Xvfb) display with wxWidgets initialised, but without an event
 // loop of their own: a test that needs events runs them with wxYield or a nested loop.
@@ -14,6 +13,12 @@ int main(int argc, char** argv) {
     if (GTEST_FLAG_GET(list_tests)) {
         return RUN_ALL_TESTS();
     }
+    // A failed wxWidgets check fails the running test instead of waiting on a dialog.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& function,
+                          const wxString& condition, const wxString& message) {
+        ADD_FAILURE_AT(file.utf8_str(), line)
+            << "wxWidgets check failed in " << function << ": " << condition << " " << message;
+    });
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "wxWidgets could not start: is there a display?\n");
