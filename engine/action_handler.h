@@ -76,6 +76,8 @@ public:
     void OnAudioData(const BYTE* buffer, DWORD length);
     // Empties both rings, deleting their files and records (the camera closes).
     void ClearImageLists();
+    // Ends the open recording: kept, it joins the camera's image store; else its file goes.
+    void StopAviRecording(BOOL keep);
 
     // Pictures waiting for the mail sender (owned by the camera's image store), under
     // m_connectionLock together with the connection state below.
@@ -109,7 +111,6 @@ private:
 
     void UpdateAviRecording(DWORD level);
     void StartAviRecording(const CImageEntry& frame);
-    void StopAviRecording(BOOL keep);
     void CloseSound();
 
     std::atomic<bool> m_running{false};

@@ -33,6 +33,8 @@ CQuillmereDoc::CQuillmereDoc() {
 }
 
 CQuillmereDoc::~CQuillmereDoc() {
+    // The recording's record and the rings' pictures lie in folders that the store frees.
+    m_actionHandler.StopAviRecording(FALSE);
     m_actionHandler.ClearImageLists();
     CloseImageStore();
     std::lock_guard lock(g_documentsMutex);

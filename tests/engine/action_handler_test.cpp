@@ -1,0 +1,355 @@
+#include "action_handler_fake_capture.h"
+#include "engine/action_handler.h"
+#include "engine/kestra_library.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/image.h"
+#include "kestra_test_device.h"
+#include "platform/tick_clock.h"
+#include "support/avi_probe.h"
+#include "support/temp_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD kMotion = 500;
+constexpr DWORD kQuiet = 10;
+constexpr std::uint64_t kCheckPeriod = 100;
+
+// A camera whose capture window is a fake with a picture as its frame, driven check by check
+// with a clock the test moves.
+class AlarmEngine : public ::testing::Test {
+protected:
+    AlarmEngine() : m_capture(m_doc) {
+        qm::SetTickSource([this] { return m_now; });
+        qm::SetTimeSource([this] { return static_cast<std::time_t>(kWallStart + m_now / 1000); });
+        CQuillmereDoc::SetTemplateFile((m_dir / "no template").string());
+        m_doc.SetDefaults();
+        CCaptureSettings& capture = m_doc.m_captureSettings;
+        capture.m_imageDir = m_dir.Path().string() + "/";
+        capture.m_useSubFolder = FALSE;
+        capture.m_motionThreshold = 100;
+        m_doc.m_eventSettings.m_addTitle = FALSE;
+        m_doc.ScanImageFolder("", nullptr);
+        while (m_doc.OnIdle()) {
+        }
+        InstallServices(nullptr);
+    }
+    ~AlarmEngine() override {
+        CActionHandler::InstallServices({});
+        CQuillmereDoc::SetTemplateFile("");
+        qm::SetTickSource({});
+        qm::SetTimeSource({});
+    }
+
+    void InstallServices(CKestraLibrary* soundLibrary) {
+        CActionHandler::InstallServices({
+            .soundLibrary = soundLibrary,
+            .playSound = [this](const std::string&) { ++m_sounds; },
+            .minimizeForegroundWindow = {},
+            .bringToForeground = {},
+            .setTrayIconState = [this](int state) { m_trayState = state; },
+        });
+    }
+
+    CActionHandler& Engine() { return m_doc.m_actionHandler; }
+    // Checks with the given level, one check period apart; with frames each is also offered
+    // to the alarm recording, as the capture window does with every frame.
+    void Checks(int count, DWORD level, bool frames = false) {
+        for (int i = 0; i < count; ++i) {
+            m_now += kCheckPeriod;
+            Engine().OnMotionFrame(level);
+            if (frames) {
+                Engine().AddAviFrame();
+            }
+        }
+    }
+    size_t Queued() const { return m_doc.GetImages().size(); }
+    const CImageEntry& Image(size_t index) const { return *m_doc.GetImages().at(index); }
+    int Files(const std::string& extension) const {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(m_dir.Path())) {
+            count += entry.path().extension() == extension;
+        }
+        return count;
+    }
+    const CImageEntry* Recording() const {
+        for (const auto& image : m_doc.GetImages()) {
+            if (image->m_eventType == EVT_AVI) {
+                return image.get();
+            }
+        }
+        return nullptr;
+    }
+
+    static constexpr std::time_t kWallStart = 1700000000;
+    qm::test::TempDir m_dir;
+    std::uint64_t m_now = 1000;
+    CQuillmereDoc m_doc;
+    qm::test::FakeCapture m_capture;
+    int m_sounds = 0;
+    int m_trayState = -1;
+};
+
+TEST_F(AlarmEngine, FourthMotionCheckConfirmsTheAlarmAndQueuesTheBurst) {
+    Checks(3, kMotion);
+    EXPECT_EQ(Queued(), 0u);
+    EXPECT_EQ(m_sounds, 0);
+    EXPECT_EQ(m_trayState, 2);
+
+    Checks(1, kMotion);
+    ASSERT_EQ(Queued(), 4u);
+    EXPECT_EQ(m_sounds, 1);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(Image(i).m_eventType, EVT_MOTION);
+        EXPECT_EQ(Image(i).m_counter, static_cast<int>(kMotion));
+        EXPECT_EQ(Image(i).m_flags.load() & (IEF_ACTIONSPENDING | IEF_PREEVENT | IEF_POSTEVENT),
+                  IEF_ACTIONSPENDING);
+    }
+    EXPECT_EQ(m_doc.GetImageCountOfType(EVT_MOTION), 4);
+
+    // "Continuously" 5: the next five quiet checks each add a post-event picture.
+    Checks(5, kQuiet);
+    ASSERT_EQ(Queued(), 9u);
+    for (size_t i = 4; i < 9; ++i) {
+        EXPECT_TRUE(Image(i).m_flags.load() & IEF_POSTEVENT);
+    }
+    EXPECT_EQ(m_trayState, 1);
+    Checks(1, kQuiet);
+    EXPECT_EQ(Queued(), 9u);
+
+    // The count stays above the limit: the next motion check is an alarm at once.
+    Checks(1, kMotion);
+    EXPECT_EQ(Queued(), 10u);
+    EXPECT_EQ(m_sounds, 2);
+}
+
+TEST_F(AlarmEngine, UnconfirmedBurstIsDeletedOnTheEleventhQuietCheck) {
+    m_doc.m_captureSettings.m_bufferType = 0;
+    Checks(2, kMotion);
+    EXPECT_EQ(Files(".jpg"), 2);
+    Checks(10, kQuiet);
+    EXPECT_EQ(Files(".jpg"), 2);
+    Checks(1, kQuiet);
+    EXPECT_EQ(Files(".jpg"), 0);
+    EXPECT_EQ(Queued(), 0u);
+
+    // The count started again: two more motion checks are no alarm.
+    Checks(2, kMotion);
+    EXPECT_EQ(Queued(), 0u);
+    Checks(2, kMotion);
+    EXPECT_EQ(Queued(), 4u);
+    EXPECT_EQ(Files(".jpg"), 4);
+}
+
+TEST_F(AlarmEngine, WithSavingOffPreEventPicturesWaitAndAreQueuedMarked) {
+    m_doc.m_eventSettings.m_saveImages = FALSE;
+    m_doc.m_eventSettings.m_preAlarmPictures = 3;
+    Checks(6, kQuiet);
+    EXPECT_EQ(Queued(), 0u);
+    Checks(4, kMotion);
+    // Four quiet pictures (the ring's three and the newest) and the four of the burst.
+    ASSERT_EQ(Queued(), 8u);
+    for (size_t i = 0; i < Queued(); ++i) {
+        EXPECT_EQ(Image(i).m_flags.load() & (IEF_PREEVENT | IEF_POSTEVENT), IEF_PREEVENT);
+    }
+}
+
+TEST_F(AlarmEngine, MotionCheckWithoutAFrameKeepsTheRing) {
+    Checks(3, kMotion);
+    m_capture.DropFrame();
+    Checks(1, kMotion);
+    EXPECT_EQ(Queued(), 0u);
+    m_capture.SetFrame(64, 48, 0x40);
+    Checks(1, kMotion);
+    EXPECT_EQ(Queued(), 4u);
+}
+
+TEST_F(AlarmEngine, TriggerQueuesItsPreTriggerPicturesAndHeldPollsArePostEvent) {
+    m_doc.m_switchSettings.m_preTriggerPictures = 2;
+    for (int poll = 0; poll < 4; ++poll) {
+        Engine().UpdateTriggerPreBuffer();
+    }
+    EXPECT_EQ(Queued(), 0u);
+    Engine().OnTriggerEvent(TRUE);
+    ASSERT_EQ(Queued(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Image(i).m_flags.load() & IEF_PREEVENT);
+    }
+    EXPECT_EQ(Image(3).m_flags.load() & (IEF_PREEVENT | IEF_POSTEVENT), 0);
+    EXPECT_EQ(Image(3).m_eventType, EVT_TRIGGER);
+
+    Engine().OnTriggerEvent(FALSE);
+    Engine().OnTriggerEvent(FALSE);
+    ASSERT_EQ(Queued(), 6u);
+    EXPECT_TRUE(Image(4).m_flags.load() & IEF_POSTEVENT);
+    EXPECT_TRUE(Image(5).m_flags.load() & IEF_POSTEVENT);
+    EXPECT_EQ(m_sounds, 3);
+}
+
+TEST_F(AlarmEngine, KeptPicturesAreMarkedForMailStaticNamesAndUpload) {
+    CEventSettings& events = m_doc.m_eventSettings;
+    events.m_sendMail = TRUE;
+    events.m_staticNameForTimer = TRUE;
+    m_doc.m_uploadSettings.m_uploadOn = TRUE;
+
+    Engine().ProcessImage(m_capture.NewImageEntry(EVT_INACTIVITY, 0));
+    Engine().m_lastMail = qm::CurrentTime();
+    Engine().ProcessImage(m_capture.NewImageEntry(EVT_INACTIVITY, 0));
+    Engine().ProcessImage(m_capture.NewImageEntry(EVT_TIMER, 0));
+    Engine().ProcessImage(m_capture.NewImageEntry(EVT_SNAPSHOT, 0));
+
+    ASSERT_EQ(Queued(), 4u);
+    const std::uint16_t kMarks = IEF_MAILPENDING | IEF_COPYSTATIC | IEF_ACTIONSPENDING;
+    EXPECT_EQ(Image(0).m_flags.load() & kMarks, IEF_MAILPENDING | IEF_ACTIONSPENDING);
+    EXPECT_EQ(Image(1).m_flags.load() & kMarks, IEF_ACTIONSPENDING); // within the rate limit
+    EXPECT_EQ(Image(2).m_flags.load() & kMarks, IEF_COPYSTATIC | IEF_ACTIONSPENDING);
+    EXPECT_EQ(Image(3).m_flags.load() & kMarks, IEF_ACTIONSPENDING);
+    EXPECT_EQ(Engine().m_mailQueue, std::vector<CImageEntry*>{m_doc.GetImages()[0].get()});
+    EXPECT_TRUE(Engine().m_uploadDue);
+    EXPECT_EQ(m_doc.GetImageCountOfType(EVT_INACTIVITY), 2);
+}
+
+TEST_F(AlarmEngine, BufferTypeDecidesWhatIsDoneAtOnce) {
+    const struct {
+        int bufferType;
+        BYTE format;
+        std::uint16_t pending;
+        const char* file;
+    } cases[] = {
+        {0, FMT_JPG, 0, ".jpg"},
+        {1, FMT_MEMORY, IEF_SAVEPENDING, nullptr},
+        {2, FMT_BMP, IEF_SAVEPENDING | IEF_OVERLAYPENDING, ".bmp"},
+    };
+    for (const auto& test : cases) {
+        m_doc.m_captureSettings.m_bufferType = test.bufferType;
+        const size_t index = Queued();
+        Engine().ProcessImage(m_capture.NewImageEntry(EVT_SNAPSHOT, 0));
+        ASSERT_EQ(Queued(), index + 1);
+        const CImageEntry& record = Image(index);
+        EXPECT_EQ(record.m_format, test.format) << test.bufferType;
+        EXPECT_EQ(record.m_flags.load() & (IEF_SAVEPENDING | IEF_OVERLAYPENDING), test.pending)
+            << test.bufferType;
+        if (test.file) {
+            EXPECT_TRUE(fs::exists(record.GetFullPath())) << test.bufferType;
+            EXPECT_EQ(fs::path(record.GetFullPath()).extension(), test.file);
+        } else {
+            ASSERT_NE(record.GetImage(), nullptr);
+        }
+    }
+}
+
+TEST_F(AlarmEngine, AlarmRecordingIsKeptAndPlaysAtTheTimesOfItsFrames) {
+    m_doc.m_captureSettings.m_alarmRecording = TRUE;
+    m_doc.m_captureSettings.m_recordingAfterMotion = 1000;
+    Checks(5, kMotion, true);
+    EXPECT_EQ(Files(".avi"), 1);
+    // Ten quiet checks end the hold, but the recording goes on until a second after the last
+    // motion.
+    Checks(10, kQuiet, true);
+    EXPECT_EQ(Recording(), nullptr);
+    Checks(1, kQuiet, true);
+    const CImageEntry* recording = Recording();
+    ASSERT_NE(recording, nullptr);
+    EXPECT_EQ(recording->m_format, FMT_AVI);
+    EXPECT_EQ(recording->m_flags.load(), 0);
+
+    const fs::path file = recording->GetFullPath();
+    auto probe = qm::test::ProbeAvi(file);
+    EXPECT_EQ(probe["streams.stream.0.codec_type"], "video");
+    EXPECT_EQ(probe["streams.stream.0.width"], "64");
+    std::vector<double> times = qm::test::PacketTimes(probe, 0);
+    ASSERT_EQ(times.size(), 15u);
+    for (size_t i = 0; i < times.size(); ++i) {
+        EXPECT_NEAR(times[i], 0.1 * static_cast<double>(i), 1e-6);
+    }
+    EXPECT_EQ(qm::test::DecodeErrors(file), "");
+}
+
+TEST_F(AlarmEngine, ShortBurstRecordingIsDiscardedOnTheTenthQuietCheck) {
+    m_doc.m_captureSettings.m_alarmRecording = TRUE;
+    Checks(2, kMotion, true);
+    EXPECT_EQ(Files(".avi"), 1);
+    Checks(9, kQuiet, true);
+    EXPECT_EQ(Files(".avi"), 1);
+    Checks(1, kQuiet, true);
+    EXPECT_EQ(Files(".avi"), 0);
+    EXPECT_EQ(Recording(), nullptr);
+}
+
+TEST_F(AlarmEngine, StoppingMonitoringDiscardsTheRecording) {
+    m_doc.m_captureSettings.m_alarmRecording = TRUE;
+    ASSERT_TRUE(Engine().Start());
+    EXPECT_TRUE(Engine().IsRunning());
+    Checks(5, kMotion, true);
+    EXPECT_EQ(Files(".avi"), 1);
+    Engine().Stop();
+    EXPECT_FALSE(Engine().IsRunning());
+    EXPECT_EQ(Files(".avi"), 0);
+    EXPECT_EQ(m_trayState, 0);
+}
+
+TEST_F(AlarmEngine, FrameOfAnotherSizeFinishesAndKeepsTheRecording) {
+    m_doc.m_captureSettings.m_alarmRecording = TRUE;
+    Checks(5, kMotion, true);
+    m_capture.SetFrame(80, 60, 0x90);
+    Engine().AddAviFrame();
+    const CImageEntry* recording = Recording();
+    ASSERT_NE(recording, nullptr);
+    const fs::path file = recording->GetFullPath();
+    EXPECT_EQ(qm::test::PacketTimes(qm::test::ProbeAvi(file), 0).size(), 5u);
+    EXPECT_EQ(qm::test::DecodeErrors(file), "");
+
+    // The next motion starts a recording of the new size.
+    Checks(1, kMotion, true);
+    EXPECT_EQ(Files(".avi"), 2);
+}
+
+TEST_F(AlarmEngine, RecordingWithSoundCarriesTheSoundBuffers) {
+    qm::test::DeclareKestraTestDevice(qm::test::KestraTestSamples());
+    CKestraLibrary library;
+    ASSERT_TRUE(library.Load());
+    InstallServices(&library);
+    CCaptureSettings& capture = m_doc.m_captureSettings;
+    capture.m_alarmRecording = TRUE;
+    capture.m_recordSound = TRUE;
+    capture.m_recordingAfterMotion = 0;
+    capture.m_soundDevice = qm::test::kKestraTestDevice;
+    capture.m_soundFormat = qm::test::kKestraTestFormat;
+    ASSERT_TRUE(Engine().Start());
+
+    Checks(1, kMotion, true);
+    const std::vector<BYTE> sound(1600, 0x11); // 100 ms
+    for (int i = 0; i < 3; ++i) {
+        Engine().OnAudioData(sound.data(), static_cast<DWORD>(sound.size()));
+    }
+    Checks(4, kMotion, true);
+    Checks(11, kQuiet, true);
+    Engine().Stop();
+    const CImageEntry* recording = Recording();
+    ASSERT_NE(recording, nullptr);
+    auto probe = qm::test::ProbeAvi(recording->GetFullPath());
+    EXPECT_EQ(probe["streams.stream.1.codec_type"], "audio");
+    EXPECT_EQ(probe["streams.stream.1.sample_rate"], "8000");
+    EXPECT_EQ(qm::test::PacketTimes(probe, 1).size(), 3u);
+}
+
+TEST_F(AlarmEngine, StartOpensEveryRateLimitAndFailsWithoutACaptureWindow) {
+    Engine().m_lastMail = Engine().m_lastUpload = qm::CurrentTime();
+    ASSERT_TRUE(Engine().Start());
+    std::tm local{};
+    local.tm_year = 70;
+    local.tm_mday = 1;
+    local.tm_hour = 1;
+    local.tm_isdst = -1;
+    EXPECT_EQ(Engine().m_lastMail, std::mktime(&local));
+    EXPECT_EQ(Engine().m_lastUpload, std::mktime(&local));
+
+    m_capture.m_canStart = FALSE;
+    EXPECT_FALSE(Engine().Start());
+}
+
+} // namespace
