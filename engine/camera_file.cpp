@@ -58,16 +58,23 @@ template <typename Field> auto DocMember(Field Doc::*field) {
     };
 }
 
-bool ParseInteger(const std::string& text, long long& value) {
+// Reads the key as a number between min and max into the field; false for a value that is not
+// such a number, which leaves the field alone.
+template <typename Number, typename Access>
+bool ReadNumber(const CIniFile& file, const Key& key, Doc& doc, Access access, Number min,
+                Number max) {
+    std::string text;
+    if (!file.ReadString(key.section, key.name, text)) {
+        return true;
+    }
+    Number value{};
     const char* end = text.data() + text.size();
     auto [rest, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && rest == end;
-}
-
-bool ParseNumber(const std::string& text, double& value) {
-    const char* end = text.data() + text.size();
-    auto [rest, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && rest == end;
+    if (error != std::errc() || rest != end || !(value >= min && value <= max)) {
+        return false;
+    }
+    access(doc) = static_cast<std::remove_reference_t<decltype(access(doc))>>(value);
+    return true;
 }
 
 template <typename Access>
@@ -77,16 +84,7 @@ Key IntKey(const char* section, const char* name, Access access, Range range = k
                 file.WriteInt(key.section, key.name, static_cast<int>(access(doc)));
             },
             [access, range](const CIniFile& file, const Key& key, Doc& doc) {
-                std::string text;
-                if (!file.ReadString(key.section, key.name, text)) {
-                    return true;
-                }
-                long long value = 0;
-                if (!ParseInteger(text, value) || value < range.min || value > range.max) {
-                    return false;
-                }
-                access(doc) = static_cast<std::remove_reference_t<decltype(access(doc))>>(value);
-                return true;
+                return ReadNumber(file, key, doc, access, range.min, range.max);
             }};
 }
 
@@ -97,16 +95,7 @@ template <typename Access> Key DwordKey(const char* section, const char* name, A
                 file.WriteDword(key.section, key.name, access(doc));
             },
             [access](const CIniFile& file, const Key& key, Doc& doc) {
-                std::string text;
-                if (!file.ReadString(key.section, key.name, text)) {
-                    return true;
-                }
-                long long value = 0;
-                if (!ParseInteger(text, value) || value < INT_MIN || value > UINT_MAX) {
-                    return false;
-                }
-                access(doc) = static_cast<DWORD>(value);
-                return true;
+                return ReadNumber<long long>(file, key, doc, access, INT_MIN, UINT_MAX);
             }};
 }
 
@@ -116,17 +105,8 @@ template <typename Access> Key FloatKey(const char* section, const char* name, A
                 file.WriteFloat(key.section, key.name, access(doc));
             },
             [access](const CIniFile& file, const Key& key, Doc& doc) {
-                std::string text;
-                if (!file.ReadString(key.section, key.name, text)) {
-                    return true;
-                }
-                double value = 0;
-                if (!ParseNumber(text, value) || !(value >= 0) ||
-                    value > std::numeric_limits<float>::max()) {
-                    return false;
-                }
-                access(doc) = static_cast<float>(value);
-                return true;
+                return ReadNumber<double>(file, key, doc, access, 0,
+                                          std::numeric_limits<float>::max());
             }};
 }
 
