@@ -21,6 +21,8 @@ namespace {
 constexpr DWORD kCoreHeaderSize = 12;
 constexpr std::size_t kCoreColorEntrySize = 3;
 constexpr std::size_t kLargestInfoHeaderSize = 124;
+// A 40-byte header with bit-field compression is followed by the red, green and blue masks.
+constexpr std::size_t kBitFieldMasksSize = 3 * sizeof(DWORD);
 // Run-length encoding packs at most about this many bytes of pixels into one byte of a file.
 constexpr std::uint64_t kMaxRleExpansion = 256;
 // Extended headers carry the red, green, blue and alpha masks right after the 40 bytes.

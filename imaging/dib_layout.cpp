@@ -36,8 +36,5 @@ std::size_t DibColorEntries(const BITMAPINFOHEADER& header) {
 }
 
 std::size_t DibBitsOffset(const BITMAPINFOHEADER& header) {
-    if (header.biCompression == BI_BITFIELDS) {
-        return kDibHeaderSize + kBitFieldMasksSize;
-    }
     return kDibHeaderSize + DibColorEntries(header) * sizeof(RGBQUAD);
 }

@@ -12,7 +12,6 @@
 // No picture of the programs comes near this; a header asking for more is damaged or hostile.
 constexpr std::uint64_t kMaxDibImageBytes = std::uint64_t{1} << 30;
 constexpr std::size_t kDibHeaderSize = sizeof(BITMAPINFOHEADER);
-constexpr std::size_t kBitFieldMasksSize = 3 * sizeof(DWORD);
 constexpr int kMaxColorEntries = 256;
 
 struct DibGeometry {
@@ -28,6 +27,6 @@ std::optional<DibGeometry> ComputeDibGeometry(std::int64_t width, std::int64_t h
 // Colours used, or 2 to the power of the depth when that is 0 and the depth is at most 8.
 std::size_t DibColorEntries(const BITMAPINFOHEADER& header);
 
-// Where the bits begin: after the header and its colour table, or after the three masks of a
-// bit-field DIB.
+// Where the bits begin: after the header and its colour table. The DIBs of images are always
+// uncompressed; readers turn bit-field and run-length files into plain rows.
 std::size_t DibBitsOffset(const BITMAPINFOHEADER& header);

@@ -159,7 +159,7 @@ const RGBQUAD* CImageImpl::GetColorTable() const {
 }
 
 int CImageImpl::GetColorTableEntries() const {
-    if (!m_dib || GetDIB()->biCompression == BI_BITFIELDS) {
+    if (!m_dib) {
         return 0;
     }
     return static_cast<int>(std::min<std::size_t>(DibColorEntries(*GetDIB()), kMaxColorEntries));

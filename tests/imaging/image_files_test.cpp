@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 #include <zlib.h>
 
@@ -470,6 +471,17 @@ TEST_F(ImageFiles, FailedWriteLeavesNoTruncatedPictureAndKeepsTheOldOne) {
     }
     // Nothing else (no temporary file) is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.Path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(ImageFiles, SavedPictureGetsTheModeOfAnOrdinaryNewFile) {
+    mode_t saved = umask(027);
+    CImage image;
+    ASSERT_TRUE(image.Create(4, 4, 24, kColorTypeByDepth));
+    bool written = image.SaveAs(File("mode.png").string(), kImageTypeNone, FALSE);
+    umask(saved);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(fs::status(File("mode.png")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(ImageFiles, SaveIntoAMissingFolderFails) {
