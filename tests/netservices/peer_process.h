@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace qm::test {
+
+// A test peer (a Python server) running beside the test: started with an argument vector, it
+// prints its port on its first output line; it is killed and reaped when this object goes.
+class PeerProcess {
+public:
+    explicit PeerProcess(const std::vector<std::string>& arguments);
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    // 0 when the peer did not report one.
+    int Port() const { return m_port; }
+
+private:
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+} // namespace qm::test
