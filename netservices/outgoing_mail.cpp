@@ -77,8 +77,11 @@ std::string COutgoingMail::RecipientLine(const char* field, int list) const {
 
 BOOL COutgoingMail::BuildHeader() {
     m_date = std::time(nullptr);
-    return AddHeaderLine("From: " + SanitizeHeaderValue(m_sender)) &&
-           AddHeaderLine(RecipientLine("To: ", kMailTo)) &&
+    // Without a sender the mail system that takes the message puts in the user's address.
+    if (!m_sender.empty() && !AddHeaderLine("From: " + SanitizeHeaderValue(m_sender))) {
+        return FALSE;
+    }
+    return AddHeaderLine(RecipientLine("To: ", kMailTo)) &&
            AddHeaderLine(RecipientLine("Cc: ", kMailCc)) &&
            AddHeaderLine("Date: " + FormatMailDate(m_date)) &&
            AddHeaderLine("Subject: " + EncodeHeaderText(m_subject)) &&

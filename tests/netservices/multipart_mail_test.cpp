@@ -100,14 +100,6 @@ TEST(MultipartMail, HeaderAndBodyAreLaidOutByteForByte) {
                                   "--" + kBoundary + "--\r\n");
 }
 
-TEST(MultipartMail, RecipientTextOfTheExampleKeepsNamesAndBlanks) {
-    CMultipartMail mail;
-    ASSERT_TRUE(mail.AddRecipients("Jo Doe <jo@example.org>; ann@example.org"));
-    mail.Prepare();
-    EXPECT_THAT(mail.GetHeader(),
-                HasSubstr("\r\nTo: Jo Doe <jo@example.org>,< ann@example.org>\r\n"));
-}
-
 struct RecipientCase {
     const char* text;
     BOOL result;

@@ -1,0 +1,88 @@
+#include "fake_program.h"
+#include "mail_judge.h"
+#include "netservices/mapi_mail.h"
+#include "support/temp_dir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using qm::test::FakeProgram;
+using qm::test::JudgedMail;
+using qm::test::JudgeMail;
+using qm::test::TempDir;
+using testing::HasSubstr;
+using testing::Not;
+
+// Records its arguments and its input beside itself.
+constexpr char kRecordingSendmail[] =
+    "dir=$(dirname \"$0\")\nprintf '%s\\n' \"$@\" > \"$dir/args\"\ncat > \"$dir/input\"\n";
+
+TEST(MapiMail, MessageGoesToSendmailWithUnixLineEndsAndNoSender) {
+    FakeProgram sendmail("sendmail", kRecordingSendmail);
+    TempDir pictures;
+    std::string picture = (pictures / "M20261214.jpg").string();
+    std::ofstream(picture, std::ios::binary) << std::string("\xff\xd8\xff\xe0 jpeg", 9);
+
+    CMapiMail mail;
+    EXPECT_EQ(mail.TakeError(), 0);
+    mail.SetSubject("Quillmere alert");
+    mail.SetNoteText("Motion at the gate.\n.\nSecond line");
+    mail.AddRecipient("ops@example.org");
+    mail.AddRecipient("Boss <boss@example.org>");
+    mail.AddAttachment(picture);
+    ASSERT_TRUE(mail.Send());
+    EXPECT_EQ(mail.TakeError(), 0);
+
+    EXPECT_EQ(sendmail.Read("args"), "-t\n-i\n");
+    std::string input = sendmail.Read("input");
+    EXPECT_THAT(input, Not(HasSubstr("\r")));
+    EXPECT_THAT(input, Not(HasSubstr("From:")));
+    // The ".": -i keeps it from ending the input.
+    EXPECT_THAT(input, HasSubstr("\n.\n"));
+    JudgedMail judged = JudgeMail(input);
+    ASSERT_TRUE(judged.parsed) << judged.complaint;
+    EXPECT_EQ(judged.header["To"], " <ops@example.org> | Boss <boss@example.org>");
+    EXPECT_EQ(judged.header["Subject"], "Quillmere alert");
+    ASSERT_EQ(judged.parts.size(), 2u);
+    EXPECT_EQ(judged.parts[0].content, "Motion at the gate.\n.\nSecond line");
+    EXPECT_EQ(judged.parts[1].fileName, "M20261214.jpg");
+    EXPECT_EQ(judged.parts[1].content, std::string("\xff\xd8\xff\xe0 jpeg", 9));
+}
+
+TEST(MapiMail, FailingOrHungSendmailGivesTheSendError) {
+    for (const char* script : {"cat > /dev/null; exit 1", "kill -KILL $$", "exec sleep 600"}) {
+        FakeProgram sendmail("sendmail", script);
+        CMapiMail mail;
+        mail.SetTimeout(300ms);
+        mail.AddRecipient("ops@example.org");
+        mail.SetNoteText("text");
+        EXPECT_FALSE(mail.Send()) << script;
+        EXPECT_EQ(mail.TakeError(), kMapiErrorSendFailed) << script;
+        EXPECT_EQ(mail.TakeError(), 0);
+    }
+}
+
+TEST(MapiMail, WithoutSendmailTheMailSystemIsUnavailable) {
+    for (const char* fallback : {"/usr/sbin/sendmail", "/usr/lib/sendmail"}) {
+        if (std::filesystem::exists(fallback)) {
+            GTEST_SKIP() << fallback << " is installed";
+        }
+    }
+    TempDir empty;
+    const char* old = std::getenv("PATH");
+    std::string oldPath = old ? old : "";
+    setenv("PATH", empty.Path().c_str(), 1);
+    CMapiMail mail;
+    setenv("PATH", oldPath.c_str(), 1);
+    mail.AddRecipient("ops@example.org");
+    EXPECT_FALSE(mail.Send());
+    EXPECT_EQ(mail.TakeError(), kMapiErrorNoMailSystem);
+}
+
+} // namespace
