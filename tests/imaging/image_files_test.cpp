@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -163,6 +164,9 @@ TEST_F(ImageFiles, FilesImageMagickWritesLoadWithItsPixels) {
         {"BMP v5 24-bit", 20, "-type TrueColor", "BMP", "b24v5.bmp", 24, 0},
         {"BMP v3 32-bit", 20, "-alpha set -define bmp3:alpha=true", "BMP3", "b32.bmp", 32, 0},
         {"BMP v5 32-bit", 20, "-alpha set -type TrueColorAlpha", "BMP", "b32v5.bmp", 32, 0},
+        // 16-bit pixels are read back as 8 v here and scaled to the full range by ImageMagick.
+        {"BMP v5 16-bit 5-5-5", 20, "-define bmp:subtype=RGB555", "BMP", "b555.bmp", 16, 7},
+        {"BMP v5 16-bit 5-6-5", 20, "-define bmp:subtype=RGB565", "BMP", "b565.bmp", 16, 7},
         {"PNG RGB", 20, "", "PNG24", "rgb.png", 24, 0},
         {"PNG 16-bit RGB", 20, "-depth 16", "PNG48", "rgb16.png", 24, 0},
         {"PNG interlaced", 20, "-interlace PNG", "PNG24", "interlaced.png", 24, 0},
@@ -584,6 +588,26 @@ TEST_F(ImageFiles, DamagedFilesFailCleanlyAndKeepThePicture) {
         EXPECT_EQ(PixelsOf(image), before);
         EXPECT_FALSE(CImage(damaged.string(), kImageTypeNone).IsValid());
     }
+}
+
+TEST_F(ImageFiles, TopDownBitmapLoadsUpright) {
+    CImage image;
+    ASSERT_TRUE(image.Create(kWidth, kHeight, 24, kColorTypeByDepth));
+    FillImage(image, GradientPattern(kWidth, kHeight), kWidth, kHeight);
+    fs::path file = File("topdown.bmp");
+    ASSERT_TRUE(image.SaveAs(file.string(), kImageTypeNone, FALSE));
+    std::vector<char> bytes = FileBytes(file);
+    const size_t stride = static_cast<size_t>(image.GetEffWidth());
+    for (int row = 0; row < kHeight; ++row) {
+        std::memcpy(&bytes[54 + row * stride], image.GetBits() + (kHeight - 1 - row) * stride,
+                    stride);
+    }
+    PutLe32(bytes, 22, static_cast<std::uint32_t>(-kHeight));
+    WriteBytes(file, bytes);
+    CImage back(file.string(), kImageTypeNone);
+    ASSERT_TRUE(back.IsValid());
+    EXPECT_EQ(back.GetHeight(), kHeight);
+    EXPECT_EQ(PixelsOf(back), PixelsOf(image));
 }
 
 TEST_F(ImageFiles, RunLengthBitmapCutShortFails) {
