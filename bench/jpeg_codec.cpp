@@ -100,12 +100,14 @@ std::string FileFor(const char* what, int quality) {
     return Folder() + "/" + what + std::to_string(quality) + ".jpg";
 }
 
+// A temporary save is written like the raw one; a kept save is also flushed to the disk.
 void BM_SaveAs(benchmark::State& state) {
     CImage image(Frame());
     image.SetJpegQuality(static_cast<int>(state.range(0)));
+    const BOOL temporary = static_cast<BOOL>(state.range(1));
     const std::string path = FileFor("ours", static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(image.SaveAs(path, kImageTypeJpg, FALSE));
+        benchmark::DoNotOptimize(image.SaveAs(path, kImageTypeJpg, temporary));
     }
 }
 
@@ -121,7 +123,7 @@ void BM_Load(benchmark::State& state) {
     const std::string path = FileFor("load", static_cast<int>(state.range(0)));
     CImage source(Frame());
     source.SetJpegQuality(static_cast<int>(state.range(0)));
-    source.SaveAs(path, kImageTypeJpg, FALSE);
+    source.SaveAs(path, kImageTypeJpg, TRUE);
     CImage image;
     for (auto _ : state) {
         benchmark::DoNotOptimize(image.Load(path, kImageTypeJpg));
@@ -132,7 +134,7 @@ void BM_RawDecompress(benchmark::State& state) {
     const std::string path = FileFor("load", static_cast<int>(state.range(0)));
     CImage source(Frame());
     source.SetJpegQuality(static_cast<int>(state.range(0)));
-    source.SaveAs(path, kImageTypeJpg, FALSE);
+    source.SaveAs(path, kImageTypeJpg, TRUE);
     std::vector<BYTE> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
     for (auto _ : state) {
         RawDecompress(path, pixels);
@@ -140,7 +142,13 @@ void BM_RawDecompress(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_SaveAs)->Arg(30)->Arg(85)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveAs)
+    ->ArgNames({"quality", "temporary"})
+    ->Args({30, 1})
+    ->Args({85, 1})
+    ->Args({30, 0})
+    ->Args({85, 0})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawCompress)->Arg(30)->Arg(85)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Load)->Arg(30)->Arg(85)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawDecompress)->Arg(30)->Arg(85)->Unit(benchmark::kMicrosecond);

@@ -286,7 +286,7 @@ PackedDib ReadDibFile(const std::string& name) {
     return dib;
 }
 
-BOOL WriteDibFile(const std::string& name, const BITMAPINFOHEADER* dib, BOOL) {
+BOOL WriteDibFile(const std::string& name, const BITMAPINFOHEADER* dib, BOOL temporary) {
     if (!dib) {
         return FALSE;
     }
@@ -298,7 +298,7 @@ BOOL WriteDibFile(const std::string& name, const BITMAPINFOHEADER* dib, BOOL) {
     BYTE fileHeaderBytes[qm::kBitmapFileHeaderSize];
     qm::WriteBitmapFileHeader(fileHeader, fileHeaderBytes);
 
-    qm::AtomicFile file(name);
+    qm::AtomicFile file(name, {.synced = !temporary});
     return file.Write(fileHeaderBytes, sizeof fileHeaderBytes) &&
            file.Write(dib, bitsOffset + dib->biSizeImage) && file.Commit();
 }

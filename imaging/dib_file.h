@@ -23,5 +23,5 @@ struct PackedDib {
 PackedDib ReadDibFile(const std::string& name);
 
 // Writes the 14-byte file header and the whole DIB; TRUE when every byte reached the file. The
-// file appears only when complete. "temporary" has no meaning on this platform.
+// file appears only when complete; unless it is temporary it is on the disk when TRUE comes back.
 BOOL WriteDibFile(const std::string& name, const BITMAPINFOHEADER* dib, BOOL temporary);

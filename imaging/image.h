@@ -98,7 +98,8 @@ public:
     BOOL Load(const std::string& fileName, int type = kImageTypeNone);
     // Writes the file in the type's format (from the extension for kImageTypeNone), handing the
     // pixels to an implementation of that format first. A failed save leaves no file behind
-    // and the pixels unchanged. "temporary" has no meaning on this platform.
+    // and the pixels unchanged. A file that is not temporary is on the disk when TRUE comes back;
+    // a temporary one (served once and deleted) is not flushed.
     BOOL SaveAs(const std::string& fileName, int type = kImageTypeNone, BOOL temporary = FALSE);
     // Compresses the image as JPEG at its JPEG quality into the callback, for writers that
     // keep JPEG data in a file of their own or in memory.

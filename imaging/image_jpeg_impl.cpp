@@ -9,11 +9,11 @@ BOOL CImageJpegImpl::ReadFile(const std::string& name) {
     return DecodeFile(name, ReadJpeg);
 }
 
-BOOL CImageJpegImpl::SaveFile(const std::string& name, BOOL) {
+BOOL CImageJpegImpl::SaveFile(const std::string& name, BOOL temporary) {
     const std::string& fileName = UseFileName(name);
     if (!HasDib()) {
         return FALSE;
     }
-    qm::AtomicFile file(fileName);
+    qm::AtomicFile file(fileName, {.synced = !temporary});
     return file.IsOpen() && WriteJpeg(*this, m_quality, JpegWriteCallback, &file) && file.Commit();
 }

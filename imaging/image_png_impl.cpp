@@ -9,11 +9,11 @@ BOOL CImagePngImpl::ReadFile(const std::string& name) {
     return DecodeFile(name, ReadPng);
 }
 
-BOOL CImagePngImpl::SaveFile(const std::string& name, BOOL) {
+BOOL CImagePngImpl::SaveFile(const std::string& name, BOOL temporary) {
     const std::string& fileName = UseFileName(name);
     if (!HasDib()) {
         return FALSE;
     }
-    qm::AtomicFile file(fileName);
+    qm::AtomicFile file(fileName, {.synced = !temporary});
     return file.IsOpen() && WritePng(file.Stream(), *this) && file.Commit();
 }
