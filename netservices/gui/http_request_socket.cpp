@@ -1,0 +1,125 @@
+#include "netservices/gui/http_request_socket.h"
+
+#include "netservices/gui/http_server.h"
+#include "platform/tick_clock.h"
+
+namespace {
+
+constexpr size_t kReadSize = 4096;
+constexpr int kServiceUnavailable = 503;
+
+} // namespace
+
+CRequestSocket::CRequestSocket(CHttpServer& server, wxSocketBase* socket)
+    : CHttpConnection(server), m_server(server), m_socket(socket), m_created(qm::TickCount()),
+      m_lastProgress(m_created) {
+    m_socket->SetFlags(wxSOCKET_NOWAIT);
+    m_socket->SetEventHandler(*this);
+    m_socket->SetNotify(wxSOCKET_INPUT_FLAG | wxSOCKET_OUTPUT_FLAG | wxSOCKET_LOST_FLAG);
+    m_socket->Notify(true);
+    Bind(wxEVT_SOCKET, &CRequestSocket::OnSocketEvent, this);
+}
+
+CRequestSocket::~CRequestSocket() {
+    if (m_socket) {
+        m_socket->Notify(false);
+        m_socket->Destroy();
+    }
+}
+
+void CRequestSocket::Close() {
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    m_socket->Notify(false);
+    m_socket->Close();
+    m_server.Remove(this);
+}
+
+void CRequestSocket::RefuseBusy() {
+    AppendErrorStatus(kServiceUnavailable);
+    m_answering = true;
+    OnSend();
+}
+
+bool CRequestSocket::CloseIfTimedOut(std::uint64_t now) {
+    bool late = m_lingering
+                    ? now - m_lastProgress > CHttpServer::kLingerMs
+                    : now - m_lastProgress > CHttpServer::kIdleTimeoutMs ||
+                          (!m_answering && now - m_created > CHttpServer::kRequestTimeoutMs);
+    if (late) {
+        Close();
+    }
+    return late;
+}
+
+void CRequestSocket::OnSocketEvent(wxSocketEvent& event) {
+    switch (event.GetSocketEvent()) {
+    case wxSOCKET_INPUT:
+        OnReceive();
+        break;
+    case wxSOCKET_OUTPUT:
+        OnSend();
+        break;
+    case wxSOCKET_LOST:
+        Close();
+        break;
+    default:
+        break;
+    }
+}
+
+void CRequestSocket::OnReceive() {
+    char data[kReadSize];
+    while (!m_closed) {
+        m_socket->Read(data, sizeof data);
+        size_t got = m_socket->LastReadCount();
+        if (got == 0) {
+            if (m_socket->Error() && m_socket->LastError() != wxSOCKET_WOULDBLOCK) {
+                Close();
+            }
+            return;
+        }
+        m_lastProgress = qm::TickCount();
+        if (m_answering) {
+            continue; // past the request: read and dropped, so closing sends no reset
+        }
+        if (Receive(data, got)) {
+            m_answering = true;
+            wxIPV4address peer;
+            ProcessRequest(m_socket->GetPeer(peer) ? peer.IPAddress().ToStdString()
+                                                   : std::string());
+            OnSend();
+        }
+    }
+}
+
+void CRequestSocket::OnSend() {
+    if (!m_answering || m_lingering || m_closed) {
+        return;
+    }
+    const char* data = nullptr;
+    size_t size = 0;
+    while (GetOutput(data, size)) {
+        m_socket->Write(data, static_cast<wxUint32>(size));
+        size_t sent = m_socket->LastWriteCount();
+        OnSent(sent);
+        if (sent > 0) {
+            m_lastProgress = qm::TickCount();
+        }
+        if (m_socket->Error()) {
+            if (m_socket->LastError() != wxSOCKET_WOULDBLOCK) {
+                Close();
+            }
+            return;
+        }
+    }
+    FinishSending();
+}
+
+void CRequestSocket::FinishSending() {
+    m_socket->ShutdownOutput();
+    m_lingering = true;
+    m_lastProgress = qm::TickCount();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "netservices/http_connection.h"
+
+#include <cstdint>
+#include <wx/event.h>
+#include <wx/socket.h>
+
+class CHttpServer;
+
+// One client connection on a non-blocking wx socket: reads the request, answers it, then shuts
+// its side down and reads what the client may still send until the client closes.
+class CRequestSocket : public wxEvtHandler, public CHttpConnection {
+public:
+    CRequestSocket(CHttpServer& server, wxSocketBase* socket);
+    ~CRequestSocket() override;
+
+    // Answers 503 at once: the server has too many connections.
+    void RefuseBusy();
+    // Closes a connection whose client was too slow; true when it did.
+    bool CloseIfTimedOut(std::uint64_t now);
+    void Close();
+
+private:
+    void OnSocketEvent(wxSocketEvent& event);
+    void OnReceive();
+    void OnSend();
+    void FinishSending();
+
+    CHttpServer& m_server;
+    wxSocketBase* m_socket;
+    std::uint64_t m_created;
+    std::uint64_t m_lastProgress;
+    bool m_answering = false;
+    bool m_lingering = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,96 @@
+#include "netservices/gui/http_server.h"
+
+#include "netservices/gui/http_listen_socket.h"
+#include "netservices/gui/http_request_socket.h"
+#include "platform/string_table.h"
+#include "platform/tick_clock.h"
+#include "platform/user_services.h"
+
+#include <cerrno>
+
+namespace {
+
+constexpr UINT IDS_SOCKETS_UNAVAILABLE = 1526;
+constexpr UINT IDS_CANT_START = 1600;
+constexpr UINT IDS_PORT_IN_USE = 1602;
+constexpr UINT IDS_CANT_LISTEN = 1603;
+constexpr int kTimeoutCheckMs = 1000;
+
+} // namespace
+
+CHttpServer::CHttpServer(CHttpServerSettings settings, CHttpCameraDirectory* cameras)
+    : CHttpSite(std::move(settings), cameras), m_timer(this) {
+    Bind(wxEVT_TIMER, &CHttpServer::OnTimer, this);
+}
+
+CHttpServer::~CHttpServer() {
+    m_timer.Stop();
+    m_listenSocket.reset();
+    m_connections.clear();
+    m_removed.clear();
+}
+
+BOOL CHttpServer::Start() {
+    if (!wxSocketBase::IsInitialized() && !wxSocketBase::Initialize()) {
+        qm::MessageBox(qm::LoadString(IDS_SOCKETS_UNAVAILABLE), qm::MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    m_listenSocket = std::make_unique<CListenSocket>(*this);
+    int error = 0;
+    if (!m_listenSocket->Listen(GetSettings().port, error)) {
+        m_listenSocket.reset();
+        UINT message = error == EADDRINUSE ? IDS_PORT_IN_USE : IDS_CANT_LISTEN;
+        qm::MessageBox(qm::FormatString(message, GetSettings().port), qm::MB_ICONSTOP);
+        return FALSE;
+    }
+    m_port = m_listenSocket->GetPort();
+    if (m_port == 0) {
+        m_listenSocket.reset();
+        qm::MessageBox(qm::LoadString(IDS_CANT_START), qm::MB_ICONSTOP);
+        return FALSE;
+    }
+    m_timer.Start(kTimeoutCheckMs);
+    return TRUE;
+}
+
+void CHttpServer::OnAccept() {
+    while (wxSocketBase* socket = m_listenSocket ? m_listenSocket->Accept() : nullptr) {
+        auto connection = std::make_unique<CRequestSocket>(*this, socket);
+        CRequestSocket* added = connection.get();
+        m_connections.push_back(std::move(connection));
+        if (m_connections.size() > kMaxConnections) {
+            added->RefuseBusy();
+        }
+    }
+}
+
+void CHttpServer::Remove(CRequestSocket* connection) {
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        if (it->get() == connection) {
+            m_removed.push_back(std::move(*it));
+            m_connections.erase(it);
+            break;
+        }
+    }
+    // The connection may be inside its own notification: delete it once that has returned.
+    CallAfter(&CHttpServer::DeleteRemoved);
+}
+
+void CHttpServer::DeleteRemoved() {
+    m_removed.clear();
+}
+
+void CHttpServer::CheckTimeouts() {
+    std::uint64_t now = qm::TickCount();
+    std::vector<CRequestSocket*> connections;
+    for (const auto& connection : m_connections) {
+        connections.push_back(connection.get());
+    }
+    for (CRequestSocket* connection : connections) {
+        connection->CloseIfTimedOut(now);
+    }
+}
+
+void CHttpServer::OnTimer(wxTimerEvent&) {
+    CheckTimeouts();
+}

@@ -1,0 +1,325 @@
+#include "netservices/http_connection.h"
+
+#include "netservices/http_content_type.h"
+#include "netservices/http_date.h"
+#include "netservices/http_listing.h"
+#include "netservices/http_path.h"
+#include "platform/string_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kOk = 200;
+constexpr int kRedirect = 302;
+constexpr int kNotModified = 304;
+constexpr int kBadRequest = 400;
+constexpr int kForbidden = 403;
+constexpr int kNotFound = 404;
+constexpr int kNotImplemented = 501;
+constexpr int kUnavailable = 503;
+
+constexpr UINT IDS_SERVER_TOKEN = 1503;
+constexpr UINT IDS_DEFAULT_DOCUMENTS = 1615;
+constexpr UINT IDS_DEFAULT_PROGRAMS = 1617;
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return i == a.size() && !b[i];
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() &&
+           EqualsNoCase(text.substr(0, prefix.size()), prefix.c_str());
+}
+
+std::string LastPart(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+CHttpConnection::CHttpConnection(CHttpSite& site) : m_site(site) {}
+
+CHttpConnection::~CHttpConnection() {
+    CloseFile();
+    if (!m_temporaryFile.empty()) {
+        unlink(m_temporaryFile.c_str());
+    }
+}
+
+bool CHttpConnection::Receive(const char* data, size_t size) {
+    m_startedReading = m_startedReading || size > 0;
+    m_parser.Feed(data, size);
+    return IsRequestRead();
+}
+
+bool CHttpConnection::IsRequestRead() const {
+    auto state = m_parser.GetState();
+    return state == CRequestParser::State::Complete || state == CRequestParser::State::Failed;
+}
+
+void CHttpConnection::ProcessRequest(const std::string& clientAddress) {
+    m_request.m_clientAddress = clientAddress;
+    m_request.m_time = std::time(nullptr);
+    if (m_parser.GetState() == CRequestParser::State::Failed) {
+        AppendErrorStatus(m_parser.GetErrorStatus());
+        return;
+    }
+    m_site.CheckLogin(*this);
+    if (m_request.m_status != 0) {
+        return;
+    }
+    const bool hasBody = m_request.m_expectedBodyLength > 0;
+    if (!hasBody && EqualsNoCase(m_request.m_method, "GET")) {
+        UrlToPath();
+        if (m_request.m_status == 0) {
+            m_site.HandleQuery(*this);
+            if (StartResponse()) {
+                FillBuffer();
+            }
+        }
+    } else if (!hasBody && EqualsNoCase(m_request.m_method, "HEAD")) {
+        UrlToPath();
+        if (m_request.m_status == 0) {
+            if (m_request.m_hasArguments) {
+                AppendErrorStatus(kNotImplemented);
+            } else {
+                StartResponse();
+                CloseFile();
+                m_target.memoryBody.reset();
+                size_t headerEnd = m_buffer.find("\r\n\r\n");
+                if (headerEnd != std::string::npos) {
+                    m_buffer.resize(headerEnd + 4);
+                }
+            }
+        }
+    } else if (hasBody && EqualsNoCase(m_request.m_method, "POST")) {
+        m_request.m_hasArguments = TRUE;
+        UrlToPath();
+        AppendErrorStatus(kNotImplemented);
+    } else {
+        AppendErrorStatus(kNotImplemented);
+    }
+}
+
+void CHttpConnection::UrlToPath() {
+    const std::string& url = m_request.m_url;
+    if (url.size() < 3 && m_site.RedirectToIndex(*this)) {
+        return;
+    }
+    m_target = CServedTarget();
+    m_target.base = m_site.GetRoot();
+    m_target.relative = url;
+    m_target.urlPrefix = "/";
+    m_target.typeName = LastPart(url);
+    m_site.MapUrlToFile(m_target, *this);
+    if (m_request.m_status != 0 || m_target.memoryBody) {
+        return;
+    }
+    if (!m_target.ownFile.empty()) {
+        m_request.m_filePath = m_target.ownFile;
+        return;
+    }
+    CResolvedPath resolved = ResolveInside(m_target.base, m_target.relative);
+    if (resolved.status == 0 && m_target.camera && !resolved.isFolder &&
+        !m_target.camera->IsServableName(LastPart(resolved.path))) {
+        resolved.status = kNotFound;
+    }
+    if (resolved.status != 0) {
+        AppendErrorStatus(resolved.status);
+        return;
+    }
+    m_request.m_filePath = resolved.path;
+    m_isFolder = resolved.isFolder;
+    m_target.typeName = LastPart(resolved.path);
+    if (m_isFolder && !RedirectToDefault(IDS_DEFAULT_DOCUMENTS, "") &&
+        !RedirectToDefault(IDS_DEFAULT_PROGRAMS, "?")) {
+        m_site.RedirectToIndex(*this);
+    }
+}
+
+bool CHttpConnection::RedirectToDefault(UINT namesId, const std::string& suffix) {
+    std::string names = qm::LoadString(namesId);
+    for (size_t start = 0; start < names.size();) {
+        size_t end = names.find('\n', start);
+        if (end == std::string::npos) {
+            end = names.size();
+        }
+        std::string name = names.substr(start, end - start);
+        start = end + 1;
+        std::string path = m_request.m_filePath + "/" + name;
+        struct stat info;
+        if (name.empty() || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode) ||
+            (m_target.camera && !m_target.camera->IsServableName(name))) {
+            continue;
+        }
+        CResolvedPath base = ResolveInside(m_target.base, "");
+        Redirect(PathToUrl(base.path, m_target.urlPrefix, path) + suffix);
+        return true;
+    }
+    return false;
+}
+
+bool CHttpConnection::StartResponse() {
+    if (m_target.memoryBody) {
+        AppendStatus(kOk);
+        std::string type = GetContentType(m_target.typeName);
+        if (!type.empty()) {
+            AppendHeader("Content-type", type);
+        }
+        AppendNumberHeader("Content-length", m_target.memoryBody->size());
+        AppendToBuffer("\r\n");
+        return true;
+    }
+    if (m_isFolder) {
+        if (!m_site.GetSettings().allowListing) {
+            AppendErrorStatus(kForbidden);
+            return false;
+        }
+        AppendStatus(kOk);
+        AppendToBuffer("\r\n");
+        CHttpCamera* camera = m_target.camera;
+        AppendToBuffer(BuildListing(m_request.m_filePath, m_request.m_url, m_site.GetServerName(),
+                                    m_site.HasIcons(), [camera](const CListingEntry& entry) {
+                                        return !camera || entry.isFolder ||
+                                               camera->IsServableName(entry.name);
+                                    }));
+        return false;
+    }
+    m_file = open(m_request.m_filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat info;
+    if (m_file < 0 || fstat(m_file, &info) != 0 || !S_ISREG(info.st_mode)) {
+        CloseFile();
+        AppendErrorStatus(kUnavailable);
+        return false;
+    }
+    m_openedPath = m_request.m_filePath;
+    posix_fadvise(m_file, 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::time_t since = 0;
+    std::string ifModifiedSince = m_request.GetHeader("If-Modified-Since");
+    if (!ifModifiedSince.empty() && ParseHttpDate(ifModifiedSince, since) &&
+        !IsModifiedSince(info.st_mtime, since)) {
+        CloseFile();
+        AppendStatus(kNotModified);
+        AppendToBuffer("\r\n");
+        return false;
+    }
+    AppendStatus(kOk);
+    std::string type = GetContentType(m_target.typeName);
+    if (!type.empty()) {
+        AppendHeader("Content-type", type);
+    }
+    AppendNumberHeader("Content-length", static_cast<unsigned long long>(info.st_size));
+    if (!StartsWithNoCase(m_request.m_url, "/Doc$")) {
+        AppendHeader("Last-Modified", FormatHttpDate(info.st_mtime));
+    }
+    AppendToBuffer("\r\n");
+    return true;
+}
+
+void CHttpConnection::FillBuffer() {
+    if (m_target.memoryBody) {
+        const auto& body = *m_target.memoryBody;
+        size_t size = std::min(kChunkSize, body.size() - m_memoryOffset);
+        m_buffer.append(reinterpret_cast<const char*>(body.data()) + m_memoryOffset, size);
+        m_memoryOffset += size;
+        if (m_memoryOffset == body.size()) {
+            m_target.memoryBody.reset();
+        }
+        return;
+    }
+    if (m_file < 0) {
+        return;
+    }
+    size_t old = m_buffer.size();
+    m_buffer.resize(old + kChunkSize);
+    ssize_t got = read(m_file, m_buffer.data() + old, kChunkSize);
+    m_buffer.resize(old + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    if (got <= 0) {
+        CloseFile();
+    }
+}
+
+bool CHttpConnection::GetOutput(const char*& data, size_t& size) {
+    if (m_bufferStart == m_buffer.size()) {
+        m_buffer.clear();
+        m_bufferStart = 0;
+        FillBuffer();
+    }
+    data = m_buffer.data() + m_bufferStart;
+    size = m_buffer.size() - m_bufferStart;
+    return size > 0;
+}
+
+void CHttpConnection::OnSent(size_t size) {
+    m_bufferStart = std::min(m_buffer.size(), m_bufferStart + size);
+    m_request.m_bytesSent += size;
+}
+
+void CHttpConnection::CloseFile() {
+    if (m_file >= 0) {
+        close(m_file);
+        m_file = -1;
+    }
+}
+
+void CHttpConnection::AppendToBuffer(const std::string& text) {
+    m_buffer += text;
+}
+
+void CHttpConnection::AppendStringResource(UINT id) {
+    AppendToBuffer(qm::LoadString(id));
+}
+
+bool CHttpConnection::AppendStatus(int status) {
+    if (m_request.m_status != 0) {
+        return false;
+    }
+    m_request.m_status = status;
+    AppendToBuffer("HTTP/1.0 " + qm::LoadString(static_cast<UINT>(status)) + "\r\n");
+    std::string server = qm::LoadString(IDS_SERVER_TOKEN);
+    if (!server.empty()) {
+        AppendHeader("Server", server);
+    }
+    AppendHeader("Date", FormatHttpDate(std::time(nullptr)));
+    AppendToBuffer(m_pendingHeaders);
+    return true;
+}
+
+void CHttpConnection::AppendErrorStatus(int status) {
+    if (AppendStatus(status)) {
+        AppendToBuffer("\r\n");
+    }
+}
+
+void CHttpConnection::AppendHeader(const std::string& name, const std::string& value) {
+    AppendToBuffer(name + ": " + value + "\r\n");
+}
+
+void CHttpConnection::AppendNumberHeader(const std::string& name, unsigned long long value) {
+    AppendHeader(name, std::to_string(value));
+}
+
+void CHttpConnection::Redirect(const std::string& location) {
+    if (AppendStatus(kRedirect)) {
+        AppendHeader("Location", location);
+        AppendToBuffer("\r\n");
+    }
+}
+
+void CHttpConnection::AddResponseHeader(const std::string& name, const std::string& value) {
+    m_pendingHeaders += name + ": " + value + "\r\n";
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "netservices/http_request_parser.h"
+#include "netservices/http_site.h"
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+
+// One client connection from its first byte to its last, without the socket: received bytes go
+// in, the answer comes out in pieces ready to send. One request per connection, then it closes.
+class CHttpConnection {
+public:
+    // Files are streamed in pieces of this size, read only once the previous one was sent.
+    static constexpr size_t kChunkSize = 16 * 1024;
+
+    explicit CHttpConnection(CHttpSite& site);
+    virtual ~CHttpConnection();
+    CHttpConnection(const CHttpConnection&) = delete;
+    CHttpConnection& operator=(const CHttpConnection&) = delete;
+
+    // Parses received bytes; true once the request is complete (or so bad it must be refused).
+    bool Receive(const char* data, size_t size);
+    bool IsRequestRead() const;
+    bool HasStartedReading() const { return m_startedReading; }
+
+    // Answers the request that was read; clientAddress is the peer's address in dotted form.
+    void ProcessRequest(const std::string& clientAddress);
+
+    // The bytes waiting to be sent; false when the answer is complete.
+    bool GetOutput(const char*& data, size_t& size);
+    // size bytes of GetOutput were sent.
+    void OnSent(size_t size);
+
+    CRequest& GetRequest() { return m_request; }
+    CHttpSite& GetSite() { return m_site; }
+
+    // Response writers. A request gets exactly one status line: once one is placed, later
+    // statuses are ignored.
+    void AppendToBuffer(const std::string& text);
+    void AppendStringResource(UINT id);
+    bool AppendStatus(int status);
+    void AppendErrorStatus(int status);
+    void AppendHeader(const std::string& name, const std::string& value);
+    void AppendNumberHeader(const std::string& name, unsigned long long value);
+    void Redirect(const std::string& location);
+    // A header that goes out right after the status line, whichever status it is.
+    void AddResponseHeader(const std::string& name, const std::string& value);
+
+    // A file made for this answer only; deleted with the connection.
+    void SetTemporaryFile(const std::string& path) { m_temporaryFile = path; }
+
+    // The file opened for the answer (empty when none), for those who must check where it lay.
+    const std::string& GetOpenedPath() const { return m_openedPath; }
+
+private:
+    void UrlToPath();
+    bool RedirectToDefault(UINT namesId, const std::string& suffix);
+    bool StartResponse();
+    void FillBuffer();
+    void CloseFile();
+
+    CHttpSite& m_site;
+    CRequest m_request;
+    CRequestParser m_parser{m_request};
+    bool m_startedReading = false;
+    std::string m_buffer;
+    size_t m_bufferStart = 0;
+    std::string m_pendingHeaders;
+    CServedTarget m_target;
+    bool m_isFolder = false;
+    int m_file = -1;
+    std::string m_openedPath;
+    size_t m_memoryOffset = 0;
+    std::string m_temporaryFile;
+};

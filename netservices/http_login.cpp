@@ -1,0 +1,147 @@
+#include "netservices/http_login.h"
+
+#include "netservices/http_password.h"
+#include "platform/tick_clock.h"
+
+#include <algorithm>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+namespace {
+
+constexpr size_t kTokenBytes = 16;
+constexpr std::uint64_t kCheckWindowMs = 1000;
+
+} // namespace
+
+CHttpLogin::CHttpLogin(std::string passwordHash, DWORD validitySeconds)
+    : m_passwordHash(std::move(passwordHash)), m_validity(validitySeconds) {
+    RAND_bytes(m_digestKey.data(), static_cast<int>(m_digestKey.size()));
+}
+
+std::uint64_t CHttpLogin::Now() {
+    return qm::TickCount() / 1000;
+}
+
+void CHttpLogin::DropExpired() {
+    std::uint64_t now = Now();
+    std::erase_if(m_sessions,
+                  [&](const Session& session) { return now - session.lastRequest > m_validity; });
+}
+
+bool CHttpLogin::IsClientAuthorized(const std::string& token, const std::string& address) {
+    DropExpired();
+    if (token.size() != kTokenBytes * 2) {
+        return false;
+    }
+    for (Session& session : m_sessions) {
+        if (CRYPTO_memcmp(session.token.data(), token.data(), token.size()) == 0 &&
+            session.address == address) {
+            session.lastRequest = Now();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::array<unsigned char, 32> CHttpLogin::Digest(const std::string& password) const {
+    std::array<unsigned char, 32> digest{};
+    unsigned int size = 0;
+    HMAC(EVP_sha256(), m_digestKey.data(), static_cast<int>(m_digestKey.size()),
+         reinterpret_cast<const unsigned char*>(password.data()), password.size(), digest.data(),
+         &size);
+    return digest;
+}
+
+bool CHttpLogin::MayCheck(const std::string& address) {
+    std::uint64_t now = qm::TickCount();
+    auto found = m_checks.find(address);
+    if (found == m_checks.end()) {
+        if (m_checks.size() >= kMaxThrottledAddresses) {
+            std::erase_if(m_checks, [&](const auto& entry) {
+                return now - entry.second.back() >= kCheckWindowMs;
+            });
+            if (m_checks.size() >= kMaxThrottledAddresses) {
+                m_checks.erase(m_checks.begin());
+            }
+        }
+        found = m_checks.emplace(address, std::deque<std::uint64_t>()).first;
+    }
+    std::deque<std::uint64_t>& times = found->second;
+    while (!times.empty() && now - times.front() >= kCheckWindowMs) {
+        times.pop_front();
+    }
+    if (times.size() >= static_cast<size_t>(kMaxChecksPerSecond)) {
+        return false;
+    }
+    times.push_back(now);
+    return true;
+}
+
+bool CHttpLogin::CheckPassword(const std::string& password, const std::string& address) {
+    if (!IsEnabled()) {
+        return false;
+    }
+    std::array<unsigned char, 32> digest = Digest(password);
+    if (m_hasVerifiedDigest &&
+        CRYPTO_memcmp(digest.data(), m_verifiedDigest.data(), digest.size()) == 0) {
+        return true;
+    }
+    if (!MayCheck(address) || !VerifyHttpPassword(m_passwordHash, password)) {
+        return false;
+    }
+    m_verifiedDigest = digest;
+    m_hasVerifiedDigest = true;
+    return true;
+}
+
+std::string CHttpLogin::AuthorizeClient(const std::string& address) {
+    DropExpired();
+    // One session per address: the viewer, which sends the password with every frame and keeps
+    // no cookie, then refreshes one record instead of filling the table.
+    for (Session& session : m_sessions) {
+        if (session.address == address) {
+            session.lastRequest = Now();
+            return session.token;
+        }
+    }
+    if (m_sessions.size() >= kMaxSessions) {
+        m_sessions.erase(std::min_element(
+            m_sessions.begin(), m_sessions.end(),
+            [](const Session& a, const Session& b) { return a.lastRequest < b.lastRequest; }));
+    }
+    unsigned char bytes[kTokenBytes];
+    RAND_bytes(bytes, sizeof bytes);
+    static const char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char byte : bytes) {
+        token += kHex[byte >> 4];
+        token += kHex[byte & 15];
+    }
+    m_sessions.push_back({token, address, Now()});
+    return token;
+}
+
+std::string CHttpLogin::CookieValue(const std::string& token) {
+    return std::string(kCookieName) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
+}
+
+std::string CHttpLogin::TokenFromCookieHeader(const std::string& header) {
+    const std::string key = std::string(kCookieName) + "=";
+    for (size_t start = 0; start < header.size();) {
+        while (start < header.size() && (header[start] == ' ' || header[start] == ';')) {
+            ++start;
+        }
+        size_t end = header.find(';', start);
+        if (end == std::string::npos) {
+            end = header.size();
+        }
+        if (header.compare(start, key.size(), key) == 0) {
+            return header.substr(start + key.size(), end - start - key.size());
+        }
+        start = end;
+    }
+    return {};
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/win_types.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+// Who may use the web server while a password is set. The right password opens a session: a
+// random token sent back as a cookie, valid only from the address that logged in and only while
+// requests keep coming within the login validity.
+class CHttpLogin {
+public:
+    static constexpr const char* kCookieName = "QmSession";
+    static constexpr size_t kMaxSessions = 256;
+    // Hashing a password costs tens of milliseconds on the GUI thread, so a client gets only a
+    // few wrong guesses a second.
+    static constexpr int kMaxChecksPerSecond = 3;
+    static constexpr size_t kMaxThrottledAddresses = 256;
+
+    // passwordHash empty: no login. validitySeconds: how long a session lives without requests.
+    CHttpLogin(std::string passwordHash, DWORD validitySeconds);
+
+    bool IsEnabled() const { return !m_passwordHash.empty(); }
+
+    // The session of the token is live and belongs to the address; refreshes it.
+    bool IsClientAuthorized(const std::string& token, const std::string& address);
+
+    // A password once verified is remembered as a keyed digest, so the viewer sending it with
+    // every frame costs one digest, not a new hash.
+    bool CheckPassword(const std::string& password, const std::string& address);
+
+    // Opens a session for the address, or refreshes the one it has, and returns its token.
+    std::string AuthorizeClient(const std::string& address);
+
+    // The "Set-Cookie" value that hands a token to the browser.
+    static std::string CookieValue(const std::string& token);
+
+    // The session token in a "Cookie" header, empty when there is none.
+    static std::string TokenFromCookieHeader(const std::string& header);
+
+private:
+    struct Session {
+        std::string token;
+        std::string address;
+        std::uint64_t lastRequest; // seconds on the tick clock
+    };
+
+    static std::uint64_t Now();
+    std::array<unsigned char, 32> Digest(const std::string& password) const;
+    bool MayCheck(const std::string& address);
+    void DropExpired();
+
+    std::string m_passwordHash;
+    std::uint64_t m_validity;
+    std::vector<Session> m_sessions;
+    std::array<unsigned char, 32> m_digestKey{};
+    bool m_hasVerifiedDigest = false;
+    std::array<unsigned char, 32> m_verifiedDigest{};
+    std::map<std::string, std::deque<std::uint64_t>> m_checks; // address -> times in ms
+};

@@ -1,0 +1,155 @@
+#include "netservices/http_path.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr int kBadRequest = 400;
+constexpr int kForbidden = 403;
+constexpr int kNotFound = 404;
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::string Join(const std::string& base, const std::vector<std::string>& parts, size_t count) {
+    std::string path = base;
+    for (size_t i = 0; i < count; ++i) {
+        path += '/';
+        path += parts[i];
+    }
+    return path;
+}
+
+} // namespace
+
+CResolvedPath ResolveInside(const std::string& base, const std::string& urlPath) {
+    CResolvedPath result;
+    if (base.empty()) {
+        result.status = kBadRequest;
+        return result;
+    }
+    std::vector<std::string> parts;
+    std::string part;
+    for (size_t i = 0; i <= urlPath.size(); ++i) {
+        char c = i < urlPath.size() ? urlPath[i] : '/';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            result.status = kBadRequest;
+            return result;
+        }
+        if (c != '/' && c != '\\') {
+            part += c;
+            continue;
+        }
+        if (part == "..") {
+            if (parts.empty()) {
+                result.status = kBadRequest;
+                return result;
+            }
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        part.clear();
+    }
+
+    size_t count = parts.size();
+    while (count > 0 && !Exists(Join(base, parts, count))) {
+        --count;
+    }
+    std::string realBase = RealPath(base);
+    std::string real = RealPath(Join(base, parts, count));
+    if (realBase.empty() || real.empty()) {
+        result.status = kNotFound;
+        return result;
+    }
+    if (real != realBase && real.compare(0, realBase.size() + 1, realBase + "/") != 0) {
+        result.status = kBadRequest;
+        return result;
+    }
+    struct stat info;
+    if (stat(real.c_str(), &info) != 0) {
+        result.status = kNotFound;
+        return result;
+    }
+    result.isFolder = S_ISDIR(info.st_mode);
+    if (count < parts.size() && result.isFolder) {
+        result.status = kNotFound;
+        return result;
+    }
+    result.path = real;
+    result.relative = real.size() > realBase.size() ? real.substr(realBase.size() + 1) : "";
+    for (size_t start = 0; start < result.relative.size();) {
+        if (result.relative[start] == '.') {
+            result.status = kForbidden;
+            return result;
+        }
+        size_t slash = result.relative.find('/', start);
+        start = slash == std::string::npos ? result.relative.size() : slash + 1;
+    }
+    return result;
+}
+
+std::string PathToUrl(const std::string& base, const std::string& urlPrefix,
+                      const std::string& path) {
+    std::string rest = path.size() > base.size() ? path.substr(base.size()) : "";
+    while (!rest.empty() && rest.front() == '/') {
+        rest.erase(0, 1);
+    }
+    return urlPrefix + PercentEncodePath(rest);
+}
+
+std::string PercentEncodePath(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/' ||
+            c == '$') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string HtmlEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,232 @@
+#include "netservices/http_site.h"
+
+#include "netservices/http_connection.h"
+#include "netservices/http_path.h"
+#include "netservices/http_request.h"
+
+#include <cctype>
+#include <filesystem>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kLoginPage = "/login.htm";
+constexpr const char* kIndexPage = "/index.htm";
+constexpr const char* kIconsFolder = "SvrAdmin";
+constexpr const char* kCameraPrefix = "/doc$";
+constexpr const char* kCameraTemplates = "/doc$/";
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The camera number of "doc$N..." text after its prefix and where the digits end; 0 when none.
+int CameraNumber(const std::string& text, size_t from, size_t& end) {
+    int number = 0;
+    end = from;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) &&
+           number < 100000) {
+        number = number * 10 + (text[end++] - '0');
+    }
+    return end == from ? 0 : number;
+}
+
+std::string LocalHostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || !name[0]) {
+        return "localhost";
+    }
+    return name;
+}
+
+} // namespace
+
+CHttpSite::CHttpSite(CHttpServerSettings settings, CHttpCameraDirectory* cameras)
+    : m_settings(std::move(settings)), m_cameras(cameras),
+      m_login(m_settings.passwordHash, m_settings.loginValidity) {
+    while (m_settings.root.size() > 1 && m_settings.root.back() == '/') {
+        m_settings.root.pop_back();
+    }
+    if (!m_settings.root.empty()) {
+        std::error_code error;
+        std::filesystem::path full = std::filesystem::absolute(m_settings.root, error);
+        if (!error) {
+            m_settings.root = full.lexically_normal().string();
+        }
+    }
+    m_serverName = m_settings.serverName.empty() ? LocalHostName() : m_settings.serverName;
+    m_icons = !m_settings.root.empty() && IsFolder(m_settings.root + "/" + kIconsFolder);
+    std::string pattern = (std::filesystem::temp_directory_path() / "qm-http-XXXXXX").string();
+    if (mkdtemp(pattern.data())) {
+        m_temporaryFolder = pattern;
+    }
+}
+
+CHttpSite::~CHttpSite() {
+    if (!m_temporaryFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_temporaryFolder, ignored);
+    }
+}
+
+std::string CHttpSite::NewTemporaryFile() {
+    std::string pattern = m_temporaryFolder + "/pageXXXXXX";
+    int file = mkstemp(pattern.data());
+    if (file < 0) {
+        return {};
+    }
+    close(file);
+    return pattern;
+}
+
+void CHttpSite::CheckLogin(CHttpConnection& connection) {
+    if (!m_login.IsEnabled()) {
+        return;
+    }
+    CRequest& request = connection.GetRequest();
+    std::string token = CHttpLogin::TokenFromCookieHeader(request.GetHeader("Cookie"));
+    if (m_login.IsClientAuthorized(token, request.m_clientAddress)) {
+        return;
+    }
+    std::string password = DecodeFormValue(GetQueryArgument(request.m_query, "Password"));
+    if (!password.empty() && m_login.CheckPassword(password, request.m_clientAddress)) {
+        token = m_login.AuthorizeClient(request.m_clientAddress);
+        connection.AddResponseHeader("Set-Cookie", CHttpLogin::CookieValue(token));
+        if (request.m_url == kLoginPage) {
+            connection.Redirect("/");
+        }
+        return;
+    }
+    if (!request.m_query.empty() || request.m_url != kLoginPage) {
+        connection.Redirect(kLoginPage);
+    }
+}
+
+BOOL CHttpSite::RedirectToIndex(CHttpConnection& connection) {
+    if (connection.GetRequest().m_url.size() > 1) {
+        return FALSE;
+    }
+    connection.Redirect(kIndexPage);
+    return TRUE;
+}
+
+BOOL CHttpSite::MapUrlToFile(CServedTarget& target, CHttpConnection& connection) {
+    std::string url = Lower(connection.GetRequest().m_url);
+    if (url == kIndexPage) {
+        return BuildIndexPage(target, connection);
+    }
+    if (url.size() < 4 || url.compare(0, 5, kCameraPrefix) != 0) {
+        return FALSE;
+    }
+    return MapCameraUrl(target, connection);
+}
+
+BOOL CHttpSite::BuildIndexPage(CServedTarget& target, CHttpConnection& connection) {
+    std::string output = NewTemporaryFile();
+    if (output.empty()) {
+        return FALSE;
+    }
+    connection.SetTemporaryFile(output);
+    target.ownFile = output;
+    std::string templatePath = m_settings.indexTemplate;
+    if (templatePath.empty() && !m_settings.root.empty()) {
+        templatePath = m_settings.root + kIndexPage;
+    }
+    return m_cameras && !templatePath.empty() && m_cameras->BuildIndexPage(templatePath, output)
+               ? TRUE
+               : FALSE;
+}
+
+BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection) {
+    const std::string& url = connection.GetRequest().m_url;
+    size_t end = 0;
+    int number = CameraNumber(url, 5, end);
+    if (number == 0 || end >= url.size() || url[end] != '/') {
+        return FALSE;
+    }
+    CHttpCamera* camera = m_cameras ? m_cameras->GetCamera(number) : nullptr;
+    if (!camera) {
+        return FALSE;
+    }
+    const std::string name = url.substr(end + 1);
+    target.base = camera->GetImageFolder();
+    target.relative = name;
+    target.urlPrefix = "/Doc$" + std::to_string(number) + "/";
+    target.camera = camera;
+
+    CResolvedPath inFolder = ResolveInside(target.base, name);
+    if (inFolder.status == 400) {
+        return FALSE;
+    }
+    const std::string lowerName = Lower(name);
+    if (!name.empty() && name == camera->GetPageName() &&
+        camera->BuildPage(camera->GetPageTemplate(), target.base + "/" + name)) {
+        return TRUE;
+    }
+    if (lowerName == "live.jpg") {
+        target.memoryBody = camera->GetLiveJpeg();
+        if (target.memoryBody) {
+            target.typeName = name;
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (lowerName == "switcher") {
+        if (!m_settings.disallowAdmin) {
+            camera->ToggleMonitoring();
+        }
+        connection.Redirect(kIndexPage);
+        return TRUE;
+    }
+    if (inFolder.status == 0 && inFolder.relative == name) {
+        return TRUE;
+    }
+    CResolvedPath templateFile = ResolveInside(m_settings.root, kCameraTemplates + name);
+    if (templateFile.status == 0 && !templateFile.isFolder && IsFile(templateFile.path)) {
+        std::string output = NewTemporaryFile();
+        if (!output.empty()) {
+            connection.SetTemporaryFile(output);
+            if (camera->BuildPage(templateFile.path, output)) {
+                target.ownFile = output;
+                target.typeName = name;
+                return TRUE;
+            }
+        }
+    }
+    return FALSE;
+}
+
+void CHttpSite::HandleQuery(CHttpConnection& connection) {
+    const std::string& query = connection.GetRequest().m_query;
+    size_t equals = query.find('=');
+    if (equals == std::string::npos || m_settings.disallowAdmin || !m_cameras) {
+        return;
+    }
+    std::string name = Lower(query.substr(0, equals));
+    if (name.compare(0, 4, "doc$") != 0 || Lower(query.substr(equals + 1)) != "switcher") {
+        return;
+    }
+    size_t end = 0;
+    int number = CameraNumber(name, 4, end);
+    if (end != name.size()) {
+        return;
+    }
+    if (CHttpCamera* camera = m_cameras->GetCamera(number)) {
+        camera->ToggleMonitoring();
+    }
+}

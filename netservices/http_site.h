@@ -1,0 +1,60 @@
+#pragma once
+
+#include "netservices/http_camera.h"
+#include "netservices/http_login.h"
+#include "netservices/http_server_settings.h"
+
+#include <memory>
+#include <string>
+
+class CHttpConnection;
+
+// What a URL means to the web server, where it leads on disk and who may ask for it: the login,
+// the index page, the camera URLs "/Doc$N/..." and the files of the web root. It knows no sockets;
+// the server's socket side derives from it.
+struct CServedTarget {
+    std::string base;              // folder the file must lie in: the web root or an image folder
+    std::string relative;          // decoded URL path below base
+    std::string urlPrefix;         // URL of base: "/" or "/Doc$N/"
+    CHttpCamera* camera = nullptr; // set when base is this camera's image folder
+    std::string ownFile;           // a page built for this request: served as it is
+    CHttpCamera::Jpeg memoryBody;  // the live picture
+    std::string typeName;          // the name whose extension gives the content type
+};
+
+class CHttpSite {
+public:
+    CHttpSite(CHttpServerSettings settings, CHttpCameraDirectory* cameras);
+    virtual ~CHttpSite();
+    CHttpSite(const CHttpSite&) = delete;
+    CHttpSite& operator=(const CHttpSite&) = delete;
+
+    const CHttpServerSettings& GetSettings() const { return m_settings; }
+    const std::string& GetRoot() const { return m_settings.root; }
+    const std::string& GetServerName() const { return m_serverName; }
+    bool HasIcons() const { return m_icons; }
+
+    // Runs before every route: may answer with a redirect to the login page.
+    void CheckLogin(CHttpConnection& connection);
+    // "/" and the empty URL go to "/index.htm"; TRUE when it answered.
+    BOOL RedirectToIndex(CHttpConnection& connection);
+    // TRUE when the URL was taken here; target then says what to serve.
+    BOOL MapUrlToFile(CServedTarget& target, CHttpConnection& connection);
+    // "doc$N=switcher" in the query of a GET switches that camera's monitoring.
+    void HandleQuery(CHttpConnection& connection);
+
+    // A new empty file in the server's private folder, for a page built for one request.
+    std::string NewTemporaryFile();
+    const std::string& GetTemporaryFolder() const { return m_temporaryFolder; }
+
+private:
+    BOOL MapCameraUrl(CServedTarget& target, CHttpConnection& connection);
+    BOOL BuildIndexPage(CServedTarget& target, CHttpConnection& connection);
+
+    CHttpServerSettings m_settings;
+    CHttpCameraDirectory* m_cameras;
+    CHttpLogin m_login;
+    std::string m_serverName;
+    bool m_icons = false;
+    std::string m_temporaryFolder;
+};
