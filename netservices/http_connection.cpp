@@ -18,7 +18,6 @@ namespace {
 constexpr int kOk = 200;
 constexpr int kRedirect = 302;
 constexpr int kNotModified = 304;
-constexpr int kBadRequest = 400;
 constexpr int kForbidden = 403;
 constexpr int kNotFound = 404;
 constexpr int kNotImplemented = 501;

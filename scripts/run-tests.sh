@@ -23,8 +23,19 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+# The web server's request fuzzer: its own small clang build, run for a minute beside the tests
+# on a copy of its seeds (the seeds themselves stay as they are).
+fuzz_build=build-fuzz
+cmake -S tests/fuzz -B "$fuzz_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$fuzz_build"
+mkdir -p "$scratch/fuzz-corpus"
+(cd "$scratch" && "$top/$fuzz_build/http_request_fuzz" "$scratch/fuzz-corpus" "$top/tests/fuzz/seeds" \
+    -max_total_time=60 -artifact_prefix="$top/$fuzz_build/" >"$scratch/fuzz.log" 2>&1) &
+fuzz_pid=$!
+
+status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 || status=$?
 
 # ThreadSanitizer cannot share a build with AddressSanitizer: a second, small build holds only
 # the tests labelled "tsan".
@@ -32,4 +43,11 @@ tsan=build-tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=thread -DQM_BUILD_BENCH=OFF >/dev/null
 cmake --build "$tsan" -j "$jobs" --target qm_tsan_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir "$tsan" -L tsan --output-on-failure -j "$jobs" --timeout 300
+    ctest --test-dir "$tsan" -L tsan --output-on-failure -j "$jobs" --timeout 300 || status=$?
+
+if ! wait "$fuzz_pid"; then
+    echo "The request fuzzer found a fault:"
+    tail -n 60 "$scratch/fuzz.log"
+    status=1
+fi
+exit "$status"

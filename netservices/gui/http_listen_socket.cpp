@@ -3,6 +3,7 @@
 #include "netservices/gui/http_server.h"
 
 #include <cerrno>
+#include <sys/socket.h>
 
 CListenSocket::CListenSocket(CHttpServer& server) : m_server(server) {}
 
@@ -27,6 +28,9 @@ bool CListenSocket::Listen(int port, int& error) {
         m_socket = nullptr;
         return false;
     }
+    // wx listens with a backlog of 5; a burst of clients (a page with several pictures, a viewer
+    // per camera) would then wait seconds on refused handshakes. Listening again only raises it.
+    listen(m_socket->GetSocket(), static_cast<int>(CHttpServer::kMaxConnections));
     m_socket->SetEventHandler(*this);
     m_socket->SetNotify(wxSOCKET_CONNECTION_FLAG);
     m_socket->Notify(true);

@@ -1,0 +1,271 @@
+#include "netservices/gui/http_server.h"
+#include "netservices/gui/http_test_client.h"
+#include "netservices/http_password.h"
+#include "netservices/http_test_site.h"
+#include "platform/tick_clock.h"
+#include "platform/user_services.h"
+
+#include <gtest/gtest.h>
+#include <netinet/tcp.h>
+#include <vector>
+
+namespace {
+
+using qm::test::ConnectTo;
+using qm::test::CWebFixture;
+using qm::test::PumpUntil;
+using qm::test::ReadAll;
+using qm::test::RunWhileServing;
+
+class HttpServer : public testing::Test {
+protected:
+    void SetUp() override {
+        qm::InstallUserServices({[this](const std::string& text, UINT) {
+            m_messages.push_back(text);
+            return qm::IDOK;
+        }});
+    }
+    void TearDown() override {
+        m_server.reset();
+        qm::InstallUserServices({});
+        qm::SetTickSource({});
+    }
+
+    CHttpServer& Start(CHttpServerSettings settings = {}) {
+        if (settings.root.empty()) {
+            settings.root = web.root().string();
+        }
+        settings.port = 0;
+        m_server = std::make_unique<CHttpServer>(settings, &web.cameras);
+        EXPECT_TRUE(m_server->Start());
+        EXPECT_NE(m_server->GetPort(), 0);
+        return *m_server;
+    }
+
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_server->GetPort()) + path;
+    }
+
+    // curl's whole answer, status line and headers included.
+    std::string Curl(const std::string& path, const std::string& options = "") {
+        return RunWhileServing("curl -s -i --path-as-is --max-time 20 " + options + " '" +
+                               Url(path) + "'");
+    }
+
+    static int Status(const std::string& answer) {
+        return answer.rfind("HTTP/1.0 ", 0) == 0 ? std::stoi(answer.substr(9, 3)) : 0;
+    }
+
+    CWebFixture web;
+    std::unique_ptr<CHttpServer> m_server;
+    std::vector<std::string> m_messages;
+};
+
+TEST_F(HttpServer, CurlNeverReachesOutsideTheRootOrImageFolder) {
+    Start();
+    const char* urls[] = {
+        "/../canary.txt",
+        "/%2e%2e/canary.txt",
+        "/..%2fcanary.txt",
+        "//etc/passwd",
+        "/..\\..\\canary.txt",
+        "/canary.txt%00.jpg",
+        "/doc$1/../../canary.txt",
+        "/doc$1//etc/passwd",
+        "/link-out.txt",
+        "/dir-out/canary.txt",
+        "/doc$1/qv_24-12-14_02-03-08_1.jpg",
+        "/doc$1/Toto.txt",
+        "/doc$1/qm_list.txt",
+        "/doc$1/camera.qlm",
+        "/.secret",
+        "/doc$1/%2e%2e/%2e%2e/canary.txt",
+    };
+    for (const char* url : urls) {
+        std::string answer = Curl(url);
+        int status = Status(answer);
+        EXPECT_TRUE(status == 400 || status == 403 || status == 404) << url << ": " << status;
+        EXPECT_EQ(answer.find(CWebFixture::kCanary), std::string::npos) << url;
+        EXPECT_EQ(answer.find("root:"), std::string::npos) << url;
+    }
+    std::string served = Curl("/a%20b.htm");
+    EXPECT_EQ(Status(served), 200);
+    EXPECT_NE(served.find("blank name"), std::string::npos);
+}
+
+TEST_F(HttpServer, RequestSplitIntoPacketsWithBareLineFeeds) {
+    Start();
+    int port = m_server->GetPort();
+    auto client = std::async(std::launch::async, [port] {
+        int fd = ConnectTo(port);
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        for (const char* piece : {"GE", "T /a%2", "0b.htm HT", "TP/1.0\nHo", "st: x\n", "\n"}) {
+            send(fd, piece, strlen(piece), MSG_NOSIGNAL);
+        }
+        std::string answer = ReadAll(fd);
+        close(fd);
+        return answer;
+    });
+    std::string answer = PumpUntil(client);
+    EXPECT_EQ(Status(answer), 200);
+    EXPECT_NE(answer.find("\r\n\r\nblank name"), std::string::npos);
+}
+
+TEST_F(HttpServer, GarbageAndEndlessLinesGetAnErrorAndServingGoesOn) {
+    Start();
+    int port = m_server->GetPort();
+    auto client = std::async(std::launch::async, [port] {
+        std::vector<std::string> answers;
+        for (std::string request : {std::string("\x01\x02garbage\r\n\r\n"), std::string(20000, 'x'),
+                                    std::string("GET /\r\n\r\n")}) {
+            int fd = ConnectTo(port);
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            shutdown(fd, SHUT_WR);
+            answers.push_back(ReadAll(fd));
+            close(fd);
+        }
+        return answers;
+    });
+    std::vector<std::string> answers = PumpUntil(client);
+    EXPECT_EQ(Status(answers[0]), 501);
+    EXPECT_EQ(Status(answers[1]), 400);
+    EXPECT_EQ(Status(answers[2]), 302);
+    EXPECT_EQ(Status(Curl("/a%20b.htm")), 200);
+}
+
+TEST_F(HttpServer, LoginWithCookieJarAndFromAnotherAddress) {
+    CHttpServerSettings settings;
+    settings.passwordHash = HashHttpPassword("pass word");
+    Start(settings);
+    qm::test::TempDir jar;
+    const std::string cookies = (jar / "cookies").string();
+
+    std::string login = Curl("/login.htm?Password=pass+word", "-c " + cookies);
+    EXPECT_EQ(Status(login), 302);
+    EXPECT_NE(login.find("\r\nLocation: /\r\n"), std::string::npos);
+    EXPECT_NE(login.find("HttpOnly; SameSite=Strict"), std::string::npos);
+
+    std::string live = Curl("/doc$1/live.jpg", "-b " + cookies);
+    EXPECT_EQ(Status(live), 200);
+    EXPECT_NE(live.find("Content-type: image/jpeg"), std::string::npos);
+
+    std::string anonymous = Curl("/doc$1/live.jpg");
+    EXPECT_EQ(Status(anonymous), 302);
+    EXPECT_NE(anonymous.find("Location: /login.htm"), std::string::npos);
+    EXPECT_EQ(Status(Curl("/doc$1/live.jpg", "--interface 127.0.0.2 -b " + cookies)), 302);
+    EXPECT_EQ(Status(Curl("/doc$1/live.jpg?Password=pass%20word")), 200)
+        << "the viewer sends the password with every frame";
+    EXPECT_EQ(Status(Curl("/login.htm")), 200);
+}
+
+TEST_F(HttpServer, SlowClientsAreClosedAndOthersServed) {
+    std::uint64_t now = 1000000;
+    qm::SetTickSource([&now] { return now; });
+    CHttpServer& server = Start();
+    int port = server.GetPort();
+    int slow = ConnectTo(port);
+    send(slow, "GET /a%20b.htm HTTP/1.0\r\nX: ", 28, MSG_NOSIGNAL);
+    qm::test::PumpWhile([&] { return server.GetConnectionCount() == 0; });
+    now += CHttpServer::kRequestTimeoutMs + 1;
+    server.CheckTimeouts();
+    EXPECT_EQ(server.GetConnectionCount(), 0u);
+    char byte;
+    EXPECT_EQ(recv(slow, &byte, 1, 0), 0) << "the server closed the connection";
+    close(slow);
+    EXPECT_EQ(Status(Curl("/a%20b.htm")), 200);
+}
+
+TEST_F(HttpServer, MoreThan64ConnectionsGet503) {
+    CHttpServer& server = Start();
+    const int port = server.GetPort();
+    auto connecting = std::async(std::launch::async, [port] {
+        std::vector<int> idle;
+        for (size_t i = 0; i < CHttpServer::kMaxConnections; ++i) {
+            idle.push_back(ConnectTo(port));
+        }
+        return idle;
+    });
+    std::vector<int> idle = PumpUntil(connecting);
+    qm::test::PumpWhile([&] { return server.GetConnectionCount() < CHttpServer::kMaxConnections; });
+    EXPECT_EQ(Status(Curl("/a%20b.htm")), 503);
+    for (int fd : idle) {
+        close(fd);
+    }
+    qm::test::PumpWhile([&] { return server.GetConnectionCount() > 0; });
+    EXPECT_EQ(Status(Curl("/a%20b.htm")), 200);
+}
+
+TEST_F(HttpServer, ResetMidDownloadAndDeletingTheServerMidDownloadAreSafe) {
+    qm::test::WriteFile(web.root() / "big.bin", std::string(32 * 1024 * 1024, 'b'));
+    CHttpServer& server = Start();
+    int port = server.GetPort();
+    auto reset = std::async(std::launch::async, [port] {
+        int fd = ConnectTo(port);
+        const char request[] = "GET /big.bin HTTP/1.0\r\n\r\n";
+        send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+        char buffer[4096];
+        recv(fd, buffer, sizeof buffer, MSG_WAITALL);
+        linger hard{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        close(fd);
+        return true;
+    });
+    PumpUntil(reset);
+    EXPECT_EQ(Status(Curl("/a%20b.htm")), 200);
+
+    int stalled = ConnectTo(port);
+    const char request[] = "GET /big.bin HTTP/1.0\r\n\r\n";
+    send(stalled, request, sizeof request - 1, MSG_NOSIGNAL);
+    auto started = std::async(std::launch::async, [stalled] {
+        char buffer[4096];
+        return recv(stalled, buffer, sizeof buffer, MSG_WAITALL) > 0;
+    });
+    EXPECT_TRUE(PumpUntil(started));
+    m_server.reset(); // the settings sheet's Apply deletes the server mid-download
+    EXPECT_EQ(ReadAll(stalled).size() < 32u * 1024 * 1024, true);
+    close(stalled);
+
+    CHttpServerSettings settings;
+    settings.root = web.root().string();
+    settings.port = port;
+    m_server = std::make_unique<CHttpServer>(settings, &web.cameras);
+    EXPECT_TRUE(m_server->Start()) << "address reuse lets the new server take the port";
+    EXPECT_EQ(Status(Curl("/a%20b.htm")), 200);
+}
+
+TEST_F(HttpServer, PortInUseTellsTheUser) {
+    CHttpServer& first = Start();
+    CHttpServerSettings settings;
+    settings.root = web.root().string();
+    settings.port = first.GetPort();
+    CHttpServer second(settings, &web.cameras);
+    EXPECT_FALSE(second.Start());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(
+        m_messages[0].rfind("Port " + std::to_string(first.GetPort()) + " is already in use!", 0),
+        0u);
+}
+
+TEST_F(HttpServer, HeadlessBrowserLogsInAndShowsTheLivePicture) {
+    qm::test::TempDir work;
+    const std::string picture = (work / "live.jpg").string();
+    ASSERT_EQ(system(("convert -size 64x48 xc:orange '" + picture + "'").c_str()), 0);
+    std::string bytes = qm::test::ReadFile(picture);
+    web.camera.m_live = std::make_shared<const std::vector<BYTE>>(bytes.begin(), bytes.end());
+    qm::test::WriteFile(web.root() / "index.htm",
+                        "<html><body><h1>cameras</h1><img id=\"live\" src=\"/Doc$1/live.jpg\" "
+                        "onload=\"document.body.setAttribute('data-live', this.naturalWidth)\">"
+                        "</body></html>");
+    CHttpServerSettings settings;
+    settings.passwordHash = HashHttpPassword("pw");
+    Start(settings);
+    std::string dom =
+        RunWhileServing("chromium --headless --no-sandbox --disable-gpu --user-data-dir='" +
+                        (work / "profile").string() + "' --virtual-time-budget=5000 --dump-dom '" +
+                        Url("/login.htm?Password=pw") + "' 2>/dev/null");
+    EXPECT_NE(dom.find("cameras"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("data-live=\"64\""), std::string::npos) << dom;
+}
+
+} // namespace
