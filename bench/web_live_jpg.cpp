@@ -4,6 +4,7 @@
 // has at the cameras' default quality.
 #include "netservices/gui/http_server.h"
 #include "netservices/http_connection.h"
+#include "platform/child_process.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -68,24 +69,13 @@ public:
     long m_frames = 0;
 };
 
-std::string RunCommand(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            output.append(buffer, got);
-        }
-        pclose(pipe);
-    }
-    return output;
-}
-
 // Runs the GUI thread until the worker's command has finished; returns its output.
-std::string ServeWhile(const std::string& command, long& frames) {
+std::string ServeWhile(const std::vector<std::string>& command, long& frames) {
     FrameTimer timer;
     timer.Start(kFrameIntervalMs);
-    auto result = std::async(std::launch::async, RunCommand, command);
+    auto result = std::async(std::launch::async, [command] {
+        return qm::RunChildProcess(command, "", std::chrono::minutes(1)).output;
+    });
     wxGUIEventLoop loop;
     wxEventLoopActivator active(&loop);
     while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
@@ -103,7 +93,7 @@ double Number(const std::string& text, const std::string& pattern) {
 }
 
 void LiveJpegOverLoopbackWithWrk(benchmark::State& state) {
-    if (RunCommand("command -v wrk").empty()) {
+    if (qm::FindProgram("wrk").empty()) {
         state.SkipWithError("wrk is not installed");
         return;
     }
@@ -118,12 +108,12 @@ void LiveJpegOverLoopbackWithWrk(benchmark::State& state) {
     const std::string seconds = "5";
     for (auto _ : state) {
         long idleFrames = 0;
-        ServeWhile("sleep " + seconds, idleFrames);
+        ServeWhile({"sleep", seconds}, idleFrames);
         long busyFrames = 0;
-        std::string report = ServeWhile(
-            "wrk -t1 -c16 -d" + seconds + "s http://127.0.0.1:" + std::to_string(server.GetPort()) +
-                "/Doc$1/live.jpg 2>&1",
-            busyFrames);
+        std::string report =
+            ServeWhile({"wrk", "-t1", "-c16", "-d" + seconds + "s",
+                        "http://127.0.0.1:" + std::to_string(server.GetPort()) + "/Doc$1/live.jpg"},
+                       busyFrames);
         state.counters["answers_per_s"] = Number(report, R"(Requests/sec:\s+([0-9.]+))");
         state.counters["non_2xx"] = Number(report, R"(Non-2xx or 3xx responses:\s+([0-9]+))");
         state.counters["socket_errors"] = Number(report, R"(Socket errors: connect ([0-9]+))") +

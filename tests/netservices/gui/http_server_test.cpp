@@ -47,9 +47,12 @@ protected:
     }
 
     // curl's whole answer, status line and headers included.
-    std::string Curl(const std::string& path, const std::string& options = "") {
-        return RunWhileServing("curl -s -i --path-as-is --max-time 20 " + options + " '" +
-                               Url(path) + "'");
+    std::string Curl(const std::string& path, std::vector<std::string> options = {}) {
+        std::vector<std::string> arguments = {"curl",         "-s",         "-i",
+                                              "--path-as-is", "--max-time", "20"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(Url(path));
+        return RunWhileServing(arguments);
     }
 
     static int Status(const std::string& answer) {
@@ -141,19 +144,19 @@ TEST_F(HttpServer, LoginWithCookieJarAndFromAnotherAddress) {
     qm::test::TempDir jar;
     const std::string cookies = (jar / "cookies").string();
 
-    std::string login = Curl("/login.htm?Password=pass+word", "-c " + cookies);
+    std::string login = Curl("/login.htm?Password=pass+word", {"-c", cookies});
     EXPECT_EQ(Status(login), 302);
     EXPECT_NE(login.find("\r\nLocation: /\r\n"), std::string::npos);
     EXPECT_NE(login.find("HttpOnly; SameSite=Strict"), std::string::npos);
 
-    std::string live = Curl("/doc$1/live.jpg", "-b " + cookies);
+    std::string live = Curl("/doc$1/live.jpg", {"-b", cookies});
     EXPECT_EQ(Status(live), 200);
     EXPECT_NE(live.find("Content-type: image/jpeg"), std::string::npos);
 
     std::string anonymous = Curl("/doc$1/live.jpg");
     EXPECT_EQ(Status(anonymous), 302);
     EXPECT_NE(anonymous.find("Location: /login.htm"), std::string::npos);
-    EXPECT_EQ(Status(Curl("/doc$1/live.jpg", "--interface 127.0.0.2 -b " + cookies)), 302);
+    EXPECT_EQ(Status(Curl("/doc$1/live.jpg", {"--interface", "127.0.0.2", "-b", cookies})), 302);
     EXPECT_EQ(Status(Curl("/doc$1/live.jpg?Password=pass%20word")), 200)
         << "the viewer sends the password with every frame";
     EXPECT_EQ(Status(Curl("/login.htm")), 200);
@@ -250,7 +253,9 @@ TEST_F(HttpServer, PortInUseTellsTheUser) {
 TEST_F(HttpServer, HeadlessBrowserLogsInAndShowsTheLivePicture) {
     qm::test::TempDir work;
     const std::string picture = (work / "live.jpg").string();
-    ASSERT_EQ(system(("convert -size 64x48 xc:orange '" + picture + "'").c_str()), 0);
+    ASSERT_TRUE(qm::RunChildProcess({"convert", "-size", "64x48", "xc:orange", picture}, "",
+                                    std::chrono::seconds(60))
+                    .ExitedWith(0));
     std::string bytes = qm::test::ReadFile(picture);
     web.camera.m_live = std::make_shared<const std::vector<BYTE>>(bytes.begin(), bytes.end());
     qm::test::WriteFile(web.root() / "index.htm",
@@ -260,10 +265,10 @@ TEST_F(HttpServer, HeadlessBrowserLogsInAndShowsTheLivePicture) {
     CHttpServerSettings settings;
     settings.passwordHash = HashHttpPassword("pw");
     Start(settings);
-    std::string dom =
-        RunWhileServing("chromium --headless --no-sandbox --disable-gpu --user-data-dir='" +
-                        (work / "profile").string() + "' --virtual-time-budget=5000 --dump-dom '" +
-                        Url("/login.htm?Password=pw") + "' 2>/dev/null");
+    std::string dom = RunWhileServing({"chromium", "--headless", "--no-sandbox", "--disable-gpu",
+                                       "--user-data-dir=" + (work / "profile").string(),
+                                       "--virtual-time-budget=5000", "--dump-dom",
+                                       Url("/login.htm?Password=pw")});
     EXPECT_NE(dom.find("cameras"), std::string::npos) << dom;
     EXPECT_NE(dom.find("data-live=\"64\""), std::string::npos) << dom;
 }

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "platform/child_process.h"
+
 #include <arpa/inet.h>
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <future>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
@@ -31,23 +33,11 @@ template <typename T> T PumpUntil(std::future<T>& result) {
     return result.get();
 }
 
-// Output of a command line run by the shell.
-inline std::string RunCommand(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            output.append(buffer, got);
-        }
-        pclose(pipe);
-    }
-    return output;
-}
-
-// Runs a command on a worker thread while the server answers on this one.
-inline std::string RunWhileServing(const std::string& command) {
-    std::future<std::string> result = std::async(std::launch::async, RunCommand, command);
+// Runs a program on a worker thread while the server answers on this one; its output.
+inline std::string RunWhileServing(const std::vector<std::string>& arguments) {
+    std::future<std::string> result = std::async(std::launch::async, [arguments] {
+        return RunChildProcess(arguments, "", std::chrono::seconds(60)).output;
+    });
     return PumpUntil(result);
 }
 
