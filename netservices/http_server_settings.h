@@ -18,3 +18,7 @@ struct CHttpServerSettings {
     DWORD loginValidity = kDefaultLoginValidity; // "HttpServerTimeout", seconds
     bool disallowAdmin = false;                  // "HttpServerDisallowAdmin"
 };
+
+// Reads the values from the program's key. A password stored in an older form (scrambled,
+// "plain:" or clear text) is replaced there by its hash, so it is never kept readable.
+CHttpServerSettings LoadHttpServerSettings();

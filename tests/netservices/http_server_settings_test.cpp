@@ -1,0 +1,58 @@
+#include "engine/password_scrambler.h"
+#include "netservices/http_password.h"
+#include "netservices/http_server_settings.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class HttpServerSettingsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        qm::SetProfileKey("SOFTWARE\\Merrowin\\Quillmere");
+        m_key.Create();
+    }
+
+    CRegistry m_key{"SOFTWARE\\Merrowin\\Quillmere", HKEY_CURRENT_USER};
+};
+
+TEST_F(HttpServerSettingsTest, MissingValuesGiveTheDefaults) {
+    CHttpServerSettings settings = LoadHttpServerSettings();
+    EXPECT_EQ(settings.port, 80);
+    EXPECT_FALSE(settings.allowListing);
+    EXPECT_EQ(settings.root, "");
+    EXPECT_EQ(settings.passwordHash, "");
+    EXPECT_EQ(settings.loginValidity, 900u);
+    EXPECT_FALSE(settings.disallowAdmin);
+}
+
+TEST_F(HttpServerSettingsTest, ValuesAreReadInAnyCaseOfTheirNames) {
+    m_key.WriteDword("HttpServerPort", 8080);
+    m_key.WriteDword("HttpServerAllowListing", 1);
+    m_key.WriteString("HttpServerRoot", "/srv/web/");
+    m_key.WriteString("HttpServerName", "gate");
+    m_key.WriteDword("HttpServerTimeout", 60);
+    m_key.WriteDword("HttpServerDisallowAdmin", 1);
+    CHttpServerSettings settings = LoadHttpServerSettings();
+    EXPECT_EQ(settings.port, 8080);
+    EXPECT_TRUE(settings.allowListing);
+    EXPECT_EQ(settings.root, "/srv/web");
+    EXPECT_EQ(settings.serverName, "gate");
+    EXPECT_EQ(settings.loginValidity, 60u);
+    EXPECT_TRUE(settings.disallowAdmin);
+}
+
+TEST_F(HttpServerSettingsTest, OlderPasswordFormsAreReplacedByTheirHash) {
+    for (const std::string& stored :
+         {ScramblePassword("door 42"), std::string("plain:door 42"), std::string("door 42")}) {
+        m_key.WriteString("HttpServerPassword", stored);
+        std::string hash = LoadHttpServerSettings().passwordHash;
+        EXPECT_TRUE(VerifyHttpPassword(hash, "door 42")) << stored;
+        EXPECT_EQ(m_key.ReadString("HttpServerPassword"), hash) << "stored as the hash";
+        EXPECT_EQ(LoadHttpServerSettings().passwordHash, hash) << "and read as it is";
+    }
+}
+
+} // namespace
