@@ -4,6 +4,7 @@
 #include "netservices/http_date.h"
 #include "netservices/http_listing.h"
 #include "netservices/http_path.h"
+#include "netservices/http_status.h"
 #include "platform/string_table.h"
 
 #include <algorithm>
@@ -14,14 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kOk = 200;
-constexpr int kRedirect = 302;
-constexpr int kNotModified = 304;
-constexpr int kForbidden = 403;
-constexpr int kNotFound = 404;
-constexpr int kNotImplemented = 501;
-constexpr int kUnavailable = 503;
 
 constexpr UINT IDS_SERVER_TOKEN = 1503;
 constexpr UINT IDS_DEFAULT_DOCUMENTS = 1615;
@@ -94,7 +87,7 @@ void CHttpConnection::ProcessRequest(const std::string& clientAddress) {
         UrlToPath();
         if (m_request.m_status == 0) {
             if (m_request.m_hasArguments) {
-                AppendErrorStatus(kNotImplemented);
+                AppendErrorStatus(kHttpNotImplemented);
             } else {
                 StartResponse();
                 CloseFile();
@@ -108,9 +101,9 @@ void CHttpConnection::ProcessRequest(const std::string& clientAddress) {
     } else if (hasBody && EqualsNoCase(m_request.m_method, "POST")) {
         m_request.m_hasArguments = TRUE;
         UrlToPath();
-        AppendErrorStatus(kNotImplemented);
+        AppendErrorStatus(kHttpNotImplemented);
     } else {
-        AppendErrorStatus(kNotImplemented);
+        AppendErrorStatus(kHttpNotImplemented);
     }
 }
 
@@ -135,7 +128,7 @@ void CHttpConnection::UrlToPath() {
     CResolvedPath resolved = ResolveInside(m_target.base, m_target.relative);
     if (resolved.status == 0 && m_target.camera && !resolved.isFolder &&
         !m_target.camera->IsServableName(LastPart(resolved.path))) {
-        resolved.status = kNotFound;
+        resolved.status = kHttpNotFound;
     }
     if (resolved.status != 0) {
         AppendErrorStatus(resolved.status);
@@ -174,7 +167,7 @@ bool CHttpConnection::RedirectToDefault(UINT namesId, const std::string& suffix)
 
 bool CHttpConnection::StartResponse() {
     if (m_target.memoryBody) {
-        AppendStatus(kOk);
+        AppendStatus(kHttpOk);
         std::string type = GetContentType(m_target.typeName);
         if (!type.empty()) {
             AppendHeader("Content-type", type);
@@ -185,10 +178,10 @@ bool CHttpConnection::StartResponse() {
     }
     if (m_isFolder) {
         if (!m_site.GetSettings().allowListing) {
-            AppendErrorStatus(kForbidden);
+            AppendErrorStatus(kHttpForbidden);
             return false;
         }
-        AppendStatus(kOk);
+        AppendStatus(kHttpOk);
         AppendToBuffer("\r\n");
         CHttpCamera* camera = m_target.camera;
         AppendToBuffer(BuildListing(m_request.m_filePath, m_request.m_url, m_site.GetServerName(),
@@ -202,7 +195,7 @@ bool CHttpConnection::StartResponse() {
     struct stat info;
     if (m_file < 0 || fstat(m_file, &info) != 0 || !S_ISREG(info.st_mode)) {
         CloseFile();
-        AppendErrorStatus(kUnavailable);
+        AppendErrorStatus(kHttpUnavailable);
         return false;
     }
     m_openedPath = m_request.m_filePath;
@@ -212,11 +205,11 @@ bool CHttpConnection::StartResponse() {
     if (!ifModifiedSince.empty() && ParseHttpDate(ifModifiedSince, since) &&
         !IsModifiedSince(info.st_mtime, since)) {
         CloseFile();
-        AppendStatus(kNotModified);
+        AppendStatus(kHttpNotModified);
         AppendToBuffer("\r\n");
         return false;
     }
-    AppendStatus(kOk);
+    AppendStatus(kHttpOk);
     std::string type = GetContentType(m_target.typeName);
     if (!type.empty()) {
         AppendHeader("Content-type", type);
@@ -313,7 +306,7 @@ void CHttpConnection::AppendNumberHeader(const std::string& name, unsigned long 
 }
 
 void CHttpConnection::Redirect(const std::string& location) {
-    if (AppendStatus(kRedirect)) {
+    if (AppendStatus(kHttpRedirect)) {
         AppendHeader("Location", location);
         AppendToBuffer("\r\n");
     }

@@ -1,5 +1,7 @@
 #include "netservices/http_path.h"
 
+#include "netservices/http_status.h"
+
 #include <algorithm>
 #include <cctype>
 #include <limits.h>
@@ -8,10 +10,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kBadRequest = 400;
-constexpr int kForbidden = 403;
-constexpr int kNotFound = 404;
 
 std::string RealPath(const std::string& path) {
     char resolved[PATH_MAX];
@@ -37,7 +35,7 @@ std::string Join(const std::string& base, const std::vector<std::string>& parts,
 CResolvedPath ResolveInside(const std::string& base, const std::string& urlPath) {
     CResolvedPath result;
     if (base.empty()) {
-        result.status = kBadRequest;
+        result.status = kHttpBadRequest;
         return result;
     }
     std::vector<std::string> parts;
@@ -45,7 +43,7 @@ CResolvedPath ResolveInside(const std::string& base, const std::string& urlPath)
     for (size_t i = 0; i <= urlPath.size(); ++i) {
         char c = i < urlPath.size() ? urlPath[i] : '/';
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            result.status = kBadRequest;
+            result.status = kHttpBadRequest;
             return result;
         }
         if (c != '/' && c != '\\') {
@@ -54,7 +52,7 @@ CResolvedPath ResolveInside(const std::string& base, const std::string& urlPath)
         }
         if (part == "..") {
             if (parts.empty()) {
-                result.status = kBadRequest;
+                result.status = kHttpBadRequest;
                 return result;
             }
             parts.pop_back();
@@ -71,28 +69,28 @@ CResolvedPath ResolveInside(const std::string& base, const std::string& urlPath)
     std::string realBase = RealPath(base);
     std::string real = RealPath(Join(base, parts, count));
     if (realBase.empty() || real.empty()) {
-        result.status = kNotFound;
+        result.status = kHttpNotFound;
         return result;
     }
     if (real != realBase && real.compare(0, realBase.size() + 1, realBase + "/") != 0) {
-        result.status = kBadRequest;
+        result.status = kHttpBadRequest;
         return result;
     }
     struct stat info;
     if (stat(real.c_str(), &info) != 0) {
-        result.status = kNotFound;
+        result.status = kHttpNotFound;
         return result;
     }
     result.isFolder = S_ISDIR(info.st_mode);
     if (count < parts.size() && result.isFolder) {
-        result.status = kNotFound;
+        result.status = kHttpNotFound;
         return result;
     }
     result.path = real;
     result.relative = real.size() > realBase.size() ? real.substr(realBase.size() + 1) : "";
     for (size_t start = 0; start < result.relative.size();) {
         if (result.relative[start] == '.') {
-            result.status = kForbidden;
+            result.status = kHttpForbidden;
             return result;
         }
         size_t slash = result.relative.find('/', start);

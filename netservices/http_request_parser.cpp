@@ -1,11 +1,11 @@
 #include "netservices/http_request_parser.h"
 
+#include "netservices/http_status.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace {
-
-constexpr int kBadRequest = 400;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -45,7 +45,7 @@ CRequestParser::State CRequestParser::Feed(const char* data, size_t size) {
             m_line.clear();
         } else if (c != '\r') {
             if (m_line.size() >= kMaxLineLength) {
-                Fail(kBadRequest);
+                Fail(kHttpBadRequest);
                 break;
             }
             m_line += c;
@@ -97,13 +97,13 @@ void CRequestParser::ProcessRequestLine() {
     m_request.m_url = DecodeUrl(url);
     // A decoded NUL or control byte would cut or bend the file name it ends up in.
     if (HasControlByte(m_request.m_url)) {
-        Fail(kBadRequest);
+        Fail(kHttpBadRequest);
     }
 }
 
 void CRequestParser::ProcessHeaderLine() {
     if (++m_headerCount > kMaxHeaders) {
-        Fail(kBadRequest);
+        Fail(kHttpBadRequest);
         return;
     }
     size_t colon = m_line.find(':');
@@ -127,12 +127,12 @@ void CRequestParser::CheckContentLength() {
     if (value.empty() || value.size() > 6 ||
         !std::all_of(value.begin(), value.end(),
                      [](unsigned char c) { return std::isdigit(c) != 0; })) {
-        Fail(kBadRequest);
+        Fail(kHttpBadRequest);
         return;
     }
     long length = std::stol(value);
     if (length > kMaxBodyLength) {
-        Fail(kBadRequest);
+        Fail(kHttpBadRequest);
         return;
     }
     m_request.m_expectedBodyLength = length;

@@ -3,6 +3,7 @@
 #include "netservices/http_connection.h"
 #include "netservices/http_path.h"
 #include "netservices/http_request.h"
+#include "netservices/http_status.h"
 
 #include <cctype>
 #include <filesystem>
@@ -170,7 +171,7 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
     target.camera = camera;
 
     CResolvedPath inFolder = ResolveInside(target.base, name);
-    if (inFolder.status == 400) {
+    if (inFolder.status == kHttpBadRequest) {
         return FALSE;
     }
     const std::string lowerName = Lower(name);

@@ -1,12 +1,12 @@
 #include "netservices/gui/http_request_socket.h"
 
 #include "netservices/gui/http_server.h"
+#include "netservices/http_status.h"
 #include "platform/tick_clock.h"
 
 namespace {
 
 constexpr size_t kReadSize = 4096;
-constexpr int kServiceUnavailable = 503;
 
 } // namespace
 
@@ -38,7 +38,7 @@ void CRequestSocket::Close() {
 }
 
 void CRequestSocket::RefuseBusy() {
-    AppendErrorStatus(kServiceUnavailable);
+    AppendErrorStatus(kHttpUnavailable);
     m_answering = true;
     OnSend();
 }
