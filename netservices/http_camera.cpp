@@ -1,12 +1,5 @@
 #include "netservices/http_camera.h"
 
-#include "engine/image_entry.h"
-
-bool IsStoredImageName(const std::string& name) {
-    CImageEntry entry;
-    return entry.ParseFileName(nullptr, name) != FALSE;
-}
-
 CHttpCamera::Jpeg CLiveJpegCache::Get(std::uint64_t frameNumber, const std::string& stampText,
                                       const std::function<CHttpCamera::Jpeg()>& encode) {
     if (!m_valid || frameNumber != m_frameNumber || stampText != m_stampText) {

@@ -42,10 +42,6 @@ public:
     virtual bool BuildIndexPage(const std::string& templatePath, const std::string& outputPath) = 0;
 };
 
-// A stored picture or recording name as the camera writes them: "qv_24-12-14_02-03-06_4821.jpg",
-// "ts_24-12-14_02-03-06.1.jpg", "av_24-12-14_02-03-06.avi".
-bool IsStoredImageName(const std::string& name);
-
 // The live picture is encoded once per new frame (and stamp text), then served from memory to
 // every request for it.
 class CLiveJpegCache {

@@ -61,7 +61,8 @@ std::string CDocumentHttpCamera::GetPageTemplate() const {
 }
 
 bool CDocumentHttpCamera::IsServableName(const std::string& name) const {
-    if (IsStoredImageName(name) || name == GetPageName()) {
+    CImageEntry stored;
+    if (stored.ParseFileName(nullptr, name) || name == GetPageName()) {
         return true;
     }
     // The latest-picture copies are written with lower-case names.

@@ -23,12 +23,11 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-# The web server's request fuzzer: its own clang build, run for a minute beside the tests
+# The web server's request fuzzer: its own small clang build, run for a minute beside the tests
 # on a copy of its seeds (the seeds themselves stay as they are).
 fuzz_build=build-fuzz
-cmake -S tests/fuzz -B "$fuzz_build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$fuzz_build" -j "$jobs" --target http_request_fuzz
+cmake -S tests/fuzz -B "$fuzz_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$fuzz_build" -j "$jobs"
 mkdir -p "$scratch/fuzz-corpus"
 (cd "$scratch" && "$top/$fuzz_build/http_request_fuzz" "$scratch/fuzz-corpus" "$top/tests/fuzz/seeds" \
     -max_total_time=60 -artifact_prefix="$top/$fuzz_build/" >"$scratch/fuzz.log" 2>&1) &

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,7 @@ public:
     std::string GetPageName() const override { return m_pageName; }
     std::string GetPageTemplate() const override { return m_pageTemplate; }
     bool IsServableName(const std::string& name) const override {
-        return IsStoredImageName(name) || name == m_pageName || name == "qlm_md.jpg" ||
-               name == "qlm_ts.jpg";
+        return name == m_pageName || m_storedNames.count(name) != 0;
     }
     Jpeg GetLiveJpeg() override { return m_live; }
     void ToggleMonitoring() override { ++m_toggles; }
@@ -48,6 +48,10 @@ public:
     std::filesystem::path m_folder;
     std::string m_pageName = "Destination.htm";
     std::string m_pageTemplate;
+    // The names a camera document would take for its pictures and latest-picture copies.
+    std::set<std::string> m_storedNames = {"qv_24-12-14_02-03-06_4821.jpg",
+                                           "qv_24-12-14_02-03-08_1.jpg", "ts_24-12-14_02-03-07.jpg",
+                                           "qlm_md.jpg"};
     Jpeg m_live = std::make_shared<const std::vector<BYTE>>(
         std::vector<BYTE>{0xFF, 0xD8, 0xFF, 0xE0, 'l', 'i', 'v', 'e', 0xFF, 0xD9});
     int m_toggles = 0;
