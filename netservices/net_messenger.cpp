@@ -4,29 +4,12 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 
-#include <cctype>
-#include <unistd.h>
-
 namespace {
 
 // The sender, recipient and text with their three terminating zeros, plus one, must fit in
 // the 1024 bytes a messenger datagram may carry.
 constexpr size_t kMaxMessageLength = 1024;
 constexpr size_t kMaxMailslotPath = 255;
-constexpr size_t kMaxComputerName = 15;
-
-std::string ComputerName() {
-    char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0) {
-        return {};
-    }
-    std::string name(host);
-    name = name.substr(0, name.find('.')).substr(0, kMaxComputerName);
-    for (char& c : name) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return name;
-}
 
 // Program-wide: the port and the broadcast address move only for tests and unusual networks.
 qm::MailslotNetwork NetSendNetwork() {
@@ -58,7 +41,7 @@ BOOL CNetMessenger::Send() {
         return FALSE;
     }
     if (m_senderName.empty()) {
-        m_senderName = ComputerName();
+        m_senderName = qm::LocalNetbiosName();
     }
     qm::MailslotNetwork network = NetSendNetwork();
     for (const std::string& recipient : m_recipients) {

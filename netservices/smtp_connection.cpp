@@ -5,6 +5,7 @@
 #include "platform/string_table.h"
 
 #include <cctype>
+#include <strings.h>
 #include <unistd.h>
 
 namespace {
@@ -54,13 +55,6 @@ std::string LocalHostName() {
         return "localhost";
     }
     return name;
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
 }
 
 } // namespace
@@ -139,8 +133,12 @@ BOOL CSmtpConnection::GetResponse(int index, std::chrono::milliseconds within) {
 
 bool CSmtpConnection::Offers(const std::string& extension) const {
     for (size_t i = 1; i < m_replyLines.size(); ++i) {
-        std::string keyword = Upper(m_replyLines[i].substr(4));
-        if (keyword == extension || keyword.rfind(extension + " ", 0) == 0) {
+        if (m_replyLines[i].size() < 4) {
+            continue;
+        }
+        std::string keyword = m_replyLines[i].substr(4);
+        if (strncasecmp(keyword.c_str(), extension.c_str(), extension.size()) == 0 &&
+            (keyword.size() == extension.size() || keyword[extension.size()] == ' ')) {
             return true;
         }
     }

@@ -141,6 +141,15 @@ bool ResolveIpv4(const std::string& host, in_addr& address) {
 
 } // namespace
 
+std::string LocalNetbiosName() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) {
+        return {};
+    }
+    std::string name(host);
+    return Upper(name.substr(0, name.find('.')).substr(0, kNetbiosNameLength));
+}
+
 bool WriteMailslot(const std::string& path, const std::string& sourceName, const std::string& data,
                    const MailslotNetwork& network) {
     std::string server, mailslot;

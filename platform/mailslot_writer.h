@@ -11,6 +11,10 @@ struct MailslotNetwork {
     std::string broadcastAddress = "255.255.255.255";
 };
 
+// This computer's name as NetBIOS knows it: the host name up to its first dot, upper case, at
+// most 15 characters.
+std::string LocalNetbiosName();
+
 // Writes one message to the mailslot "\\\\server\\mailslot\\name": a NetBIOS datagram
 // (RFC 1002) from sourceName to the server's messenger name, carrying an SMB transaction that
 // writes data to "\\MAILSLOT\\NAME". The server name is resolved by the system's resolver; "*"

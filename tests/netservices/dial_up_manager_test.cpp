@@ -3,11 +3,11 @@
 #include "platform/nmcli_ras.h"
 #include "support/temp_dir.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -157,9 +157,7 @@ TEST_F(DialUp, EntriesAndConnectionsAreDialUpAndVpnProfilesOnly) {
 
 TEST(DialUpWithoutNmcli, EveryCallFailsAtOnce) {
     qm::test::TempDir empty;
-    const char* old = std::getenv("PATH");
-    std::string oldPath = old ? old : "";
-    setenv("PATH", empty.Path().c_str(), 1);
+    std::optional<qm::test::ScopedPath> noPrograms(std::in_place, empty.Path().string());
     CDialUpManager manager;
     std::string resultText;
     EXPECT_FALSE(manager.Dial("Mobile", "", "", "", resultText));
@@ -167,7 +165,7 @@ TEST(DialUpWithoutNmcli, EveryCallFailsAtOnce) {
     std::vector<std::string> names;
     EXPECT_FALSE(qm::RasEnumEntries(names));
     EXPECT_FALSE(qm::RasEnumConnections(names));
-    setenv("PATH", oldPath.c_str(), 1);
+    noPrograms.reset();
     EXPECT_EQ(manager.GetLockCount(), 0);
 }
 

@@ -6,6 +6,18 @@
 
 namespace qm::test {
 
+// PATH set to a value for the life of this object.
+class ScopedPath {
+public:
+    explicit ScopedPath(const std::string& path);
+    ~ScopedPath();
+    ScopedPath(const ScopedPath&) = delete;
+    ScopedPath& operator=(const ScopedPath&) = delete;
+
+private:
+    std::string m_previous;
+};
+
 // A shell script under a private folder that stands first on PATH while this object lives, so
 // that code starting the program by name finds the script instead of the real one.
 class FakeProgram {
@@ -21,7 +33,7 @@ public:
 
 private:
     TempDir m_dir;
-    std::string m_oldPath;
+    ScopedPath m_path;
 };
 
 } // namespace qm::test

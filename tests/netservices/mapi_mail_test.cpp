@@ -3,11 +3,11 @@
 #include "netservices/mapi_mail.h"
 #include "support/temp_dir.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -75,11 +75,9 @@ TEST(MapiMail, WithoutSendmailTheMailSystemIsUnavailable) {
         }
     }
     TempDir empty;
-    const char* old = std::getenv("PATH");
-    std::string oldPath = old ? old : "";
-    setenv("PATH", empty.Path().c_str(), 1);
+    std::optional<qm::test::ScopedPath> noPrograms(std::in_place, empty.Path().string());
     CMapiMail mail;
-    setenv("PATH", oldPath.c_str(), 1);
+    noPrograms.reset();
     mail.AddRecipient("ops@example.org");
     EXPECT_FALSE(mail.Send());
     EXPECT_EQ(mail.TakeError(), kMapiErrorNoMailSystem);

@@ -198,7 +198,7 @@ void ServeOneMail(PeerSide& peer, bool trickle, std::string* data) {
     auto reply = [&](const std::string& text) { trickle ? peer.Trickle(text) : peer.Send(text); };
     reply("220-peer.test ESMTP\r\n220-second greeting line\r\n220 ready\r\n");
     peer.ReadLine();
-    reply("250-peer.test\r\n250-SIZE 1000000\r\n250 HELP\r\n");
+    reply("250-peer.test\r\n250-SIZE 1000000\r\n250-starttlsx\r\n250\r\n");
     peer.ReadLine();
     reply("250 sender ok\r\n");
     peer.ReadLine();
