@@ -27,15 +27,7 @@ protected:
         qm::SetTickSource([this] { return m_now; });
         qm::SetTimeSource([this] { return static_cast<std::time_t>(kWallStart + m_now / 1000); });
         CQuillmereDoc::SetTemplateFile((m_dir / "no template").string());
-        m_doc.SetDefaults();
-        CCaptureSettings& capture = m_doc.m_captureSettings;
-        capture.m_imageDir = m_dir.Path().string() + "/";
-        capture.m_useSubFolder = FALSE;
-        capture.m_motionThreshold = 100;
-        m_doc.m_eventSettings.m_addTitle = FALSE;
-        m_doc.ScanImageFolder("", nullptr);
-        while (m_doc.OnIdle()) {
-        }
+        PrepareCamera(m_doc, m_dir.Path());
         InstallServices(nullptr);
     }
     ~AlarmEngine() override {
@@ -55,6 +47,19 @@ protected:
         });
     }
 
+    // Pictures go straight into folder, unstamped; checks above 100 are motion.
+    static void PrepareCamera(CQuillmereDoc& doc, const fs::path& folder) {
+        doc.SetDefaults();
+        CCaptureSettings& capture = doc.m_captureSettings;
+        capture.m_imageDir = folder.string() + "/";
+        capture.m_useSubFolder = FALSE;
+        capture.m_motionThreshold = 100;
+        doc.m_eventSettings.m_addTitle = FALSE;
+        doc.ScanImageFolder("", nullptr);
+        while (doc.OnIdle()) {
+        }
+    }
+
     CActionHandler& Engine() { return m_doc.m_actionHandler; }
     // Checks with the given level, one check period apart; with frames each is also offered
     // to the alarm recording, as the capture window does with every frame.
@@ -69,9 +74,9 @@ protected:
     }
     size_t Queued() const { return m_doc.GetImages().size(); }
     const CImageEntry& Image(size_t index) const { return *m_doc.GetImages().at(index); }
-    int Files(const std::string& extension) const {
+    int Files(const std::string& extension, const fs::path& folder = {}) const {
         int count = 0;
-        for (const auto& entry : fs::directory_iterator(m_dir.Path())) {
+        for (const auto& entry : fs::directory_iterator(folder.empty() ? m_dir.Path() : folder)) {
             count += entry.path().extension() == extension;
         }
         return count;
@@ -211,6 +216,31 @@ TEST_F(AlarmEngine, KeptPicturesAreMarkedForMailStaticNamesAndUpload) {
     EXPECT_EQ(Engine().m_mailQueue, std::vector<CImageEntry*>{m_doc.GetImages()[0].get()});
     EXPECT_TRUE(Engine().m_uploadDue);
     EXPECT_EQ(m_doc.GetImageCountOfType(EVT_INACTIVITY), 2);
+}
+
+TEST_F(AlarmEngine, ClosingTheCameraSavesWhatIsInMemoryAndDropsTheRingsAndTheRecording) {
+    const fs::path folder = m_dir / "closing";
+    fs::create_directory(folder);
+    {
+        CQuillmereDoc doc;
+        PrepareCamera(doc, folder);
+        qm::test::FakeCapture capture(doc);
+        doc.m_captureSettings.m_alarmRecording = TRUE;
+        doc.m_captureSettings.m_bufferType = 2;
+        for (int check = 0; check < 2; ++check) {
+            m_now += kCheckPeriod;
+            doc.m_actionHandler.OnMotionFrame(kMotion);
+            doc.m_actionHandler.AddAviFrame();
+        }
+        doc.m_captureSettings.m_bufferType = 1;
+        doc.m_actionHandler.ProcessImage(capture.NewImageEntry(EVT_SNAPSHOT, 0));
+        EXPECT_EQ(Files(".bmp", folder), 2);
+        EXPECT_EQ(Files(".avi", folder), 1);
+        EXPECT_EQ(Files(".jpg", folder), 0);
+    }
+    EXPECT_EQ(Files(".bmp", folder), 0);
+    EXPECT_EQ(Files(".avi", folder), 0);
+    EXPECT_EQ(Files(".jpg", folder), 1);
 }
 
 TEST_F(AlarmEngine, BufferTypeDecidesWhatIsDoneAtOnce) {
