@@ -9,6 +9,7 @@
 #include "platform/user_services.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -227,6 +228,33 @@ TEST_F(CameraDocument, UntitledCameraIsRecordedForReopeningWhenSaved) {
     ASSERT_TRUE(doc.OnSaveDocument(Path("Door.qlm")));
     EXPECT_EQ(key.ReadString("Open2"), Path("Door.qlm"));
     EXPECT_EQ(key.ReadString("Open3"), "");
+}
+
+TEST_F(CameraDocument, PendingWorkSurvivesClosingAndReopening) {
+    WriteCamera("Door.qlm", "UseSubDirectory = 0\nAdd Title = 0\n");
+    fs::create_directory(m_dir / "images");
+    {
+        CQuillmereDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(Path("Door.qlm")));
+        qm::test::FakeCapture capture(doc);
+        doc.m_captureSettings.m_bufferType = 2;
+        doc.m_actionHandler.ProcessImage(capture.NewImageEntry(EVT_SNAPSHOT, 0));
+        doc.m_actionHandler.ProcessImage(capture.NewImageEntry(EVT_SNAPSHOT, 0));
+    }
+    const std::string list = ReadText(m_dir / "images" / "Toto.txt");
+    EXPECT_TRUE(list.starts_with("[Todo]\r\n"));
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 3);
+
+    CQuillmereDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(Path("Door.qlm")));
+    while (reopened.OnIdle()) {
+    }
+    ASSERT_EQ(reopened.GetImages().size(), 2u);
+    for (const auto& image : reopened.GetImages()) {
+        EXPECT_EQ(image->m_flags.load() & (IEF_SAVEPENDING | IEF_OVERLAYPENDING),
+                  IEF_SAVEPENDING | IEF_OVERLAYPENDING);
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "images" / "Toto.txt"));
 }
 
 } // namespace
