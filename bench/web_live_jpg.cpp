@@ -11,8 +11,11 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <pthread.h>
 #include <regex>
+#include <sched.h>
 #include <string>
+#include <thread>
 #include <vector>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -69,11 +72,27 @@ public:
     long m_frames = 0;
 };
 
+// The server and the frame timer share one core, as a camera's GUI thread would; the load
+// generator gets the others.
+void PinThisThread(bool serverCore) {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    if (cores < 2) {
+        return;
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int core = serverCore ? 0 : 1; core < (serverCore ? 1 : cores); ++core) {
+        CPU_SET(core, &set);
+    }
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
 // Runs the GUI thread until the worker's command has finished; returns its output.
 std::string ServeWhile(const std::vector<std::string>& command, long& frames) {
     FrameTimer timer;
     timer.Start(kFrameIntervalMs);
     auto result = std::async(std::launch::async, [command] {
+        PinThisThread(false);
         return qm::RunChildProcess(command, "", std::chrono::minutes(1)).output;
     });
     wxGUIEventLoop loop;
@@ -105,6 +124,7 @@ void LiveJpegOverLoopbackWithWrk(benchmark::State& state) {
         state.SkipWithError("the server did not start");
         return;
     }
+    PinThisThread(true);
     const std::string seconds = "5";
     for (auto _ : state) {
         long idleFrames = 0;

@@ -281,7 +281,9 @@ bool CHttpConnection::AppendStatus(int status) {
         return false;
     }
     m_request.m_status = status;
-    AppendToBuffer("HTTP/1.0 " + qm::LoadString(static_cast<UINT>(status)) + "\r\n");
+    // Without its text (a missing string table) the line still carries the code.
+    std::string text = qm::LoadString(static_cast<UINT>(status));
+    AppendToBuffer("HTTP/1.0 " + (text.empty() ? std::to_string(status) + " " : text) + "\r\n");
     std::string server = qm::LoadString(IDS_SERVER_TOKEN);
     if (!server.empty()) {
         AppendHeader("Server", server);

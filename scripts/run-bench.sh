@@ -14,6 +14,11 @@ names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
     for exe in "$build"/bin/bench_*; do names+=("$(basename "$exe" | sed 's/^bench_//')"); done
 fi
+# Benchmarks that start wxWidgets (the web server's sockets) need a display.
+display=()
+if [ -z "${DISPLAY:-}" ]; then
+    display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+fi
 for name in "${names[@]}"; do
-    "$build/bin/bench_$name" --benchmark_counters_tabular=true
+    "${display[@]}" "$build/bin/bench_$name" --benchmark_counters_tabular=true
 done
