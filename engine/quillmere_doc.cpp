@@ -16,7 +16,7 @@ namespace {
 
 // The open cameras in the order they were opened.
 std::mutex g_documentsMutex;
-std::vector<const CQuillmereDoc*> g_documents;
+std::vector<CQuillmereDoc*> g_documents;
 std::atomic<bool> g_dialUpAvailable{false};
 
 } // namespace
@@ -45,6 +45,11 @@ int CQuillmereDoc::GetDocumentNumber(const CQuillmereDoc* doc) {
     std::lock_guard lock(g_documentsMutex);
     auto found = std::find(g_documents.begin(), g_documents.end(), doc);
     return static_cast<int>(found - g_documents.begin()) + 1;
+}
+
+std::vector<CQuillmereDoc*> CQuillmereDoc::GetOpenDocuments() {
+    std::lock_guard lock(g_documentsMutex);
+    return g_documents;
 }
 
 BOOL CQuillmereDoc::IsDialUpAvailable() {

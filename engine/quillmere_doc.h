@@ -105,6 +105,8 @@ public:
     // 1-based position of a camera among the open ones, in the order they were opened; one past
     // the last for a camera that is not (or no longer) open.
     static int GetDocumentNumber(const CQuillmereDoc* doc);
+    // The open cameras in the order they were opened.
+    static std::vector<CQuillmereDoc*> GetOpenDocuments();
 
     // Whether the dial-up library was bound at start-up; without it no camera dials.
     static BOOL IsDialUpAvailable();

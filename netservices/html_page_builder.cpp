@@ -6,6 +6,7 @@
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
 #include <ctime>
@@ -153,8 +154,11 @@ const std::string& CHtmlPageBuilder::ReplaceKeywords(const std::string& text,
         return m_text;
     }
 
-    ReplaceTag(m_text, "&ImageName&", false,
-               constant(uploadNames ? record->m_uploadName : record->GetRelativePath()));
+    std::string imageName = uploadNames ? record->m_uploadName : record->GetRelativePath();
+    if (m_urlForm) {
+        std::replace(imageName.begin(), imageName.end(), '\\', '/');
+    }
+    ReplaceTag(m_text, "&ImageName&", false, constant(imageName));
     ReplaceTag(m_text, "&ImagePathName&", false, constant(camera.imageDir));
     ReplaceTag(m_text, "&SubFolder&", false, constant(record->GetFolderPath()));
     ReplaceTag(m_text, "&ImageChanges&", false, constant(Number(record->m_counter)));
@@ -169,7 +173,7 @@ const std::string& CHtmlPageBuilder::ReplaceKeywords(const std::string& text,
     return m_text;
 }
 
-BOOL ReadTextFile(const std::string& path, std::string& text) {
+BOOL ReadFileBytes(const std::string& path, std::string& bytes) {
     std::error_code error;
     auto length = std::filesystem::file_size(path, error);
     std::ifstream file(path, std::ios::binary);
@@ -178,13 +182,21 @@ BOOL ReadTextFile(const std::string& path, std::string& text) {
     }
     // As much as the file held when asked: a file that grows, or a device without a length,
     // cannot make the read run on.
-    std::string bytes(length, '\0');
+    bytes.assign(length, '\0');
     file.read(bytes.data(), static_cast<std::streamsize>(length));
     bytes.resize(static_cast<size_t>(file.gcount()));
     if (bytes.empty()) {
         return FALSE;
     }
     bytes.resize(std::min(bytes.size(), bytes.find('\0')));
+    return TRUE;
+}
+
+BOOL ReadTextFile(const std::string& path, std::string& text) {
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) {
+        return FALSE;
+    }
     text.clear();
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] != '\r' || i + 1 == bytes.size() || bytes[i + 1] != '\n') {

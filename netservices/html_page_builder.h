@@ -3,16 +3,24 @@
 #include "platform/dispatch.h"
 #include "platform/win_types.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 
 class CQuillmereDoc;
 class CImageEntry;
+class CImageListCopy;
+
+// Errors of BuildPage, string-table ids.
+constexpr UINT IDS_CANNOT_READ_SOURCE = 2012;
+constexpr UINT IDS_CANNOT_WRITE_HTML = 2013;
 
 // Replaces the &Keyword& tags of a camera's user-written texts (picture titles, sub-folder
 // template, mail, run-program arguments, net send, page templates) with the camera's values and,
-// where one is given, a stored picture's. Callers on any thread make their own builder; the
-// camera's settings are read under its settings lock.
+// where one is given, a stored picture's; and builds whole pages from templates, repeating their
+// "<!DocListStart" blocks once per open camera and their "<!TableEntryStart" blocks once per
+// listed picture. Callers on any thread make their own builder; the camera's settings are read
+// under its settings lock, its pictures from a copy of its list taken on the GUI thread.
 class CHtmlPageBuilder {
 public:
     // Unbound: replaces nothing until a page build binds a camera.
@@ -30,12 +38,49 @@ public:
     // The camera's image list view; null when it has none.
     HWND GetListView() const;
 
+    // Builds outputPath from the template: 0, or IDS_CANNOT_READ_SOURCE when the template cannot
+    // be read or is empty, IDS_CANNOT_WRITE_HTML when the page cannot be written. The template is
+    // read first and the page replaces the output whole, so a failure leaves the previous output
+    // as it was. With uploadNames every listed picture gets its upload name and IEF_UPLOAD, in
+    // the copy of the list that GetImageList() gives afterwards.
+    UINT BuildPage(const std::string& templatePath, const std::string& outputPath,
+                   BOOL uploadNames = FALSE);
+    // The index page: text outside the document-list blocks as it stands, each block once per
+    // open camera.
+    void ExpandDocList(const std::string& text, std::string& page);
+    // A camera's page: keywords replaced, each picture table expanded.
+    void ExpandDocument(const std::string& text, std::string& page, BOOL uploadNames);
+    // One picture table: block once per listed picture; attributes "Max", "Start" and "Type".
+    void ExpandTableEntries(const std::string& block, const std::string& attributes,
+                            std::string& page, BOOL uploadNames);
+    // The value of NAME=value in an upper-case attribute text; empty without one.
+    static std::string GetTagAttribute(const std::string& attributes, const std::string& name);
+
+    // The camera's pictures as the last page build's tables saw them; null when it had no table
+    // or no list came.
+    std::shared_ptr<CImageListCopy> GetImageList() const { return m_pImages; }
+    // TRUE when a table of the last page build asked for the pictures and no list view answered.
+    BOOL IsImageListMissing() const { return m_imageListMissing; }
+
     std::string m_text;
+    // "&ImageName&" with forward slashes; set while a page is built.
+    BOOL m_urlForm = FALSE;
     int m_documentNumber = 0;
     CQuillmereDoc* m_pDoc = nullptr;
     // Held by a page build around its walk over the camera's records.
     std::mutex m_lock;
+
+private:
+    // The copy of the camera's list for this page build, taken at its first table.
+    CImageListCopy* GetImages();
+
+    std::shared_ptr<CImageListCopy> m_pImages;
+    BOOL m_imageListMissing = FALSE;
 };
+
+// Reads a whole file as it stands, up to its first zero byte; FALSE when it cannot be read or
+// is empty.
+BOOL ReadFileBytes(const std::string& path, std::string& bytes);
 
 // Reads a whole text file; a CR LF pair reads as LF and the text ends at its first zero byte.
 // FALSE when the file cannot be read or is empty.

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/image_entry.h"
+#include "engine/image_folder.h"
+#include "engine/image_list.h"
+#include "platform/dispatch.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A camera's records as they were when the list view answered: copies owned by this list, with
+// folder nodes of their own, so a page build or an upload may read and mark them while the GUI
+// thread adds, deletes or rescans the camera's pictures. A picture removed meanwhile stays here
+// until the list goes. The copies start without upload marks or names: those belong to one run.
+class CImageListCopy : public CImageListRequest {
+public:
+    CImageListCopy() = default;
+    CImageListCopy(const CImageListCopy&) = delete;
+    CImageListCopy& operator=(const CImageListCopy&) = delete;
+
+    // Asks the list view on the GUI thread; FALSE when no view answered.
+    BOOL Fetch(HWND listView);
+    void CopyImageList(const CImageStore& store) override;
+
+    // In the camera's record order, oldest first.
+    const std::vector<std::unique_ptr<CImageEntry>>& GetRecords() const { return m_records; }
+
+private:
+    CImageFolder* CopyFolder(const CImageFolder* folder);
+
+    CImageFolder m_top;
+    std::map<std::string, std::unique_ptr<CImageFolder>> m_folders; // by relative path
+    std::vector<std::unique_ptr<CImageEntry>> m_records;
+};

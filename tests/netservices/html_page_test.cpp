@@ -1,0 +1,209 @@
+#include "engine/image_store_camera.h"
+#include "netservices/html_page_builder.h"
+#include "netservices/image_list_copy.h"
+#include "netservices/upload_test_camera.h"
+#include "platform/dispatch_queue.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::test::ReadBytes;
+
+class PageBuilder : public testing::Test {
+protected:
+    // Writes the template and builds the camera's page from it; the page's text.
+    std::string Build(const std::string& text, BOOL uploadNames = FALSE) {
+        std::ofstream(Template(), std::ios::binary) << text;
+        CHtmlPageBuilder builder(&m_camera.Doc());
+        EXPECT_EQ(builder.BuildPage(Template(), Output(), uploadNames), 0u) << text;
+        m_images = builder.GetImageList();
+        return ReadBytes(Output());
+    }
+    std::string Template() const { return (m_files / "page.tpl").string(); }
+    std::string Output() const { return (m_files / "page.htm").string(); }
+
+    // Twelve pictures, the counter giving their place; one marked for deletion and one not
+    // saved yet, which no table lists.
+    void AddMixedPictures() {
+        const int types[] = {EVT_TIMER,      EVT_MOTION,    EVT_TIMER, EVT_AVI,
+                             EVT_TIMER,      EVT_SNAPSHOT,  EVT_TIMER, EVT_TRIGGER,
+                             EVT_INACTIVITY, EVT_TEMPORARY, EVT_TIMER, EVT_MOTION};
+        for (int i = 0; i < 12; ++i) {
+            std::uint16_t flags = i == 2 ? IEF_DELETE : i == 6 ? IEF_SAVEPENDING : 0;
+            m_camera.AddPicture(types[i], i, flags);
+        }
+    }
+
+    qm::DispatchQueue m_queue;
+    qm::test::UploadTestCamera m_camera;
+    qm::test::TempDir m_files;
+    std::shared_ptr<CImageListCopy> m_images;
+};
+
+TEST_F(PageBuilder, TablesListTheNewestSelectedPictures) {
+    AddMixedPictures();
+    const struct {
+        std::string attributes;
+        std::string listed;
+    } cases[] = {
+        {"", "0,1,3,4,5,7,8,9,10,11,"},
+        {" Max=3", "9,10,11,"},
+        {" max = 3 start=2", "7,8,9,"},
+        {" Start=2", "0,1,3,4,5,7,8,9,10,11,"},
+        {" Max= Type=zz", "0,1,3,4,5,7,8,9,10,11,"},
+        {" Type=qv", "0,1,4,5,9,10,11,"},
+        {" TYPE=EX", "0,4,5,7,8,10,"},
+        {" type=av", "3,5,8,9,"},
+        {" Type=ts", "0,1,4,5,7,8,9,10,11,"},
+        {" Type=usual", "0,1,3,4,5,7,8,9,10,11,"},
+        {" Max=-2", ""},
+        {" Max=99999999999999999999", "0,1,3,4,5,7,8,9,10,11,"},
+        {" Max=3 Start=99999999999999999999", ""},
+        {" Max=3 Start=-99999999999999999999", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Build("[<!TableEntryStart" + c.attributes + ">&ImageChanges&,<!TableEntryEnd>]"),
+                  "[" + c.listed + "]")
+            << c.attributes;
+    }
+}
+
+TEST_F(PageBuilder, UploadNamesAreUniqueAndKeptAcrossTables) {
+    for (int i = 0; i < 4; ++i) {
+        m_camera.AddPicture(EVT_TIMER, i);
+    }
+    m_camera.AddPicture(EVT_AVI, 10);
+    m_camera.AddPicture(EVT_MOTION, 11);
+    const std::string table = "<!TableEntryStart Type=ts Max=3>&ImageName& <!TableEntryEnd>";
+    EXPECT_EQ(Build(table, TRUE), "qlm_ts2.jpg qlm_ts1.jpg qlm_md.jpg ");
+    EXPECT_EQ(Build("<!TableEntryStart Type=av>&ImageName& <!TableEntryEnd>", TRUE), "qlm_av.avi ");
+    // Without a limit Start numbers nothing twice.
+    EXPECT_EQ(Build("<!TableEntryStart Start=2>&ImageName& <!TableEntryEnd>", TRUE),
+              "qlm_ts5.jpg qlm_ts4.jpg qlm_ts3.jpg qlm_ts2.jpg qlm_av1.avi qlm_md.jpg ");
+    // The second table names the pictures of the first as the first did.
+    EXPECT_EQ(Build(table + "| <!TableEntryStart>&ImageName& <!TableEntryEnd>", TRUE),
+              "qlm_ts2.jpg qlm_ts1.jpg qlm_md.jpg | qlm_ts5.jpg qlm_ts4.jpg qlm_ts2.jpg "
+              "qlm_ts1.jpg qlm_av1.avi qlm_md.jpg ");
+
+    {
+        auto lock = m_camera.Doc().LockSettings();
+        m_camera.Doc().m_htmlSettings.m_staticNames = FALSE;
+    }
+    EXPECT_EQ(Build("<!TableEntryStart Max=2>&ImageName& <!TableEntryEnd>", TRUE),
+              "av_24-12-14_02-03-16.avi qv_24-12-14_02-03-17_11.jpg ");
+}
+
+TEST_F(PageBuilder, UploadMarksGoToTheCopyNotTheCamera) {
+    m_camera.AddPicture(EVT_TIMER, 0);
+    m_camera.AddPicture(EVT_TIMER, 1);
+    Build("<!TableEntryStart Max=1>&ImageName&<!TableEntryEnd>", TRUE);
+    ASSERT_TRUE(m_images);
+    const auto& copies = m_images->GetRecords();
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_FALSE(copies[0]->m_flags & IEF_UPLOAD);
+    EXPECT_TRUE(copies[1]->m_flags & IEF_UPLOAD);
+    EXPECT_EQ(copies[1]->m_uploadName, "qlm_ts.jpg");
+    for (const auto& record : m_camera.Doc().GetImages()) {
+        EXPECT_EQ(record->m_flags.load(), 0);
+        EXPECT_TRUE(record->m_uploadName.empty());
+    }
+}
+
+TEST_F(PageBuilder, PicturesRemovedAfterTheListWasTakenStayReadable) {
+    m_camera.AddPicture(EVT_TIMER, 0, 0, "day/");
+    Build("<!TableEntryStart>&ImageName&<!TableEntryEnd>");
+    m_camera.Doc().ScanImageFolder("", nullptr); // frees every record and folder
+    ASSERT_TRUE(m_images);
+    EXPECT_EQ(m_images->GetRecords().at(0)->GetRelativePath(), "day/ts_24-12-14_02-03-06.jpg");
+}
+
+TEST_F(PageBuilder, IndexPageRepeatsItsBlockPerCamera) {
+    CQuillmereDoc second;
+    second.SetDefaults();
+    second.SetTitle("Door.qlm");
+    std::ofstream(Template(), std::ios::binary)
+        << "&DocumentName& <!DocListStart x=1>[&DocumentNbr&:&CameraName&]<!DocListEnd> end";
+    CHtmlPageBuilder index;
+    ASSERT_EQ(index.BuildPage(Template(), Output()), 0u);
+    EXPECT_EQ(ReadBytes(Output()), "&DocumentName& [1:Cam][2:Door] end");
+}
+
+TEST_F(PageBuilder, DamagedTemplatesGiveTheirPages) {
+    m_camera.AddPicture(EVT_TIMER, 0);
+    const struct {
+        std::string text;
+        std::string page;
+    } cases[] = {
+        {"&CameraName& plain", "Cam plain"},
+        {"a<!TableEntryStart b", "a<!TableEntryStart b"},
+        {"a<!TableEntryEnd>b<!TableEntryStart>c", "a<!TableEntryEnd>b<!TableEntryStart>c"},
+        {"a<!TableEntryStart<!TableEntryEnd>b", "ab"},
+        {"a<!TableEntryStart x<!TableEntryEnd>b>", "ab>"},
+        {"&CameraName&<!TableEntryStart", "Cam<!TableEntryStart"},
+        {std::string("a\0b", 3), "a"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Build(c.text), c.page) << c.text;
+    }
+
+    std::ofstream(Template(), std::ios::binary) << "x<!DocListStart y<!DocListEnd";
+    CHtmlPageBuilder index;
+    ASSERT_EQ(index.BuildPage(Template(), Output()), 0u);
+    EXPECT_EQ(ReadBytes(Output()), "x<!DocListStart y<!DocListEnd");
+    std::ofstream(Template(), std::ios::binary) << "x<!DocListStart y<!DocListEnd>";
+    ASSERT_EQ(index.BuildPage(Template(), Output()), 0u);
+    EXPECT_EQ(ReadBytes(Output()), "x");
+}
+
+TEST_F(PageBuilder, NoListViewGivesAnEmptyTableAndSaysSo) {
+    m_camera.AddPicture(EVT_TIMER, 0);
+    m_camera.Doc().SetListView(nullptr);
+    std::ofstream(Template(), std::ios::binary) << "[<!TableEntryStart>x<!TableEntryEnd>]";
+    CHtmlPageBuilder builder(&m_camera.Doc());
+    ASSERT_EQ(builder.BuildPage(Template(), Output()), 0u);
+    EXPECT_EQ(ReadBytes(Output()), "[]");
+    EXPECT_TRUE(builder.IsImageListMissing());
+    EXPECT_FALSE(builder.GetImageList());
+}
+
+TEST_F(PageBuilder, FailuresLeaveThePreviousPage) {
+    std::ofstream(Output(), std::ios::binary) << "previous page";
+    std::ofstream(Template(), std::ios::binary) << "new page, longer than the size limit";
+    CHtmlPageBuilder builder(&m_camera.Doc());
+
+    EXPECT_EQ(builder.BuildPage((m_files / "missing.tpl").string(), Output()),
+              IDS_CANNOT_READ_SOURCE);
+    std::ofstream(m_files / "empty.tpl");
+    EXPECT_EQ(builder.BuildPage((m_files / "empty.tpl").string(), Output()),
+              IDS_CANNOT_READ_SOURCE);
+    EXPECT_EQ(builder.BuildPage(Template(), (m_files / "missing" / "page.htm").string()),
+              IDS_CANNOT_WRITE_HTML);
+    {
+        qm::test::FileSizeLimit limit;
+        EXPECT_EQ(builder.BuildPage(Template(), Output()), IDS_CANNOT_WRITE_HTML);
+    }
+    EXPECT_EQ(ReadBytes(Output()), "previous page");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_files.Path()), {}), 3);
+}
+
+TEST(TagAttribute, ReadsNameEqualsValue) {
+    const struct {
+        std::string attributes;
+        std::string name;
+        std::string value;
+    } cases[] = {
+        {" MAX=3 START=2", "Max", "3"},
+        {" MAX = 3", "max", "3"},
+        {" MAX\t=\t12 X", "MAX", "12"},
+        {" MAX 3", "Max", ""},
+        {" MAX=", "Max", ""},
+        {" START=2", "Max", ""},
+        {" TYPE=QV START=1", "Type", "QV"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CHtmlPageBuilder::GetTagAttribute(c.attributes, c.name), c.value) << c.attributes;
+    }
+}
+
+} // namespace
