@@ -13,7 +13,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth imagemagick ffmpeg curl media-types desktop-file-utils shared-mime-info
     locales-all chromium wrk clang libclang-rt-14-dev
-    python3 python3-pyftpdlib python3-aiosmtpd
+    python3 python3-pyftpdlib python3-aiosmtpd openssl
 )
 
 missing=()

@@ -1,3 +1,4 @@
+#include "engine/quillmere_doc.h"
 #include "fake_program.h"
 #include "netservices/dial_up_manager.h"
 #include "platform/nmcli_ras.h"
@@ -143,6 +144,16 @@ TEST_F(DialUp, PasswordTravelsInAPrivateFileThatIsRemovedAfterwards) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_THAT(m_nmcli.Read("calls"),
                 HasSubstr("connection up id Office VPN passwd-file " + path));
+}
+
+TEST_F(DialUp, DialInUsesTheCamerasEntryAndPassword) {
+    CQuillmereDoc document;
+    document.m_rasSettings.m_entry = "Office VPN";
+    document.m_rasSettings.m_userName = "cam";
+    document.m_rasSettings.m_password = "camera secret";
+    ASSERT_TRUE(m_manager.DialIn(document));
+    EXPECT_EQ(m_manager.GetLockCount(), 1);
+    EXPECT_EQ(m_nmcli.Read("secrets"), "vpn.secrets.password:camera secret\n");
 }
 
 TEST_F(DialUp, EntriesAndConnectionsAreDialUpAndVpnProfilesOnly) {
