@@ -7,6 +7,7 @@
 #include "platform/child_process.h"
 #include "support/temp_dir.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -221,7 +222,7 @@ TEST(MultipartMail, UnreadableAttachmentLeavesAnEmptyPartInsteadOfACutOne) {
     EXPECT_EQ(judged.parts[1].content, "fine");
 }
 
-TEST(MultipartMail, Utf8TextAndSubjectAndLocalDateReadBackExactly) {
+TEST(MultipartMail, Utf8TextAndSubjectAndLocalDateInAnyLocaleReadBackExactly) {
     ScopedTimeZone zone("<+0530>-5:30");
     CMultipartMail mail;
     mail.SetSender("cam@example.org");
@@ -232,7 +233,11 @@ TEST(MultipartMail, Utf8TextAndSubjectAndLocalDateReadBackExactly) {
         "Grüße aus dem Lager.\nZweite Zeile\rDritte Zeile\r\n" + std::string(1200, 'z');
     mail.SetBody(text);
     std::time_t before = std::time(nullptr);
+    // Day and month names stay English whatever the locale: readers parse no others.
+    std::string oldLocale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
     std::string message = Prepared(mail);
+    std::setlocale(LC_ALL, oldLocale.c_str());
 
     JudgedMail judged = JudgeMail(message);
     ASSERT_TRUE(judged.parsed) << judged.complaint;
