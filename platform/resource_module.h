@@ -12,7 +12,8 @@ namespace qm {
 enum class ResourceType { Png, Jpg, Gif, Bitmap };
 
 // Stands in for the resource section of a program module: data compiled into the program (arrays
-// that live as long as the program), found by type and numeric id.
+// that live as long as the program), found by type and numeric id. A module is filled at
+// start-up, before any other thread looks into it.
 class ResourceModule {
 public:
     void Add(ResourceType type, UINT id, std::span<const BYTE> data);

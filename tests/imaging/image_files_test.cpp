@@ -354,6 +354,33 @@ TEST_F(ImageFiles, HigherJpegQualityGivesLargerBaselineFile) {
     }
 }
 
+BOOL AppendBytes(void* user, const BYTE* buffer, DWORD count) {
+    auto* bytes = static_cast<std::vector<char>*>(user);
+    bytes->insert(bytes->end(), buffer, buffer + count);
+    return TRUE;
+}
+
+BOOL RefuseAfterFirstBlock(void* user, const BYTE*, DWORD) {
+    return (*static_cast<int*>(user))++ == 0;
+}
+
+TEST_F(ImageFiles, JpegThroughACallbackIsTheFileAndAFailingCallbackFailsTheSave) {
+    CImage image;
+    ASSERT_TRUE(image.Create(320, 240, 24, kColorTypeByDepth));
+    std::minstd_rand noise(3);
+    std::generate_n(image.GetBits(), image.GetImageSize(), [&] { return noise() & 0xFF; });
+    image.SetJpegQuality(85);
+    std::vector<char> bytes;
+    ASSERT_TRUE(image.WriteJpeg(AppendBytes, &bytes));
+    ASSERT_TRUE(image.SaveAs(File("same.jpg").string(), kImageTypeNone, FALSE));
+    EXPECT_EQ(bytes, FileBytes(File("same.jpg")));
+
+    int blocks = 0;
+    EXPECT_FALSE(image.WriteJpeg(RefuseAfterFirstBlock, &blocks));
+    EXPECT_EQ(blocks, 2);
+    EXPECT_TRUE(image.IsValid());
+}
+
 TEST_F(ImageFiles, SixteenBitJpegWithOddWidthKeepsItsRowsAligned) {
     CImage image;
     ASSERT_TRUE(image.Create(kWidth, kHeight, 16, kColorTypeByDepth));
