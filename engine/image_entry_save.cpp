@@ -1,3 +1,4 @@
+#include "engine/app_services.h"
 #include "engine/event_settings.h"
 #include "engine/image_entry.h"
 #include "engine/image_folder.h"
@@ -45,6 +46,8 @@ int CImageEntry::ImageTypeOfFormat(int format) {
 BOOL CImageEntry::WritePicture(CImage& picture, const std::string& path, int format) const {
     CQuillmereDoc* doc = GetDocument();
     picture.SetJpegQuality(doc->GetJpegQuality());
+    // The image folder of a new camera, or one removed while the camera runs, may not exist.
+    CAppServices::CreateFolderPath(path, true);
     if (!picture.SaveAs(path, ImageTypeOfFormat(format))) {
         return FALSE;
     }

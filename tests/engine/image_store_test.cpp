@@ -265,3 +265,28 @@ TEST(ImageStore, ClosingRemovesEmptySubFoldersButKeepsTheImageFolder) {
 }
 
 } // namespace
+
+namespace {
+
+// The image folder of a new camera, or one a user removed while the camera runs, is made again
+// by the first picture instead of every picture failing to save.
+TEST(ImageStore, PictureIsSavedWhenTheImageFolderIsMissing) {
+    UseUtc();
+    for (bool useSubFolder : {false, true}) {
+        qm::test::TempDir dir;
+        const std::string imageDir = (dir / "gone/Images").string() + "/";
+        CQuillmereDoc doc;
+        doc.m_captureSettings.m_imageDir = imageDir;
+        doc.m_captureSettings.m_useSubFolder = useSubFolder ? TRUE : FALSE;
+        doc.ScanImageFolder("", nullptr);
+        while (doc.OnIdle()) {
+        }
+        CImageEntry entry;
+        ASSERT_TRUE(entry.InitNew(&doc, nullptr, kCaptureTime, EVT_SNAPSHOT, 0));
+        entry.SetImage(ImageStoreCamera::MakePicture(32, 24));
+        ASSERT_TRUE(entry.Save(FMT_JPG)) << "sub-folders: " << useSubFolder;
+        EXPECT_TRUE(fs::exists(entry.GetFullPath()));
+    }
+}
+
+} // namespace
