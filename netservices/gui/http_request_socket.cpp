@@ -4,9 +4,13 @@
 #include "netservices/http_status.h"
 #include "platform/tick_clock.h"
 
+#include <sys/socket.h>
+
 namespace {
 
 constexpr size_t kReadSize = 4096;
+// What one socket notification reads or sends at most before the GUI thread does other work.
+constexpr size_t kMaxBytesPerTurn = 256 * 1024;
 
 } // namespace
 
@@ -72,7 +76,12 @@ void CRequestSocket::OnSocketEvent(wxSocketEvent& event) {
 
 void CRequestSocket::OnReceive() {
     char data[kReadSize];
-    while (!m_closed) {
+    for (size_t turn = 0; !m_closed; turn += kReadSize) {
+        if (turn >= kMaxBytesPerTurn) {
+            // A client that sends faster than this thread reads must not hold it: go on later.
+            CallAfter(&CRequestSocket::OnReceive);
+            return;
+        }
         m_socket->Read(data, sizeof data);
         size_t got = m_socket->LastReadCount();
         if (got == 0) {
@@ -81,10 +90,12 @@ void CRequestSocket::OnReceive() {
             }
             return;
         }
-        m_lastProgress = qm::TickCount();
         if (m_answering) {
-            continue; // past the request: read and dropped, so closing sends no reset
+            // Past the request: read and dropped, so that closing sends no reset. It is no
+            // progress: only the answer moving on keeps the connection.
+            continue;
         }
+        m_lastProgress = qm::TickCount();
         if (Receive(data, got)) {
             m_answering = true;
             wxIPV4address peer;
@@ -101,7 +112,13 @@ void CRequestSocket::OnSend() {
     }
     const char* data = nullptr;
     size_t size = 0;
-    while (GetOutput(data, size)) {
+    for (size_t turn = 0; GetOutput(data, size); turn += size) {
+        if (turn >= kMaxBytesPerTurn) {
+            // A long download to a fast client goes in slices, so frames and other clients get
+            // their turn in between.
+            CallAfter(&CRequestSocket::OnSend);
+            return;
+        }
         m_socket->Write(data, static_cast<wxUint32>(size));
         size_t sent = m_socket->LastWriteCount();
         OnSent(sent);
@@ -119,7 +136,9 @@ void CRequestSocket::OnSend() {
 }
 
 void CRequestSocket::FinishSending() {
-    m_socket->ShutdownOutput();
+    // The system's own half-close: after wx's, reads fail, and what the client still sends would
+    // then reset the connection, possibly before the client has read its answer.
+    shutdown(m_socket->GetSocket(), SHUT_WR);
     m_lingering = true;
     m_lastProgress = qm::TickCount();
 }

@@ -55,6 +55,11 @@ BOOL CHttpServer::Start() {
 
 void CHttpServer::OnAccept() {
     while (wxSocketBase* socket = m_listenSocket ? m_listenSocket->Accept() : nullptr) {
+        if (m_connections.size() >= kMaxConnections + kMaxRefusing) {
+            // A flood of connections: past those already told "busy", close without a word.
+            socket->Destroy();
+            continue;
+        }
         auto connection = std::make_unique<CRequestSocket>(*this, socket);
         CRequestSocket* added = connection.get();
         m_connections.push_back(std::move(connection));

@@ -16,6 +16,7 @@ class CRequestSocket;
 class CHttpServer : public wxEvtHandler, public CHttpSite {
 public:
     static constexpr size_t kMaxConnections = 64;
+    static constexpr size_t kMaxRefusing = 64; // connections at a time that are answered 503
     static constexpr std::uint64_t kRequestTimeoutMs = 30 * 1000; // whole request must arrive
     static constexpr std::uint64_t kIdleTimeoutMs = 30 * 1000;    // without any progress
     static constexpr std::uint64_t kLingerMs = 2 * 1000; // reading what a client still sends

@@ -5,6 +5,7 @@
 #include "platform/tick_clock.h"
 #include "platform/user_services.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
 #include <vector>
@@ -177,6 +178,40 @@ TEST_F(HttpServer, SlowClientsAreClosedAndOthersServed) {
     EXPECT_EQ(recv(slow, &byte, 1, 0), 0) << "the server closed the connection";
     close(slow);
     EXPECT_EQ(Status(Curl("/a%20b.htm")), 200);
+}
+
+TEST_F(HttpServer, ClientThatKeepsSendingAfterItsAnswerIsClosed) {
+    std::uint64_t now = 1000000;
+    qm::SetTickSource([&now] { return now; });
+    CHttpServer& server = Start();
+    const int port = server.GetPort();
+    std::atomic<bool> answered = false;
+    std::atomic<size_t> flooded = 0;
+    auto client = std::async(std::launch::async, [&] {
+        int fd = ConnectTo(port);
+        const char request[] = "GET /a%20b.htm HTTP/1.0\r\n\r\n";
+        send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+        std::string answer;
+        char buffer[4096];
+        ssize_t got;
+        while (answer.find("blank name") == std::string::npos &&
+               (got = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+            answer.append(buffer, static_cast<size_t>(got));
+        }
+        answered = true;
+        const std::string junk(4096, 'j');
+        while ((got = send(fd, junk.data(), junk.size(), MSG_NOSIGNAL)) > 0) {
+            flooded += static_cast<size_t>(got);
+        }
+        close(fd);
+        return answer;
+    });
+    qm::test::PumpWhile([&] { return !answered || flooded < 1024 * 1024; });
+    now += CHttpServer::kLingerMs + 1;
+    qm::test::PumpWhile([&] { return flooded < 2 * 1024 * 1024; });
+    server.CheckTimeouts();
+    EXPECT_EQ(server.GetConnectionCount(), 0u) << "input after the answer is no progress";
+    EXPECT_EQ(Status(PumpUntil(client)), 200);
 }
 
 TEST_F(HttpServer, MoreThan64ConnectionsGet503) {
