@@ -94,12 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     size_t headerEnd = answer.find("\r\n\r\n");
     Check(headerEnd != std::string::npos, "the header ends");
     Check(answer.substr(0, headerEnd).find("HTTP/1.0 ", 1) == std::string::npos, "one status line");
-    // A listing repeats the URL (escaped), so a request that brings the canary's tail may see it
-    // echoed; only a canary from a file counts.
-    const std::string request(bytes, size);
-    Check(request.find("must-never-be-served") != std::string::npos ||
-              answer.find(qm::test::CWebFixture::kCanary) == std::string::npos,
-          "no canary");
+    Check(answer.find(qm::test::CWebFixture::kCanary) == std::string::npos, "no canary");
     Check(opened.empty() || Below(opened, fixture.realRoot) || Below(opened, fixture.realImages) ||
               Below(opened, site.GetTemporaryFolder()),
           "opened files lie inside the root, the image folder or the page folder");

@@ -77,9 +77,10 @@ public:
 };
 
 // A web root and one camera's image folder side by side, with a canary file next to them that
-// no answer may ever contain.
+// no answer may ever contain. Its text holds characters that every echo of a request escapes
+// (listings HTML-escape, links and "Location" percent-encode), so it can only come from a file.
 struct CWebFixture {
-    static constexpr const char* kCanary = "CANARY-7f3a-must-never-be-served";
+    static constexpr const char* kCanary = "CANARY-7f3a-<must never be served>";
 
     CWebFixture() : camera(dir / "images") {
         WriteFile(dir / "canary.txt", kCanary);
