@@ -10,5 +10,7 @@ constexpr UINT UM_SETSTATUSTEXT = WM_USER + 6;
 
 // The main frame names itself here when it is made and clears it when it goes.
 void SetStatusWindow(HWND window);
+// The main frame, for workers that post to it; null without one.
+HWND GetStatusWindow();
 // Shows text in the main frame's message pane, from any thread; nothing without a main frame.
 void SendStatusText(const std::string& text);

@@ -1,0 +1,265 @@
+#include "netservices/ftp_connection.h"
+
+#include "netservices/upload_strings.h"
+#include "platform/string_table.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <curl/curl.h>
+#include <memory>
+
+namespace {
+
+// A server that does not answer, or a transfer that stalls, fails its step after this long.
+constexpr long kConnectTimeoutSeconds = 15;
+constexpr long kResponseTimeoutSeconds = 20;
+constexpr long kStalledSeconds = 20;
+constexpr long kStalledBytesPerSecond = 1;
+
+constexpr std::string_view kFtpScheme = "ftp://";
+
+CURL* Handle(void* handle) {
+    return static_cast<CURL*>(handle);
+}
+
+bool IsControlFree(const std::string& text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int AbortOnStop(void* stopRequested, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(stopRequested)->load() ? 1 : 0;
+}
+
+struct CurlList {
+    curl_slist* list = nullptr;
+    ~CurlList() { curl_slist_free_all(list); }
+};
+
+} // namespace
+
+bool IsFtpServerName(const std::string& serverName) {
+    if (serverName.size() < kFtpScheme.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < kFtpScheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(serverName[i])) != kFtpScheme[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+BOOL ParseFtpServerName(const std::string& serverName, FtpServerAddress& address) {
+    if (!IsFtpServerName(serverName)) {
+        return FALSE;
+    }
+    std::string authority = serverName.substr(kFtpScheme.size());
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    size_t at = authority.rfind('@');
+    if (at != std::string::npos) {
+        authority.erase(0, at + 1);
+    }
+    std::string host = authority;
+    std::string port;
+    if (!authority.empty() && authority[0] == '[') {
+        size_t close = authority.find(']');
+        if (close == std::string::npos) {
+            return FALSE;
+        }
+        host = authority.substr(1, close - 1);
+        std::string rest = authority.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest[0] != ':') {
+                return FALSE;
+            }
+            port = rest.substr(1);
+        }
+    } else if (size_t colon = authority.rfind(':'); colon != std::string::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon + 1);
+    }
+    if (host.empty() || !IsControlFree(host) || host.find_first_of(" []") != std::string::npos) {
+        return FALSE;
+    }
+    int number = 21;
+    if (!port.empty()) {
+        if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) {
+            return FALSE;
+        }
+        number = std::stoi(port);
+        if (number < 1 || number > 65535) {
+            return FALSE;
+        }
+    }
+    address.host = host;
+    address.port = number;
+    return TRUE;
+}
+
+CFtpConnection::CFtpConnection(const FtpServerAddress& address, const std::string& user,
+                               const std::string& password, const std::string& directory,
+                               BOOL passive, const std::atomic<bool>& stopRequested)
+    : m_address(address), m_user(user), m_password(password), m_directory(directory),
+      m_passive(passive), m_stopRequested(stopRequested) {
+    // The directory is given with a trailing separator; only a separator is taken off.
+    if (!m_directory.empty() && (m_directory.back() == '/' || m_directory.back() == '\\')) {
+        m_directory.pop_back();
+    }
+}
+
+CFtpConnection::~CFtpConnection() {
+    Disconnect();
+}
+
+UINT CFtpConnection::Connect() {
+    Disconnect();
+    m_handle = curl_easy_init();
+    if (!m_handle) {
+        m_errorText = qm::LoadString(IDS_NO_INTERNET_SESSION);
+        return IDS_NO_INTERNET_SESSION;
+    }
+    Prepare(ServerUrl());
+    curl_easy_setopt(Handle(m_handle), CURLOPT_NOBODY, 1L);
+    if (!Perform()) {
+        Disconnect();
+        return IDS_CANNOT_OPEN_URL;
+    }
+    return 0;
+}
+
+UINT CFtpConnection::ChangeDirectory() {
+    if (m_directory.empty()) {
+        return 0;
+    }
+    if (!IsControlFree(m_directory)) {
+        m_errorText = qm::LoadString(IDS_UPLOAD_UNSAFE_NAME);
+        return IDS_NO_DESTINATION_DIRECTORY;
+    }
+    Prepare(DirectoryUrl());
+    curl_easy_setopt(Handle(m_handle), CURLOPT_NOBODY, 1L);
+    if (!Perform()) {
+        return IDS_NO_DESTINATION_DIRECTORY;
+    }
+    return 0;
+}
+
+void CFtpConnection::Disconnect() {
+    if (m_handle) {
+        curl_easy_cleanup(Handle(m_handle));
+        m_handle = nullptr;
+    }
+}
+
+bool CFtpConnection::Put(const std::string& localPath, const std::string& remoteName) {
+    if (!CheckName(remoteName)) {
+        return false;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(localPath.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) {
+        m_errorText = localPath + ": " + std::strerror(errno);
+        return false;
+    }
+    char* escaped =
+        curl_easy_escape(Handle(m_handle), remoteName.c_str(), static_cast<int>(remoteName.size()));
+    Prepare(DirectoryUrl() + escaped);
+    curl_free(escaped);
+    curl_easy_setopt(Handle(m_handle), CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(Handle(m_handle), CURLOPT_READDATA, file.get());
+    return Perform();
+}
+
+bool CFtpConnection::Rename(const std::string& from, const std::string& to) {
+    if (!CheckName(from) || !CheckName(to)) {
+        return false;
+    }
+    // "*": the name to replace need not exist.
+    return SendCommands({"*DELE " + to, "RNFR " + from, "RNTO " + to});
+}
+
+bool CFtpConnection::Delete(const std::string& remoteName) {
+    return CheckName(remoteName) && SendCommands({"DELE " + remoteName});
+}
+
+void CFtpConnection::Prepare(const std::string& url) {
+    CURL* curl = Handle(m_handle);
+    // Resetting keeps the open connection, so the login is made once.
+    curl_easy_reset(curl);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_USERNAME, m_user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, m_password.c_str());
+    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    if (!m_passive) {
+        curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+    }
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, kResponseTimeoutSeconds * 1000);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStalledBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortOnStop);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_stopRequested);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_curlError);
+}
+
+bool CFtpConnection::Perform() {
+    m_curlError[0] = '\0';
+    CURLcode result = curl_easy_perform(Handle(m_handle));
+    if (result == CURLE_OK) {
+        return true;
+    }
+    m_errorText = m_curlError[0] ? m_curlError : curl_easy_strerror(result);
+    return false;
+}
+
+bool CFtpConnection::SendCommands(std::initializer_list<std::string> commands) {
+    CurlList list;
+    for (const std::string& command : commands) {
+        list.list = curl_slist_append(list.list, command.c_str());
+    }
+    Prepare(DirectoryUrl());
+    curl_easy_setopt(Handle(m_handle), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(Handle(m_handle), CURLOPT_POSTQUOTE, list.list);
+    return Perform();
+}
+
+std::string CFtpConnection::ServerUrl() const {
+    std::string host =
+        m_address.host.find(':') == std::string::npos ? m_address.host : "[" + m_address.host + "]";
+    return "ftp://" + host + ":" + std::to_string(m_address.port) + "/";
+}
+
+std::string CFtpConnection::DirectoryUrl() const {
+    std::string url = ServerUrl();
+    if (m_directory.empty()) {
+        return url;
+    }
+    // One CWD with the whole directory: an absolute one keeps its leading "/" as "%2F".
+    char* escaped = curl_easy_escape(Handle(m_handle), m_directory.c_str(),
+                                     static_cast<int>(m_directory.size()));
+    url += escaped;
+    curl_free(escaped);
+    return url + "/";
+}
+
+bool CFtpConnection::CheckName(const std::string& name) {
+    if (!m_handle) {
+        m_errorText = qm::LoadString(IDS_CANNOT_OPEN_URL);
+        return false;
+    }
+    if (!IsSafeRemoteName(name)) {
+        m_errorText = qm::LoadString(IDS_UPLOAD_UNSAFE_NAME);
+        return false;
+    }
+    return true;
+}

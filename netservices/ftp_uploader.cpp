@@ -1,0 +1,462 @@
+#include "netservices/ftp_uploader.h"
+
+#include "engine/error_log.h"
+#include "engine/image_entry.h"
+#include "engine/quillmere_doc.h"
+#include "engine/status_text.h"
+#include "netservices/folder_target.h"
+#include "netservices/ftp_connection.h"
+#include "netservices/html_page_builder.h"
+#include "netservices/image_list_copy.h"
+#include "netservices/upload_list_file.h"
+#include "netservices/upload_strings.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "platform/string_table.h"
+#include "platform/tick_clock.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMaxPasses = 3;
+constexpr char kPageSuffix[] = ".tmp";
+constexpr char kListFileError[] = "WriteLogFile error";
+constexpr char kUploadError[] = "Upload failed";
+
+std::time_t FirstUploadTime() {
+    std::tm time{};
+    time.tm_year = 71;
+    time.tm_mday = 1;
+    time.tm_isdst = -1;
+    return std::mktime(&time);
+}
+
+// A name as the log may show it: control bytes would break its lines.
+std::string Printable(const std::string& name) {
+    std::string text = name;
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+struct CFtpUploader::Settings {
+    std::string server;
+    std::string directory;
+    std::string user;
+    std::string password;
+    BOOL deleteOldFiles = TRUE;
+    std::string templateFile;
+    std::string pageName;
+    BOOL staticNames = TRUE;
+    int checkPeriod = 0;
+    std::string imageDir;
+};
+
+// One picture of a pass: a marked picture of the page, or one the list file names that the page
+// no longer marks (no record).
+struct CFtpUploader::WorkEntry {
+    std::string name;     // the picture's file name
+    std::string previous; // its name on the target by the list file; empty when not there
+    CImageEntry* record = nullptr;
+    std::string onTarget; // its name on the target after this pass; empty when not there
+};
+
+CFtpUploader::CFtpUploader(CQuillmereDoc* doc) : m_pDoc(doc), m_lastUpload(FirstUploadTime()) {
+    DWORD passive = 0;
+    if (CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadDword("PassiveFTP", passive)) {
+        m_passive = passive ? TRUE : FALSE;
+    }
+}
+
+CFtpUploader::~CFtpUploader() {
+    RequestStop();
+    m_thread.Join();
+}
+
+BOOL CFtpUploader::StartUpload() {
+    bool idle = false;
+    if (!m_running.compare_exchange_strong(idle, true)) {
+        return FALSE;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        m_logText.clear();
+    }
+    m_thread.Start([this] { UploadThread(); });
+    return TRUE;
+}
+
+void CFtpUploader::RequestStop() {
+    m_stopRequested.store(true);
+    m_stopEvent.Set();
+}
+
+void CFtpUploader::WaitForEnd() {
+    m_thread.Join();
+}
+
+std::string CFtpUploader::GetLogText() const {
+    std::lock_guard lock(m_lock);
+    return m_logText;
+}
+
+std::string CFtpUploader::GetLastMessage() const {
+    std::lock_guard lock(m_lock);
+    return m_lastMessage;
+}
+
+void CFtpUploader::SetConnectionRelease(std::function<void(DWORD)> release) {
+    m_releaseConnection = std::move(release);
+}
+
+void CFtpUploader::UploadThread() {
+    try {
+        Run();
+    } catch (const std::exception& error) {
+        WriteErrorLog(std::string(kUploadError) + ": " + error.what());
+    } catch (...) {
+        WriteErrorLog(kUploadError);
+    }
+    if (m_releaseConnection) {
+        m_releaseConnection(kUploadConnectionUser);
+    }
+    m_running.store(false);
+}
+
+CFtpUploader::Settings CFtpUploader::ReadSettings() const {
+    Settings settings;
+    auto lock = m_pDoc->LockSettings();
+    const CUploadSettings& upload = m_pDoc->m_uploadSettings;
+    settings.server = upload.m_server;
+    settings.directory = upload.m_serverFolder;
+    settings.user = upload.m_userName;
+    settings.password = upload.m_password;
+    settings.deleteOldFiles = upload.m_deleteOldFiles;
+    settings.templateFile = m_pDoc->m_htmlSettings.m_templateFile;
+    settings.pageName = m_pDoc->m_htmlSettings.m_pageName;
+    settings.staticNames = m_pDoc->m_htmlSettings.m_staticNames;
+    settings.checkPeriod = std::max(0, m_pDoc->m_captureSettings.m_motionCheckPeriod);
+    settings.imageDir = m_pDoc->m_captureSettings.m_imageDir;
+    return settings;
+}
+
+void CFtpUploader::Run() {
+    const Settings settings = ReadSettings();
+    std::unique_ptr<CUploadTarget> target = MakeTarget(settings);
+    if (!target || Connect(*target, settings) != 0) {
+        return;
+    }
+    const std::string page = settings.imageDir + settings.pageName + kPageSuffix;
+    for (int pass = 0; pass < kMaxPasses && !m_stopRequested.load(); ++pass) {
+        auto pause = std::chrono::milliseconds(settings.checkPeriod) + m_passPause;
+        if (m_stopEvent.Wait(pause)) {
+            break;
+        }
+        // A page that could not be built, or built without the camera's pictures, would
+        // unpublish every picture: such a pass changes nothing on the target.
+        CHtmlPageBuilder builder(m_pDoc);
+        if (UINT error = builder.BuildPage(settings.templateFile, page, TRUE)) {
+            ReportFailure(qm::FormatString(IDS_UPLOAD_BUILD_FAILED, qm::LoadString(error).c_str()));
+            break;
+        }
+        if (builder.IsImageListMissing()) {
+            ReportFailure(qm::LoadString(IDS_UPLOAD_NO_PICTURE_LIST));
+            break;
+        }
+        std::shared_ptr<CImageListCopy> images = builder.GetImageList();
+        if (!images) {
+            images = std::make_shared<CImageListCopy>();
+        }
+        if (!UploadFiles(*target, *images, settings)) {
+            break;
+        }
+    }
+    std::remove(page.c_str());
+    Disconnect(*target);
+}
+
+std::unique_ptr<CUploadTarget> CFtpUploader::MakeTarget(const Settings& settings) {
+    std::string server = settings.server;
+    if (server.rfind("\\\\", 0) == 0) {
+        ReportFailure(qm::LoadString(IDS_CANNOT_OPEN_URL) + " " +
+                      qm::LoadString(IDS_UPLOAD_NETWORK_SHARE));
+        return nullptr;
+    }
+    if (!server.empty() && server[0] == '/') {
+        return std::make_unique<CFolderTarget>(server, settings.directory);
+    }
+    if (!IsFtpServerName(server)) {
+        server = "ftp://" + server;
+    }
+    FtpServerAddress address;
+    if (!ParseFtpServerName(server, address)) {
+        ReportFailure(qm::LoadString(IDS_INVALID_URL));
+        return nullptr;
+    }
+    return std::make_unique<CFtpConnection>(address, settings.user, settings.password,
+                                            settings.directory, m_passive, m_stopRequested);
+}
+
+UINT CFtpUploader::Connect(CUploadTarget& target, const Settings& settings) {
+    auto* ftp = dynamic_cast<CFtpConnection*>(&target);
+    if (!ftp) {
+        UINT error = target.Connect();
+        if (error) {
+            ReportFailure(qm::LoadString(error) + " " + target.GetErrorText());
+        }
+        return error;
+    }
+    BeginStep(qm::FormatString(IDS_LOG_OPEN_CONNECTION, Printable(ftp->GetHost()).c_str()));
+    UINT error = ftp->Connect();
+    if (!EndStep(error == 0, ftp->GetErrorText())) {
+        SetLastMessage(ftp->GetErrorText().empty()
+                           ? qm::LoadString(error)
+                           : qm::LoadString(error) + " " + ftp->GetErrorText());
+        return error;
+    }
+    if (!settings.directory.empty()) {
+        BeginStep(
+            qm::FormatString(IDS_LOG_CHANGE_DIRECTORY, Printable(settings.directory).c_str()));
+        error = ftp->ChangeDirectory();
+        if (!EndStep(error == 0, ftp->GetErrorText())) {
+            SetLastMessage(qm::LoadString(IDS_NO_DESTINATION_DIRECTORY));
+            ftp->Disconnect();
+            return error;
+        }
+    }
+    return 0;
+}
+
+void CFtpUploader::Disconnect(CUploadTarget& target) {
+    if (target.IsConnected()) {
+        std::string text = qm::LoadString(IDS_LOG_CLOSE_CONNECTION);
+        std::lock_guard lock(m_lock);
+        if (m_logging.load()) {
+            m_logText += text + "\r\n";
+        }
+    }
+    target.Disconnect();
+}
+
+std::vector<CFtpUploader::WorkEntry> CFtpUploader::MakeWorkList(const CImageListCopy& images,
+                                                                const Settings& settings) {
+    std::vector<WorkEntry> entries;
+    for (const auto& record : images.GetRecords()) {
+        if (record->m_flags.load() & IEF_UPLOAD) {
+            entries.push_back({record->BuildFileName(), {}, record.get(), {}});
+        }
+    }
+    const size_t marked = entries.size();
+    for (const UploadListLine& line : ReadUploadList(settings.imageDir + kUploadListFileName,
+                                                     settings.server + settings.directory)) {
+        auto picture =
+            std::find_if(entries.begin(), entries.begin() + marked,
+                         [&](const WorkEntry& entry) { return entry.name == line.name; });
+        if (picture != entries.begin() + marked) {
+            if (picture->previous.empty()) {
+                picture->previous = line.uploadName;
+                picture->onTarget = line.uploadName;
+                if (picture->record->m_uploadName == line.uploadName) {
+                    picture->record->m_flags.fetch_or(IEF_UPLOADED);
+                    picture->record->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_UPLOAD));
+                }
+            }
+            continue;
+        }
+        entries.push_back({line.name, line.uploadName, nullptr, line.uploadName});
+    }
+    return entries;
+}
+
+BOOL CFtpUploader::UploadFiles(CUploadTarget& target, const CImageListCopy& images,
+                               const Settings& settings) {
+    std::vector<WorkEntry> entries = MakeWorkList(images, settings);
+    auto marked = [](const WorkEntry& entry) {
+        return entry.record && (entry.record->m_flags.load() & IEF_UPLOAD);
+    };
+    const std::string pageName = settings.pageName;
+    const std::string pageTemp = pageName + kPageSuffix;
+
+    // Every remote name this pass writes goes to one picture only: the page's names and the
+    // names of pictures already in place are taken from the start.
+    std::map<std::string, const WorkEntry*> claimed{{pageName, nullptr}, {pageTemp, nullptr}};
+    for (const WorkEntry& entry : entries) {
+        if (entry.record && !marked(entry)) {
+            claimed.emplace(entry.onTarget, &entry);
+        }
+    }
+    auto claim = [&](const std::string& name, const WorkEntry& entry) {
+        auto [owner, added] = claimed.emplace(name, &entry);
+        if (added || owner->second == &entry) {
+            return true;
+        }
+        BeginStep(Printable(name));
+        EndStep(false, qm::LoadString(IDS_UPLOAD_NAME_TAKEN));
+        return false;
+    };
+
+    const int total = static_cast<int>(std::count_if(entries.begin(), entries.end(), marked)) *
+                      (settings.staticNames ? 2 : 1);
+    int handled = 0;
+    auto progress = [&] {
+        ++handled;
+        m_progress.store(std::min(99, handled * 100 / std::max(1, total)));
+        PostStatus();
+    };
+
+    m_progress.store(0);
+    BOOL anyMarked = FALSE;
+    // After a stop request nothing more is sent; the list file still records what was done.
+    auto stopped = [this] { return m_stopRequested.load(); };
+    for (WorkEntry& entry : entries) {
+        if (!marked(entry)) {
+            continue;
+        }
+        anyMarked = TRUE;
+        if (stopped()) {
+            break;
+        }
+        const std::string local = settings.imageDir + entry.record->GetFolderPath() + entry.name;
+        if (access(local.c_str(), F_OK) != 0) {
+            BeginStep(qm::FormatString(IDS_LOG_UPLOAD_FILE, Printable(entry.name).c_str()));
+            EndStep(false, qm::LoadString(IDS_UPLOAD_PICTURE_GONE));
+            entry.record->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_UPLOAD));
+            progress();
+            continue;
+        }
+        // With static names off a picture is published under its own name; one listed under
+        // another name is put again under its own.
+        bool put = entry.previous.empty() ||
+                   (!settings.staticNames && entry.previous != entry.record->m_uploadName);
+        if (put && claim(entry.name, entry) && Put(target, local, entry.name)) {
+            entry.onTarget = entry.name;
+        }
+        progress();
+    }
+
+    if (!stopped()) {
+        Put(target, settings.imageDir + pageTemp, pageTemp);
+    }
+
+    if (settings.staticNames) {
+        for (WorkEntry& entry : entries) {
+            if (stopped()) {
+                break;
+            }
+            if (!marked(entry)) {
+                continue;
+            }
+            const std::string& uploadName = entry.record->m_uploadName;
+            if (claim(uploadName, entry)) {
+                const std::string from = entry.previous.empty() ? entry.name : entry.previous;
+                if (Rename(target, from, uploadName) ||
+                    Put(target, settings.imageDir + entry.record->GetFolderPath() + entry.name,
+                        uploadName)) {
+                    entry.onTarget = uploadName;
+                }
+            }
+            progress();
+        }
+    }
+
+    if (!stopped()) {
+        Rename(target, pageTemp, pageName);
+    }
+
+    if (!settings.staticNames && settings.deleteOldFiles && !stopped()) {
+        for (const WorkEntry& entry : entries) {
+            // A name that a picture of this pass holds is never deleted for a stale line.
+            if (!entry.record && !claimed.contains(entry.previous)) {
+                Delete(target, entry.previous);
+            }
+        }
+    }
+
+    m_progress.store(100);
+    m_lastUpload.store(qm::CurrentTime());
+    PostStatus();
+
+    std::vector<UploadListLine> lines;
+    for (const WorkEntry& entry : entries) {
+        if (entry.record && !entry.onTarget.empty()) {
+            lines.push_back({entry.name, entry.onTarget});
+        }
+    }
+    if (!WriteUploadList(settings.imageDir + kUploadListFileName,
+                         settings.server + settings.directory, qm::CurrentTime(), lines)) {
+        WriteErrorLog(kListFileError);
+    }
+    return anyMarked;
+}
+
+bool CFtpUploader::Put(CUploadTarget& target, const std::string& localPath,
+                       const std::string& remoteName) {
+    BeginStep(qm::FormatString(IDS_LOG_UPLOAD_FILE, Printable(remoteName).c_str()));
+    return EndStep(target.Put(localPath, remoteName), target.GetErrorText());
+}
+
+bool CFtpUploader::Rename(CUploadTarget& target, const std::string& from, const std::string& to) {
+    BeginStep(qm::FormatString(IDS_LOG_RENAME, Printable(to).c_str()));
+    return EndStep(target.Rename(from, to), target.GetErrorText());
+}
+
+bool CFtpUploader::Delete(CUploadTarget& target, const std::string& remoteName) {
+    BeginStep(qm::FormatString(IDS_LOG_DELETE, Printable(remoteName).c_str()));
+    return EndStep(target.Delete(remoteName), target.GetErrorText());
+}
+
+void CFtpUploader::BeginStep(const std::string& text) {
+    std::lock_guard lock(m_lock);
+    m_lastMessage = text;
+    if (m_logging.load()) {
+        m_logText += text + ": ";
+    }
+}
+
+bool CFtpUploader::EndStep(bool ok, const std::string& reason) {
+    std::string result = qm::LoadString(ok ? IDS_LOG_OK : IDS_LOG_FAILED);
+    if (!ok && !reason.empty()) {
+        result += " (" + reason + ")";
+    }
+    std::lock_guard lock(m_lock);
+    if (!ok && !reason.empty()) {
+        m_lastMessage = reason;
+    }
+    if (m_logging.load()) {
+        m_logText += result + "\r\n";
+    }
+    return ok;
+}
+
+void CFtpUploader::SetLastMessage(const std::string& text) {
+    std::lock_guard lock(m_lock);
+    m_lastMessage = text;
+}
+
+void CFtpUploader::ReportFailure(const std::string& text) {
+    {
+        std::lock_guard lock(m_lock);
+        m_lastMessage = text;
+        if (m_logging.load()) {
+            m_logText += text + "\r\n";
+        }
+    }
+    WriteErrorLog(text);
+}
+
+void CFtpUploader::PostStatus() {
+    if (!m_stopRequested.load()) {
+        qm::PostMessage(GetStatusWindow(), UM_UPLOADSTATUS, reinterpret_cast<WPARAM>(m_pDoc));
+    }
+}

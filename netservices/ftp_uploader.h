@@ -1,0 +1,105 @@
+#pragma once
+
+#include "platform/dispatch.h"
+#include "platform/dispatch_wait.h"
+#include "platform/win_types.h"
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CQuillmereDoc;
+class CImageEntry;
+class CImageListCopy;
+class CUploadTarget;
+
+// To the main frame: wParam the camera document whose upload state changed.
+constexpr UINT UM_UPLOADSTATUS = WM_USER + 3;
+// The upload's bit among the users of the camera's dial-up connection.
+constexpr DWORD kUploadConnectionUser = 32;
+
+// A camera's upload job: on a thread of its own it builds the camera's page with upload names,
+// puts new pictures on an FTP server or into a folder, renames those whose published name
+// moved, puts the page, deletes pictures that left it, and remembers in "qm_list.txt" what lies
+// on the target under which name. The camera keeps one; its window stops and deletes it.
+class CFtpUploader {
+public:
+    // Reads "PassiveFTP" from the program key.
+    explicit CFtpUploader(CQuillmereDoc* doc);
+    // Asks a run to stop and waits for it.
+    virtual ~CFtpUploader();
+    CFtpUploader(const CFtpUploader&) = delete;
+    CFtpUploader& operator=(const CFtpUploader&) = delete;
+
+    // FALSE while a run is under way; otherwise empties the log and starts a run.
+    BOOL StartUpload();
+    // Ends the passes and transfers of a run within seconds and keeps status messages back.
+    void RequestStop();
+    BOOL IsStopRequested() const { return m_stopRequested.load() ? TRUE : FALSE; }
+    // Returns when no run is under way.
+    void WaitForEnd();
+
+    BOOL IsRunning() const { return m_running.load() ? TRUE : FALSE; }
+    int GetProgress() const { return m_progress.load(); }
+    std::time_t GetLastUpload() const { return m_lastUpload.load(); }
+    // Copies, taken under the job's lock while a run may be writing them.
+    std::string GetLogText() const;
+    std::string GetLastMessage() const;
+    // Each step is written to the log text while set.
+    void SetLogging(BOOL logging) { m_logging.store(logging != FALSE); }
+
+    // Called with kUploadConnectionUser when a run ends, whichever way: the camera's alarm
+    // engine hangs up a dial-up connection that nothing else uses.
+    void SetConnectionRelease(std::function<void(DWORD users)> release);
+    // The pause before each pass on top of the camera's motion check period.
+    void SetPassPause(std::chrono::milliseconds pause) { m_passPause = pause; }
+
+private:
+    struct Settings;
+    struct WorkEntry;
+
+    void UploadThread();
+    void Run();
+    Settings ReadSettings() const;
+    // The target of the settings, or null with the run's message set.
+    std::unique_ptr<CUploadTarget> MakeTarget(const Settings& settings);
+    UINT Connect(CUploadTarget& target, const Settings& settings);
+    void Disconnect(CUploadTarget& target);
+    // One pass over the pictures the page build marked; FALSE when none was marked.
+    BOOL UploadFiles(CUploadTarget& target, const CImageListCopy& images, const Settings& settings);
+    std::vector<WorkEntry> MakeWorkList(const CImageListCopy& images, const Settings& settings);
+
+    bool Put(CUploadTarget& target, const std::string& localPath, const std::string& remoteName);
+    bool Rename(CUploadTarget& target, const std::string& from, const std::string& to);
+    bool Delete(CUploadTarget& target, const std::string& remoteName);
+    // Logs a step as it starts and makes it the last message.
+    void BeginStep(const std::string& text);
+    // Completes the step's log line with "OK" or "failed" and the target's reason.
+    bool EndStep(bool ok, const std::string& reason = {});
+    void SetLastMessage(const std::string& text);
+    // A failure that ends the run: last message, log line and error log.
+    void ReportFailure(const std::string& text);
+    void PostStatus();
+
+    CQuillmereDoc* m_pDoc;
+    BOOL m_passive = FALSE;
+    std::atomic<std::time_t> m_lastUpload;
+    std::atomic<int> m_progress{0};
+    std::atomic<bool> m_logging{false};
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopRequested{false};
+    qm::Event m_stopEvent{true};
+    std::chrono::milliseconds m_passPause{2000};
+    std::function<void(DWORD)> m_releaseConnection;
+
+    mutable std::mutex m_lock; // guards the two texts
+    std::string m_logText;
+    std::string m_lastMessage;
+
+    qm::WorkerThread m_thread;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/win_types.h"
+
+// String-table ids of the upload's messages and log.
+constexpr UINT IDS_NO_INTERNET_SESSION = 2016;
+constexpr UINT IDS_LIST_FILE_HEADER = 2017; // a strftime format
+constexpr UINT IDS_INVALID_URL = 2018;
+constexpr UINT IDS_CANNOT_OPEN_URL = 2019;
+constexpr UINT IDS_NO_DESTINATION_DIRECTORY = 2020;
+constexpr UINT IDS_LOG_UPLOAD_FILE = 2025;
+constexpr UINT IDS_LOG_DELETE = 2027;
+constexpr UINT IDS_LOG_OPEN_CONNECTION = 2028;
+constexpr UINT IDS_LOG_CHANGE_DIRECTORY = 2029;
+constexpr UINT IDS_LOG_CLOSE_CONNECTION = 2030;
+constexpr UINT IDS_LOG_OK = 2040;
+constexpr UINT IDS_LOG_FAILED = 2041;
+constexpr UINT IDS_LOG_RENAME = 2087;
+constexpr UINT IDS_UPLOAD_BUILD_FAILED = 40800;
+constexpr UINT IDS_UPLOAD_NO_PICTURE_LIST = 40801;
+constexpr UINT IDS_UPLOAD_NAME_TAKEN = 40802;
+constexpr UINT IDS_UPLOAD_UNSAFE_NAME = 40803;
+constexpr UINT IDS_UPLOAD_PICTURE_GONE = 40804;
+constexpr UINT IDS_UPLOAD_NETWORK_SHARE = 40805;

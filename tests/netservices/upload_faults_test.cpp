@@ -1,0 +1,243 @@
+#include "netservices/upload_strings.h"
+#include "netservices/upload_test_run.h"
+#include "platform/string_table.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using qm::test::UploadMode;
+using qm::test::UploadRun;
+using Files = std::map<std::string, std::string>;
+
+class UploadFaults : public testing::TestWithParam<UploadMode> {};
+
+// A page that could not be built, or built without the camera's pictures, changes nothing on
+// the target and keeps the list file.
+TEST_P(UploadFaults, FailedBuildLeavesTargetAndListFile) {
+    UploadRun run(GetParam());
+    run.AddTimerPicture(0);
+    run.Upload();
+    const Files published = run.TargetFiles();
+    const std::string list = qm::test::ReadFile(run.ListFile());
+    run.AddTimerPicture(1);
+    run.ChangeSettings([](CQuillmereDoc& doc) {
+        doc.m_htmlSettings.m_staticNames = FALSE;
+        doc.m_htmlSettings.m_templateFile += ".missing";
+    });
+    run.Upload();
+    EXPECT_EQ(run.Uploader().GetLastMessage(),
+              qm::FormatString(IDS_UPLOAD_BUILD_FAILED, "Could not read source file."));
+    EXPECT_EQ(run.TargetFiles(), published);
+    EXPECT_EQ(qm::test::ReadFile(run.ListFile()), list);
+
+    run.ChangeSettings([](CQuillmereDoc& doc) {
+        doc.m_htmlSettings.m_templateFile.resize(doc.m_htmlSettings.m_templateFile.size() - 8);
+    });
+    run.Doc().SetListView(nullptr);
+    run.Upload();
+    EXPECT_EQ(run.Uploader().GetLastMessage(), qm::LoadString(IDS_UPLOAD_NO_PICTURE_LIST));
+    EXPECT_EQ(run.TargetFiles(), published);
+    EXPECT_EQ(qm::test::ReadFile(run.ListFile()), list);
+    EXPECT_EQ(run.m_released.size(), 3u);
+}
+
+// Two pictures that the tables give one name: the first keeps it, the second stays under its
+// own name, and the list file says so.
+TEST_P(UploadFaults, TwoPicturesNeverShareARemoteName) {
+    UploadRun run(GetParam());
+    run.AddTimerPicture(0);
+    std::string first = run.AddTimerPicture(1);
+    std::string second = run.AddTimerPicture(2);
+    run.Camera().AddPicture(EVT_MOTION, 3, 0, "", "picture 3");
+    // The first table counts the motion picture, the second does not: both number a picture 1.
+    run.SetTemplate("<!TableEntryStart Type=ts Max=1 Start=1>&ImageName&\n<!TableEntryEnd>"
+                    "<!TableEntryStart Type=ex Max=1 Start=1>&ImageName&\n<!TableEntryEnd>");
+    run.Upload();
+    EXPECT_EQ(run.TargetFiles(), (Files{{"qlm_ts1.jpg", "picture 1"},
+                                        {second, "picture 2"},
+                                        {"cam.htm", "qlm_ts1.jpg\nqlm_ts1.jpg\n"}}));
+    EXPECT_NE(run.Uploader().GetLogText().find(qm::LoadString(IDS_UPLOAD_NAME_TAKEN)),
+              std::string::npos);
+    EXPECT_EQ(run.ListLines(), (std::vector<std::string>{run.ListTarget(), first + "=qlm_ts1.jpg",
+                                                         second + "=" + second}));
+}
+
+// Lines of a damaged list file cannot make the upload delete or rename anything outside its
+// folder.
+TEST_P(UploadFaults, JunkListLinesTouchNothingOutsideTheTarget) {
+    UploadRun run(GetParam());
+    run.ChangeSettings([](CQuillmereDoc& doc) { doc.m_htmlSettings.m_staticNames = FALSE; });
+    std::filesystem::path outside = run.Target().parent_path() / "outside.jpg";
+    std::ofstream(outside) << "keep";
+    std::ofstream(run.Target() / "inside.jpg") << "old";
+    std::string lines = "Last Update\r\n" + run.ListTarget() + "\r\n" +
+                        "a.jpg=../outside.jpg\r\n../outside.jpg\r\nb.jpg=/etc/passwd\r\n"
+                        "c.jpg=..\r\nd.jpg=x\rDELE outside.jpg\r\n" +
+                        std::string("e.jpg=in\0side.jpg\r\n", 19) + std::string(2000, 'f') +
+                        "\r\n=\r\ninside.jpg\r\n";
+    std::ofstream(run.ListFile(), std::ios::binary) << lines;
+    run.Upload();
+    EXPECT_EQ(qm::test::ReadFile(outside), "keep");
+    EXPECT_EQ(run.TargetFiles(), (Files{{"cam.htm", ""}}));
+}
+
+// A name holding a line break never reaches the server: the step fails and says why.
+TEST_P(UploadFaults, NamesWithControlBytesFailTheirStep) {
+    UploadRun run(GetParam());
+    std::ofstream(run.Target() / "victim.jpg") << "keep";
+    run.ChangeSettings([](CQuillmereDoc& doc) {
+        doc.m_eventSettings.m_timerStaticName = "qlm\r\nDELE victim.jpg\r\nX";
+    });
+    std::string picture = run.AddTimerPicture(0);
+    run.Upload();
+    EXPECT_EQ(run.TargetFiles()["victim.jpg"], "keep");
+    EXPECT_EQ(run.TargetFiles()[picture], "picture 0");
+    EXPECT_NE(run.Uploader().GetLogText().find(qm::LoadString(IDS_UPLOAD_UNSAFE_NAME)),
+              std::string::npos);
+    EXPECT_EQ(run.ListLines().back(), picture + "=" + picture);
+}
+
+// A folder's rename either moves the picture or leaves it where it was: a name held by a folder
+// keeps the picture under its file name until the name is free.
+TEST(UploadFolder, RenameOntoAFolderKeepsThePictureUnderItsName) {
+    UploadRun run(UploadMode::Folder);
+    std::filesystem::create_directory(run.Target() / "qlm_ts.jpg");
+    std::string picture = run.AddTimerPicture(0);
+    run.Upload();
+    EXPECT_EQ(
+        run.TargetFiles(),
+        (Files{{"qlm_ts.jpg", "<dir>"}, {picture, "picture 0"}, {"cam.htm", "qlm_ts.jpg\n"}}));
+    EXPECT_EQ(run.ListLines().back(), picture + "=" + picture);
+
+    std::filesystem::remove(run.Target() / "qlm_ts.jpg");
+    run.Upload();
+    EXPECT_EQ(run.TargetFiles(), (Files{{"qlm_ts.jpg", "picture 0"}, {"cam.htm", "qlm_ts.jpg\n"}}));
+    EXPECT_EQ(run.ListLines().back(), picture + "=qlm_ts.jpg");
+}
+
+// A failed put gets no line, so the next run puts the picture again.
+TEST(UploadFtp, PicturesRefusedByTheServerAreTriedAgain) {
+    UploadRun run(UploadMode::PassiveFtp);
+    std::string picture = run.AddTimerPicture(0);
+    run.ChangeSettings([](CQuillmereDoc& doc) { doc.m_uploadSettings.m_userName = "reader"; });
+    run.Upload();
+    EXPECT_TRUE(run.TargetFiles().empty());
+    EXPECT_EQ(run.ListLines(), std::vector<std::string>{run.ListTarget()});
+
+    run.ChangeSettings([](CQuillmereDoc& doc) { doc.m_uploadSettings.m_userName = "user"; });
+    run.Upload();
+    EXPECT_EQ(run.TargetFiles(), (Files{{"qlm_ts.jpg", "picture 0"}, {"cam.htm", "qlm_ts.jpg\n"}}));
+}
+
+TEST(UploadFtp, ConnectionFailuresEndTheRun) {
+    UploadRun run(UploadMode::PassiveFtp);
+    std::string server = run.Doc().m_uploadSettings.m_server;
+    const struct {
+        std::string server;
+        std::string directory;
+        std::string password;
+        std::string message;
+    } cases[] = {
+        {server, "up/", "wrong", ""},
+        {"ftp://127.0.0.1:1", "up/", "secret", ""},
+        {server, "missing/", "secret", qm::LoadString(IDS_NO_DESTINATION_DIRECTORY)},
+        {"ftp://", "", "secret", qm::LoadString(IDS_INVALID_URL)},
+        {"ftp://host:99999", "", "secret", qm::LoadString(IDS_INVALID_URL)},
+        {"\\\\server\\share", "", "secret",
+         qm::LoadString(IDS_CANNOT_OPEN_URL) + " " + qm::LoadString(IDS_UPLOAD_NETWORK_SHARE)},
+        {run.Target().string() + "/missing", "", "secret", ""},
+    };
+    for (const auto& c : cases) {
+        run.ChangeSettings([&](CQuillmereDoc& doc) {
+            doc.m_uploadSettings.m_server = c.server;
+            doc.m_uploadSettings.m_serverFolder = c.directory;
+            doc.m_uploadSettings.m_password = c.password;
+        });
+        run.Upload();
+        std::string message = run.Uploader().GetLastMessage();
+        if (c.message.empty()) {
+            EXPECT_FALSE(message.empty()) << c.server;
+        } else {
+            EXPECT_EQ(message, c.message) << c.server;
+        }
+        EXPECT_FALSE(std::filesystem::exists(run.ListFile())) << c.server;
+    }
+    EXPECT_EQ(run.m_released, std::vector<DWORD>(std::size(cases), kUploadConnectionUser));
+    EXPECT_TRUE(run.TargetFiles().empty());
+}
+
+// A plain host name is tried as an FTP address; a directory loses only a trailing separator.
+TEST(UploadFtp, HostWithoutSchemeAndDirectoryWithoutSeparator) {
+    UploadRun run(UploadMode::PassiveFtp);
+    run.ChangeSettings([](CQuillmereDoc& doc) {
+        doc.m_uploadSettings.m_server = doc.m_uploadSettings.m_server.substr(6) + "/ignored/path";
+        doc.m_uploadSettings.m_serverFolder = "up";
+    });
+    run.AddTimerPicture(0);
+    run.Upload();
+    EXPECT_EQ(run.TargetFiles(), (Files{{"qlm_ts.jpg", "picture 0"}, {"cam.htm", "qlm_ts.jpg\n"}}));
+}
+
+// A server that answers nonsense, or nothing, fails the login within the time limits.
+TEST(UploadFtp, GarblingOrSilentServerFailsTheLogin) {
+    for (const std::string greeting : {"garbage\r\n", ""}) {
+        UploadRun run(UploadMode::Folder);
+        int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+        ASSERT_EQ(listen(listener, 4), 0);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        std::thread peer([&] {
+            int client = accept(listener, nullptr, nullptr);
+            if (client >= 0) {
+                (void)!write(client, greeting.data(), greeting.size());
+                char buffer[256];
+                while (read(client, buffer, sizeof(buffer)) > 0) {
+                }
+                close(client);
+            }
+        });
+        run.ChangeSettings([&](CQuillmereDoc& doc) {
+            doc.m_uploadSettings.m_server =
+                "ftp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        });
+        run.Upload();
+        EXPECT_FALSE(run.Uploader().GetLastMessage().empty());
+        EXPECT_NE(run.Uploader().GetLogText().find("failed"), std::string::npos);
+        shutdown(listener, SHUT_RDWR);
+        close(listener);
+        peer.join();
+    }
+}
+
+// A stop ends a run stuck in a slow transfer, and the run still releases its connection.
+TEST(UploadFtp, StopEndsASlowTransfer) {
+    UploadRun run(UploadMode::PassiveFtp, "10000");
+    run.Camera().AddPicture(EVT_TIMER, 0, 0, "", std::string(4 * 1024 * 1024, 'x'));
+    CFtpUploader& uploader = run.Uploader();
+    bool stopped = false;
+    run.Upload(uploader, [&] {
+        if (!stopped && uploader.GetLogText().find("Upload file ts_") != std::string::npos) {
+            EXPECT_FALSE(uploader.StartUpload());
+            uploader.RequestStop();
+            stopped = true;
+        }
+    });
+    EXPECT_EQ(run.m_released, std::vector<DWORD>{kUploadConnectionUser});
+    EXPECT_NE(uploader.GetLogText().find("Upload file ts_"), std::string::npos);
+    EXPECT_EQ(uploader.GetLogText().find("Rename"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, UploadFaults,
+                         testing::Values(UploadMode::Folder, UploadMode::PassiveFtp),
+                         qm::test::UploadModeName);
+
+} // namespace
