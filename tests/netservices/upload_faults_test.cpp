@@ -143,14 +143,15 @@ TEST(UploadFtp, ConnectionFailuresEndTheRun) {
         std::string password;
         std::string message;
     } cases[] = {
-        {server, "up/", "wrong", ""},
-        {"ftp://127.0.0.1:1", "up/", "secret", ""},
+        {server, "up/", "wrong", qm::LoadString(IDS_CANNOT_OPEN_URL)},
+        {"ftp://127.0.0.1:1", "up/", "secret", qm::LoadString(IDS_CANNOT_OPEN_URL)},
         {server, "missing/", "secret", qm::LoadString(IDS_NO_DESTINATION_DIRECTORY)},
         {"ftp://", "", "secret", qm::LoadString(IDS_INVALID_URL)},
         {"ftp://host:99999", "", "secret", qm::LoadString(IDS_INVALID_URL)},
         {"\\\\server\\share", "", "secret",
          qm::LoadString(IDS_CANNOT_OPEN_URL) + " " + qm::LoadString(IDS_UPLOAD_NETWORK_SHARE)},
-        {run.Target().string() + "/missing", "", "secret", ""},
+        {run.Target().string() + "/missing", "", "secret",
+         qm::LoadString(IDS_NO_DESTINATION_DIRECTORY)},
     };
     for (const auto& c : cases) {
         run.ChangeSettings([&](CQuillmereDoc& doc) {
@@ -159,12 +160,8 @@ TEST(UploadFtp, ConnectionFailuresEndTheRun) {
             doc.m_uploadSettings.m_password = c.password;
         });
         run.Upload();
-        std::string message = run.Uploader().GetLastMessage();
-        if (c.message.empty()) {
-            EXPECT_FALSE(message.empty()) << c.server;
-        } else {
-            EXPECT_EQ(message, c.message) << c.server;
-        }
+        // Where the cause has a text of its own (libcurl's, the system's), it follows.
+        EXPECT_EQ(run.Uploader().GetLastMessage().rfind(c.message, 0), 0u) << c.server;
         EXPECT_FALSE(std::filesystem::exists(run.ListFile())) << c.server;
     }
     EXPECT_EQ(run.m_released, std::vector<DWORD>(std::size(cases), kUploadConnectionUser));

@@ -1,3 +1,4 @@
+#include "engine/status_text.h"
 #include "netservices/upload_test_run.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,33 @@ TEST_P(Upload, PageWithoutPicturesIsPublished) {
     EXPECT_NE(put, std::string::npos);
     EXPECT_EQ(put, log.rfind("Upload file cam.htm.tmp"));
     EXPECT_EQ(run.Uploader().GetProgress(), 100);
+}
+
+// The main frame hears of each handled picture and of the end of a run, with the camera.
+TEST(UploadStatus, PostedToTheMainFrameUntilAStop) {
+    struct MainFrame : qm::MessageTarget {
+        LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM) override {
+            if (message == UM_UPLOADSTATUS) {
+                documents.push_back(reinterpret_cast<CQuillmereDoc*>(wParam));
+            }
+            return 0;
+        }
+        std::vector<CQuillmereDoc*> documents;
+        qm::WindowHandle handle{*this};
+    } frame;
+    SetStatusWindow(frame.handle.Get());
+    UploadRun run(UploadMode::Folder);
+    run.AddTimerPicture(0);
+    run.AddTimerPicture(1);
+    run.Upload();
+    // Two puts and two renames in the first pass, the ends of both passes.
+    EXPECT_EQ(frame.documents, std::vector<CQuillmereDoc*>(6, &run.Doc()));
+
+    frame.documents.clear();
+    run.Uploader().RequestStop();
+    run.Upload();
+    EXPECT_TRUE(frame.documents.empty());
+    SetStatusWindow(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, Upload,
