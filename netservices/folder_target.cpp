@@ -17,18 +17,6 @@ constexpr size_t kCopyBlock = 64 * 1024;
 
 } // namespace
 
-bool IsSafeRemoteName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") {
-        return false;
-    }
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\') {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string JoinPath(const std::string& first, const std::string& second) {
     size_t firstEnd = first.find_last_not_of('/');
     size_t secondStart = second.find_first_not_of('/');

@@ -2,7 +2,6 @@
 
 #include "platform/win_types.h"
 
-#include <atomic>
 #include <string>
 
 // Where an upload puts its files: an FTP server or a folder. Remote names are single file
