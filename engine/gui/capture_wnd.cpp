@@ -1,0 +1,544 @@
+#include "engine/gui/capture_wnd.h"
+
+#include "engine/capture_messages.h"
+#include "engine/frame_interval.h"
+#include "engine/game_port.h"
+#include "engine/image_entry.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/gui/screen_source.h"
+#include "imaging/image.h"
+#include "platform/kestra/kestra.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "platform/tick_clock.h"
+
+#include <cstdlib>
+#include <wx/utils.h>
+
+namespace {
+
+constexpr int kDeviceSourceType = 2;
+constexpr int kUrlSourceType = 3;
+constexpr int kScreenSourceType = 4;
+// Periods of 10 ms or less become 10 ms at start.
+constexpr int kMinPeriod = 10;
+// A silent source is reopened after its frame interval × "Reconnect if frames lost" plus this.
+constexpr std::int64_t kReconnectGraceMs = 10000;
+// Trigger polls above this value mean the trigger is held.
+constexpr int kTriggerHeldAbove = 60;
+constexpr std::uint64_t kMsPerSecond = 1000;
+
+HWND g_multiviewWnd = nullptr;
+
+void RaisePeriod(int& period) {
+    if (period <= kMinPeriod) {
+        period = kMinPeriod;
+    }
+}
+
+} // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CCaptureWnd, wxWindow)
+    EVT_TIMER(CCaptureWnd::kFrameTimerId, CCaptureWnd::OnTimerEvent)
+    EVT_PAINT(CCaptureWnd::OnPaint)
+    EVT_SIZE(CCaptureWnd::OnSize)
+    EVT_USER_MESSAGE(UM_NEWFRAME, CCaptureWnd::OnNewFrame)
+    EVT_USER_MESSAGE(UM_FILEREADY, CCaptureWnd::OnFileReady)
+    EVT_USER_MESSAGE(UM_AVIFRAME, CCaptureWnd::OnAviFrame)
+    EVT_USER_MESSAGE(UM_AUDIODATA, CCaptureWnd::OnAudioMessage)
+wxEND_EVENT_TABLE();
+// clang-format on
+
+CCaptureWnd::CCaptureWnd(wxWindow* parent, wxWindowID id) : wxWindow(parent, id) {
+    m_pSource = MakeSource(0);
+    DWORD useDotZeroName = 0;
+    CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadDword("UseDotZeroName", useDotZeroName);
+    m_useDotZeroName = useDotZeroName ? TRUE : FALSE;
+}
+
+CCaptureWnd::~CCaptureWnd() {
+    m_messages.Release();
+    m_frameTimer.Stop();
+    DetachSource();
+    if (m_pSettings && m_pSettings->m_pCaptureWnd == this) {
+        m_pSettings->m_pCaptureWnd = nullptr;
+    }
+    if (CQuillmereDoc* doc = GetDocument(); doc && doc->GetCaptureControl() == this) {
+        doc->SetCaptureControl(nullptr);
+    }
+}
+
+void CCaptureWnd::SetMultiviewWindow(HWND window) {
+    g_multiviewWnd = window;
+}
+
+const CImageSourceSettings* CCaptureWnd::GetSourceSettings() const {
+    return m_pSettings;
+}
+
+CQuillmereDoc* CCaptureWnd::GetDocument() const {
+    return m_pSettings ? m_pSettings->m_pDoc : nullptr;
+}
+
+void CCaptureWnd::SetConfig(CCaptureSettings* settings) {
+    m_pSettings = settings;
+    if (settings) {
+        settings->m_pCaptureWnd = this;
+    }
+    if (CQuillmereDoc* doc = GetDocument()) {
+        doc->SetCaptureControl(this);
+    }
+}
+
+int CCaptureWnd::GetFrameInterval() const {
+    const int maxInterval = m_pSource ? m_pSource->GetMaxInterval() : 1000;
+    if (!m_pSettings) {
+        return FrameInterval(maxInterval, CCaptureSettings(), nullptr, nullptr);
+    }
+    const CQuillmereDoc* doc = GetDocument();
+    return FrameInterval(maxInterval, *m_pSettings, doc ? &doc->m_eventSettings : nullptr,
+                         doc ? &doc->m_switchSettings : nullptr);
+}
+
+void CCaptureWnd::Invalidate(BOOL erase) {
+    Refresh(erase != FALSE);
+}
+
+void CCaptureWnd::InvalidateParent(BOOL erase) {
+    if (wxWindow* parent = GetParent()) {
+        parent->Refresh(erase != FALSE);
+    }
+}
+
+BOOL CCaptureWnd::ShowSettingsDialog(int id) {
+    return m_pSource->ShowSettingsDialog(id);
+}
+
+void CCaptureWnd::GetSettingsDialogs(std::vector<std::string>& names, std::vector<int>& ids) {
+    m_pSource->GetSettingsDialogs(names, ids);
+}
+
+BOOL CCaptureWnd::SetInput(int index) {
+    return m_pSource->SetInput(index);
+}
+
+void CCaptureWnd::GetInputs(std::vector<std::string>& names, std::vector<int>& ids) {
+    m_pSource->GetInputs(names, ids);
+}
+
+BOOL CCaptureWnd::GetDriverList(std::vector<std::string>& names) {
+    // The numbered capture drivers come with their source; until then there are none.
+    names.clear();
+    return TRUE;
+}
+
+BOOL CCaptureWnd::CanPreview() {
+    return m_pSource->CanPreview();
+}
+
+BOOL CCaptureWnd::IsPreviewing() {
+    return m_pSource->IsPreviewing();
+}
+
+BOOL CCaptureWnd::SetPreview(BOOL on) {
+    return m_pSource->SetPreview(on);
+}
+
+std::string CCaptureWnd::GetSourceInfo() {
+    return m_pSource->GetSourceInfo();
+}
+
+int CCaptureWnd::GetImageBitCount() {
+    return m_currentFrame ? m_currentFrame->GetDepth() : 0;
+}
+
+int CCaptureWnd::GetImageWidth() {
+    return m_currentFrame ? m_currentFrame->GetWidth() : 0;
+}
+
+int CCaptureWnd::GetImageHeight() {
+    return m_currentFrame ? m_currentFrame->GetHeight() : 0;
+}
+
+DWORD CCaptureWnd::GetFrameDuration() {
+    // Only a device source knows its frame duration, and none is built yet.
+    return 0;
+}
+
+LRESULT CCaptureWnd::OnFileReady(WPARAM, LPARAM) {
+    m_pSource->OnFileReady();
+    if (m_pSource->GetType() == kUrlSourceType) {
+        Invalidate(FALSE);
+    }
+    return 0;
+}
+
+LRESULT CCaptureWnd::OnAviFrame(WPARAM, LPARAM) {
+    if (CQuillmereDoc* doc = GetDocument()) {
+        doc->m_actionHandler.AddAviFrame();
+    }
+    return 0;
+}
+
+LRESULT CCaptureWnd::OnAudioMessage(WPARAM wParam, LPARAM lParam) {
+    if (CQuillmereDoc* doc = GetDocument()) {
+        doc->m_actionHandler.OnAudioData(reinterpret_cast<const BYTE*>(wParam),
+                                         static_cast<DWORD>(lParam));
+    }
+    return 0;
+}
+
+void CCaptureWnd::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    m_pSource->OnSize(0, event.GetSize().GetWidth(), event.GetSize().GetHeight());
+}
+
+int CCaptureWnd::SetDisplayMode(int mode) {
+    m_motion.DeleteDisplayImage();
+    const int previous = m_displayMode;
+    m_displayMode = mode;
+    return previous;
+}
+
+BOOL CCaptureWnd::SetLearnMask(BOOL on) {
+    m_motion.SetLearnMask(on);
+    return TRUE;
+}
+
+CImageSource* CCaptureWnd::MakeSource(int type) {
+    if (type == kScreenSourceType) {
+        return new CScreenSource(this);
+    }
+    return new CImageSource(this);
+}
+
+void CCaptureWnd::DetachSource() {
+    if (!m_pSource) {
+        return;
+    }
+    if (m_pSource->HasOtherClients()) {
+        m_pSource->RemoveClient(this);
+    } else {
+        delete m_pSource;
+    }
+    m_pSource = nullptr;
+}
+
+void CCaptureWnd::StartFrameTimer() {
+    m_frameTimer.Start(GetFrameInterval());
+}
+
+BOOL CCaptureWnd::SetSource(const std::string& deviceName, int type) {
+    if (deviceName.empty() || !m_pSettings) {
+        return FALSE;
+    }
+    m_frameTimer.Stop();
+    wxBusyCursor wait;
+    if (!m_pSource || type != m_pSource->GetType() || m_pSource->HasOtherClients()) {
+        DetachSource();
+        m_pSource = MakeSource(type);
+    }
+    m_repaintOnFrame = TRUE;
+    {
+        CQuillmereDoc* doc = GetDocument();
+        std::unique_lock<std::mutex> lock;
+        if (doc) {
+            lock = doc->LockSettings();
+        }
+        m_pSettings->m_deviceName = deviceName;
+        // The sources still to come stand in as the plain source, whose own type would lose
+        // the camera's choice; a source of a known type reports that type.
+        m_pSettings->m_sourceType =
+            type >= 1 && type <= kScreenSourceType ? type : m_pSource->GetType();
+    }
+    m_sourceOpen = m_pSource->Open();
+    if (!m_sourceOpen && type == kDeviceSourceType) {
+        ShareOpenDevice(deviceName, type);
+    }
+    StartFrameTimer();
+    m_lastFrame = qm::TickCount();
+    Invalidate(TRUE);
+    return m_sourceOpen;
+}
+
+void CCaptureWnd::ShareOpenDevice(const std::string& deviceName, int type) {
+    const CQuillmereDoc* ownDoc = GetDocument();
+    for (CQuillmereDoc* doc : CQuillmereDoc::GetOpenDocuments()) {
+        if (doc == ownDoc) {
+            continue;
+        }
+        const CCaptureSettings& other = doc->m_captureSettings;
+        if (other.m_deviceName != deviceName || other.m_sourceType != type ||
+            !other.m_pCaptureWnd || other.m_pCaptureWnd == this ||
+            !other.m_pCaptureWnd->m_pSource) {
+            continue;
+        }
+        DetachSource();
+        m_pSource = other.m_pCaptureWnd->m_pSource;
+        m_sourceOpen = m_pSource->AddClient(this);
+        return;
+    }
+}
+
+void CCaptureWnd::ReleaseSource() {
+    m_frameTimer.Stop();
+    if (m_pSource->HasOtherClients()) {
+        // The device stays with the cameras still using it; keeping a pointer to it would let
+        // this window reopen, or outlive, a source that is no longer its own.
+        m_pSource->RemoveClient(this);
+        m_pSource = MakeSource(0);
+    } else {
+        m_pSource->RemoveClient(this);
+    }
+    m_sourceOpen = FALSE;
+}
+
+BOOL CCaptureWnd::Start() {
+    if (!m_pSettings) {
+        return FALSE;
+    }
+    CQuillmereDoc* doc = GetDocument();
+    m_motion.Reset();
+    if (doc) {
+        auto lock = doc->LockSettings();
+        RaisePeriod(m_pSettings->m_motionCheckPeriod);
+        RaisePeriod(doc->m_eventSettings.m_timerPeriod);
+        RaisePeriod(doc->m_switchSettings.m_triggerPollPeriod);
+    } else {
+        RaisePeriod(m_pSettings->m_motionCheckPeriod);
+    }
+    const std::uint64_t now = qm::TickCount();
+    m_motionLevel = 0;
+    m_nextTriggerPoll = m_nextTimerPicture = m_nextCheck = m_lastFrame = now;
+    m_inactivityDeadline = now + m_pSettings->m_inactivityTime * kMsPerSecond;
+    m_triggerHold = 0;
+    if (doc) {
+        doc->m_postAlarmPicturesLeft = 0;
+    }
+
+    if (!m_sourceOpen && !SetSource(m_pSettings->m_deviceName, m_pSettings->m_sourceType)) {
+        return FALSE;
+    }
+    if (!m_pSource->Resume()) {
+        return FALSE;
+    }
+    SetDisplayMode(m_pSettings->m_viewMode);
+    const int interval = GetFrameInterval();
+    m_frameTimer.Start(interval);
+    if (interval == m_pSettings->m_motionCheckPeriod) {
+        m_nextCheck = 0;
+    }
+    if (doc && interval == doc->m_eventSettings.m_timerPeriod) {
+        m_nextTimerPicture = 0;
+    }
+    if (doc && interval == doc->m_switchSettings.m_triggerPollPeriod) {
+        m_nextTriggerPoll = 0;
+    }
+    m_running = TRUE;
+    if (doc) {
+        doc->m_actionHandler.SetRunning(TRUE);
+    }
+    return TRUE;
+}
+
+void CCaptureWnd::Stop(BOOL full) {
+    m_running = FALSE;
+    if (CQuillmereDoc* doc = GetDocument()) {
+        doc->m_actionHandler.SetRunning(FALSE);
+    }
+    if (full) {
+        m_frameTimer.Stop();
+    }
+    m_waiting = FALSE;
+    m_pSource->Stop(full);
+    m_repaintOnFrame = TRUE;
+    if (m_pSettings && m_pSettings->m_disconnectIfStopped) {
+        ReleaseSource();
+    }
+    SetDisplayMode(kDisplayImage);
+    Invalidate(TRUE);
+}
+
+void CCaptureWnd::OnTimerEvent(wxTimerEvent& event) {
+    OnTimer(event.GetId());
+}
+
+void CCaptureWnd::OnTimer(int timerId) {
+    if (timerId != kFrameTimerId) {
+        return;
+    }
+    if (m_pSource->RequestFrame(this)) {
+        // The source answered at once and has repainted the window already.
+        if (m_running) {
+            ProcessFrame(qm::TickCount());
+        }
+        return;
+    }
+    if (m_waiting) {
+        if (m_resumeRequest) {
+            m_pSource->Resume();
+            m_resumeRequest = FALSE;
+        }
+        const std::uint64_t now = qm::TickCount();
+        const std::int64_t silence = std::llabs(static_cast<std::int64_t>(now - m_lastFrame));
+        const std::int64_t limit = static_cast<std::int64_t>(GetFrameInterval()) *
+                                       (m_pSettings ? m_pSettings->m_reconnectAfter : 0) +
+                                   kReconnectGraceMs;
+        const bool leftReleased = !m_running && m_pSettings && m_pSettings->m_disconnectIfStopped;
+        if (silence > limit && !leftReleased) {
+            const BOOL wasRunning = m_running;
+            Stop(TRUE);
+            m_pSource->Close();
+            m_sourceOpen = m_pSource->Open();
+            if (m_sourceOpen && wasRunning) {
+                Start();
+            } else if (m_sourceOpen) {
+                // A window that only shows the live picture gets its frames again too.
+                StartFrameTimer();
+            }
+            m_lastFrame = now;
+            return;
+        }
+    }
+    m_waiting = TRUE;
+}
+
+LRESULT CCaptureWnd::OnNewFrame(WPARAM, LPARAM) {
+    if (qm::IsWindow(g_multiviewWnd)) {
+        qm::SendMessage(g_multiviewWnd, UM_NEWIMAGE, reinterpret_cast<WPARAM>(GetDocument()));
+    }
+    const HWND liveWindow = m_pSettings ? m_pSettings->m_liveSettingsWnd : nullptr;
+    if (liveWindow && qm::IsWindow(liveWindow)) {
+        qm::SendMessage(liveWindow, UM_NEWIMAGE, 0);
+    }
+    if (m_repaintOnFrame) {
+        Invalidate(FALSE);
+    }
+    // The tick count is monotonic and 64 bits wide: it never wraps, so the schedule never needs
+    // rebasing.
+    m_lastFrame = qm::TickCount();
+    if (m_running) {
+        ProcessFrame(m_lastFrame);
+    }
+    return 0;
+}
+
+void CCaptureWnd::ProcessFrame(std::uint64_t now) {
+    if (!m_pSettings) {
+        return;
+    }
+    if (const HWND liveWindow = m_pSettings->m_liveSettingsWnd) {
+        ProcessLiveFrame(now, liveWindow);
+        return;
+    }
+    CQuillmereDoc* doc = GetDocument();
+    if (!doc) {
+        return;
+    }
+    CheckMotionAndInactivity(now);
+    TakeTimerPicture(now);
+    PollTrigger(now);
+    doc->m_actionHandler.AddAviFrame();
+}
+
+// While a settings page shows the live values, motion detection only feeds the page: no alarm,
+// picture, trigger or recording.
+void CCaptureWnd::ProcessLiveFrame(std::uint64_t now, HWND liveWindow) {
+    if (!qm::IsWindow(liveWindow) ||
+        !IsLiveCheckDue(now, m_nextCheck, m_pSettings->m_motionCheckPeriod)) {
+        return;
+    }
+    if (DetectMotion()) {
+        qm::SendMessage(liveWindow, UM_MOTIONVALUES, m_motionLevel);
+    }
+    if (wxWindow* notify = m_notifyWnd.get()) {
+        notify->Refresh(false);
+    }
+}
+
+void CCaptureWnd::CheckMotionAndInactivity(std::uint64_t now) {
+    const CCaptureSettings& settings = *m_pSettings;
+    if (!(settings.m_motionDetection || settings.m_inactivityOn) ||
+        !IsDue(now, m_nextCheck, settings.m_motionCheckPeriod) || !DetectMotion()) {
+        return;
+    }
+    CActionHandler& handler = GetDocument()->m_actionHandler;
+    if (settings.m_motionDetection) {
+        handler.OnMotionFrame(m_motionLevel);
+    }
+    if (!settings.m_inactivityOn) {
+        return;
+    }
+    const std::uint64_t timeout = settings.m_inactivityTime * kMsPerSecond;
+    if (settings.m_inactivityThreshold < m_motionLevel) {
+        m_inactivityDeadline = now + timeout;
+    } else if (m_inactivityDeadline < now) {
+        if (CImageEntry* entry = NewImageEntry(EVT_INACTIVITY, 0)) {
+            handler.ProcessImage(entry);
+        }
+        m_inactivityDeadline = now + timeout;
+    }
+}
+
+void CCaptureWnd::TakeTimerPicture(std::uint64_t now) {
+    CQuillmereDoc* doc = GetDocument();
+    const CEventSettings& events = doc->m_eventSettings;
+    if (!events.m_timerPictures || !IsDue(now, m_nextTimerPicture, events.m_timerPeriod)) {
+        return;
+    }
+    if (CImageEntry* entry = NewImageEntry(EVT_TIMER, 0)) {
+        doc->m_actionHandler.ProcessImage(entry);
+    }
+}
+
+void CCaptureWnd::PollTrigger(std::uint64_t now) {
+    CQuillmereDoc* doc = GetDocument();
+    const CSwitchSettings& switches = doc->m_switchSettings;
+    if (!(switches.m_triggerFlags & kTriggerEnabled) ||
+        !IsDue(now, m_nextTriggerPoll, switches.m_triggerPollPeriod)) {
+        return;
+    }
+    CActionHandler& handler = doc->m_actionHandler;
+    if (ReadGameportChannel(switches.m_triggerFlags, switches.m_triggerChannel) >
+        kTriggerHeldAbove) {
+        m_triggerHold = switches.m_triggerHold;
+        handler.OnTriggerEvent(TRUE);
+    } else if (m_triggerHold > 0) {
+        --m_triggerHold;
+        handler.OnTriggerEvent(FALSE);
+    } else {
+        handler.UpdateTriggerPreBuffer();
+    }
+}
+
+BOOL CCaptureWnd::DetectMotion() {
+    if (!m_currentFrame || !m_pSettings) {
+        return FALSE;
+    }
+    const CQuillmereDoc* doc = GetDocument();
+    const CImage* mask = m_pSettings->m_useMask && doc ? doc->GetMask() : nullptr;
+    switch (m_motion.Detect(m_currentFrame.get(), mask, m_displayMode, *m_pSettings)) {
+    case MotionOutcome::kLevel:
+        m_motionLevel = m_motion.GetLevel();
+        return TRUE;
+    case MotionOutcome::kRestartSource:
+        RestartSource();
+        return FALSE;
+    case MotionOutcome::kNoLevel:
+        break;
+    }
+    return FALSE;
+}
+
+// The pictures froze: reopen the source from scratch. When it does not open, the window stays
+// stopped and shows the source's error text.
+void CCaptureWnd::RestartSource() {
+    const std::string deviceName = m_pSettings->m_deviceName;
+    const int type = m_pSettings->m_sourceType;
+    Stop(TRUE);
+    ReleaseSource();
+    if (SetSource(deviceName, type)) {
+        Start();
+    }
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "engine/capture_control.h"
+#include "engine/motion_detector.h"
+#include "imaging/image_source.h"
+#include "platform/gui/message_event.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+class CImageEntry;
+class CQuillmereDoc;
+struct CCaptureSettings;
+
+// The live video window of one camera. It owns the camera's image source (or shares a device's
+// with other cameras) and the current frame, asks the source for frames on its frame timer,
+// reopens a source that falls silent, and while it runs puts every frame through the camera's
+// checks: motion detection, inactivity and periodic pictures, the external trigger and the alarm
+// recording. It paints the frame, or a motion-detection image, stretched over itself. GUI
+// thread only.
+class CCaptureWnd : public wxWindow, public CImageSourceClient, public CCaptureControl {
+public:
+    static constexpr int kFrameTimerId = 100;
+
+    explicit CCaptureWnd(wxWindow* parent, wxWindowID id = wxID_ANY);
+    ~CCaptureWnd() override;
+
+    // CImageSourceClient and CCaptureControl
+    HWND GetSafeHwnd() const override { return m_messages.GetSafeHwnd(); }
+    const CImageSourceSettings* GetSourceSettings() const override;
+    int GetFrameInterval() const override;
+    int GetFrameInterval() override { return std::as_const(*this).GetFrameInterval(); }
+    void Invalidate(BOOL erase) override;
+    void InvalidateParent(BOOL erase) override;
+
+    // Forwarded to the image source.
+    virtual BOOL ShowSettingsDialog(int id);
+    virtual void GetSettingsDialogs(std::vector<std::string>& names, std::vector<int>& ids);
+    virtual BOOL SetInput(int index);
+    virtual void GetInputs(std::vector<std::string>& names, std::vector<int>& ids);
+    virtual BOOL GetDriverList(std::vector<std::string>& names);
+    virtual BOOL CanPreview();
+    virtual BOOL IsPreviewing();
+    virtual BOOL SetPreview(BOOL on);
+    virtual std::string GetSourceInfo();
+    // Of the current frame; 0 without one.
+    virtual int GetImageBitCount();
+    virtual int GetImageWidth();
+    virtual int GetImageHeight();
+    // 100-ns units of a device source; 0 for other sources.
+    virtual DWORD GetFrameDuration();
+    // A new picture of the current frame, which it borrows, owned by the caller; null without a
+    // frame.
+    CImageEntry* NewImageEntry(int eventType, int counter) override;
+    virtual void ReleaseSource();
+    // Makes (or keeps and reopens) the source of the type for the device; FALSE when it does not
+    // open. An empty device name changes nothing.
+    BOOL SetSource(const std::string& deviceName, int type) override;
+    virtual LRESULT OnNewFrame(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnFileReady(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnAviFrame(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAudioMessage(WPARAM wParam, LPARAM lParam);
+
+    // Starts processing frames (monitoring, or a settings page's live preview); FALSE when the
+    // source cannot be opened or resumed.
+    BOOL Start() override;
+    // Stops processing; with full also the frame timer, so the live picture stops too.
+    void Stop(BOOL full) override;
+    BOOL IsRunning() const { return m_running; }
+    BOOL IsSourceOpen() const { return m_sourceOpen; }
+    BOOL IsFrameTimerRunning() const { return m_frameTimer.IsRunning(); }
+
+    void OnTimer(int timerId);
+    // The per-frame checks of a running window at the tick now.
+    void ProcessFrame(std::uint64_t now);
+    // One motion check of the current frame; TRUE when it produced a level.
+    BOOL DetectMotion();
+
+    // A temporary frame file for the URL or file source: "tm" and the time in the image folder.
+    std::string MakeFileName();
+
+    CImage* GetCurrentImage() const { return m_currentFrame.get(); }
+    const CImage* GetShownImage() const;
+    const CImage* GetMaskImage() const { return m_motion.GetMaskImage(); }
+    DWORD GetMotionLevel() const { return m_motionLevel; }
+    int GetMotionAverage() const { return m_motion.GetAverage(); }
+    int GetDisplayMode() const { return m_displayMode; }
+    // Returns the previous mode; the new one starts from a black display image.
+    int SetDisplayMode(int mode);
+    BOOL SetLearnMask(BOOL on);
+    // A window repainted after each live check (the mask editor).
+    void SetNotifyWnd(wxWindow* window) { m_notifyWnd = window; }
+    // Binds the window to capture settings and names it to their document.
+    void SetConfig(CCaptureSettings* settings);
+    CCaptureSettings* GetConfig() const { return m_pSettings; }
+    CImageSource* GetSource() const { return m_pSource; }
+
+    // The multiview window, which hears of every new frame; null while there is none.
+    static void SetMultiviewWindow(HWND window);
+
+protected:
+    // The image source of a type: the screen source for 4, the plain source (no source) for
+    // types whose source is not available.
+    virtual CImageSource* MakeSource(int type);
+
+private:
+    CQuillmereDoc* GetDocument() const;
+    void OnTimerEvent(wxTimerEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void StartFrameTimer();
+    // Leaves the source: the last window of a shared device deletes it, others only leave.
+    void DetachSource();
+    // A device source that would not open may be open for another camera: share it.
+    void ShareOpenDevice(const std::string& deviceName, int type);
+    void RestartSource();
+    void ProcessLiveFrame(std::uint64_t now, HWND liveWindow);
+    void CheckMotionAndInactivity(std::uint64_t now);
+    void TakeTimerPicture(std::uint64_t now);
+    void PollTrigger(std::uint64_t now);
+    void PaintFrame(wxDC& dc, const CImage& image);
+    void PaintErrorText(wxDC& dc);
+
+    qm::gui::WindowMessageTarget m_messages{*this};
+    wxTimer m_frameTimer{this, kFrameTimerId};
+    BOOL m_repaintOnFrame = TRUE;
+    int m_displayMode = kDisplayImage;
+    std::string m_tempNameTime;
+    int m_tempNameCounter = 0;
+    BOOL m_useDotZeroName = FALSE;
+    int m_triggerHold = 0;
+    DWORD m_motionLevel = 0;
+    std::uint64_t m_nextCheck = 0;
+    std::uint64_t m_nextTimerPicture = 0;
+    std::uint64_t m_nextTriggerPoll = 0;
+    std::uint64_t m_inactivityDeadline = 0;
+    std::uint64_t m_lastFrame = 0;
+    int m_shownAspect = 0;
+    wxWeakRef<wxWindow> m_notifyWnd;
+    CMotionDetector m_motion;
+    CImageSource* m_pSource = nullptr;
+    CCaptureSettings* m_pSettings = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,110 @@
+#include "engine/gui/capture_wnd.h"
+#include "imaging/image.h"
+
+#include <sstream>
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+
+namespace {
+
+constexpr int kAspectScale = 1000;
+constexpr int kTabWidth = 8;
+
+std::string ExpandTabs(const std::string& text) {
+    std::string expanded;
+    int column = 0;
+    for (char c : text) {
+        if (c == '\t') {
+            do {
+                expanded += ' ';
+            } while (++column % kTabWidth != 0);
+        } else {
+            expanded += c;
+            column = c == '\n' ? 0 : column + 1;
+        }
+    }
+    return expanded;
+}
+
+// The text broken into lines at blanks so that each fits the width; a word longer than the width
+// gets a line of its own.
+std::vector<wxString> WrapText(wxDC& dc, const std::string& text, int width) {
+    std::vector<wxString> lines;
+    std::istringstream paragraphs(ExpandTabs(text));
+    std::string paragraph;
+    while (std::getline(paragraphs, paragraph)) {
+        wxString line;
+        std::istringstream words(paragraph);
+        std::string word;
+        while (words >> word) {
+            wxString candidate = line.empty() ? wxString(word) : line + " " + word;
+            if (!line.empty() && dc.GetTextExtent(candidate).GetWidth() > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+const CImage* CCaptureWnd::GetShownImage() const {
+    switch (m_displayMode) {
+    case kDisplayImage:
+        return m_sourceOpen ? m_currentFrame.get() : nullptr;
+    case kDisplayMask:
+        return m_motion.GetMaskImage();
+    default:
+        return m_motion.GetDisplayImage();
+    }
+}
+
+void CCaptureWnd::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    if (!m_repaintOnFrame) {
+        return;
+    }
+    const CImage* image = GetShownImage();
+    if (image && image->IsValid() && image->GetHeight() > 0) {
+        PaintFrame(dc, *image);
+    } else {
+        PaintErrorText(dc);
+    }
+}
+
+void CCaptureWnd::PaintFrame(wxDC& dc, const CImage& image) {
+    const int aspect = image.GetWidth() * kAspectScale / image.GetHeight();
+    if (aspect != m_shownAspect) {
+        // The video pane lays itself out again for the new proportions.
+        if (wxWindow* parent = GetParent()) {
+            parent->SendSizeEvent(wxSEND_EVENT_POST);
+            parent->Refresh(true);
+        }
+    }
+    m_shownAspect = aspect;
+    if (m_pSource->IsPreviewing()) {
+        m_repaintOnFrame = FALSE;
+    }
+    const wxSize client = GetClientSize();
+    image.Stretch(&dc, 0, 0, client.GetWidth(), client.GetHeight(), 0, 0, image.GetWidth(),
+                  image.GetHeight());
+}
+
+void CCaptureWnd::PaintErrorText(wxDC& dc) {
+    const wxSize client = GetClientSize();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.DrawRectangle(0, 0, client.GetWidth(), client.GetHeight());
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
+    dc.SetFont(GetFont());
+    int y = 0;
+    for (const wxString& line : WrapText(dc, m_pSource->GetErrorText(), client.GetWidth())) {
+        dc.DrawText(line, 0, y);
+        y += dc.GetCharHeight();
+    }
+}
