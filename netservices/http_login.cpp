@@ -56,27 +56,28 @@ std::array<unsigned char, 32> CHttpLogin::Digest(const std::string& password) co
 }
 
 bool CHttpLogin::MayCheck(const std::string& address) {
-    std::uint64_t now = qm::TickCount();
-    auto found = m_checks.find(address);
-    if (found == m_checks.end()) {
-        if (m_checks.size() >= kMaxThrottledAddresses) {
-            std::erase_if(m_checks, [&](const auto& entry) {
-                return now - entry.second.back() >= kCheckWindowMs;
-            });
-            if (m_checks.size() >= kMaxThrottledAddresses) {
-                m_checks.erase(m_checks.begin());
-            }
+    const std::uint64_t now = qm::TickCount();
+    auto hasRoom = [now](std::deque<std::uint64_t>& times, size_t limit) {
+        while (!times.empty() && now - times.front() >= kCheckWindowMs) {
+            times.pop_front();
         }
-        found = m_checks.emplace(address, std::deque<std::uint64_t>()).first;
+        return times.size() < limit;
+    };
+    if (m_checks.size() >= kMaxThrottledAddresses && !m_checks.contains(address)) {
+        for (auto it = m_checks.begin(); it != m_checks.end();) {
+            it = hasRoom(it->second, 1) ? m_checks.erase(it) : std::next(it);
+        }
+        if (m_checks.size() >= kMaxThrottledAddresses) {
+            m_checks.erase(m_checks.begin());
+        }
     }
-    std::deque<std::uint64_t>& times = found->second;
-    while (!times.empty() && now - times.front() >= kCheckWindowMs) {
-        times.pop_front();
-    }
-    if (times.size() >= static_cast<size_t>(kMaxChecksPerSecond)) {
+    std::deque<std::uint64_t>& fromAddress = m_checks[address];
+    if (!hasRoom(fromAddress, kMaxChecksPerSecond) ||
+        !hasRoom(m_allChecks, kMaxChecksPerSecondOverall)) {
         return false;
     }
-    times.push_back(now);
+    fromAddress.push_back(now);
+    m_allChecks.push_back(now);
     return true;
 }
 

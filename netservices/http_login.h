@@ -17,8 +17,9 @@ public:
     static constexpr const char* kCookieName = "QmSession";
     static constexpr size_t kMaxSessions = 256;
     // Hashing a password costs tens of milliseconds on the GUI thread, so a client gets only a
-    // few wrong guesses a second.
-    static constexpr int kMaxChecksPerSecond = 3;
+    // few wrong guesses a second, and all clients together only a few more.
+    static constexpr size_t kMaxChecksPerSecond = 3;
+    static constexpr size_t kMaxChecksPerSecondOverall = 10;
     static constexpr size_t kMaxThrottledAddresses = 256;
 
     // passwordHash empty: no login. validitySeconds: how long a session lives without requests.
@@ -61,4 +62,5 @@ private:
     bool m_hasVerifiedDigest = false;
     std::array<unsigned char, 32> m_verifiedDigest{};
     std::map<std::string, std::deque<std::uint64_t>> m_checks; // address -> times in ms
+    std::deque<std::uint64_t> m_allChecks;
 };

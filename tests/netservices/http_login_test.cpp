@@ -49,6 +49,16 @@ TEST_F(HttpLogin, WrongPasswordsAreThrottledPerAddressButTheRightOneStillWorks) 
     EXPECT_FALSE(login.CheckPassword("wrong", "10.0.0.3"));
 }
 
+TEST_F(HttpLogin, ManyAddressesTogetherGetOnlyAFewChecksASecond) {
+    CHttpLogin login(m_hash, 900);
+    for (size_t i = 0; i < CHttpLogin::kMaxChecksPerSecondOverall; ++i) {
+        EXPECT_FALSE(login.CheckPassword("wrong", "10.2.0." + std::to_string(i)));
+    }
+    EXPECT_FALSE(login.CheckPassword("s3cret", "10.3.0.1")) << "no check left this second";
+    m_now += 1000;
+    EXPECT_TRUE(login.CheckPassword("s3cret", "10.3.0.1"));
+}
+
 TEST_F(HttpLogin, OneSessionPerAddressAndRecordsAreCapped) {
     CHttpLogin login(m_hash, 900);
     std::string first = login.AuthorizeClient("10.0.0.1");
