@@ -17,16 +17,6 @@ CActionHandler::Services g_services;
 constexpr int kBufferTypeAtOnce = 0;
 constexpr int kBufferTypeOverlaid = 1;
 
-// Monitoring's start opens every rate limit: the last actions lie on 1 January 1970, 01:00 local.
-std::time_t RateLimitsOpen() {
-    std::tm local{};
-    local.tm_year = 70;
-    local.tm_mday = 1;
-    local.tm_hour = 1;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
-
 bool HasFile(const CImageEntry& record) {
     return record.m_format != FMT_MEMORY && record.m_format != FMT_NEW;
 }
@@ -37,11 +27,17 @@ void CActionHandler::InstallServices(Services services) {
     g_services = std::move(services);
 }
 
+const CActionHandler::Services& CActionHandler::GetServices() {
+    return g_services;
+}
+
 CActionHandler::CActionHandler() = default;
 
 CActionHandler::~CActionHandler() {
     StopAviRecording(FALSE);
     CloseSound();
+    JoinMailThread();
+    DeleteUploadJob();
 }
 
 void CActionHandler::Init(CQuillmereDoc* doc) {
@@ -49,8 +45,7 @@ void CActionHandler::Init(CQuillmereDoc* doc) {
 }
 
 BOOL CActionHandler::Start() {
-    const std::time_t open = RateLimitsOpen();
-    m_lastUpload = m_lastMinimize = m_lastNetSend = m_lastMail = m_lastProgramRun = open;
+    OpenRateLimits();
     CCaptureControl* capture = m_pDoc->GetCaptureControl();
     if (!capture || !capture->Start()) {
         return FALSE;
@@ -223,10 +218,10 @@ void CActionHandler::QueueImage(std::unique_ptr<CImageEntry> record) {
         if (events.m_staticNameForMotion) {
             record->m_flags.fetch_or(IEF_COPYSTATIC);
         }
-        ApplyMailRule(*record);
+        QueueForMail(record.get());
         break;
     case EVT_INACTIVITY:
-        ApplyMailRule(*record);
+        QueueForMail(record.get());
         break;
     case EVT_TIMER:
         if (events.m_staticNameForTimer) {
@@ -237,24 +232,11 @@ void CActionHandler::QueueImage(std::unique_ptr<CImageEntry> record) {
         break;
     }
     if (m_pDoc->m_uploadSettings.m_uploadOn) {
-        m_uploadDue = TRUE;
+        SetUploadDue();
     }
     CImageEntry* added = record.get();
     m_pDoc->AppendImage(std::move(record));
     m_pDoc->NotifyViews(nullptr, HINT_IMAGEADDED, added);
-}
-
-void CActionHandler::ApplyMailRule(CImageEntry& record) {
-    const CEventSettings& events = m_pDoc->m_eventSettings;
-    std::lock_guard lock(m_connectionLock);
-    if (!events.m_sendMail || m_mailThread.IsRunning()) {
-        return;
-    }
-    if (events.m_mailRateLimitOn && m_lastMail + events.m_mailRateLimit >= qm::CurrentTime()) {
-        return;
-    }
-    record.m_flags.fetch_or(IEF_MAILPENDING);
-    m_mailQueue.push_back(&record);
 }
 
 void CActionHandler::RunAlarmActions() {
@@ -262,8 +244,8 @@ void CActionHandler::RunAlarmActions() {
     if (events.m_playSound && g_services.playSound) {
         g_services.playSound(events.m_soundFile);
     }
-    if (events.m_minimizeForeground && g_services.minimizeForegroundWindow) {
-        g_services.minimizeForegroundWindow(*this);
+    if (events.m_minimizeForeground) {
+        MinimizeForegroundWindow();
     }
     if (events.m_bringToForeground && g_services.bringToForeground) {
         g_services.bringToForeground(*m_pDoc);

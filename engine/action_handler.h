@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/action_transports.h"
 #include "platform/dispatch.h"
 #include "platform/dispatch_wait.h"
 #include "platform/win_types.h"
@@ -20,6 +21,10 @@ class CImageEntry;
 class CKestraLibrary;
 class CQuillmereDoc;
 
+// Posted by the image worker to the camera's image list view when the image folder's disk is
+// nearly full: wParam the free megabytes.
+constexpr UINT UM_DISKFULL = WM_USER + 13;
+
 // The alarm engine of one camera. It turns the capture window's checks into pictures to keep:
 // it counts motion checks until an alarm is confirmed, holds the pictures taken before in a
 // pre-alarm ring, takes post-alarm pictures after it, takes trigger pictures with a pre-trigger
@@ -36,13 +41,15 @@ public:
         CKestraLibrary* soundLibrary = nullptr;
         // Plays a sound file asynchronously, unless a sound is still playing.
         std::function<void(const std::string& soundFile)> playSound;
-        std::function<void(CActionHandler& handler)> minimizeForegroundWindow;
+        // Iconifies whatever window has the focus, of any program.
+        std::function<void()> minimizeForegroundWindow;
         // Activates the camera's window and brings the main window to the front.
         std::function<void(CQuillmereDoc& doc)> bringToForeground;
         // The tray icon: 0 idle, 1 running, 2 motion.
         std::function<void(int state)> setTrayIconState;
     };
     static void InstallServices(Services services);
+    static const Services& GetServices();
 
     // Quiet checks tolerated before the alarm count, or the recording, ends.
     static constexpr int kHoldOffChecks = 10;
@@ -79,30 +86,92 @@ public:
     // Ends the open recording: kept, it joins the camera's image store; else its file goes.
     void StopAviRecording(BOOL keep);
 
-    // Pictures waiting for the mail sender (owned by the camera's image store), under
-    // m_connectionLock together with the connection state below.
-    std::vector<CImageEntry*> m_mailQueue;
-    std::string m_statusText;
-    std::mutex m_connectionLock;
-    bool m_connected = false;
-    int m_connectionUsers = 0;
-    BOOL m_uploadDue = FALSE;
-    // When each rate-limited action last ran.
-    std::time_t m_lastUpload = 0;
-    std::time_t m_lastMinimize = 0;
-    std::time_t m_lastNetSend = 0;
-    std::time_t m_lastMail = 0;
-    std::time_t m_lastProgramRun = 0;
-    qm::WorkerThread m_mailThread;
+    // ---- Actions of queued pictures, rate limits and dial-up users -----------------------
+    // (action_handler_actions.cpp, action_handler_mail.cpp, action_handler_connection.cpp)
+
+    // Connection users: the actions that want the dial-up line.
+    static constexpr DWORD kNetSendUser = 4;
+    static constexpr DWORD kMailUser = 8;
+    static constexpr DWORD kUploadUser = 32;
+
+    // On the image worker: the record's pending work and the actions it asks for. TRUE when the
+    // record was saved by this call.
+    BOOL CompleteImage(CImageEntry* record);
+    // 0 started or held back by the rate limit, 1 the program could not be started.
+    int RunProgram(CImageEntry* record);
+    // 0 sent, 1 failed, 2 held back by the rate limit.
+    int SendNetMessage(CImageEntry* record);
+    // On the GUI thread; held back by its rate limit.
+    void MinimizeForegroundWindow();
+
+    // Queues a picture for mail when mail is on, no mail is being sent and the mail rate limit
+    // allows. TRUE when queued.
+    BOOL QueueForMail(CImageEntry* record);
+    void SetUploadDue() { m_uploadDue.store(true); }
+    // Starts the mail thread when the queued pictures are due.
+    void StartMailThread();
+    // Waits for a running mail thread (the transport's time-outs bound the wait) and empties
+    // the queue; before the records are freed.
+    void JoinMailThread();
+    BOOL IsMailRunning() const;
+    // 0 sent, 1 failed, else the id of the error's text (2006: no address).
+    int SendMailSmtp(CImageEntry* first, const std::vector<CImageEntry*>& pictures);
+    int SendMailMapi(CImageEntry* first, const std::vector<CImageEntry*>& pictures);
+
+    // Under the connection lock: adds the users and dials in when not connected. TRUE when
+    // connected.
+    BOOL AcquireConnection(DWORD users);
+    // Removes the users and hangs up after the last one. TRUE when this call hung up.
+    BOOL ReleaseConnection(DWORD users);
+
+    // Every rate limit opens, as monitoring starts.
+    void OpenRateLimits();
+
+    // The camera's upload job, made at the first upload; null before.
+    CUploadJob* GetUploadJob() const;
+    BOOL IsUploadRunning() const;
+    // Asks a running upload to stop, waits for it and deletes the job (the camera closes).
+    void DeleteUploadJob();
 
 private:
+    struct MailJob {
+        CImageEntry* m_first = nullptr;
+        std::vector<CImageEntry*> m_pictures;
+    };
+    void SendMailThread(MailJob job);
+    // Counts the users in without dialling, so the line stays up until they come for it.
+    void ReserveConnection(DWORD users);
+    void StartUploadIfDue();
+    void CheckFreeDisk() const;
+
+    // Short: appended on the GUI thread, emptied on the worker; never held across a dial.
+    mutable std::mutex m_mailLock;
+    std::vector<CImageEntry*> m_mailQueue; // not owned
+    bool m_mailRunning = false;            // under m_mailLock
+    qm::WorkerThread m_mailThread;
+
+    // Taken before the process-wide dial-up lock, never the other way round.
+    std::mutex m_connectionLock;
+    bool m_connected = false; // under m_connectionLock
+    DWORD m_connectionUsers = 0;
+
+    std::atomic<bool> m_uploadDue{false};
+    mutable std::mutex m_uploadLock;
+    std::unique_ptr<CUploadJob> m_pUploadJob; // under m_uploadLock
+
+    std::atomic<std::time_t> m_lastUpload{0};
+    std::atomic<std::time_t> m_lastMinimize{0};
+    std::atomic<std::time_t> m_lastNetSend{0};
+    std::atomic<std::time_t> m_lastMail{0};
+    std::atomic<std::time_t> m_lastProgramRun{0};
+    // ---- end of the actions ---------------------------------------------------------------
+
     using Ring = std::deque<std::unique_ptr<CImageEntry>>;
 
     std::unique_ptr<CImageEntry> NewImageEntry(int eventType, int counter) const;
     // The part of a picture's work done at once, by the buffer type.
     void PrepareImage(CImageEntry& record) const;
     void QueueImage(std::unique_ptr<CImageEntry> record);
-    void ApplyMailRule(CImageEntry& record);
     void RunAlarmActions();
     void SetTrayIconState(int state) const;
     // Drops the oldest records, with their files, until at most keep are left.

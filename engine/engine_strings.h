@@ -14,3 +14,11 @@ constexpr UINT IDS_SORT_IMAGES = 40301; // "%s: Sort %d images"
 constexpr UINT IDS_FILL_LIST = 40302;   // "%s: Fill List"
 constexpr UINT IDS_READY = 40303;
 constexpr UINT IDS_STAMP_FAILED = 40304;
+
+// Texts of the alarm engine's actions.
+constexpr UINT IDS_BAD_MAIL_ADDRESS = 2006;
+constexpr UINT IDS_MAIL_SENT = 2008;
+constexpr UINT IDS_DISK_FULL = 2014; // "%d" the free megabytes
+constexpr UINT IDS_MAIL_UNAVAILABLE = 40310;
+constexpr UINT IDS_SAVE_FAILED = 40311;    // "%s" the picture's path
+constexpr UINT IDS_PROGRAM_FAILED = 40312; // "%s" the program

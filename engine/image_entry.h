@@ -89,6 +89,9 @@ public:
     // picture in memory afterwards. A converted file replaces the old one only once written; a
     // failed write keeps the old file and the record's name for it.
     BOOL Save(int format);
+    // The copy under the static latest-picture name that IEF_COPYSTATIC asks for, made from the
+    // saved file when the picture was saved before the flag was set.
+    void CopyStaticIfDue();
     // Stamps the title and the logo into the picture. A picture in memory is replaced by the
     // stamped one; a picture on disk is rewritten through a temporary file, so it is never lost.
     void ApplyOverlay();

@@ -97,6 +97,13 @@ BOOL CImageEntry::Save(int format) {
     return TRUE;
 }
 
+void CImageEntry::CopyStaticIfDue() {
+    if ((m_flags.load() & IEF_COPYSTATIC) && m_format < FMT_AVI && GetDocument()) {
+        CopyToStaticName(GetFullPath());
+        m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_COPYSTATIC));
+    }
+}
+
 void CImageEntry::CopyToStaticName(const std::string& path) {
     CQuillmereDoc* doc = GetDocument();
     CEventSettings settings;

@@ -79,6 +79,7 @@ CImageStore::~CImageStore() {
 }
 
 void CImageStore::ClearStore() {
+    ReleaseRecords();
     CloseSearch();
     m_reading = false;
     m_pCurrentNode = nullptr;
@@ -385,6 +386,7 @@ void CImageStore::ApplyPendingWork(const CIniFile& list) {
 }
 
 void CImageStore::CloseImageStore() {
+    ReleaseRecords();
     CloseSearch();
     m_reading = false;
     CIniFile pending;

@@ -110,6 +110,9 @@ protected:
     virtual BOOL UsesDotZeroNames() const = 0;
     // The file format in which a picture still in memory is saved when the camera closes.
     virtual int GetSaveFormat() const = 0;
+    // Called before the records are freed (closing, rescanning): whoever still holds some,
+    // such as a mail being sent, lets go of them first.
+    virtual void ReleaseRecords() {}
 
 private:
     void FinishReading();

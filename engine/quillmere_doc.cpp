@@ -35,6 +35,8 @@ CQuillmereDoc::CQuillmereDoc() {
 CQuillmereDoc::~CQuillmereDoc() {
     // The recording's record and the rings' pictures lie in folders that the store frees.
     m_actionHandler.StopAviRecording(FALSE);
+    // The upload reads the records, which go with the image store.
+    m_actionHandler.DeleteUploadJob();
     m_actionHandler.ClearImageLists();
     CloseImageStore();
     std::lock_guard lock(g_documentsMutex);
@@ -199,4 +201,8 @@ std::string CQuillmereDoc::GetNewPictureFolder() {
     }
     // Without a record the keywords take the current time, not the picture's.
     return ExpandKeywords(this, subFolder);
+}
+
+void CQuillmereDoc::ReleaseRecords() {
+    m_actionHandler.JoinMailThread();
 }

@@ -147,6 +147,7 @@ protected:
     std::string GetStoreTitle() const override { return GetTitle(); }
     BOOL UsesDotZeroNames() const override { return m_useDotZeroName ? TRUE : FALSE; }
     int GetSaveFormat() const override;
+    void ReleaseRecords() override;
 
 private:
     // Loads the file's lines; false (reported when it is no camera file) when unreadable.

@@ -1,0 +1,229 @@
+#include "engine/action_handler.h"
+#include "engine/app_services.h"
+#include "engine/engine_strings.h"
+#include "engine/error_log.h"
+#include "engine/keyword_expansion.h"
+#include "engine/quillmere_doc.h"
+#include "platform/child_process.h"
+#include "platform/string_table.h"
+#include "platform/tick_clock.h"
+
+namespace {
+
+// A rate limit of `seconds` after `last` still holds back an action at `now`.
+bool HeldBack(bool limitOn, std::time_t last, int seconds, std::time_t now) {
+    return limitOn && now < last + seconds;
+}
+
+bool IsActionEvent(int eventType) {
+    return eventType == EVT_TRIGGER || eventType == EVT_INACTIVITY || eventType == EVT_MOTION;
+}
+
+// Splits at blanks outside double quotes; the quotes only group and are dropped.
+std::vector<std::string> SplitArguments(const std::string& text) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool quoted = false;
+    bool inArgument = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inArgument = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (inArgument) {
+                arguments.push_back(current);
+                current.clear();
+                inArgument = false;
+            }
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument) {
+        arguments.push_back(current);
+    }
+    return arguments;
+}
+
+} // namespace
+
+void CActionHandler::OpenRateLimits() {
+    for (auto* last :
+         {&m_lastUpload, &m_lastMinimize, &m_lastNetSend, &m_lastMail, &m_lastProgramRun}) {
+        last->store(0);
+    }
+}
+
+void CActionHandler::CheckFreeDisk() const {
+    std::uint64_t freeMB = 0;
+    int minimum = 0;
+    {
+        auto lock = m_pDoc->LockSettings();
+        minimum = m_pDoc->m_eventSettings.m_freeSpaceMinimum;
+    }
+    if (CAppServices::GetDiskFreeMB(m_pDoc->GetImageDir(), freeMB) &&
+        static_cast<std::int64_t>(freeMB) < minimum) {
+        qm::PostMessage(m_pDoc->GetListView(), UM_DISKFULL, static_cast<WPARAM>(freeMB));
+    }
+}
+
+BOOL CActionHandler::CompleteImage(CImageEntry* record) {
+    CheckFreeDisk();
+    int imageType = 0;
+    BOOL runProgram = FALSE;
+    BOOL netSend = FALSE;
+    {
+        auto lock = m_pDoc->LockSettings();
+        imageType = m_pDoc->m_eventSettings.m_imageType;
+        runProgram = m_pDoc->m_eventSettings.m_runProgram;
+        netSend = m_pDoc->m_eventSettings.m_netSend;
+    }
+
+    BOOL saved = FALSE;
+    if (record->m_flags.load() & IEF_OVERLAYPENDING) {
+        record->ApplyOverlay();
+    }
+    if (record->m_flags.load() & IEF_SAVEPENDING) {
+        if (!record->Save(imageType)) {
+            WriteErrorLog(qm::FormatString(IDS_SAVE_FAILED, record->GetFullPath().c_str()));
+        }
+        saved = TRUE;
+        record->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_SAVEPENDING));
+    } else {
+        // Saved at once on the GUI thread, before it was known that a static copy was due.
+        record->CopyStaticIfDue();
+    }
+    record->m_flags.fetch_and(static_cast<std::uint16_t>(~(IEF_PREEVENT | IEF_POSTEVENT)));
+
+    if (record->m_flags.load() & IEF_ACTIONSPENDING) {
+        if (IsActionEvent(record->m_eventType)) {
+            if (runProgram) {
+                RunProgram(record);
+            }
+            if (netSend) {
+                SendNetMessage(record);
+            }
+        }
+        record->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_ACTIONSPENDING));
+    }
+    StartMailThread();
+    StartUploadIfDue();
+    // The mail thread releases its own use when it ends; releasing it here would hang up in
+    // the middle of a mail.
+    ReleaseConnection(kNetSendUser);
+    return saved;
+}
+
+int CActionHandler::RunProgram(CImageEntry* record) {
+    const std::time_t now = qm::CurrentTime();
+    CEventSettings settings;
+    m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
+    if (HeldBack(settings.m_runRateLimitOn, m_lastProgramRun.load(), settings.m_runRateLimit,
+                 now)) {
+        return 0;
+    }
+    m_lastProgramRun.store(now);
+
+    // Keyword values become whole arguments: no shell sees them, and no blank, quote or ";" in
+    // a picture's title can split or extend the command.
+    std::vector<std::string> arguments{ExpandKeywords(m_pDoc, settings.m_program, record)};
+    for (const std::string& argument : SplitArguments(settings.m_commandLine)) {
+        arguments.push_back(ExpandKeywords(m_pDoc, argument, record));
+    }
+    if (arguments.front().empty() || !qm::StartDetachedProcess(arguments)) {
+        WriteErrorLog(qm::FormatString(IDS_PROGRAM_FAILED, settings.m_program.c_str()));
+        return 1;
+    }
+    return 0;
+}
+
+int CActionHandler::SendNetMessage(CImageEntry* record) {
+    const std::time_t now = qm::CurrentTime();
+    CEventSettings settings;
+    m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
+    if (HeldBack(settings.m_netSendRateLimitOn, m_lastNetSend.load(), settings.m_netSendRateLimit,
+                 now)) {
+        return 2;
+    }
+    m_lastNetSend.store(now);
+    if (settings.m_netSendOverDialUp) {
+        AcquireConnection(kNetSendUser);
+    }
+    auto send = GetActionTransports().sendNetMessage;
+    if (!send || !send(ExpandKeywords(m_pDoc, settings.m_netSendText, record),
+                       settings.m_netSendRecipients)) {
+        return 1;
+    }
+    return 0;
+}
+
+void CActionHandler::MinimizeForegroundWindow() {
+    const std::time_t now = qm::CurrentTime();
+    int rateLimit = 0;
+    {
+        auto lock = m_pDoc->LockSettings();
+        rateLimit = m_pDoc->m_eventSettings.m_minimizeRateLimit;
+    }
+    if (HeldBack(true, m_lastMinimize.load(), rateLimit, now)) {
+        return;
+    }
+    m_lastMinimize.store(now);
+    if (const auto& minimize = GetServices().minimizeForegroundWindow) {
+        minimize();
+    }
+}
+
+CUploadJob* CActionHandler::GetUploadJob() const {
+    std::lock_guard lock(m_uploadLock);
+    return m_pUploadJob.get();
+}
+
+BOOL CActionHandler::IsUploadRunning() const {
+    std::lock_guard lock(m_uploadLock);
+    return m_pUploadJob && m_pUploadJob->IsRunning() ? TRUE : FALSE;
+}
+
+void CActionHandler::DeleteUploadJob() {
+    std::unique_ptr<CUploadJob> job;
+    {
+        std::lock_guard lock(m_uploadLock);
+        job = std::move(m_pUploadJob);
+    }
+}
+
+void CActionHandler::StartUploadIfDue() {
+    if (!m_uploadDue.load()) {
+        return;
+    }
+    CUploadSettings settings;
+    {
+        auto lock = m_pDoc->LockSettings();
+        settings = m_pDoc->m_uploadSettings;
+    }
+    const std::time_t now = qm::CurrentTime();
+    if (!HeldBack(settings.m_rateLimitOn, m_lastUpload.load(), settings.m_rateLimit, now)) {
+        CUploadJob* job = nullptr;
+        {
+            std::lock_guard lock(m_uploadLock);
+            auto make = GetActionTransports().makeUploadJob;
+            if (!m_pUploadJob && make) {
+                m_pUploadJob = make(m_pDoc);
+            }
+            job = m_pUploadJob.get();
+        }
+        if (job && (!settings.m_overDialUp || AcquireConnection(kUploadUser))) {
+            if (job->StartUpload()) {
+                m_lastUpload.store(now);
+                m_uploadDue.store(false);
+            } else if (settings.m_overDialUp) {
+                // No upload thread will release its use of the line.
+                ReleaseConnection(kUploadUser);
+            }
+        }
+    }
+    // Pictures that arrive within the rate limit cause no later upload of their own.
+    if (settings.m_rateLimitOn) {
+        m_uploadDue.store(false);
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/win_types.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CQuillmereDoc;
+
+// One alarm mail as the engine fills it: the transports turn it into their own message.
+struct CAlarmMail {
+    std::string m_from;
+    std::string m_subject;
+    std::string m_text;
+    std::vector<std::string> m_recipients;
+    std::vector<std::string> m_attachments; // full paths of the pictures
+};
+
+// A connection to an SMTP server, used by one mail thread at a time. Every wait of an
+// implementation must have a deadline: closing a camera waits for its mail thread.
+class CSmtpSession {
+public:
+    virtual ~CSmtpSession() = default;
+    virtual BOOL Connect(const std::string& userName, const std::string& password) = 0;
+    virtual BOOL SendMail(const CAlarmMail& mail) = 0;
+    virtual std::string GetLastErrorText() const = 0;
+    virtual void Disconnect() = 0;
+};
+
+// A camera's upload of its pictures and pages. Deleting it asks a running upload to stop and
+// waits for it.
+class CUploadJob {
+public:
+    virtual ~CUploadJob() = default;
+    // FALSE when the upload could not start (one is running, no target).
+    virtual BOOL StartUpload() = 0;
+    virtual BOOL IsRunning() const = 0;
+};
+
+// What the alarm engine's actions need of the network services, which lie above the engine.
+// The program installs them at start-up, before any camera opens; an action whose transport is
+// missing fails as its transport would.
+struct CActionTransports {
+    std::function<std::unique_ptr<CSmtpSession>(const std::string& server, int port)> openSmtp;
+    // The system's mail submission: 0 when sent, else the id of the error's text.
+    std::function<UINT(const CAlarmMail& mail)> sendMapi;
+    std::function<BOOL(const std::string& text, const std::vector<std::string>& recipients)>
+        sendNetMessage;
+    std::function<std::unique_ptr<CUploadJob>(CQuillmereDoc* doc)> makeUploadJob;
+    // Dials the camera's phonebook entry; the process-wide dial-up lock is taken inside.
+    std::function<BOOL(CQuillmereDoc* doc)> dialIn;
+    std::function<BOOL()> hangUp;
+};
+
+void InstallActionTransports(CActionTransports transports);
+// A copy, so a thread keeps what it started with while another installs.
+CActionTransports GetActionTransports();

@@ -1,0 +1,271 @@
+#include "engine/image_worker.h"
+
+#include "engine/error_log.h"
+#include "engine/list_view_messages.h"
+#include "engine/quillmere_doc.h"
+#include "engine/status_text.h"
+#include "platform/format_string.h"
+#include "platform/thread_priority.h"
+#include "platform/tick_clock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+constexpr auto kIdleWait = std::chrono::milliseconds(100);
+constexpr std::time_t kSecondsPerDay = 3600 * 24;
+
+// Backlogs above which the worker moves up a priority class.
+constexpr int kNormalBacklog = 50;
+constexpr int kAboveNormalBacklog = 100;
+constexpr int kHighestBacklog = 200;
+
+// -1 below normal, 0 normal, 1 above normal, 2 highest.
+int PriorityClassOf(int rest) {
+    if (rest > kHighestBacklog) {
+        return 2;
+    }
+    if (rest > kAboveNormalBacklog) {
+        return 1;
+    }
+    return rest > kNormalBacklog ? 0 : -1;
+}
+
+qm::ThreadPriority ThreadPriorityOf(int priorityClass) {
+    return static_cast<qm::ThreadPriority>(priorityClass +
+                                           static_cast<int>(qm::ThreadPriority::Normal));
+}
+
+class ImageWorker {
+public:
+    explicit ImageWorker(CImageWorkerHost& host)
+        : m_host(host), m_doc(*host.m_pDoc), m_handler(host.m_pDoc->m_actionHandler) {}
+
+    // False once the stop event is set.
+    bool RunPass();
+
+private:
+    struct Retention {
+        BOOL m_deleteByAge;
+        int m_maximumAge;
+        BOOL m_limitMotion;
+        int m_motionKept;
+        int m_triggerKept;
+        BOOL m_limitTimer;
+        int m_timerKept;
+    };
+
+    void FetchSnapshot();
+    void WorkPass();
+    void ApplyRetention(const Retention& retention);
+    // Hands the record at index to the view for deletion and drops it from the snapshot.
+    void DeleteRecord(size_t index);
+    // The oldest record of the type without any flag; -1 when there is none.
+    int FindOldestUnflagged(int eventType) const;
+    Retention ReadRetention() const;
+    void ShowDebugLine(int rest) const;
+    // False when the stop event was set meanwhile.
+    bool Idle() { return !m_host.m_stop.Wait(kIdleWait); }
+
+    CImageWorkerHost& m_host;
+    CQuillmereDoc& m_doc;
+    CActionHandler& m_handler;
+    std::vector<CImageEntry*> m_snapshot;
+    int m_counts[kEventTypeCount] = {};
+    int m_position = 0;
+    int m_priorityClass = -1;
+    bool m_changed = false;
+    // A deletion waited for the upload; once it is over the worker starts from the first
+    // record again.
+    bool m_heldBack = false;
+};
+
+void ImageWorker::FetchSnapshot() {
+    m_snapshot.clear();
+    qm::SendMessage(m_host.m_listView, UM_GETIMAGELIST, reinterpret_cast<WPARAM>(&m_snapshot));
+    // Counted from the snapshot rather than read from the document's counters, which belong to
+    // the GUI thread; the two agree, as the snapshot is the whole array.
+    std::fill(std::begin(m_counts), std::end(m_counts), 0);
+    for (const CImageEntry* record : m_snapshot) {
+        ++m_counts[record->m_eventType % kEventTypeCount];
+    }
+}
+
+void ImageWorker::DeleteRecord(size_t index) {
+    CImageEntry* record = m_snapshot[index];
+    record->m_flags.fetch_or(IEF_DELETE);
+    --m_counts[record->m_eventType % kEventTypeCount];
+    m_snapshot.erase(m_snapshot.begin() + static_cast<std::ptrdiff_t>(index));
+    qm::SendMessage(m_host.m_listView, UM_IMAGEDONE, reinterpret_cast<WPARAM>(record),
+                    static_cast<LPARAM>(index));
+    if (m_position > static_cast<int>(index)) {
+        --m_position;
+    }
+}
+
+void ImageWorker::WorkPass() {
+    for (; m_position < static_cast<int>(m_snapshot.size()); ++m_position) {
+        CImageEntry* record = m_snapshot[m_position];
+        const std::uint16_t flags = record->m_flags.load();
+        // Asked for each record: a record completed in this pass may have started the upload.
+        const bool uploadRunning = flags == IEF_DELETE && m_handler.IsUploadRunning();
+        if (uploadRunning) {
+            m_heldBack = true;
+        }
+        if (flags == IEF_DELETE && !uploadRunning) {
+            const int index = m_position;
+            m_snapshot.erase(m_snapshot.begin() + index);
+            qm::SendMessage(m_host.m_listView, UM_IMAGEDONE, reinterpret_cast<WPARAM>(record),
+                            index);
+            m_position = index - 1;
+            m_changed = true;
+            return;
+        }
+        if (flags && m_handler.CompleteImage(record)) {
+            qm::SendMessage(m_host.m_listView, UM_IMAGEDONE, reinterpret_cast<WPARAM>(record),
+                            m_position);
+            m_position -= 1;
+            m_changed = true;
+            return;
+        }
+    }
+}
+
+int ImageWorker::FindOldestUnflagged(int eventType) const {
+    for (size_t i = 0; i < m_snapshot.size(); ++i) {
+        if (m_snapshot[i]->m_eventType == eventType && m_snapshot[i]->m_flags.load() == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void ImageWorker::ApplyRetention(const Retention& retention) {
+    if (retention.m_deleteByAge) {
+        const std::time_t now = qm::CurrentTime();
+        while (!m_snapshot.empty()) {
+            const CImageEntry* oldest = m_snapshot.front();
+            const std::time_t ageDays = (now - oldest->m_time) / kSecondsPerDay;
+            if (ageDays <= retention.m_maximumAge || (oldest->m_flags.load() & ~IEF_DELETE)) {
+                break;
+            }
+            DeleteRecord(0);
+        }
+    }
+    if (retention.m_limitMotion) {
+        for (size_t i = 0;
+             i < m_snapshot.size() &&
+             m_counts[EVT_MOTION] + m_counts[EVT_INACTIVITY] > retention.m_motionKept;) {
+            const CImageEntry* record = m_snapshot[i];
+            if ((record->m_eventType == EVT_MOTION || record->m_eventType == EVT_INACTIVITY) &&
+                record->m_flags.load() == 0) {
+                DeleteRecord(i);
+            } else {
+                ++i;
+            }
+        }
+    }
+    if (retention.m_triggerKept != 0 && m_counts[EVT_TRIGGER] > retention.m_triggerKept) {
+        if (int oldest = FindOldestUnflagged(EVT_TRIGGER); oldest >= 0) {
+            DeleteRecord(static_cast<size_t>(oldest));
+        }
+    }
+    if (retention.m_limitTimer && m_counts[EVT_TIMER] > retention.m_timerKept) {
+        if (int oldest = FindOldestUnflagged(EVT_TIMER); oldest >= 0) {
+            DeleteRecord(static_cast<size_t>(oldest));
+        }
+    }
+}
+
+ImageWorker::Retention ImageWorker::ReadRetention() const {
+    auto lock = m_doc.LockSettings();
+    const CEventSettings& events = m_doc.m_eventSettings;
+    return {events.m_deleteByAge,
+            events.m_maximumAge,
+            events.m_limitMotionPictures,
+            events.m_motionPicturesKept,
+            m_doc.m_switchSettings.m_triggerPicturesKept,
+            events.m_limitTimerPictures,
+            events.m_timerPicturesKept};
+}
+
+void ImageWorker::ShowDebugLine(int rest) const {
+    std::string line;
+    for (int type = 0; type < kEventTypeCount; ++type) {
+        line += qm::FormatString("%s: %d, ", GetEventPrefix(type), m_counts[type]);
+    }
+    line += qm::FormatString("LastToDo: %d, Rest: %d, ListSize: %d, Thread: %d", m_position, rest,
+                             static_cast<int>(m_snapshot.size()), m_priorityClass);
+    SendStatusText(line);
+}
+
+bool ImageWorker::RunPass() {
+    if (m_host.m_stop.IsSet()) {
+        return false;
+    }
+    if (m_doc.m_restartWorker.Wait(std::chrono::milliseconds(0))) {
+        m_position = 0;
+    }
+    FetchSnapshot();
+    m_changed = false;
+    m_position = std::max(m_position, 0);
+    WorkPass();
+    if (m_changed) {
+        FetchSnapshot();
+    }
+
+    const bool uploadRunning = m_handler.IsUploadRunning();
+    if (uploadRunning) {
+        // Pictures the upload may still be sending stay until it is over.
+        m_heldBack = true;
+    } else {
+        ApplyRetention(ReadRetention());
+        if (m_heldBack) {
+            m_heldBack = false;
+            m_position = 0;
+        }
+    }
+
+    const int rest = static_cast<int>(m_snapshot.size()) - m_position;
+    int priorityClass = -1;
+    if (uploadRunning) {
+        if (!Idle()) {
+            return false;
+        }
+    } else {
+        priorityClass = PriorityClassOf(rest);
+    }
+    if (priorityClass != m_priorityClass) {
+        m_priorityClass = priorityClass;
+        qm::SetCurrentThreadPriority(ThreadPriorityOf(priorityClass));
+    }
+    if (rest <= 0) {
+        // Queued mail may be waiting for its oldest picture to age, with no newer one coming.
+        m_handler.StartMailThread();
+        if (!Idle()) {
+            return false;
+        }
+    }
+    if (m_host.m_debug) {
+        ShowDebugLine(rest);
+    }
+    return true;
+}
+
+} // namespace
+
+DWORD ImageWorkerThread(CImageWorkerHost& host) {
+    qm::SetCurrentThreadPriority(qm::ThreadPriority::Lowest);
+    ImageWorker worker(host);
+    try {
+        while (worker.RunPass()) {
+        }
+    } catch (...) {
+        WriteErrorLog("ConvertImages failed");
+        qm::PostMessage(host.m_videoPane, WM_COMMAND, ID_MONITOR_STOP);
+        host.m_ended.store(true);
+    }
+    return 0;
+}

@@ -1,0 +1,159 @@
+#include "platform/wave_player.h"
+
+#include <alsa/asoundlib.h>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qm {
+namespace {
+
+constexpr unsigned kLatencyMicroseconds = 500000;
+constexpr std::uint16_t kPcmFormatTag = 1;
+
+struct WaveSound {
+    snd_pcm_format_t m_format = SND_PCM_FORMAT_UNKNOWN;
+    unsigned m_channels = 0;
+    unsigned m_rate = 0;
+    unsigned m_frameBytes = 0;
+    std::vector<char> m_samples;
+};
+
+std::uint32_t ReadLe(const char* bytes, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    }
+    return value;
+}
+
+snd_pcm_format_t FormatOfBits(unsigned bits) {
+    switch (bits) {
+    case 8:
+        return SND_PCM_FORMAT_U8;
+    case 16:
+        return SND_PCM_FORMAT_S16_LE;
+    case 24:
+        return SND_PCM_FORMAT_S24_3LE;
+    case 32:
+        return SND_PCM_FORMAT_S32_LE;
+    default:
+        return SND_PCM_FORMAT_UNKNOWN;
+    }
+}
+
+// The RIFF chunks "fmt " and "data"; false for anything but uncompressed PCM.
+bool ReadWave(const std::string& path, WaveSound& sound) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+        return false;
+    }
+    bool haveFormat = false;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const char* chunk = bytes.data() + at;
+        const size_t size = ReadLe(chunk + 4, 4);
+        const size_t available = std::min(size, bytes.size() - at - 8);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && available >= 16) {
+            const unsigned bits = ReadLe(chunk + 22, 2);
+            sound.m_channels = ReadLe(chunk + 10, 2);
+            sound.m_rate = ReadLe(chunk + 12, 4);
+            sound.m_format = FormatOfBits(bits);
+            sound.m_frameBytes = sound.m_channels * bits / 8;
+            haveFormat = ReadLe(chunk + 8, 2) == kPcmFormatTag &&
+                         sound.m_format != SND_PCM_FORMAT_UNKNOWN && sound.m_channels > 0 &&
+                         sound.m_rate > 0;
+        } else if (std::memcmp(chunk, "data", 4) == 0 && haveFormat) {
+            sound.m_samples.assign(chunk + 8, chunk + 8 + available);
+            return true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+void Play(const WaveSound& sound) {
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+        return;
+    }
+    if (snd_pcm_set_params(pcm, sound.m_format, SND_PCM_ACCESS_RW_INTERLEAVED, sound.m_channels,
+                           sound.m_rate, 1, kLatencyMicroseconds) == 0) {
+        const snd_pcm_uframes_t frames = sound.m_samples.size() / sound.m_frameBytes;
+        snd_pcm_uframes_t written = 0;
+        while (written < frames) {
+            snd_pcm_sframes_t result = snd_pcm_writei(
+                pcm, sound.m_samples.data() + written * sound.m_frameBytes, frames - written);
+            if (result < 0) {
+                result = snd_pcm_recover(pcm, static_cast<int>(result), 1);
+                if (result < 0) {
+                    break;
+                }
+                continue;
+            }
+            written += static_cast<snd_pcm_uframes_t>(result);
+        }
+        snd_pcm_drain(pcm);
+    }
+    snd_pcm_close(pcm);
+}
+
+// One sound at a time; its thread is joined before the next starts and when the program ends.
+class Player {
+public:
+    ~Player() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+    bool Start(const std::string& path) {
+        std::lock_guard lock(m_mutex);
+        if (m_playing.load()) {
+            return false;
+        }
+        WaveSound sound;
+        if (!ReadWave(path, sound)) {
+            return false;
+        }
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        m_playing.store(true);
+        m_thread = std::thread([this, sound = std::move(sound)] {
+            Play(sound);
+            m_playing.store(false);
+        });
+        return true;
+    }
+
+    bool IsPlaying() const { return m_playing.load(); }
+
+private:
+    std::mutex m_mutex;
+    std::atomic<bool> m_playing{false};
+    std::thread m_thread;
+};
+
+Player& ThePlayer() {
+    static Player player;
+    return player;
+}
+
+} // namespace
+
+bool PlayWaveFile(const std::string& path) {
+    return ThePlayer().Start(path);
+}
+
+bool IsWavePlaying() {
+    return ThePlayer().IsPlaying();
+}
+
+} // namespace qm

@@ -1,0 +1,284 @@
+#include "engine/app_services.h"
+#include "engine/error_log.h"
+#include "engine/status_text.h"
+#include "image_worker_view.h"
+#include "platform/tick_clock.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace {
+
+using qm::test::WorkerCamera;
+
+constexpr std::time_t kNow = 1734141786; // 2024-12-14 02:03:06 UTC
+constexpr std::time_t kDay = 24 * 3600;
+
+// The program folder's error log is shared by every test of the run.
+int CountLogLines(const std::string& text) {
+    std::ifstream log(CAppServices::GetAppDir() + "QLM_Err.log");
+    int count = 0;
+    for (std::string line; std::getline(log, line);) {
+        count += line.find(text) != std::string::npos;
+    }
+    return count;
+}
+
+class ImageWorker : public ::testing::Test {
+protected:
+    ImageWorker() {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        qm::SetTimeSource([] { return kNow; });
+        CEventSettings& events = m_camera.Doc().m_eventSettings;
+        events.m_limitTimerPictures = FALSE;
+        events.m_freeSpaceMinimum = 0;
+    }
+    ~ImageWorker() override {
+        m_camera.StopWorker();
+        qm::SetTimeSource({});
+    }
+
+    // A picture saved to its file, as the alarm engine leaves it with buffer type 0.
+    CImageEntry* AddSaved(int eventType, std::time_t time, std::uint16_t flags = 0) {
+        auto entry = m_camera.NewPicture(eventType, time, 16, 16);
+        entry->Save(FMT_JPG);
+        return m_camera.Add(std::move(entry), flags);
+    }
+
+    size_t Count() { return m_camera.Doc().GetImages().size(); }
+
+    // Runs the worker until the records stop changing: two idle debug lines in a row.
+    void RunToRest() {
+        m_camera.m_host.m_debug = TRUE;
+        m_status.m_lines.clear();
+        m_camera.StartWorker();
+        // Idle, and the last pass changed nothing.
+        ASSERT_TRUE(m_camera.RunUntil([&] {
+            const auto& lines = m_status.m_lines;
+            return lines.size() >= 2 && lines.back().find("Rest: 0,") != std::string::npos &&
+                   lines.back() == lines[lines.size() - 2];
+        }));
+        m_camera.StopWorker();
+    }
+
+    struct StatusView : qm::MessageTarget {
+        LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM) override {
+            if (message == UM_SETSTATUSTEXT) {
+                m_lines.push_back(*reinterpret_cast<const std::string*>(wParam));
+            }
+            return 0;
+        }
+        std::vector<std::string> m_lines;
+    };
+
+    WorkerCamera m_camera;
+    StatusView m_status;
+    qm::WindowHandle m_statusHandle{m_status};
+    struct StatusWindow {
+        explicit StatusWindow(HWND window) { SetStatusWindow(window); }
+        ~StatusWindow() { SetStatusWindow(nullptr); }
+    } m_statusWindow{m_statusHandle.Get()};
+};
+
+TEST_F(ImageWorker, PriorityFollowsTheBacklogOf300PendingPictures) {
+    for (int i = 0; i < 300; ++i) {
+        auto entry = m_camera.NewPicture(EVT_MOTION, kNow - i, 16, 16);
+        m_camera.Add(std::move(entry), IEF_SAVEPENDING);
+    }
+    RunToRest();
+
+    // Each line: "LastToDo: p, Rest: r, ListSize: n, Thread: c".
+    const std::regex line(R"(Rest: (-?\d+), ListSize: \d+, Thread: (-?\d+))");
+    std::vector<std::pair<int, int>> firstRestOfClass; // (class, rest where it was first seen)
+    for (const std::string& text : m_status.m_lines) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(text, match, line)) << text;
+        const int rest = std::stoi(match[1]);
+        const int priorityClass = std::stoi(match[2]);
+        if (firstRestOfClass.empty() || firstRestOfClass.back().first != priorityClass) {
+            firstRestOfClass.emplace_back(priorityClass, rest);
+        }
+    }
+    const std::vector<std::pair<int, int>> expected{{2, 301}, {1, 200}, {0, 100}, {-1, 50}};
+    EXPECT_EQ(firstRestOfClass, expected);
+    for (const auto& entry : m_camera.Doc().GetImages()) {
+        EXPECT_EQ(entry->m_flags.load(), 0);
+        EXPECT_EQ(entry->m_format, FMT_JPG);
+    }
+}
+
+TEST_F(ImageWorker, DeletionByAgeStopsAtTheFirstYoungOrBusyPicture) {
+    CEventSettings& events = m_camera.Doc().m_eventSettings;
+    events.m_deleteByAge = TRUE;
+    events.m_maximumAge = 60;
+    AddSaved(EVT_MOTION, kNow - 91 * kDay);
+    AddSaved(EVT_MOTION, kNow - 61 * kDay);
+    AddSaved(EVT_MOTION, kNow - 60 * kDay - 5 * 3600); // 60 whole days: stays
+    AddSaved(EVT_MOTION, kNow - 70 * kDay);
+    RunToRest();
+    EXPECT_EQ(m_camera.m_view.m_deleted.size(), 2u);
+    EXPECT_EQ(Count(), 2u);
+}
+
+TEST_F(ImageWorker, APictureQueuedForMailHoldsTheOlderOnesBehindIt) {
+    CEventSettings& events = m_camera.Doc().m_eventSettings;
+    events.m_deleteByAge = TRUE;
+    events.m_maximumAge = 60;
+    AddSaved(EVT_MOTION, kNow - 90 * kDay, IEF_MAILPENDING);
+    AddSaved(EVT_MOTION, kNow - 100 * kDay);
+    RunToRest();
+    EXPECT_TRUE(m_camera.m_view.m_deleted.empty());
+    EXPECT_EQ(Count(), 2u);
+}
+
+struct CountCase {
+    const char* name;
+    int eventType;
+    int pictures;
+    int kept;
+    std::uint16_t flagOfOldest;
+};
+
+class ImageWorkerCountLimit : public ImageWorker,
+                              public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(ImageWorkerCountLimit, KeepsTheNewestPicturesWithoutFlags) {
+    const CountCase& test = GetParam();
+    CEventSettings& events = m_camera.Doc().m_eventSettings;
+    events.m_limitMotionPictures = test.eventType == EVT_MOTION;
+    events.m_motionPicturesKept = test.kept;
+    events.m_limitTimerPictures = test.eventType == EVT_TIMER;
+    events.m_timerPicturesKept = test.kept;
+    m_camera.Doc().m_switchSettings.m_triggerPicturesKept =
+        test.eventType == EVT_TRIGGER ? test.kept : 0;
+
+    std::vector<std::string> names;
+    for (int i = 0; i < test.pictures; ++i) {
+        CImageEntry* record = AddSaved(test.eventType, kNow - (test.pictures - i) * 60,
+                                       i == 0 ? test.flagOfOldest : 0);
+        names.push_back(record->GetRelativePath());
+    }
+    RunToRest();
+
+    const int excess = test.pictures - test.kept;
+    ASSERT_EQ(static_cast<int>(m_camera.m_view.m_deleted.size()), excess) << test.name;
+    // Oldest first, skipping a picture that still has work.
+    const int firstDeleted = test.flagOfOldest ? 1 : 0;
+    for (int i = 0; i < excess; ++i) {
+        EXPECT_EQ(m_camera.m_view.m_deleted[i], names[firstDeleted + i]) << test.name;
+    }
+    EXPECT_EQ(m_camera.Doc().GetImageCountOfType(test.eventType), test.kept) << test.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Retention, ImageWorkerCountLimit,
+    ::testing::Values(CountCase{"motion101", EVT_MOTION, 101, 100, 0},
+                      CountCase{"tenExcessTriggers", EVT_TRIGGER, 13, 3, 0},
+                      CountCase{"timerOldestUploaded", EVT_TIMER, 12, 10, IEF_UPLOADED},
+                      CountCase{"timerOldestToUpload", EVT_TIMER, 12, 10, IEF_UPLOAD}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class FakeUploadJob : public CUploadJob {
+public:
+    explicit FakeUploadJob(std::atomic<bool>& running) : m_running(running) {}
+    BOOL StartUpload() override {
+        m_running.store(true);
+        return TRUE;
+    }
+    BOOL IsRunning() const override { return m_running.load() ? TRUE : FALSE; }
+
+private:
+    std::atomic<bool>& m_running;
+};
+
+TEST_F(ImageWorker, NothingIsRemovedDuringAnUploadAndEverythingAfterIt) {
+    std::atomic<bool> uploading{false};
+    CActionTransports transports;
+    transports.makeUploadJob = [&](CQuillmereDoc*) {
+        return std::make_unique<FakeUploadJob>(uploading);
+    };
+    InstallActionTransports(transports);
+    CEventSettings& events = m_camera.Doc().m_eventSettings;
+    events.m_limitTimerPictures = TRUE;
+    events.m_timerPicturesKept = 1;
+    m_camera.Doc().m_uploadSettings.m_uploadOn = TRUE;
+    m_camera.Doc().m_actionHandler.SetUploadDue();
+    // The worker's first record starts the upload.
+    AddSaved(EVT_SNAPSHOT, kNow - 200, IEF_ACTIONSPENDING);
+    for (int i = 0; i < 3; ++i) {
+        AddSaved(EVT_TIMER, kNow - 100 + i);
+    }
+    AddSaved(EVT_MOTION, kNow - 10, IEF_DELETE);
+
+    m_camera.m_host.m_debug = TRUE;
+    m_camera.StartWorker();
+    ASSERT_TRUE(m_camera.RunUntil([&] { return uploading.load(); }));
+    const size_t linesAtStart = m_status.m_lines.size();
+    ASSERT_TRUE(m_camera.RunUntil([&] { return m_status.m_lines.size() > linesAtStart + 5; }));
+    EXPECT_TRUE(m_camera.m_view.m_deleted.empty());
+    EXPECT_EQ(Count(), 5u);
+
+    uploading.store(false);
+    ASSERT_TRUE(m_camera.RunUntil([&] { return Count() == 2; }));
+    m_camera.StopWorker();
+    EXPECT_EQ(m_camera.Doc().GetImageCountOfType(EVT_TIMER), 1);
+    InstallActionTransports({});
+}
+
+TEST_F(ImageWorker, AFailedPassIsLoggedStopsMonitoringAndTheWorkerCanStartAgain) {
+    struct VideoPane : qm::MessageTarget {
+        LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM) override {
+            m_commands.push_back(message == WM_COMMAND ? static_cast<int>(wParam) : -1);
+            return 0;
+        }
+        std::vector<int> m_commands;
+    } pane;
+    qm::WindowHandle paneHandle(pane);
+    m_camera.m_host.m_videoPane = paneHandle.Get();
+
+    CEventSettings& events = m_camera.Doc().m_eventSettings;
+    events.m_runProgram = TRUE;
+    events.m_program = "&Broken&";
+    InstallKeywordExpander(
+        [](CQuillmereDoc*, const std::string& text, const CImageEntry*) -> std::string {
+            if (text == "&Broken&") {
+                throw std::runtime_error("expander failed");
+            }
+            return text;
+        });
+    AddSaved(EVT_MOTION, kNow - 10, IEF_ACTIONSPENDING);
+    const int logLinesBefore = CountLogLines("ConvertImages failed");
+    m_camera.StartWorker();
+    ASSERT_TRUE(m_camera.RunUntil([&] { return m_camera.m_host.m_ended.load(); }));
+    m_camera.m_worker.Join();
+    m_camera.m_queue.RunPending();
+    EXPECT_EQ(pane.m_commands, std::vector<int>{static_cast<int>(ID_MONITOR_STOP)});
+    EXPECT_EQ(CountLogLines("ConvertImages failed"), logLinesBefore + 1);
+
+    InstallKeywordExpander({});
+    events.m_program = "/bin/true";
+    RunToRest();
+    EXPECT_EQ(m_camera.Doc().GetImages().front()->m_flags.load(), 0);
+}
+
+TEST_F(ImageWorker, StopsWhileItWaitsForTheListView) {
+    AddSaved(EVT_MOTION, kNow - 10, IEF_ACTIONSPENDING);
+    m_camera.StartWorker();
+    // The worker's first send waits for this thread, which stops and joins it instead of
+    // answering; the join answers the send, and the worker ends.
+    m_camera.StopWorker();
+    EXPECT_FALSE(m_camera.m_worker.IsRunning());
+}
+
+TEST_F(ImageWorker, ADiskBelowTheMinimumIsReportedToTheListViewAndTheWorkGoesOn) {
+    m_camera.Doc().m_eventSettings.m_freeSpaceMinimum = std::numeric_limits<int>::max();
+    auto entry = m_camera.NewPicture(EVT_MOTION, kNow - 10, 16, 16);
+    CImageEntry* record = m_camera.Add(std::move(entry), IEF_SAVEPENDING);
+    RunToRest();
+    ASSERT_FALSE(m_camera.m_view.m_diskFull.empty());
+    EXPECT_EQ(record->m_format, FMT_JPG);
+}
+
+} // namespace

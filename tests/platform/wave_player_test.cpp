@@ -1,0 +1,83 @@
+#include "platform/wave_player.h"
+#include "support/temp_dir.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void PutLe(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out += static_cast<char>(value >> (8 * i) & 0xFF);
+    }
+}
+
+std::string Wave(std::uint16_t formatTag, const std::string& samples) {
+    std::string fmt;
+    PutLe(fmt, formatTag, 2);
+    PutLe(fmt, 1, 2);     // mono
+    PutLe(fmt, 8000, 4);  // samples per second
+    PutLe(fmt, 16000, 4); // bytes per second
+    PutLe(fmt, 2, 2);     // block
+    PutLe(fmt, 16, 2);    // bits
+    std::string body = "WAVE";
+    body += "fmt ";
+    PutLe(body, static_cast<std::uint32_t>(fmt.size()), 4);
+    body += fmt;
+    body += "LIST"; // a chunk the player must step over
+    PutLe(body, 3, 4);
+    body += std::string("abc") + '\0';
+    body += "data";
+    PutLe(body, static_cast<std::uint32_t>(samples.size()), 4);
+    body += samples;
+    std::string file = "RIFF";
+    PutLe(file, static_cast<std::uint32_t>(body.size()), 4);
+    return file + body;
+}
+
+// The default output writes what it plays to a file in the test's private HOME.
+fs::path DeclareRecordingOutput() {
+    const fs::path home = std::getenv("HOME");
+    const fs::path played = home / "played.raw";
+    std::ofstream(home / ".asoundrc") << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n"
+                                      << "  file \"" << played.string() << "\"\n"
+                                      << "  format \"raw\"\n}\n";
+    return played;
+}
+
+TEST(WavePlayer, PlaysThePcmSamplesOfAWaveFile) {
+    const fs::path played = DeclareRecordingOutput();
+    qm::test::TempDir dir;
+    std::string samples;
+    for (int i = 0; i < 1600; ++i) {
+        samples += static_cast<char>(i * 7 + i / 256);
+    }
+    std::ofstream(dir / "alarm.wav", std::ios::binary) << Wave(1, samples);
+
+    ASSERT_TRUE(qm::PlayWaveFile((dir / "alarm.wav").string()));
+    while (qm::IsWavePlaying()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream in(played, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), samples);
+}
+
+TEST(WavePlayer, RefusesWhatIsNotAPcmWaveFile) {
+    DeclareRecordingOutput();
+    qm::test::TempDir dir;
+    std::ofstream(dir / "compressed.wav", std::ios::binary) << Wave(2, std::string(64, 'x'));
+    std::ofstream(dir / "text.wav") << "not a sound";
+    std::ofstream(dir / "cut.wav", std::ios::binary) << Wave(1, "xx").substr(0, 30);
+    for (const char* name : {"compressed.wav", "text.wav", "cut.wav", "missing.wav"}) {
+        EXPECT_FALSE(qm::PlayWaveFile((dir / name).string())) << name;
+    }
+}
+
+} // namespace
