@@ -231,7 +231,7 @@ Key ProgramVersionKey() {
 }
 
 // "Time 1", "Time 2", ... and after the last entry one more number with an empty value, which
-// ends the list for readers; entries that do not parse are dropped.
+// ends the list for readers; entries that do not parse are dropped and reported.
 Key ScheduleKey() {
     return {"Time Activity", "Time %d",
             [](CIniFile& file, const Key& key, const Doc& doc) {
@@ -245,6 +245,7 @@ Key ScheduleKey() {
             [](const CIniFile& file, const Key& key, Doc& doc) {
                 doc.m_schedule.clear();
                 std::string text;
+                bool allRead = true;
                 for (int number = 1;
                      file.ReadString(key.section, "Time " + std::to_string(number), text) &&
                      !text.empty();
@@ -252,9 +253,11 @@ Key ScheduleKey() {
                     auto entry = std::make_unique<CScheduleEntry>();
                     if (entry->FromText(text)) {
                         doc.m_schedule.push_back(std::move(entry));
+                    } else {
+                        allRead = false;
                     }
                 }
-                return true;
+                return allRead;
             }};
 }
 

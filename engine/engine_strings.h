@@ -15,6 +15,10 @@ constexpr UINT IDS_FILL_LIST = 40302;   // "%s: Fill List"
 constexpr UINT IDS_READY = 40303;
 constexpr UINT IDS_STAMP_FAILED = 40304;
 
+// Schedule entries shown to the user: the date format and the day names, Monday first.
+constexpr UINT IDS_SCHEDULE_DATE_FORMAT = 2011;
+constexpr UINT IDS_SCHEDULE_MONDAY = 2071;
+
 // Texts of the alarm engine's actions.
 constexpr UINT IDS_BAD_MAIL_ADDRESS = 2006;
 constexpr UINT IDS_MAIL_SENT = 2008;

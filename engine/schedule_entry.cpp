@@ -1,13 +1,21 @@
 #include "engine/schedule_entry.h"
 
+#include "engine/engine_strings.h"
+#include "platform/string_table.h"
 #include "platform/tick_clock.h"
 
+#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 const char* const kDayNames[CScheduleEntry::kDayCount] = {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
+constexpr char kStoredDateFormat[] = "%d.%m.%Y";
+// Weekday entries keep their times of day on this date (a Monday), which no time zone skips or
+// repeats an hour of: read on the day clocks change, 02:30 would otherwise become 03:30.
+constexpr int kReferenceYear = 2001;
+constexpr int kReferenceMonth = 0;
+constexpr int kReferenceDay = 15;
 constexpr int kMinYear = 1970;
 constexpr int kMidnightHour = 24;
 
@@ -60,6 +68,50 @@ bool ParseDate(const std::string& text, std::time_t& date) {
     return true;
 }
 
+// A whole non-negative number and nothing else; false for an empty or non-numeric text.
+bool ParseNumber(const std::string& text, int& value) {
+    if (text.empty() || text.size() > 9) {
+        return false;
+    }
+    value = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+std::time_t AddDays(std::time_t time, int days) {
+    std::tm local = LocalTime(time);
+    local.tm_mday += days;
+    return MakeLocal(local);
+}
+
+// today at the time of day of timeOfDay.
+std::time_t AtTimeOfDay(std::time_t today, std::time_t timeOfDay) {
+    std::tm day = LocalTime(today);
+    const std::tm clock = LocalTime(timeOfDay);
+    day.tm_hour = clock.tm_hour;
+    day.tm_min = clock.tm_min;
+    day.tm_sec = clock.tm_sec;
+    return MakeLocal(day);
+}
+
+int SecondsOfDay(std::time_t time) {
+    const std::tm local = LocalTime(time);
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+std::string DateFormat(bool localised) {
+    return localised ? qm::LoadString(IDS_SCHEDULE_DATE_FORMAT) : kStoredDateFormat;
+}
+
+std::string DayName(int day, bool localised) {
+    return localised ? qm::LoadString(IDS_SCHEDULE_MONDAY + day) : kDayNames[day];
+}
+
 } // namespace
 
 CScheduleEntry::CScheduleEntry() : m_to(qm::CurrentTime()), m_from(m_to) {}
@@ -69,36 +121,86 @@ BOOL CScheduleEntry::FromText(const std::string& text) {
     if (colon == std::string::npos) {
         return FALSE;
     }
-    ParseDays(text.substr(0, colon));
-    std::string times = Trim(text.substr(colon + 1));
-    if (times.find(':') == std::string::npos) {
+    // Days that cannot be read would leave an entry that never becomes active, or a date entry
+    // for today: the line is refused instead.
+    if (!ParseDays(text.substr(0, colon))) {
         return FALSE;
     }
-    size_t dash = times.find('-');
-    ParseTime(Trim(times.substr(0, dash)), true);
-    ParseTime(dash == std::string::npos ? std::string() : Trim(times.substr(dash + 1)), false);
-    return TRUE;
+    std::string times = Trim(text.substr(colon + 1));
+    const size_t dash = times.find('-');
+    if (times.find(':') == std::string::npos || dash == std::string::npos) {
+        return FALSE;
+    }
+    return ParseTime(Trim(times.substr(0, dash)), true) &&
+                   ParseTime(Trim(times.substr(dash + 1)), false)
+               ? TRUE
+               : FALSE;
 }
 
 std::string CScheduleEntry::ToText() const {
     return FormatDays() + ": " + FormatTime(true) + " - " + FormatTime(false);
 }
 
-std::string CScheduleEntry::FormatDays() const {
+std::string CScheduleEntry::FormatDays(bool localised) const {
     std::string text;
     if (m_weekdayMode) {
         for (int day = 0; day < kDayCount; ++day) {
             if (m_days[day]) {
-                text += (text.empty() ? "" : ", ") + std::string(kDayNames[day]);
+                text += (text.empty() ? "" : ", ") + DayName(day, localised);
             }
         }
         return text;
     }
-    text = FormatLocal(m_from, "%d.%m.%Y");
+    const std::string format = DateFormat(localised);
+    text = FormatLocal(m_from, format.c_str());
     if (!SameDay(m_from, m_to)) {
-        text += " - " + FormatLocal(m_to, "%d.%m.%Y");
+        text += " - " + FormatLocal(m_to, format.c_str());
     }
     return text;
+}
+
+std::string CScheduleEntry::Describe(bool start, bool localised) const {
+    if (m_weekdayMode) {
+        // An end not later in the day than the start falls on the next day.
+        const int shift = !start && SecondsOfDay(m_to) <= SecondsOfDay(m_from) ? 1 : 0;
+        std::string days;
+        for (int day = 0; day < kDayCount; ++day) {
+            if (m_days[(day + kDayCount - shift) % kDayCount]) {
+                days += (days.empty() ? "" : ", ") + DayName(day, localised);
+            }
+        }
+        return days + ": " + FormatTime(start);
+    }
+    const std::string format = DateFormat(localised);
+    // The end as the entry is active: an end not after the start lies a day later.
+    const std::time_t time = start ? m_from : (m_from >= m_to ? AddDays(m_to, 1) : m_to);
+    if (!start && SecondsOfDay(time) == 0) {
+        return FormatLocal(AddDays(time, -1), format.c_str()) + ": 24:00";
+    }
+    return FormatLocal(time, format.c_str()) + ": " + FormatTime(start);
+}
+
+BOOL CScheduleEntry::IsActiveNow() const {
+    const std::time_t now = qm::CurrentTime();
+    if (!m_weekdayMode) {
+        const std::time_t end = m_from >= m_to ? AddDays(m_to, 1) : m_to;
+        return m_from < now && now < end ? TRUE : FALSE;
+    }
+    const std::time_t start = AtTimeOfDay(now, m_from);
+    std::time_t end = AtTimeOfDay(now, m_to);
+    const int weekday = LocalTime(now).tm_wday;  // Sunday 0
+    const int today = (weekday + 6) % kDayCount; // Monday 0
+    const int yesterday = (weekday + 5) % kDayCount;
+    if (end < start && m_days[yesterday] && end >= now) {
+        return TRUE;
+    }
+    if (m_days[today]) {
+        if (end <= start) {
+            end = AtTimeOfDay(AddDays(now, 1), m_to);
+        }
+        return start <= now && now <= end ? TRUE : FALSE;
+    }
+    return FALSE;
 }
 
 std::string CScheduleEntry::FormatTime(bool start) const {
@@ -140,17 +242,28 @@ BOOL CScheduleEntry::ParseTime(const std::string& text, bool start) {
     int minutes = 0;
     size_t colon = text.find(':');
     if (colon == std::string::npos) {
-        int total = std::atoi(text.c_str());
+        int total = 0;
+        if (!ParseNumber(text, total)) {
+            return FALSE;
+        }
         hours = total / 60;
         minutes = total % 60;
+    } else if (!ParseNumber(Trim(text.substr(0, colon)), hours) ||
+               !ParseNumber(Trim(text.substr(colon + 1)), minutes)) {
+        return FALSE;
     } else {
-        hours = std::atoi(text.substr(0, colon).c_str());
-        minutes = std::atoi(text.substr(colon + 1).c_str()) % 60;
+        minutes %= 60;
     }
     bool endOfDay = hours == kMidnightHour;
+    hours %= kMidnightHour;
     std::time_t& target = start ? m_from : m_to;
     std::tm local = LocalTime(target);
-    local.tm_hour = hours % kMidnightHour;
+    if (m_weekdayMode) {
+        local.tm_year = kReferenceYear - 1900;
+        local.tm_mon = kReferenceMonth;
+        local.tm_mday = kReferenceDay;
+    }
+    local.tm_hour = hours;
     local.tm_min = minutes;
     local.tm_sec = 0;
     if (endOfDay) {

@@ -15,12 +15,21 @@ public:
     CScheduleEntry(const CScheduleEntry&) = default;
     CScheduleEntry& operator=(const CScheduleEntry&) = default;
 
-    // FALSE for a text without the colon after the days and the one inside a time.
+    // FALSE for a text without the colon after the days and the one inside a time, and for
+    // days, times or dates that cannot be read.
     BOOL FromText(const std::string& text);
     std::string ToText() const;
 
-    // The days in their stored form: "Mo, We" or "24.12.2024" or "24.12.2024 - 26.12.2024".
-    std::string FormatDays() const;
+    // The days in their stored form: "Mo, We" or "24.12.2024" or "24.12.2024 - 26.12.2024";
+    // localised, with the string table's day names and date format.
+    std::string FormatDays(bool localised = false) const;
+    // One end of the entry for the schedule editor: its days (for an end that falls on the next
+    // day, those days) or its date, then its time; a date's end at midnight reads "24:00".
+    std::string Describe(bool start, bool localised) const;
+    // Whether the current local time lies in the entry: on a selected weekday from the start
+    // time to the end time (past midnight into the next day when the end is earlier), or from
+    // the first date's start to the last date's end.
+    BOOL IsActiveNow() const;
     // "%H:%M" of the start or of the end.
     std::string FormatTime(bool start) const;
     BOOL ParseDays(const std::string& text);

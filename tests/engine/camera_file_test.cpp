@@ -176,9 +176,11 @@ TEST_F(CameraFile, ThresholdIsStoredOnlyWhileFixed) {
 }
 
 TEST_F(CameraFile, ScheduleEntriesKeepTheirNumbersAndEndAtTheFirstEmptyOne) {
-    Read("[Time Activity]\nTime 1 = Mo, Tu: 22:00 - 06:00\nTime 2 = no times here\n"
-         "Time 3 = 24.12.2024: 00:00 - 00:00\nTime 4 =\nTime 5 = Su: 10:00 - 11:00\n");
+    auto unusable =
+        Read("[Time Activity]\nTime 1 = Mo, Tu: 22:00 - 06:00\nTime 2 = no times here\n"
+             "Time 3 = 24.12.2024: 00:00 - 00:00\nTime 4 =\nTime 5 = Su: 10:00 - 11:00\n");
     ASSERT_EQ(m_doc.m_schedule.size(), 2u);
+    EXPECT_EQ(unusable, std::vector<std::string>{"[Time Activity] Time %d"});
     EXPECT_EQ(Written("Time Activity", "Time 1"), "Mo, Tu: 22:00 - 06:00");
     EXPECT_EQ(Written("Time Activity", "Time 2"), "24.12.2024: 00:00 - 00:00");
     EXPECT_EQ(Written("Time Activity", "Time 3"), "");
