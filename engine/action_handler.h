@@ -108,6 +108,9 @@ public:
     // allows. TRUE when queued.
     BOOL QueueForMail(CImageEntry* record);
     void SetUploadDue() { m_uploadDue.store(true); }
+    BOOL IsUploadDue() const { return m_uploadDue.load() ? TRUE : FALSE; }
+    // The pictures waiting for the next mail.
+    std::vector<CImageEntry*> GetMailQueue() const;
     // Starts the mail thread when the queued pictures are due.
     void StartMailThread();
     // Waits for a running mail thread (the transport's time-outs bound the wait) and empties
@@ -126,6 +129,12 @@ public:
 
     // Every rate limit opens, as monitoring starts.
     void OpenRateLimits();
+    // When each rate-limited action last started (mail: last ended).
+    std::atomic<std::time_t> m_lastUpload{0};
+    std::atomic<std::time_t> m_lastMinimize{0};
+    std::atomic<std::time_t> m_lastNetSend{0};
+    std::atomic<std::time_t> m_lastMail{0};
+    std::atomic<std::time_t> m_lastProgramRun{0};
 
     // The camera's upload job, made at the first upload; null before.
     CUploadJob* GetUploadJob() const;
@@ -159,11 +168,6 @@ private:
     mutable std::mutex m_uploadLock;
     std::unique_ptr<CUploadJob> m_pUploadJob; // under m_uploadLock
 
-    std::atomic<std::time_t> m_lastUpload{0};
-    std::atomic<std::time_t> m_lastMinimize{0};
-    std::atomic<std::time_t> m_lastNetSend{0};
-    std::atomic<std::time_t> m_lastMail{0};
-    std::atomic<std::time_t> m_lastProgramRun{0};
     // ---- end of the actions ---------------------------------------------------------------
 
     using Ring = std::deque<std::unique_ptr<CImageEntry>>;

@@ -44,6 +44,11 @@ BOOL CActionHandler::QueueForMail(CImageEntry* record) {
     return TRUE;
 }
 
+std::vector<CImageEntry*> CActionHandler::GetMailQueue() const {
+    std::lock_guard lock(m_mailLock);
+    return m_mailQueue;
+}
+
 BOOL CActionHandler::IsMailRunning() const {
     std::lock_guard lock(m_mailLock);
     return m_mailRunning ? TRUE : FALSE;

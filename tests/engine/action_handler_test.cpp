@@ -213,8 +213,8 @@ TEST_F(AlarmEngine, KeptPicturesAreMarkedForMailStaticNamesAndUpload) {
     EXPECT_EQ(Image(1).m_flags.load() & kMarks, IEF_ACTIONSPENDING); // within the rate limit
     EXPECT_EQ(Image(2).m_flags.load() & kMarks, IEF_COPYSTATIC | IEF_ACTIONSPENDING);
     EXPECT_EQ(Image(3).m_flags.load() & kMarks, IEF_ACTIONSPENDING);
-    EXPECT_EQ(Engine().m_mailQueue, std::vector<CImageEntry*>{m_doc.GetImages()[0].get()});
-    EXPECT_TRUE(Engine().m_uploadDue);
+    EXPECT_EQ(Engine().GetMailQueue(), std::vector<CImageEntry*>{m_doc.GetImages()[0].get()});
+    EXPECT_TRUE(Engine().IsUploadDue());
     EXPECT_EQ(m_doc.GetImageCountOfType(EVT_INACTIVITY), 2);
 }
 
@@ -368,15 +368,16 @@ TEST_F(AlarmEngine, RecordingWithSoundCarriesTheSoundBuffers) {
 }
 
 TEST_F(AlarmEngine, StartOpensEveryRateLimitAndFailsWithoutACaptureWindow) {
-    Engine().m_lastMail = Engine().m_lastUpload = qm::CurrentTime();
+    Engine().m_lastMail = qm::CurrentTime();
+    Engine().m_lastUpload = qm::CurrentTime();
     ASSERT_TRUE(Engine().Start());
     std::tm local{};
     local.tm_year = 70;
     local.tm_mday = 1;
     local.tm_hour = 1;
     local.tm_isdst = -1;
-    EXPECT_EQ(Engine().m_lastMail, std::mktime(&local));
-    EXPECT_EQ(Engine().m_lastUpload, std::mktime(&local));
+    EXPECT_EQ(Engine().m_lastMail.load(), std::mktime(&local));
+    EXPECT_EQ(Engine().m_lastUpload.load(), std::mktime(&local));
 
     m_capture.m_canStart = FALSE;
     EXPECT_FALSE(Engine().Start());
