@@ -49,9 +49,16 @@ std::vector<std::string> SplitArguments(const std::string& text) {
 } // namespace
 
 void CActionHandler::OpenRateLimits() {
+    // The last actions lie on 1 January 1970, 01:00 local.
+    std::tm local{};
+    local.tm_year = 70;
+    local.tm_mday = 1;
+    local.tm_hour = 1;
+    local.tm_isdst = -1;
+    const std::time_t open = std::mktime(&local);
     for (auto* last :
          {&m_lastUpload, &m_lastMinimize, &m_lastNetSend, &m_lastMail, &m_lastProgramRun}) {
-        last->store(0);
+        last->store(open);
     }
 }
 

@@ -126,6 +126,12 @@ public:
     BOOL m_autoStart = FALSE;
     // The "Time Activity" entries, in the order of their numbers in the camera file.
     std::vector<std::unique_ptr<CScheduleEntry>> m_schedule;
+    // Run by the main window's check timer: starts or stops monitoring when the schedule or the
+    // game-port switch changes. TRUE while the schedule is active.
+    BOOL CheckScheduleAndSwitch();
+    // The schedule's and the switch's states at the last check.
+    BOOL m_scheduleActive = FALSE;
+    BOOL m_switchClosed = FALSE;
     // Set by the main window when the program closes while this camera has no file: its next
     // save records it for reopening.
     BOOL m_untitledAtClose = FALSE;
@@ -148,6 +154,7 @@ protected:
     BOOL UsesDotZeroNames() const override { return m_useDotZeroName ? TRUE : FALSE; }
     int GetSaveFormat() const override;
     void ReleaseRecords() override;
+    void RepaintVideoPane() const;
 
 private:
     // Loads the file's lines; false (reported when it is no camera file) when unreadable.
