@@ -1,0 +1,79 @@
+#include "netservices/network_transports.h"
+
+#include "netservices/dial_up_manager.h"
+#include "netservices/mail_part_handler.h"
+#include "netservices/mapi_mail.h"
+#include "netservices/multipart_mail.h"
+#include "netservices/net_messenger.h"
+#include "netservices/smtp_connection.h"
+
+namespace {
+
+class CSmtpAlarmSession : public CSmtpSession {
+public:
+    CSmtpAlarmSession(const std::string& server, int port) : m_connection(server, port) {}
+
+    BOOL Connect(const std::string& userName, const std::string& password) override {
+        return m_connection.Connect(userName, password);
+    }
+
+    BOOL SendMail(const CAlarmMail& alarm) override {
+        CMultipartMail mail;
+        mail.SetSender(alarm.m_from);
+        mail.SetSubject(alarm.m_subject);
+        mail.SetBody(alarm.m_text);
+        for (const std::string& recipient : alarm.m_recipients) {
+            mail.AddRecipients(recipient);
+        }
+        for (const std::string& path : alarm.m_attachments) {
+            mail.AddPart(path, kMailPartFile, "");
+        }
+        return m_connection.SendMail(mail);
+    }
+
+    std::string GetLastErrorText() const override { return m_connection.GetLastErrorText(); }
+    void Disconnect() override { m_connection.Disconnect(); }
+
+private:
+    CSmtpConnection m_connection;
+};
+
+UINT SendThroughMailSystem(const CAlarmMail& alarm) {
+    CMapiMail mail;
+    if (int error = mail.TakeError()) {
+        return static_cast<UINT>(error);
+    }
+    for (const std::string& recipient : alarm.m_recipients) {
+        mail.AddRecipient(recipient);
+    }
+    mail.SetSubject(alarm.m_subject);
+    mail.SetNoteText(alarm.m_text);
+    for (const std::string& path : alarm.m_attachments) {
+        mail.AddAttachment(path);
+    }
+    mail.Send();
+    return static_cast<UINT>(mail.TakeError());
+}
+
+BOOL SendNetMessage(const std::string& text, const std::vector<std::string>& recipients) {
+    CNetMessenger messenger;
+    messenger.SetText(text);
+    for (const std::string& recipient : recipients) {
+        messenger.AddRecipient(recipient);
+    }
+    return messenger.Send();
+}
+
+} // namespace
+
+CActionTransports MakeNetworkTransports(CDialUpManager& dialUp) {
+    CActionTransports transports;
+    transports.openSmtp = [](const std::string& server, int port) {
+        return std::make_unique<CSmtpAlarmSession>(server, port);
+    };
+    transports.sendMapi = SendThroughMailSystem;
+    transports.sendNetMessage = SendNetMessage;
+    transports.dialIn = [&dialUp](CQuillmereDoc* doc) { return dialUp.DialIn(*doc); };
+    transports.hangUp = [&dialUp] { return dialUp.HangUp(); };
+    return transports;
+}

@@ -1,0 +1,147 @@
+#include "engine/action_handler.h"
+#include "engine/image_store_camera.h"
+#include "fake_program.h"
+#include "mail_judge.h"
+#include "netservices/dial_up_manager.h"
+#include "netservices/network_transports.h"
+#include "peer_process.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+
+#include <arpa/inet.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using qm::test::ImageStoreCamera;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// A camera whose alarm engine sends through the network services.
+class AlarmOverNetwork : public testing::Test {
+protected:
+    AlarmOverNetwork() {
+        m_camera.ScanAndRead();
+        CEventSettings& events = m_camera.Doc().m_eventSettings;
+        events.m_freeSpaceMinimum = 0;
+        events.m_sendMail = TRUE;
+        events.m_picturesPerMail = 1;
+        events.m_sender = "cam@example.org";
+        events.m_mailSubject = "Quillmere alert";
+        events.m_mailText = "Motion at the gate.";
+        events.m_mailRecipients = {"ops@example.org"};
+    }
+    ~AlarmOverNetwork() override { InstallActionTransports({}); }
+
+    // Two saved motion pictures queued for mail: more than one is saved, so one goes.
+    CImageEntry* QueueTwoPictures() {
+        CImageEntry* first = nullptr;
+        for (int i = 0; i < 2; ++i) {
+            auto entry = m_camera.NewPicture(EVT_MOTION, 1734141786 + i, 32, 24);
+            entry->Save(FMT_JPG);
+            CImageEntry* record = entry.get();
+            m_camera.Doc().AppendImage(std::move(entry));
+            EXPECT_TRUE(Engine().QueueForMail(record));
+            first = first ? first : record;
+        }
+        return first;
+    }
+    void SendQueuedMail() {
+        Engine().StartMailThread();
+        Engine().JoinMailThread();
+    }
+    CActionHandler& Engine() { return m_camera.Doc().m_actionHandler; }
+
+    CDialUpManager m_dialUp;
+    ImageStoreCamera m_camera;
+};
+
+TEST_F(AlarmOverNetwork, SmtpMailReachesTheServerWithThePicture) {
+    qm::test::TempDir out;
+    qm::test::PeerProcess peer({"/usr/bin/python3",
+                                (qm::test::SourceDir() / "tests/netservices/smtp_peer.py").string(),
+                                out.Path().string()});
+    ASSERT_NE(peer.Port(), 0);
+    m_camera.Doc().m_eventSettings.m_useSmtp = TRUE;
+    m_camera.Doc().m_eventSettings.m_mailServer = "127.0.0.1";
+    CActionTransports transports = MakeNetworkTransports(m_dialUp);
+    // The engine asks for port 25; the test's server listens where the system put it.
+    auto openSmtp = transports.openSmtp;
+    transports.openSmtp = [&](const std::string& server, int) {
+        return openSmtp(server, peer.Port());
+    };
+    InstallActionTransports(transports);
+
+    CImageEntry* first = QueueTwoPictures();
+    SendQueuedMail();
+    EXPECT_EQ(ReadFile(out / "mail1.env"), "cam@example.org\nops@example.org\n");
+    qm::test::JudgedMail judged = qm::test::JudgeMail(ReadFile(out / "mail1.eml"));
+    ASSERT_TRUE(judged.parsed) << judged.complaint;
+    EXPECT_EQ(judged.header["Subject"], "Quillmere alert");
+    ASSERT_EQ(judged.parts.size(), 2u);
+    EXPECT_EQ(judged.parts[0].content, "Motion at the gate.");
+    EXPECT_EQ(judged.parts[1].fileName, first->BuildFileName());
+    EXPECT_EQ(judged.parts[1].content, ReadFile(first->GetFullPath()));
+    EXPECT_EQ(first->m_flags.load() & IEF_MAILPENDING, 0);
+}
+
+TEST_F(AlarmOverNetwork, MailGoesThroughTheSystemsMailSubmission) {
+    qm::test::FakeProgram sendmail("sendmail", "cat > \"$(dirname \"$0\")/input\"\n");
+    InstallActionTransports(MakeNetworkTransports(m_dialUp));
+    CImageEntry* first = QueueTwoPictures();
+    SendQueuedMail();
+    qm::test::JudgedMail judged = qm::test::JudgeMail(sendmail.Read("input"));
+    ASSERT_TRUE(judged.parsed) << judged.complaint;
+    EXPECT_EQ(judged.header["Subject"], "Quillmere alert");
+    ASSERT_EQ(judged.parts.size(), 2u);
+    EXPECT_EQ(judged.parts[1].content, ReadFile(first->GetFullPath()));
+}
+
+TEST_F(AlarmOverNetwork, NetSendOfAMotionPictureReachesTheRecipient) {
+    const int listener = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    socklen_t length = sizeof local;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length);
+    constexpr char kProgramKey[] = "SOFTWARE\\Merrowin\\Quillmere";
+    qm::SetProfileKey(kProgramKey);
+    CRegistry key(HKEY_CURRENT_USER);
+    ASSERT_TRUE(key.WriteSubKeyDword("NetSendPort", ntohs(local.sin_port), kProgramKey));
+
+    InstallActionTransports(MakeNetworkTransports(m_dialUp));
+    CEventSettings& events = m_camera.Doc().m_eventSettings;
+    events.m_sendMail = FALSE;
+    events.m_netSend = TRUE;
+    events.m_netSendText = "Motion at the door";
+    events.m_netSendRecipients = {"127.0.0.1"};
+    auto entry = m_camera.NewPicture(EVT_MOTION, 1734141786, 32, 24);
+    entry->Save(FMT_JPG);
+    entry->m_flags.store(IEF_ACTIONSPENDING);
+    CImageEntry* record = entry.get();
+    m_camera.Doc().AppendImage(std::move(entry));
+    Engine().CompleteImage(record);
+
+    pollfd ready{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 0), 1);
+    char datagram[2048];
+    const ssize_t got = recv(listener, datagram, sizeof datagram, 0);
+    close(listener);
+    EXPECT_NE(std::string(datagram, static_cast<size_t>(got)).find("Motion at the door"),
+              std::string::npos);
+}
+
+} // namespace
