@@ -1,0 +1,74 @@
+#include "platform/gui/active_window.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+// After gtest: Xlib's macros (None, Bool) would rename gtest's own names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// Plays the window manager: names a window of its own as active and watches the root window
+// for the request to iconify it.
+class FakeWindowManager {
+public:
+    FakeWindowManager() : m_display(XOpenDisplay(nullptr)) {
+        Window root = DefaultRootWindow(m_display);
+        m_window = XCreateSimpleWindow(m_display, root, 0, 0, 10, 10, 0, 0, 0);
+        XSelectInput(m_display, root, SubstructureNotifyMask);
+        m_activeAtom = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+        m_changeState = XInternAtom(m_display, "WM_CHANGE_STATE", False);
+    }
+    ~FakeWindowManager() {
+        XDeleteProperty(m_display, DefaultRootWindow(m_display), m_activeAtom);
+        XDestroyWindow(m_display, m_window);
+        XCloseDisplay(m_display);
+    }
+
+    void SetActive(Window window) {
+        XChangeProperty(m_display, DefaultRootWindow(m_display), m_activeAtom, XA_WINDOW, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&window), 1);
+        XSync(m_display, False);
+    }
+    Window Own() const { return m_window; }
+
+    // The window whose iconifying was asked for; None when nothing came.
+    Window IconifyRequest() {
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            while (XPending(m_display)) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                if (event.type == ClientMessage && event.xclient.message_type == m_changeState &&
+                    event.xclient.data.l[0] == IconicState) {
+                    return event.xclient.window;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return None;
+    }
+
+private:
+    Display* m_display;
+    Window m_window;
+    Atom m_activeAtom;
+    Atom m_changeState;
+};
+
+TEST(ActiveWindow, TheActiveWindowIsAskedToIconify) {
+    FakeWindowManager manager;
+    manager.SetActive(manager.Own());
+    ASSERT_TRUE(qm::gui::MinimizeActiveWindow());
+    EXPECT_EQ(manager.IconifyRequest(), manager.Own());
+}
+
+TEST(ActiveWindow, WithoutAnActiveWindowNothingIsSent) {
+    FakeWindowManager manager;
+    manager.SetActive(None);
+    EXPECT_FALSE(qm::gui::MinimizeActiveWindow());
+}
+
+} // namespace
