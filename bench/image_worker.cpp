@@ -1,5 +1,6 @@
 #include "engine/image_worker.h"
 
+#include "engine/image_list.h"
 #include "engine/list_view_messages.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
@@ -31,10 +32,7 @@ public:
     HWND Get() const { return m_handle.Get(); }
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM) override {
         if (message == UM_GETIMAGELIST) {
-            auto* snapshot = reinterpret_cast<std::vector<CImageEntry*>*>(wParam);
-            for (const auto& entry : m_doc.GetImages()) {
-                snapshot->push_back(entry.get());
-            }
+            return AnswerImageListRequest(wParam, m_doc);
         }
         return 0;
     }

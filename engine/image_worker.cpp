@@ -1,6 +1,7 @@
 #include "engine/image_worker.h"
 
 #include "engine/error_log.h"
+#include "engine/image_list.h"
 #include "engine/list_view_messages.h"
 #include "engine/quillmere_doc.h"
 #include "engine/status_text.h"
@@ -37,6 +38,20 @@ qm::ThreadPriority ThreadPriorityOf(int priorityClass) {
     return static_cast<qm::ThreadPriority>(priorityClass +
                                            static_cast<int>(qm::ThreadPriority::Normal));
 }
+
+// The worker's snapshot: the camera's records themselves, whose pending work it does.
+class SnapshotRequest : public CImageListRequest {
+public:
+    explicit SnapshotRequest(std::vector<CImageEntry*>& snapshot) : m_snapshot(snapshot) {}
+    void CopyImageList(const CImageStore& store) override {
+        for (const auto& entry : store.GetImages()) {
+            m_snapshot.push_back(entry.get());
+        }
+    }
+
+private:
+    std::vector<CImageEntry*>& m_snapshot;
+};
 
 class ImageWorker {
 public:
@@ -84,7 +99,8 @@ private:
 
 void ImageWorker::FetchSnapshot() {
     m_snapshot.clear();
-    qm::SendMessage(m_host.m_listView, UM_GETIMAGELIST, reinterpret_cast<WPARAM>(&m_snapshot));
+    SnapshotRequest request(m_snapshot);
+    qm::SendMessage(m_host.m_listView, UM_GETIMAGELIST, reinterpret_cast<WPARAM>(&request));
     // Counted from the snapshot rather than read from the document's counters, which belong to
     // the GUI thread; the two agree, as the snapshot is the whole array.
     std::fill(std::begin(m_counts), std::end(m_counts), 0);

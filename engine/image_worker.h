@@ -13,7 +13,7 @@ constexpr UINT WM_COMMAND = 0x0111;
 constexpr WPARAM ID_MONITOR_STOP = 32779;
 
 // What the image worker needs of the camera's image list view that hosts it. The view answers
-// UM_GETIMAGELIST (wParam a std::vector<CImageEntry*> to fill) and UM_IMAGEDONE (wParam the
+// UM_GETIMAGELIST (AnswerImageListRequest, engine/image_list.h) and UM_IMAGEDONE (wParam the
 // record, lParam its index) on the GUI thread, and is the document's list view, which gets
 // UM_DISKFULL.
 struct CImageWorkerHost {

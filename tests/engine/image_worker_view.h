@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/action_handler.h"
+#include "engine/image_list.h"
 #include "engine/image_worker.h"
 #include "engine/list_view_messages.h"
 #include "image_store_camera.h"
@@ -23,11 +24,9 @@ public:
 
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM) override {
         if (message == UM_GETIMAGELIST) {
-            auto* snapshot = reinterpret_cast<std::vector<CImageEntry*>*>(wParam);
-            for (const auto& entry : m_doc.GetImages()) {
-                snapshot->push_back(entry.get());
-            }
-        } else if (message == UM_IMAGEDONE) {
+            return AnswerImageListRequest(wParam, m_doc);
+        }
+        if (message == UM_IMAGEDONE) {
             auto* record = reinterpret_cast<CImageEntry*>(wParam);
             if (record->m_flags.load() == IEF_DELETE) {
                 Remove(record);
