@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class CQuillmereDoc;
+
 // The program's version text, which camera files record and the update check compares.
 extern const char* const kProgramFileVersion;
 
@@ -26,6 +28,20 @@ public:
     static std::string GetFileVersionText(const std::string& path);
     // String 128, the program title.
     static std::string GetAppTitle();
+
+    // The open cameras in the order they were opened, which is also the order of the web
+    // server's camera numbers. GetNextDocument of null is the first; of the last camera, or of one
+    // that is not open, null. Called on the GUI thread, which opens and closes cameras.
+    static CQuillmereDoc* GetFirstDocument();
+    static CQuillmereDoc* GetNextDocument(const CQuillmereDoc* doc);
+    // Applies every camera's schedule and external switch; TRUE when a camera's monitoring runs
+    // afterwards (the tray icon shows it).
+    static BOOL CheckDocuments();
+    // One idle step of every camera (reading its stored-picture list); TRUE while one of them
+    // wants another step before the program waits for events.
+    static BOOL OnIdle(LONG idleCount);
+    // Opens the manual's index page with the desktop's default program.
+    static void OnHelpFinder();
 
     // Creates every missing folder of path (without its last component when pathEndsWithFile);
     // TRUE when the folder exists afterwards.
