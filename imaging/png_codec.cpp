@@ -110,7 +110,6 @@ struct EncodeJob {
 bool Encode(std::FILE* file, EncodeJob& job) {
     const CImageImpl& image = job.image;
     const int depth = image.GetDepth();
-    const bool alpha = depth == 32 && (image.GetColorType() & kColorTypeAlpha);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!png) {
         return false;
@@ -125,6 +124,8 @@ bool Encode(std::FILE* file, EncodeJob& job) {
         return false;
     }
     png_init_io(png, file);
+    // Only after setjmp: GCC warns that a value held across it might be clobbered by longjmp.
+    const bool alpha = depth == 32 && (image.GetColorType() & kColorTypeAlpha);
     int colorType = depth <= 8 ? PNG_COLOR_TYPE_PALETTE
                     : alpha    ? PNG_COLOR_TYPE_RGB_ALPHA
                                : PNG_COLOR_TYPE_RGB;

@@ -1,4 +1,5 @@
 #include "imaging/frame_conversion.h"
+#include "imaging/frame_conversion_kernels.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -114,6 +115,42 @@ TEST(RotateMirrorImage, EveryTurnUndoneByItsOppositeGivesTheFrameBack) {
             ASSERT_TRUE(back);
             EXPECT_EQ(std::vector<BYTE>(back->GetBits(), back->GetBits() + frame.bits.size()),
                       frame.bits);
+        }
+    }
+}
+
+// The vector kernel turns 8 × 4 blocks and leaves the rest to single pixels: sizes that are not
+// multiples of 4 or of a tile, the last pixels of unpadded rows (which a 16-byte load would pass)
+// and short frames must all come out as the portable kernel makes them, padding and kept rows
+// included. The frame is copied to exactly its length, so AddressSanitizer sees any read past it.
+TEST(RotateMirrorImage, VectorQuarterTurnMatchesThePortableOne) {
+    if (!HasQuarterTurnVector()) {
+        GTEST_SKIP() << "the processor has no AVX2";
+    }
+    for (auto [width, height] : {std::pair{1, 1}, std::pair{3, 5}, std::pair{4, 4}, std::pair{5, 9},
+                                 std::pair{8, 7}, std::pair{13, 17}, std::pair{16, 260},
+                                 std::pair{21, 33}, std::pair{36, 300}, std::pair{37, 515}}) {
+        Frame frame = Frame::Coded(width, height, 24);
+        Frame previous = frame;
+        for (BYTE& byte : previous.bits) {
+            byte = static_cast<BYTE>(~byte);
+        }
+        for (int flags : {1, 3, 1 | kFrameMirrored, 3 | kFrameMirrored}) {
+            for (int rows : {height, height / 2 + 1}) {
+                SCOPED_TRACE(testing::Message()
+                             << width << "x" << height << " flags " << flags << " rows " << rows);
+                const std::vector<BYTE> bits(frame.bits.begin(),
+                                             frame.bits.begin() + frame.stride * rows);
+                std::vector<BYTE> results[2];
+                for (auto kernel : {QuarterTurnKernel::Portable, QuarterTurnKernel::Vector}) {
+                    auto image = RotateMirrorImage(frame.info.header, bits.data(), bits.size(),
+                                                   flags, previous.Convert(flags), kernel);
+                    ASSERT_TRUE(image);
+                    results[kernel == QuarterTurnKernel::Vector].assign(
+                        image->GetBits(), image->GetBits() + image->GetImageSize());
+                }
+                ASSERT_EQ(results[1], results[0]);
+            }
         }
     }
 }
