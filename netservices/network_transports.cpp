@@ -1,6 +1,8 @@
 #include "netservices/network_transports.h"
 
+#include "engine/quillmere_doc.h"
 #include "netservices/dial_up_manager.h"
+#include "netservices/ftp_uploader.h"
 #include "netservices/mail_part_handler.h"
 #include "netservices/mapi_mail.h"
 #include "netservices/multipart_mail.h"
@@ -38,6 +40,21 @@ private:
     CSmtpConnection m_connection;
 };
 
+class CUploadAlarmJob : public CUploadJob {
+public:
+    explicit CUploadAlarmJob(CQuillmereDoc* doc) : m_uploader(doc) {
+        // The run ends on the upload's thread, which gives up its use of the dial-up line.
+        m_uploader.SetConnectionRelease(
+            [doc](DWORD users) { doc->m_actionHandler.ReleaseConnection(users); });
+    }
+
+    BOOL StartUpload() override { return m_uploader.StartUpload(); }
+    BOOL IsRunning() const override { return m_uploader.IsRunning(); }
+
+private:
+    CFtpUploader m_uploader;
+};
+
 UINT SendThroughMailSystem(const CAlarmMail& alarm) {
     CMapiMail mail;
     if (int error = mail.TakeError()) {
@@ -73,6 +90,9 @@ CActionTransports MakeNetworkTransports(CDialUpManager& dialUp) {
     };
     transports.sendMapi = SendThroughMailSystem;
     transports.sendNetMessage = SendNetMessage;
+    transports.makeUploadJob = [](CQuillmereDoc* doc) {
+        return std::make_unique<CUploadAlarmJob>(doc);
+    };
     transports.dialIn = [&dialUp](CQuillmereDoc* doc) { return dialUp.DialIn(*doc); };
     transports.hangUp = [&dialUp] { return dialUp.HangUp(); };
     return transports;

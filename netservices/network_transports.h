@@ -6,7 +6,7 @@ class CDialUpManager;
 
 // The alarm engine's transports over the network services: SMTP through CSmtpConnection with a
 // CMultipartMail, the system's mail submission through CMapiMail, net send through
-// CNetMessenger, and the program's one dial-up line, which must outlive the transports. The
-// upload is not built yet and stays empty. The program installs the result with
+// CNetMessenger, the camera's upload through CFtpUploader, and the program's one dial-up line,
+// which must outlive the transports. The program installs the result with
 // InstallActionTransports at start-up.
 CActionTransports MakeNetworkTransports(CDialUpManager& dialUp);

@@ -7,6 +7,7 @@
 #include "peer_process.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "upload_test_run.h"
 
 #include <arpa/inet.h>
 #include <filesystem>
@@ -142,6 +143,40 @@ TEST_F(AlarmOverNetwork, NetSendOfAMotionPictureReachesTheRecipient) {
     close(listener);
     EXPECT_NE(std::string(datagram, static_cast<size_t>(got)).find("Motion at the door"),
               std::string::npos);
+}
+
+TEST(AlarmUpload, ADuePictureStartsTheCamerasUploadWhoseEndReleasesTheLine) {
+    qm::test::UploadRun run(qm::test::UploadMode::Folder);
+    const std::string picture = run.AddTimerPicture(0);
+    int dials = 0;
+    int hangUps = 0;
+    CDialUpManager dialUp;
+    CActionTransports transports = MakeNetworkTransports(dialUp);
+    transports.dialIn = [&](CQuillmereDoc*) {
+        ++dials;
+        return TRUE;
+    };
+    transports.hangUp = [&] {
+        ++hangUps;
+        return TRUE;
+    };
+    InstallActionTransports(transports);
+    run.ChangeSettings([](CQuillmereDoc& doc) {
+        doc.m_uploadSettings.m_uploadOn = TRUE;
+        doc.m_uploadSettings.m_overDialUp = TRUE;
+        doc.m_eventSettings.m_freeSpaceMinimum = 0;
+    });
+    CActionHandler& engine = run.Doc().m_actionHandler;
+    engine.SetUploadDue();
+    engine.CompleteImage(run.Doc().GetImages().front().get());
+    EXPECT_FALSE(engine.IsUploadDue());
+    run.AnswerWhile([&] { return engine.IsUploadRunning() != FALSE; });
+
+    EXPECT_EQ(run.TargetFiles().count(picture) + run.TargetFiles().count("qlm_ts.jpg"), 1u);
+    EXPECT_EQ(dials, 1);
+    EXPECT_EQ(hangUps, 1);
+    engine.DeleteUploadJob();
+    InstallActionTransports({});
 }
 
 } // namespace

@@ -120,6 +120,13 @@ public:
         return *m_uploader;
     }
     void Upload() { Upload(Uploader()); }
+    // Answers the requests of a run started elsewhere while running() holds.
+    void AnswerWhile(const std::function<bool()>& running) {
+        while (running()) {
+            m_queue.RunNext(std::chrono::milliseconds(20));
+        }
+        m_queue.RunPending();
+    }
 
     // Each file of the target with its bytes; a folder shows as "<dir>".
     std::map<std::string, std::string> TargetFiles() const {
