@@ -6,8 +6,8 @@
 #include "imaging/image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -48,16 +48,44 @@ struct RowSet {
     std::array<short, kBlockBytes> mean;
 };
 
+static_assert(std::endian::native == std::endian::little, "pixels are packed by shifting");
+constexpr std::uint32_t kPixelBits = 0xFFFFFF;
+
+std::uint32_t Load32(const BYTE* in) {
+    std::uint32_t value;
+    std::memcpy(&value, in, sizeof value);
+    return value;
+}
+
 // The frame's pixels of one working row, sampled at every step-th column; 24- and 32-bit frames
-// are read directly (the bytes GetPixelRGB would give), others pixel by pixel.
-void SampleRow(const CImage& frame, int frameY, int stepX, BYTE* out, int width) {
+// are read directly (the bytes GetPixelRGB would give), others pixel by pixel. Not inlined: in the
+// row loop, with the row's other pointers live, its own would spill to the stack.
+[[gnu::noinline]] void SampleRow(const CImage& frame, int frameY, int stepX, BYTE* out, int width) {
     const int depth = frame.GetDepth();
     if (depth == 24 || depth == 32) {
         const std::size_t stride = static_cast<std::size_t>(depth / 8 * stepX);
         const BYTE* in = frame.GetBits() + static_cast<std::size_t>(frameY) * frame.GetEffWidth();
-        // Four bytes at a time; the fourth is overwritten by the next pixel. The last pixel is
-        // copied bytewise, so that neither row is read or written past its end.
-        for (int x = 0; x < width - 1; ++x, in += stride, out += kBytesPerPixel) {
+        // Four pixels a step: four 4-byte loads, each less its fourth byte, packed into 12
+        // bytes. The loads stay before the row's last pixel, whose fourth byte may lie past the
+        // row's end; the rest are copied a pixel at a time, the last one bytewise.
+        const auto next = [&in, stride] {
+            const std::uint32_t pixel = Load32(in);
+            in += stride;
+            return pixel;
+        };
+        int x = 0;
+        for (; x + 4 < width; x += 4, out += 4 * kBytesPerPixel) {
+            const std::uint32_t first = next() & kPixelBits;
+            const std::uint32_t second = next() & kPixelBits;
+            const std::uint32_t third = next();
+            const std::uint32_t fourth = next();
+            const std::uint64_t low =
+                first | std::uint64_t{second} << 24 | std::uint64_t{third} << 48;
+            const std::uint32_t high = (third >> 16 & 0xFF) | fourth << 8;
+            std::memcpy(out, &low, sizeof low);
+            std::memcpy(out + sizeof low, &high, sizeof high);
+        }
+        for (; x < width - 1; ++x, in += stride, out += kBytesPerPixel) {
             std::memcpy(out, in, 4);
         }
         std::memcpy(out, in, kBytesPerPixel);
@@ -96,47 +124,58 @@ template <typename Value> std::array<int, kBlockBytes> SumOverRow(int bytes, Val
     return totals;
 }
 
+// The row loops keep their values in 16 bits, the widest the vector units multiply and compare
+// at full rate; every value fits (changes -255 to 255, differences up to 510).
+short Change(const RowSet& row, int i) {
+    return static_cast<short>(row.current[i] - row.previous[i]);
+}
+
+// Byte arithmetic written with conditional expressions on values: GCC turns these, unlike
+// std::min and std::max, into the byte minimum and maximum instructions.
+BYTE AbsoluteDifference(BYTE a, BYTE b) {
+    const BYTE high = a > b ? a : b;
+    const BYTE low = a < b ? a : b;
+    return static_cast<BYTE>(high - low);
+}
+
+// min(255, a + b).
+BYTE SaturatedSum(BYTE a, BYTE b) {
+    const auto room = static_cast<BYTE>(~a);
+    return static_cast<BYTE>(a + (b < room ? b : room));
+}
+
+BYTE RawDifference(const RowSet& row, int i) {
+    return AbsoluteDifference(row.current[i], row.previous[i]);
+}
+
+short CompensatedDifference(const RowSet& row, int i, int j) {
+    const auto difference = static_cast<short>(Change(row, i) - row.mean[j]);
+    return std::max(difference, static_cast<short>(-difference));
+}
+
 // The sum of (current - previous) per channel divided by the width, truncated towards zero.
 void ComputeRowMean(RowSet& row) {
-    const auto sums =
-        SumOverRow(row.bytes, [&](int i, int) { return row.current[i] - row.previous[i]; });
-    std::array<int, kBytesPerPixel> channelSums{};
-    for (int j = 0; j < kBlockBytes; ++j) {
-        channelSums[j % kBytesPerPixel] += sums[j];
+    const auto sums = SumOverRow(row.bytes, [&](int i, int) { return Change(row, i); });
+    // Block places step by whole pixels, so that no place needs its channel worked out.
+    int blue = 0, green = 0, red = 0;
+    for (int j = 0; j < kBlockBytes; j += kBytesPerPixel) {
+        blue += sums[j];
+        green += sums[j + 1];
+        red += sums[j + 2];
     }
     const int width = row.bytes / kBytesPerPixel;
-    for (int j = 0; j < kBlockBytes; ++j) {
-        row.mean[j] = static_cast<short>(channelSums[j % kBytesPerPixel] / width);
+    for (int j = 0; j < kBlockBytes; j += kBytesPerPixel) {
+        row.mean[j] = static_cast<short>(blue / width);
+        row.mean[j + 1] = static_cast<short>(green / width);
+        row.mean[j + 2] = static_cast<short>(red / width);
     }
-}
-
-int CompensatedDifference(const RowSet& row, int i, int j) {
-    return std::abs(row.current[i] - row.previous[i] - row.mean[j]);
-}
-
-int RawDifference(const RowSet& row, int i) {
-    return std::abs(row.current[i] - row.previous[i]);
-}
-
-// x / 255 for x up to 510 × 255, without a division the vector units lack: x × 257 / 65536 is
-// exact or one below.
-unsigned DivideByFullWeight(unsigned x) {
-    const unsigned quotient = (x * 257) >> 16;
-    return quotient + (x - quotient * kFullWeight >= kFullWeight);
-}
-
-// A compensated difference (up to 510) weighted by a mask byte; larger results wrap to 8 bits.
-int Weighted(int difference, int weight) {
-    return static_cast<int>(
-        DivideByFullWeight(static_cast<unsigned>(difference) * static_cast<unsigned>(weight)) &
-        0xFF);
 }
 
 DWORD RowLevel(const RowSet& row) {
     std::array<int, kBlockBytes> sums;
     if (row.mask) {
         sums = SumOverRow(row.bytes, [&](int i, int j) {
-            return Weighted(CompensatedDifference(row, i, j), row.mask[i]);
+            return WeighByMask(CompensatedDifference(row, i, j), row.mask[i]);
         });
     } else {
         sums =
@@ -152,8 +191,11 @@ DWORD RowLevel(const RowSet& row) {
 // An unchanged weight grows by 5 % of (weight + 100); each unit of raw change takes one away.
 void LearnMaskRow(const RowSet& row) {
     for (int i = 0; i < row.bytes; ++i) {
-        const int grown = (row.mask[i] + kLearnBias) * kLearnGrowthPercent / 100 - kLearnBias;
-        row.mask[i] = static_cast<BYTE>(std::clamp(grown - RawDifference(row, i), 0, kFullWeight));
+        const auto grown =
+            static_cast<unsigned short>((row.mask[i] + kLearnBias) * kLearnGrowthPercent / 100);
+        const auto weight = static_cast<short>(grown - kLearnBias - RawDifference(row, i));
+        row.mask[i] =
+            static_cast<BYTE>(std::clamp(weight, short{0}, static_cast<short>(kFullWeight)));
     }
 }
 
@@ -162,7 +204,7 @@ void DrawDisplayRow(const RowSet& row, int displayMode) {
     case kDisplayMaskedImage:
         if (row.mask) {
             for (int i = 0; i < row.bytes; ++i) {
-                row.display[i] = static_cast<BYTE>(row.current[i] * row.mask[i] / kFullWeight);
+                row.display[i] = static_cast<BYTE>(WeighByMask(row.current[i], row.mask[i]));
             }
         }
         break;
@@ -170,26 +212,25 @@ void DrawDisplayRow(const RowSet& row, int displayMode) {
     case kDisplayImageAndChangeEdges:
     case kDisplayChangeEdges:
         for (int i = 0; i < row.bytes; ++i) {
-            row.display[i] = static_cast<BYTE>(RawDifference(row, i));
+            row.display[i] = RawDifference(row, i);
         }
         break;
     case kDisplayMaskedChanges:
         if (row.mask) {
             ForEachByte(row.bytes, [&](int i, int j) {
                 row.display[i] =
-                    static_cast<BYTE>(Weighted(CompensatedDifference(row, i, j), row.mask[i]));
+                    static_cast<BYTE>(WeighByMask(CompensatedDifference(row, i, j), row.mask[i]));
             });
         }
         break;
     case kDisplayImageAndChanges:
         for (int i = 0; i < row.bytes; ++i) {
-            row.display[i] =
-                static_cast<BYTE>(std::min(255, row.current[i] + RawDifference(row, i)));
+            row.display[i] = SaturatedSum(RawDifference(row, i), row.current[i]);
         }
         break;
     case kDisplayCompensatedChanges:
         ForEachByte(row.bytes, [&](int i, int j) {
-            row.display[i] = static_cast<BYTE>(CompensatedDifference(row, i, j) & 0xFF);
+            row.display[i] = static_cast<BYTE>(CompensatedDifference(row, i, j));
         });
         break;
     default:
@@ -394,16 +435,18 @@ void CMotionDetector::DrawEdges(int displayMode) {
         const BYTE* picture = Row(*m_current, y);
         if (displayMode == kDisplayImageAndChangeEdges) {
             for (int i = 0; i < bytes; ++i) {
-                const int edge = (std::abs(row[i] - above[i + kBytesPerPixel]) +
-                                  std::abs(row[i + kBytesPerPixel] - above[i])) /
-                                 2;
-                line[i] = static_cast<BYTE>(std::min(255, edge + picture[i]));
+                const auto edge =
+                    static_cast<BYTE>((AbsoluteDifference(row[i], above[i + kBytesPerPixel]) +
+                                       AbsoluteDifference(row[i + kBytesPerPixel], above[i])) >>
+                                      1);
+                line[i] = SaturatedSum(edge, picture[i]);
             }
         } else {
             for (int i = 0; i < bytes; ++i) {
-                const int edge = std::abs(row[i] - above[i + kBytesPerPixel]) +
-                                 std::abs(row[i + kBytesPerPixel] - above[i]);
-                line[i] = static_cast<BYTE>((edge & 0xFF) / 2);
+                const auto edge =
+                    static_cast<BYTE>(AbsoluteDifference(row[i], above[i + kBytesPerPixel]) +
+                                      AbsoluteDifference(row[i + kBytesPerPixel], above[i]));
+                line[i] = static_cast<BYTE>(edge >> 1);
             }
         }
         std::memcpy(Row(*m_display, y), line.data(), static_cast<std::size_t>(bytes));

@@ -28,6 +28,16 @@ enum class MotionOutcome {
     kRestartSource, // the pictures froze: the caller restarts the source
 };
 
+// value × weight / 255, reduced to its low 8 bits, for values up to 510 and mask weights up to
+// 255: exact in the 16-bit arithmetic the vector units multiply at full rate. The high half of
+// value × 257 × weight is the quotient or one below it; the remainder, below 510, tells which.
+inline unsigned short WeighByMask(unsigned short value, unsigned short weight) {
+    const auto scaledWeight = static_cast<unsigned short>(weight * 257);
+    const auto quotient = static_cast<unsigned short>(unsigned{value} * scaledWeight >> 16);
+    const auto remainder = static_cast<short>(value * weight - quotient * 255);
+    return static_cast<unsigned short>((quotient + (remainder >= 255)) & 0xFF);
+}
+
 // The motion detection of one camera: compares each frame with the picture of the previous check
 // on a working picture of about 320 × 240, corrects every row for a change of overall
 // brightness, weights the change by a mask, and keeps the running average that moves the motion

@@ -2,9 +2,11 @@
 #include "engine/motion_detector.h"
 #include "imaging/image.h"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -83,6 +85,135 @@ std::unique_ptr<CImage> AsRead(const CImage& frame) {
         }
     }
     return copy;
+}
+
+// The detection worked pixel by pixel, straight from its rules, to hold the row loops against:
+// every byte read with GetPixelRGB, every sum and weight formed one at a time.
+class ReferenceDetection {
+public:
+    ReferenceDetection(int width, int height, int stepX, int stepY)
+        : m_width(width), m_height(height), m_stepX(stepX), m_stepY(stepY), m_previous(Bytes(), 0),
+          m_display(Bytes(), 0) {}
+
+    // Returns the level; the mask, empty without one, learns when learning is on and the
+    // warm-up is over.
+    DWORD Check(const CImage& frame, int mode, std::vector<int>& mask, bool learning) {
+        std::vector<int> current(Bytes());
+        DWORD level = 0;
+        for (int y = 0; y < m_height; ++y) {
+            int sums[3] = {0, 0, 0};
+            for (int x = 0; x < m_width; ++x) {
+                const Bgr pixel = Get(frame, x * m_stepX, y * m_stepY);
+                const int channels[3] = {pixel.blue, pixel.green, pixel.red};
+                for (int c = 0; c < 3; ++c) {
+                    current[At(x, y, c)] = channels[c];
+                    sums[c] += channels[c] - m_previous[At(x, y, c)];
+                }
+            }
+            for (int x = 0; x < m_width; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    const int i = At(x, y, c);
+                    const int raw = current[i] - m_previous[i];
+                    const int difference = std::abs(raw - sums[c] / m_width);
+                    level += mask.empty() ? difference : (difference * mask[i] / 255) & 0xFF;
+                    if (learning && m_warmUp == 0 && !mask.empty()) {
+                        const int grown = (mask[i] + 100) * 105 / 100 - 100 - std::abs(raw);
+                        mask[i] = std::clamp(grown, 0, 255);
+                    }
+                    int& out = m_display[i];
+                    switch (mode) {
+                    case kDisplayMaskedImage:
+                        out = mask.empty() ? out : current[i] * mask[i] / 255;
+                        break;
+                    case kDisplayChanges:
+                    case kDisplayImageAndChangeEdges:
+                    case kDisplayChangeEdges:
+                        out = std::abs(raw);
+                        break;
+                    case kDisplayMaskedChanges:
+                        out = mask.empty() ? out : (difference * mask[i] / 255) & 0xFF;
+                        break;
+                    case kDisplayImageAndChanges:
+                        out = std::min(255, current[i] + std::abs(raw));
+                        break;
+                    case kDisplayCompensatedChanges:
+                        out = difference & 0xFF;
+                        break;
+                    default:
+                        break;
+                    }
+                }
+            }
+        }
+        if (mode == kDisplayImageEdges || mode == kDisplayImageAndChangeEdges ||
+            mode == kDisplayChangeEdges) {
+            const std::vector<int> source = mode == kDisplayImageEdges ? current : m_display;
+            for (int y = 0; y + 1 < m_height; ++y) {
+                for (int x = 0; x + 1 < m_width; ++x) {
+                    for (int c = 0; c < 3; ++c) {
+                        const int a = std::abs(source[At(x, y, c)] - source[At(x + 1, y + 1, c)]);
+                        const int b = std::abs(source[At(x + 1, y, c)] - source[At(x, y + 1, c)]);
+                        m_display[At(x, y, c)] =
+                            mode == kDisplayImageAndChangeEdges
+                                ? std::min(255, (a + b) / 2 + current[At(x, y, c)])
+                                : ((a + b) & 0xFF) / 2;
+                    }
+                }
+            }
+        }
+        m_previous = current;
+        if (level != 0 && m_warmUp > 0) {
+            --m_warmUp;
+        }
+        return level;
+    }
+
+    bool Reported() const { return m_warmUp == 0; }
+    int At(int x, int y, int channel) const { return (y * m_width + x) * 3 + channel; }
+    const std::vector<int>& Display() const { return m_display; }
+
+private:
+    std::size_t Bytes() const { return static_cast<std::size_t>(m_width) * m_height * 3; }
+
+    int m_width, m_height, m_stepX, m_stepY;
+    std::vector<int> m_previous;
+    std::vector<int> m_display;
+    int m_warmUp = CMotionDetector::kWarmUpChecks;
+};
+
+// Noise, and rows that brighten or darken as a whole with some pixels going their own way: row
+// means far from 0 give compensated differences up to 510.
+std::unique_ptr<CImage> RandomFrame(int width, int height, int depth, std::mt19937& random) {
+    auto frame = std::make_unique<CImage>();
+    EXPECT_TRUE(frame->Create(width, height, 24, -1));
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> shift(-255, 255);
+    for (int y = 0; y < height; ++y) {
+        const int rowShift = y % 3 == 0 ? 0 : shift(random);
+        for (int x = 0; x < width; ++x) {
+            const bool own = byte(random) < 64;
+            const auto channel = [&] {
+                return static_cast<BYTE>(std::clamp(own ? byte(random) : 128 + rowShift, 0, 255));
+            };
+            const BYTE blue = channel(), green = channel(), red = channel();
+            frame->SetPixelRGB(x, y, red, green, blue);
+        }
+    }
+    if (depth != 24) {
+        EXPECT_TRUE(frame->ConvertDepth(depth));
+    }
+    return frame;
+}
+
+std::vector<int> Pixels(const CImage& image) {
+    std::vector<int> bytes;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const Bgr pixel = Get(image, x, y);
+            bytes.insert(bytes.end(), {pixel.blue, pixel.green, pixel.red});
+        }
+    }
+    return bytes;
 }
 
 class MotionDetection : public ::testing::Test {
@@ -402,6 +533,66 @@ TEST_F(MotionDetection, DisplayModesDrawHandComputedPixels) {
         EXPECT_EQ(Get(display, 1, 0), c.pixels[1]);
         EXPECT_EQ(Get(display, 0, 1), c.pixels[2]);
         EXPECT_EQ(Get(display, 1, 1), c.pixels[3]);
+    }
+}
+
+TEST(MaskWeight, IsExactOverEveryDifferenceAndWeight) {
+    for (unsigned value = 0; value <= 510; ++value) {
+        for (unsigned weight = 0; weight <= 255; ++weight) {
+            ASSERT_EQ(WeighByMask(static_cast<unsigned short>(value),
+                                  static_cast<unsigned short>(weight)),
+                      value * weight / 255 % 256)
+                << value << " x " << weight;
+        }
+    }
+}
+
+TEST_F(MotionDetection, RowLoopsMatchThePixelByPixelRules) {
+    const struct {
+        int width, height, depth, workingWidth, workingHeight, stepX, stepY;
+    } sizes[] = {
+        {37, 23, 24, 37, 23, 1, 1},   {643, 487, 24, 214, 162, 3, 3}, {1283, 11, 32, 427, 11, 3, 1},
+        {101, 67, 16, 101, 67, 1, 1}, {6150, 5, 24, 1025, 5, 6, 1},
+    };
+    std::mt19937 random(6);
+    for (const auto& size : sizes) {
+        std::vector<std::unique_ptr<CImage>> frames;
+        for (int check = 0; check < 5; ++check) {
+            frames.push_back(RandomFrame(size.width, size.height, size.depth, random));
+        }
+        auto documentMask = RandomFrame(size.workingWidth, size.workingHeight, 24, random);
+        for (int mode = kDisplayImage; mode <= kDisplayCompensatedChanges; ++mode) {
+            for (int maskKind = 0; maskKind < 3; ++maskKind) { // none, document's, learning
+                SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " mode "
+                                                << mode << " mask " << maskKind);
+                std::vector<int> mask;
+                if (maskKind == 1) {
+                    mask = Pixels(*documentMask);
+                } else if (maskKind == 2) {
+                    mask.assign(Pixels(*documentMask).size(), 255);
+                }
+                CMotionDetector detector;
+                detector.SetLearnMask(maskKind == 2);
+                ReferenceDetection reference(size.workingWidth, size.workingHeight, size.stepX,
+                                             size.stepY);
+                for (int check = 0; check < 5; ++check) {
+                    const CImage& frame = *frames[static_cast<std::size_t>(check)];
+                    const MotionOutcome outcome = detector.Detect(
+                        &frame, maskKind == 1 ? documentMask.get() : nullptr, mode, m_settings);
+                    const DWORD level = reference.Check(frame, mode, mask, maskKind == 2);
+                    ASSERT_EQ(outcome == MotionOutcome::kLevel, level != 0 && reference.Reported())
+                        << "check " << check;
+                    if (outcome == MotionOutcome::kLevel) {
+                        EXPECT_EQ(detector.GetLevel(), level) << "check " << check;
+                    }
+                    ASSERT_EQ(Pixels(*detector.GetDisplayImage()), reference.Display())
+                        << "check " << check;
+                    if (maskKind != 0) {
+                        ASSERT_EQ(Pixels(*detector.GetMaskImage()), mask) << "check " << check;
+                    }
+                }
+            }
+        }
     }
 }
 
