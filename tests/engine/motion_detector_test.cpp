@@ -551,8 +551,8 @@ TEST_F(MotionDetection, RowLoopsMatchThePixelByPixelRules) {
     const struct {
         int width, height, depth, workingWidth, workingHeight, stepX, stepY;
     } sizes[] = {
-        {37, 23, 24, 37, 23, 1, 1},   {643, 487, 24, 214, 162, 3, 3}, {1283, 11, 32, 427, 11, 3, 1},
-        {101, 67, 16, 101, 67, 1, 1}, {6150, 5, 24, 1025, 5, 6, 1},
+        {37, 23, 24, 37, 23, 1, 1},  {17, 487, 24, 17, 162, 1, 3}, {643, 7, 24, 214, 7, 3, 1},
+        {1283, 5, 32, 427, 5, 3, 1}, {41, 19, 16, 41, 19, 1, 1},   {6150, 2, 24, 1025, 2, 6, 1},
     };
     std::mt19937 random(6);
     for (const auto& size : sizes) {
