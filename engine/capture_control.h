@@ -3,9 +3,13 @@
 #include "platform/dispatch.h"
 #include "platform/win_types.h"
 
+#include <cstdint>
 #include <string>
 
 class CImageEntry;
+
+// "Start supervision": the video pane's start command, which honours the camera's start delay.
+constexpr UINT ID_START_SUPERVISION = 32778;
 
 // What a camera's document and alarm engine ask of its capture window, which is a window of
 // the GUI layer and implements this; tests put a fake of their own in its place. The window
@@ -21,6 +25,11 @@ public:
     // A new record of the current frame, which it borrows (FMT_NEW), owned by the caller; null
     // when there is no current frame or the camera has nowhere to store a picture.
     virtual CImageEntry* NewImageEntry(int eventType, int counter) = 0;
+    // Tells frames apart: each new frame of any window gets a number no frame had before, so a
+    // picture made from one stays valid while the number does; 0 while there is no frame.
+    virtual std::uint64_t GetFrameNumber() const = 0;
+    // Sends a command to the video pane that holds the window, as its own buttons do.
+    virtual void SendParentCommand(UINT id) = 0;
     // Milliseconds between two frames.
     virtual int GetFrameInterval() = 0;
     // The window's handle: the sound-capture library sends it UM_AUDIODATA.

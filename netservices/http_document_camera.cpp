@@ -1,15 +1,15 @@
 #include "netservices/http_document_camera.h"
 
+#include "engine/capture_control.h"
 #include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "netservices/html_page_builder.h"
+#include "platform/tick_clock.h"
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
-#include <fstream>
-#include <vector>
+#include <cstdint>
 
 namespace {
 
@@ -38,8 +38,7 @@ CHttpCamera::Jpeg EncodeJpeg(CImage& image, int quality) {
     return bytes;
 }
 
-CDocumentHttpCamera::CDocumentHttpCamera(CQuillmereDoc& doc, CCameraWindowHooks hooks)
-    : m_doc(doc), m_hooks(std::move(hooks)) {}
+CDocumentHttpCamera::CDocumentHttpCamera(CQuillmereDoc& doc) : m_doc(doc) {}
 
 std::string CDocumentHttpCamera::GetImageFolder() const {
     auto lock = m_doc.LockSettings();
@@ -79,48 +78,69 @@ bool CDocumentHttpCamera::IsServableName(const std::string& name) const {
 }
 
 CHttpCamera::Jpeg CDocumentHttpCamera::GetLiveJpeg() {
-    std::uint64_t frame = m_hooks.currentFrameNumber ? m_hooks.currentFrameNumber() : 0;
-    if (frame == 0 || !m_hooks.stampedFrame) {
+    CCaptureControl* capture = m_doc.GetCaptureControl();
+    const std::uint64_t frame = capture ? capture->GetFrameNumber() : 0;
+    if (frame == 0) {
         return nullptr;
     }
     std::string title;
-    int quality = 0;
     {
         auto lock = m_doc.LockSettings();
         if (m_doc.m_eventSettings.m_addTitle) {
             title = m_doc.m_eventSettings.m_titleText;
         }
-        quality = m_doc.m_eventSettings.m_jpegQuality;
     }
     // The stamped text may change while the frame does not (its time runs on), so it is part
     // of what the cached picture stands for.
     CImageEntry now;
-    now.m_time = std::time(nullptr);
+    now.m_time = qm::CurrentTime();
     now.m_eventType = EVT_TEMPORARY;
     CHtmlPageBuilder builder(&m_doc);
-    std::string stamp = title.empty() ? title : builder.ReplaceKeywords(title, &now);
+    const std::string stamp = title.empty() ? title : builder.ReplaceKeywords(title, &now);
     return m_liveJpeg.Get(frame, stamp, [&]() -> Jpeg {
-        std::unique_ptr<CImage> image = m_hooks.stampedFrame();
-        return image ? EncodeJpeg(*image, quality) : nullptr;
+        std::unique_ptr<CImageEntry> entry(capture->NewImageEntry(EVT_TEMPORARY, 0));
+        if (!entry) {
+            return nullptr;
+        }
+        entry->ApplyOverlay();
+        CImage* stamped = entry->GetImage();
+        return stamped ? EncodeJpeg(*stamped, m_doc.GetJpegQuality()) : nullptr;
     });
 }
 
 void CDocumentHttpCamera::ToggleMonitoring() {
-    const auto& toggle =
-        m_doc.m_actionHandler.IsRunning() ? m_hooks.stopMonitoring : m_hooks.startMonitoring;
-    if (toggle) {
-        toggle();
+    if (m_doc.m_actionHandler.IsRunning()) {
+        m_doc.m_actionHandler.Stop();
+    } else if (CCaptureControl* capture = m_doc.GetCaptureControl()) {
+        capture->SendParentCommand(ID_START_SUPERVISION);
     }
 }
 
 bool CDocumentHttpCamera::BuildPage(const std::string& templatePath,
                                     const std::string& outputPath) {
-    std::string text;
-    if (!ReadTextFile(templatePath, text)) {
-        return false;
-    }
     CHtmlPageBuilder builder(&m_doc);
-    std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
-    out << builder.ReplaceKeywords(text);
-    return static_cast<bool>(out);
+    return builder.BuildPage(templatePath, outputPath) == 0;
+}
+
+CHttpCamera* CDocumentCameraDirectory::GetCamera(int number) {
+    const std::vector<CQuillmereDoc*> open = CQuillmereDoc::GetOpenDocuments();
+    std::erase_if(m_cameras, [&](const std::unique_ptr<CDocumentHttpCamera>& camera) {
+        return std::find(open.begin(), open.end(), &camera->GetDocument()) == open.end();
+    });
+    if (number < 1 || number > static_cast<int>(open.size())) {
+        return nullptr;
+    }
+    CQuillmereDoc* doc = open[static_cast<size_t>(number - 1)];
+    for (const auto& camera : m_cameras) {
+        if (&camera->GetDocument() == doc) {
+            return camera.get();
+        }
+    }
+    return m_cameras.emplace_back(std::make_unique<CDocumentHttpCamera>(*doc)).get();
+}
+
+bool CDocumentCameraDirectory::BuildIndexPage(const std::string& templatePath,
+                                              const std::string& outputPath) {
+    CHtmlPageBuilder unbound;
+    return unbound.BuildPage(templatePath, outputPath) == 0;
 }

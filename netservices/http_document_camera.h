@@ -2,30 +2,19 @@
 
 #include "netservices/http_camera.h"
 
-#include <cstdint>
-#include <functional>
 #include <memory>
+#include <vector>
 
 class CImage;
 class CQuillmereDoc;
 
-// What the web server needs of a camera's window: its frames and its start command. The camera
-// window fills these in when it opens.
-struct CCameraWindowHooks {
-    // The number of the frame the window now shows; 0 while it has none.
-    std::function<std::uint64_t()> currentFrameNumber;
-    // That frame stamped with the camera's title and logo; null when there is none.
-    std::function<std::unique_ptr<CImage>()> stampedFrame;
-    // Starts monitoring through the window's start command, so with the camera's start delay.
-    std::function<void()> startMonitoring;
-    std::function<void()> stopMonitoring;
-};
-
-// A camera document as the web server sees it.
+// A camera document as the web server sees it: its pictures come from its capture window, its
+// pages from the page builder.
 class CDocumentHttpCamera : public CHttpCamera {
 public:
-    CDocumentHttpCamera(CQuillmereDoc& doc, CCameraWindowHooks hooks);
+    explicit CDocumentHttpCamera(CQuillmereDoc& doc);
 
+    CQuillmereDoc& GetDocument() const { return m_doc; }
     std::string GetImageFolder() const override;
     std::string GetPageName() const override;
     std::string GetPageTemplate() const override;
@@ -36,8 +25,19 @@ public:
 
 private:
     CQuillmereDoc& m_doc;
-    CCameraWindowHooks m_hooks;
     CLiveJpegCache m_liveJpeg;
+};
+
+// The open camera documents, in the order they were opened. GUI thread only, as cameras open
+// and close there.
+class CDocumentCameraDirectory : public CHttpCameraDirectory {
+public:
+    CHttpCamera* GetCamera(int number) override;
+    bool BuildIndexPage(const std::string& templatePath, const std::string& outputPath) override;
+
+private:
+    // One per camera that was asked for, kept for its cached live picture.
+    std::vector<std::unique_ptr<CDocumentHttpCamera>> m_cameras;
 };
 
 // The frame as a JPEG file in memory, at the given quality.

@@ -29,6 +29,9 @@ constexpr int kTriggerHeldAbove = 60;
 constexpr std::uint64_t kMsPerSecond = 1000;
 
 HWND g_multiviewWnd = nullptr;
+// Counts frames over all windows: a camera closed and another opened in its place never repeats
+// a number, so nothing made from the old camera's frames passes for the new one's.
+std::uint64_t g_lastFrameNumber = 0;
 
 void RaisePeriod(int& period) {
     if (period <= kMinPeriod) {
@@ -103,6 +106,14 @@ int CCaptureWnd::GetFrameInterval() const {
 
 void CCaptureWnd::Invalidate(BOOL erase) {
     Refresh(erase != FALSE);
+}
+
+void CCaptureWnd::SendParentCommand(UINT id) {
+    if (wxWindow* parent = GetParent()) {
+        wxCommandEvent command(wxEVT_MENU, static_cast<int>(id));
+        command.SetEventObject(this);
+        parent->GetEventHandler()->ProcessEvent(command);
+    }
 }
 
 void CCaptureWnd::InvalidateParent(BOOL erase) {
@@ -369,6 +380,7 @@ void CCaptureWnd::OnTimer(int timerId) {
         return;
     }
     if (m_pSource->RequestFrame(this)) {
+        m_frameNumber = ++g_lastFrameNumber;
         // The source answered at once and has repainted the window already.
         if (m_running) {
             ProcessFrame(qm::TickCount());
@@ -405,6 +417,7 @@ void CCaptureWnd::OnTimer(int timerId) {
 }
 
 LRESULT CCaptureWnd::OnNewFrame(WPARAM, LPARAM) {
+    m_frameNumber = ++g_lastFrameNumber;
     if (qm::IsWindow(g_multiviewWnd)) {
         qm::SendMessage(g_multiviewWnd, UM_NEWIMAGE, reinterpret_cast<WPARAM>(GetDocument()));
     }

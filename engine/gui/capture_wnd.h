@@ -58,6 +58,8 @@ public:
     // A new picture of the current frame, which it borrows, owned by the caller; null without a
     // frame.
     CImageEntry* NewImageEntry(int eventType, int counter) override;
+    std::uint64_t GetFrameNumber() const override { return m_currentFrame ? m_frameNumber : 0; }
+    void SendParentCommand(UINT id) override;
     virtual void ReleaseSource();
     // Makes (or keeps and reopens) the source of the type for the device; FALSE when it does not
     // open. An empty device name changes nothing.
@@ -141,6 +143,7 @@ private:
     std::uint64_t m_nextTriggerPoll = 0;
     std::uint64_t m_inactivityDeadline = 0;
     std::uint64_t m_lastFrame = 0;
+    std::uint64_t m_frameNumber = 0;
     int m_shownAspect = 0;
     wxWeakRef<wxWindow> m_notifyWnd;
     CMotionDetector m_motion;

@@ -7,8 +7,10 @@
 #include "platform/tick_clock.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qm::test {
 
@@ -26,6 +28,7 @@ public:
         m_frame = std::make_unique<CImage>();
         m_frame->Create(width, height, 24, -1);
         std::fill(m_frame->GetBits(), m_frame->GetBits() + m_frame->GetImageSize(), grey);
+        ++m_frameNumber;
     }
     void DropFrame() { m_frame.reset(); }
 
@@ -51,6 +54,8 @@ public:
         }
         return entry.release();
     }
+    std::uint64_t GetFrameNumber() const override { return m_frame ? m_frameNumber : 0; }
+    void SendParentCommand(UINT id) override { m_parentCommands.push_back(id); }
     int GetFrameInterval() override { return kFrameInterval; }
     HWND GetSafeHwnd() const override { return nullptr; }
     void InvalidateParent(BOOL) override {}
@@ -61,10 +66,12 @@ public:
     std::string m_deviceName;
     int m_sourceType = -1;
     int m_sourceOpens = 0;
+    std::vector<UINT> m_parentCommands;
 
 private:
     CQuillmereDoc& m_doc;
     std::unique_ptr<CImage> m_frame;
+    std::uint64_t m_frameNumber = 0;
 };
 
 } // namespace qm::test

@@ -1,0 +1,128 @@
+#include "engine/capture_control.h"
+#include "engine/gui/capture_wnd.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/image.h"
+#include "netservices/gui/http_server.h"
+#include "netservices/gui/http_test_client.h"
+#include "netservices/http_document_camera.h"
+#include "netservices/http_test_site.h"
+#include "platform/user_services.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+namespace {
+
+using qm::test::RunWhileServing;
+
+// The video pane: the only window that knows the camera's start delay.
+class VideoPane : public wxFrame {
+public:
+    explicit VideoPane(CQuillmereDoc& doc) : wxFrame(nullptr, wxID_ANY, "camera"), m_doc(doc) {
+        Bind(
+            wxEVT_MENU,
+            [this](wxCommandEvent&) {
+                ++m_starts;
+                m_doc.m_actionHandler.SetRunning(TRUE);
+            },
+            ID_START_SUPERVISION);
+    }
+
+    CQuillmereDoc& m_doc;
+    int m_starts = 0;
+};
+
+class HttpCameraWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        qm::InstallUserServices({[](const std::string&, UINT) { return qm::IDOK; }});
+        m_doc.SetDefaults();
+        m_doc.SetTitle("Garage.qlm");
+        m_doc.m_eventSettings.m_addTitle = FALSE;
+        m_doc.m_captureSettings.m_imageDir = web.images().string() + "/";
+        m_doc.ScanImageFolder("", nullptr);
+        m_pane = new VideoPane(m_doc);
+        m_window = new CCaptureWnd(m_pane);
+        m_window->SetConfig(&m_doc.m_captureSettings);
+
+        CHttpServerSettings settings;
+        settings.root = web.root().string();
+        settings.port = 0;
+        m_server = std::make_unique<CHttpServer>(settings, &m_cameras);
+        ASSERT_TRUE(m_server->Start());
+    }
+    void TearDown() override {
+        m_server.reset();
+        delete m_pane;
+        qm::InstallUserServices({});
+    }
+
+    // A frame from the source, announced as the source announces it.
+    void ShowFrame(int width, int height) {
+        m_window->m_currentFrame = std::make_unique<CImage>();
+        m_window->m_currentFrame->Create(width, height, 24, -1);
+        m_window->OnNewFrame(0, 0);
+    }
+
+    // The status line and headers of curl's answer; the body goes to a file.
+    std::string Curl(const std::string& path, const std::filesystem::path& body) {
+        return RunWhileServing({"curl", "-s", "-D", "-", "-o", body.string(), "--max-time", "20",
+                                "http://127.0.0.1:" + std::to_string(m_server->GetPort()) + path});
+    }
+
+    std::string Identify(const std::filesystem::path& file) {
+        return RunWhileServing({"identify", "-format", "%m %wx%h", file.string()});
+    }
+
+    qm::test::CWebFixture web;
+    CQuillmereDoc m_doc;
+    VideoPane* m_pane = nullptr;
+    CCaptureWnd* m_window = nullptr;
+    CDocumentCameraDirectory m_cameras;
+    std::unique_ptr<CHttpServer> m_server;
+};
+
+TEST_F(HttpCameraWindow, LivePictureIsTheWindowsCurrentFrameAsAWholeJpeg) {
+    const auto body = web.dir / "live.jpg";
+    EXPECT_NE(Curl("/Doc$1/live.jpg", body).find("HTTP/1.0 404"), std::string::npos)
+        << "no frame yet";
+
+    ShowFrame(64, 48);
+    std::string head = Curl("/Doc$1/live.jpg", body);
+    EXPECT_EQ(head.rfind("HTTP/1.0 200", 0), 0u) << head;
+    EXPECT_NE(head.find("Content-type: image/jpeg"), std::string::npos) << head;
+    EXPECT_EQ(Identify(body), "JPEG 64x48");
+
+    ShowFrame(32, 24);
+    Curl("/doc$1/live.jpg", body);
+    EXPECT_EQ(Identify(body), "JPEG 32x24");
+    EXPECT_NE(Curl("/Doc$2/live.jpg", body).find("HTTP/1.0 404"), std::string::npos);
+}
+
+TEST_F(HttpCameraWindow, SwitcherStartsThroughTheVideoPaneThenStops) {
+    const auto body = web.dir / "answer.htm";
+    std::string head = Curl("/doc$1/switcher", body);
+    EXPECT_EQ(head.rfind("HTTP/1.0 302", 0), 0u) << head;
+    EXPECT_NE(head.find("Location: /index.htm"), std::string::npos) << head;
+    EXPECT_EQ(m_pane->m_starts, 1);
+    EXPECT_TRUE(m_doc.m_actionHandler.IsRunning());
+
+    Curl("/doc$1/switcher", body);
+    EXPECT_FALSE(m_doc.m_actionHandler.IsRunning());
+    EXPECT_EQ(m_pane->m_starts, 1);
+}
+
+TEST_F(HttpCameraWindow, TemplatesAndTheIndexAreBuiltForTheOpenCameras) {
+    qm::test::WriteFile(web.root() / "doc$" / "status.htm", "<p>&CameraName&</p>");
+    qm::test::WriteFile(web.root() / "index.htm",
+                        "<!DocListStart><a href=\"/doc$&DocumentNbr&/status.htm\">&CameraName&</a>"
+                        "<!DocListEnd>");
+    const auto body = web.dir / "page.htm";
+    std::string head = Curl("/doc$1/status.htm", body);
+    EXPECT_NE(head.find("Content-type: text/html"), std::string::npos) << head;
+    EXPECT_EQ(qm::test::ReadFile(body), "<p>Garage</p>");
+    Curl("/index.htm", body);
+    EXPECT_EQ(qm::test::ReadFile(body), "<a href=\"/doc$1/status.htm\">Garage</a>");
+}
+
+} // namespace
