@@ -7,12 +7,13 @@ packages=(
     # build
     build-essential cmake ninja-build pkg-config
     libwxgtk3.2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
-    libcurl4-openssl-dev libv4l-dev libasound2-dev libssl-dev libx11-dev
+    libcurl4-openssl-dev libv4l-dev libyuv-dev libturbojpeg0-dev libasound2-dev libssl-dev libx11-dev
     libfreetype-dev libfontconfig-dev fonts-dejavu-core
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth imagemagick ffmpeg curl media-types desktop-file-utils shared-mime-info
-    locales-all chromium wrk clang libclang-rt-14-dev
+    locales-all chromium wrk clang libclang-rt-14-dev lighttpd poppler-utils
+    trayer xdotool xclip openbox x11-utils
     python3 python3-pyftpdlib python3-aiosmtpd openssl
 )
 
