@@ -19,8 +19,6 @@ using Doc = CQuillmereDoc;
 
 // The device name prefix of old camera files for a picture fetched from an address.
 constexpr char kUrlPrefix[] = "WebCam:";
-constexpr int kUrlSourceType = 3;
-constexpr int kLastSourceType = 4;
 constexpr int kLastImageType = 2;
 constexpr int kMaxJpegQuality = 100;
 constexpr int kMaxFrameSide = 16384;

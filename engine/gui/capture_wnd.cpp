@@ -1,6 +1,5 @@
 #include "engine/gui/capture_wnd.h"
 
-#include "engine/capture_messages.h"
 #include "engine/frame_interval.h"
 #include "engine/game_port.h"
 #include "engine/image_entry.h"
@@ -11,15 +10,13 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/tick_clock.h"
+#include "platform/window_messages.h"
 
 #include <cstdlib>
 #include <wx/utils.h>
 
 namespace {
 
-constexpr int kDeviceSourceType = 2;
-constexpr int kUrlSourceType = 3;
-constexpr int kScreenSourceType = 4;
 // Periods of 10 ms or less become 10 ms at start.
 constexpr int kMinPeriod = 10;
 // A silent source is reopened after its frame interval × "Reconnect if frames lost" plus this.
