@@ -105,6 +105,7 @@ public:
 
     // The multiview window, which hears of every new frame; null while there is none.
     static void SetMultiviewWindow(HWND window);
+    static HWND GetMultiviewWindow();
 
 protected:
     // The image source of a type: the screen source for 4, the plain source (no source) for
