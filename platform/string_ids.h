@@ -7,8 +7,33 @@
 
 // The platform layer.
 constexpr UINT IDS_SETTINGS_DAMAGED = 40100;
+constexpr UINT IDS_TRANSFER_TOO_LARGE = 40110;
+constexpr UINT IDS_TRANSFER_WRITE_FAILED = 40111;
+constexpr UINT IDS_LOGIN_TITLE = 40112;
+constexpr UINT IDS_LOGIN_SITE = 40113;
+constexpr UINT IDS_LOGIN_REALM = 40114;
+constexpr UINT IDS_LOGIN_USER = 40115;
+constexpr UINT IDS_LOGIN_PASSWORD = 40116;
+constexpr UINT IDS_CAPTURE_DEVICE_BUSY = 62101;
+constexpr UINT IDS_CAPTURE_NO_FORMAT = 62102;
+constexpr UINT IDS_CAPTURE_CANNOT_OPEN = 62103;   // %s the device node, %s the system's reason
+constexpr UINT IDS_CAPTURE_STREAM_FAILED = 62104; // %s the system's reason
+constexpr UINT IDS_CAPTURE_DEVICE_GONE = 62105;
+constexpr UINT IDS_CAPTURE_BAD_ANSWER = 62106;
 
 // Images and the AVI writer.
+constexpr UINT IDS_DRIVER_NOT_FOUND = 103;  // %s the device name
+constexpr UINT IDS_DRIVER_NOT_OPENED = 105; // %s the device name
+constexpr UINT IDS_CHANGE_RESOLUTION = 1646;
+constexpr UINT IDS_NO_FILTER_GRAPH = 2106;
+constexpr UINT IDS_NO_DEVICE_IN_GRAPH = 2109;
+constexpr UINT IDS_CANNOT_SET_MEDIA_TYPE = 2110;
+constexpr UINT IDS_CANNOT_CONNECT_GRABBER = 2112;
+constexpr UINT IDS_CANNOT_START_DEVICE = 2117;
+constexpr UINT IDS_VIDEO_FORMAT = 2118;
+constexpr UINT IDS_VIDEO_SOURCE = 2119;
+constexpr UINT IDS_VIDEO_CAPTURE_FILTER = 2121;
+constexpr UINT IDS_VIDEO_CAPTURE_PIN = 2122;
 constexpr UINT IDS_AVI_CODEC_MJPG = 40400;
 constexpr UINT IDS_AVI_CODEC_DIB = 40401;
 constexpr UINT IDS_AVI_OPTIONS_TITLE = 40402;
@@ -17,6 +42,8 @@ constexpr UINT IDS_AVI_OPTIONS_QUALITY = 40404;
 constexpr UINT IDS_AVI_OPTIONS_KEY_FRAME_EVERY = 40405;
 constexpr UINT IDS_AVI_OPTIONS_FRAMES = 40406;
 constexpr UINT IDS_IMAGE_PALETTE_EXISTS = 60101;
+constexpr UINT IDS_DRIVER_CANNOT_SAVE_IMAGES = 62110;
+constexpr UINT IDS_TV_TUNER = 62111;
 
 // The camera engine: its defaults, the image store, the camera file, schedules and the alarm
 // actions.

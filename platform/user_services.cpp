@@ -24,4 +24,12 @@ int MessageBox(const std::string& text, UINT style) {
     return (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) ? IDYES : IDOK;
 }
 
+int AskLogin(const LoginQuestion& question, LoginAnswer& answer) {
+    auto ask = g_services.Get().askLogin;
+    if (!ask) {
+        return IDCANCEL;
+    }
+    return ask(question, answer) == IDOK ? IDOK : IDCANCEL;
+}
+
 } // namespace qm

@@ -55,6 +55,9 @@ constexpr UINT UM_CHECKITEMCHANGED = WM_USER + 100;
 constexpr UINT UM_TRAYNOTIFY = WM_USER + 476;
 // To the main frame: restore the window (from a second start of the program).
 constexpr UINT UM_RESTORE = WM_APP + 1;
+// To the login service's own window from a worker that needs a login asked on the GUI thread;
+// far above the windows' own numbers.
+constexpr UINT UM_ASKLOGIN = WM_USER + 0x7F00;
 
 namespace qm {
 
@@ -72,6 +75,7 @@ enum MessageReceiver : unsigned {
     kTabStrip = 1u << 9,
     kTabView = 1u << 10,
     kCheckComboParent = 1u << 11,
+    kLoginService = 1u << 12,
 };
 
 struct WindowMessage {
@@ -107,6 +111,7 @@ inline constexpr WindowMessage kWindowMessages[] = {
     QM_WINDOW_MESSAGE(UM_CHECKITEMCHANGED, kCheckComboParent),
     QM_WINDOW_MESSAGE(UM_TRAYNOTIFY, kMainFrame),
     QM_WINDOW_MESSAGE(UM_RESTORE, kMainFrame),
+    QM_WINDOW_MESSAGE(UM_ASKLOGIN, kLoginService),
 };
 
 #undef QM_WINDOW_MESSAGE

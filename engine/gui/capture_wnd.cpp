@@ -7,6 +7,7 @@
 #include "engine/quillmere_doc.h"
 #include "imaging/gui/screen_source.h"
 #include "imaging/image.h"
+#include "imaging/vfw_source.h"
 #include "platform/kestra/kestra.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
@@ -88,6 +89,26 @@ void CCaptureWnd::SetConfig(CCaptureSettings* settings) {
     }
 }
 
+void CCaptureWnd::ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change) {
+    if (!m_pSettings) {
+        return;
+    }
+    CQuillmereDoc* doc = GetDocument();
+    std::unique_lock<std::mutex> lock;
+    if (doc) {
+        lock = doc->LockSettings();
+    }
+    change(*m_pSettings);
+}
+
+void CCaptureWnd::StopForSourceDialog() {
+    Stop(FALSE);
+}
+
+BOOL CCaptureWnd::StartAfterSourceDialog() {
+    return Start();
+}
+
 int CCaptureWnd::GetFrameInterval() const {
     const int maxInterval = m_pSource ? m_pSource->GetMaxInterval() : 1000;
     if (!m_pSettings) {
@@ -133,9 +154,8 @@ void CCaptureWnd::GetInputs(std::vector<std::string>& names, std::vector<int>& i
 }
 
 BOOL CCaptureWnd::GetDriverList(std::vector<std::string>& names) {
-    // The numbered capture drivers come with their source; until then there are none.
     names.clear();
-    return TRUE;
+    return CVfwSource::EnumDevices(names);
 }
 
 BOOL CCaptureWnd::CanPreview() {
@@ -212,6 +232,9 @@ BOOL CCaptureWnd::SetLearnMask(BOOL on) {
 }
 
 CImageSource* CCaptureWnd::MakeSource(int type) {
+    if (type == kVfwSourceType) {
+        return new CVfwSource(this);
+    }
     if (type == kScreenSourceType) {
         return new CScreenSource(this);
     }

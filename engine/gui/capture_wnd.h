@@ -38,6 +38,9 @@ public:
     int GetFrameInterval() override { return std::as_const(*this).GetFrameInterval(); }
     void Invalidate(BOOL erase) override;
     void InvalidateParent(BOOL erase) override;
+    void ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change) override;
+    void StopForSourceDialog() override;
+    BOOL StartAfterSourceDialog() override;
 
     // Forwarded to the image source.
     virtual BOOL ShowSettingsDialog(int id);
