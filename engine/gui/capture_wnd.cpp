@@ -125,7 +125,7 @@ void CCaptureWnd::Invalidate(BOOL erase) {
 
 void CCaptureWnd::SendParentCommand(UINT id) {
     if (wxWindow* parent = GetParent()) {
-        wxCommandEvent command(wxEVT_MENU, static_cast<int>(id));
+        wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
         command.SetEventObject(this);
         parent->GetEventHandler()->ProcessEvent(command);
     }
