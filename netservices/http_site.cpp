@@ -4,6 +4,7 @@
 #include "netservices/http_path.h"
 #include "netservices/http_request.h"
 #include "netservices/http_status.h"
+#include "platform/ascii_case.h"
 
 #include <cctype>
 #include <filesystem>
@@ -18,13 +19,6 @@ constexpr const char* kIndexPage = "/index.htm";
 constexpr const char* kIconsFolder = "SvrAdmin";
 constexpr const char* kCameraPrefix = "/doc$";
 constexpr const char* kCameraTemplates = "/doc$/";
-
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 bool IsFolder(const std::string& path) {
     struct stat info;
@@ -127,7 +121,7 @@ BOOL CHttpSite::RedirectToIndex(CHttpConnection& connection) {
 }
 
 BOOL CHttpSite::MapUrlToFile(CServedTarget& target, CHttpConnection& connection) {
-    std::string url = Lower(connection.GetRequest().m_url);
+    std::string url = qm::AsciiLower(connection.GetRequest().m_url);
     if (url == kIndexPage) {
         return BuildIndexPage(target, connection);
     }
@@ -174,7 +168,7 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
     if (inFolder.status == kHttpBadRequest) {
         return FALSE;
     }
-    const std::string lowerName = Lower(name);
+    const std::string lowerName = qm::AsciiLower(name);
     if (!name.empty() && name == camera->GetPageName() &&
         camera->BuildPage(camera->GetPageTemplate(), target.base + "/" + name)) {
         return TRUE;
@@ -218,8 +212,8 @@ void CHttpSite::HandleQuery(CHttpConnection& connection) {
     if (equals == std::string::npos || m_settings.disallowAdmin || !m_cameras) {
         return;
     }
-    std::string name = Lower(query.substr(0, equals));
-    if (name.compare(0, 4, "doc$") != 0 || Lower(query.substr(equals + 1)) != "switcher") {
+    std::string name = qm::AsciiLower(query.substr(0, equals));
+    if (name.compare(0, 4, "doc$") != 0 || qm::AsciiLower(query.substr(equals + 1)) != "switcher") {
         return;
     }
     size_t end = 0;
