@@ -17,3 +17,5 @@ constexpr UINT IDS_VIDEO_CAPTURE_FILTER = 2121;
 constexpr UINT IDS_VIDEO_CAPTURE_PIN = 2122;
 constexpr UINT IDS_DRIVER_CANNOT_SAVE_IMAGES = 62110;
 constexpr UINT IDS_TV_TUNER = 62111;
+constexpr UINT IDS_INPUT_REFUSED = 62112;   // %d the input
+constexpr UINT IDS_CHANNEL_REFUSED = 62113; // %d the channel
