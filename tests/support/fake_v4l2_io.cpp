@@ -46,7 +46,7 @@ int FakeV4l2Io::MappedCount() const {
     return static_cast<int>(m_mapped.size());
 }
 
-int FakeV4l2Io::StreamOnCount() const {
+int FakeV4l2Io::StreamOnRequests() const {
     std::lock_guard lock(m_mutex);
     return m_streamOns;
 }
@@ -151,6 +151,10 @@ int FakeV4l2Io::Ioctl(int fd, unsigned long request, void* argument) {
     case VIDIOC_G_PARM:
     case VIDIOC_S_PARM: {
         auto* parameters = static_cast<v4l2_streamparm*>(argument);
+        if (!node.reportsRate) {
+            parameters->parm.capture = {};
+            return request == VIDIOC_S_PARM ? Fail(EINVAL) : 0;
+        }
         if (request == VIDIOC_S_PARM) {
             state->numerator = parameters->parm.capture.timeperframe.numerator;
             state->denominator = parameters->parm.capture.timeperframe.denominator;
@@ -244,6 +248,7 @@ int FakeV4l2Io::HandleStreaming(NodeState& state, unsigned long request, void* a
         return 0;
     }
     case VIDIOC_STREAMON:
+        ++m_streamOns;
         if (node.streamonError) {
             return Fail(node.streamonError);
         }
@@ -251,7 +256,6 @@ int FakeV4l2Io::HandleStreaming(NodeState& state, unsigned long request, void* a
             return Fail(EINVAL);
         }
         state.streaming = true;
-        ++m_streamOns;
         return 0;
     case VIDIOC_STREAMOFF:
         state.streaming = false;

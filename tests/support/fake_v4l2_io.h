@@ -42,6 +42,7 @@ public:
         std::uint32_t bufferLength = 0; // 0: the image size
         int reqbufsError = 0;           // errno for REQBUFS with a count
         int streamonError = 0;
+        bool reportsRate = true; // V4L2_CAP_TIMEPERFRAME
         std::vector<std::string> inputs{"Camera 1"};
     };
 
@@ -53,7 +54,8 @@ public:
     void Script(const std::string& path, FakeV4l2Event event);
     int OpenCount() const;
     int MappedCount() const;
-    int StreamOnCount() const;
+    // Every VIDIOC_STREAMON asked for, refused or not.
+    int StreamOnRequests() const;
 
     std::vector<std::string> ListNodes() override;
     int Open(const std::string& path) override;
