@@ -79,6 +79,10 @@ void CCaptureWnd::SetMultiviewWindow(HWND window) {
     g_multiviewWnd = window;
 }
 
+HWND CCaptureWnd::GetMultiviewWindow() {
+    return g_multiviewWnd;
+}
+
 const CImageSourceSettings* CCaptureWnd::GetSourceSettings() const {
     return m_pSettings;
 }

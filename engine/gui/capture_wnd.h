@@ -108,6 +108,7 @@ public:
 
     // The multiview window, which hears of every new frame; null while there is none.
     static void SetMultiviewWindow(HWND window);
+    static HWND GetMultiviewWindow();
 
 protected:
     // The image source of a type: the capture-device sources for 1 and 2, the screen source
