@@ -44,6 +44,14 @@ constexpr UINT IDS_AVI_OPTIONS_FRAMES = 40406;
 constexpr UINT IDS_IMAGE_PALETTE_EXISTS = 60101;
 constexpr UINT IDS_DRIVER_CANNOT_SAVE_IMAGES = 62110;
 constexpr UINT IDS_TV_TUNER = 62111;
+constexpr UINT IDS_INPUT_REFUSED = 62112;   // %d the input
+constexpr UINT IDS_CHANNEL_REFUSED = 62113; // %d the channel
+constexpr UINT IDS_CAPTURE_SIZE = 62120;
+constexpr UINT IDS_CAPTURE_RATE = 62121;
+constexpr UINT IDS_CAPTURE_INPUT = 62122;
+constexpr UINT IDS_CHANNEL_PLAN = 62123;
+constexpr UINT IDS_CHANNEL = 62124;
+constexpr UINT IDS_TV_TUNER_TITLE = 62125;
 
 // The camera engine: its defaults, the image store, the camera file, schedules and the alarm
 // actions.
