@@ -164,7 +164,12 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
     if (!camera) {
         return FALSE;
     }
-    const std::string name = url.substr(end + 1);
+    std::string name = url.substr(end + 1);
+    // The page answers to its name in any case; the file keeps the camera's own spelling.
+    const std::string pageName = camera->GetPageName();
+    if (!name.empty() && Lower(name) == Lower(pageName)) {
+        name = pageName;
+    }
     target.base = camera->GetImageFolder();
     target.relative = name;
     target.urlPrefix = "/Doc$" + std::to_string(number) + "/";
@@ -175,7 +180,7 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
         return FALSE;
     }
     const std::string lowerName = Lower(name);
-    if (!name.empty() && name == camera->GetPageName() &&
+    if (!name.empty() && name == pageName &&
         camera->BuildPage(camera->GetPageTemplate(), target.base + "/" + name)) {
         return TRUE;
     }

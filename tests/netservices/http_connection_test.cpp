@@ -122,6 +122,25 @@ TEST_F(HttpConnection, RoutesOfTheWebRootAndTheCamera) {
     EXPECT_EQ(web.camera.m_toggles, 1);
 }
 
+// The camera's page answers to its name in any case and is built into the file of the camera's
+// own spelling; when its template cannot be read, that older page file is served.
+TEST_F(HttpConnection, PageNameMatchesWithoutCase) {
+    CHttpSite& site = Site();
+    for (const char* url : {"/doc$1/destination.htm", "/Doc$1/DESTINATION.HTM"}) {
+        Answer answer = Get(site, url);
+        EXPECT_EQ(answer.status, 200) << url;
+        EXPECT_EQ(answer.Body(), "<html>camera page</html>") << url;
+    }
+    EXPECT_EQ(qm::test::ReadFile(web.images() / "Destination.htm"), "<html>camera page</html>");
+    EXPECT_FALSE(std::filesystem::exists(web.images() / "destination.htm"));
+
+    web.camera.m_pageTemplate = (web.dir / "missing.tpl").string();
+    qm::test::WriteFile(web.images() / "Destination.htm", "older page");
+    Answer older = Get(site, "/doc$1/destination.HTM");
+    EXPECT_EQ(older.status, 200);
+    EXPECT_EQ(older.Body(), "older page");
+}
+
 TEST_F(HttpConnection, HeadersOfFilesPagesAndTheLivePicture) {
     CHttpSite& site = Site();
     Answer file = Get(site, "/a%20b.htm");
