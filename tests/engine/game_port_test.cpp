@@ -1,33 +1,13 @@
 #include "engine/game_port.h"
+#include "fake_joysticks.h"
 #include "platform/joystick.h"
 
 #include <gtest/gtest.h>
-#include <map>
 
 namespace {
 
-// Joysticks that read as the test sets them; a missing number is unplugged.
-class FakeJoysticks : public qm::JoystickSource {
-public:
-    FakeJoysticks() { qm::InstallJoystickSource(this); }
-    ~FakeJoysticks() override { qm::InstallJoystickSource(nullptr); }
-
-    bool Read(int number, qm::JoystickState& state) override {
-        auto found = m_sticks.find(number);
-        if (found == m_sticks.end()) {
-            return false;
-        }
-        state = found->second;
-        return true;
-    }
-
-    std::map<int, qm::JoystickState> m_sticks;
-};
-
-// The lowest axis position that reads as percent of -32767..32767.
-int AxisAt(int percent) {
-    return -32767 + (65534 * percent + 99) / 100;
-}
+using qm::test::AxisAt;
+using qm::test::FakeJoysticks;
 
 TEST(GamePort, ChannelsReadAsPercent) {
     FakeJoysticks joysticks;

@@ -1,5 +1,6 @@
 #include "engine/action_handler.h"
 #include "engine/capture_messages.h"
+#include "engine/fake_joysticks.h"
 #include "engine/frame_interval.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/image_entry.h"
@@ -8,7 +9,6 @@
 #include "imaging/image.h"
 #include "imaging/image_source_client.h"
 #include "platform/dispatch_queue.h"
-#include "platform/joystick.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/tick_clock.h"
@@ -16,7 +16,6 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -488,28 +487,8 @@ TEST_F(MonitoredCamera, InactivityPictureFollowsTheTimeoutAndMotionPutsItOff) {
     EXPECT_EQ(m_doc.GetImageCountOfType(EVT_INACTIVITY), 3);
 }
 
-// Joysticks that read as the test sets them.
-class FakeJoysticks : public qm::JoystickSource {
-public:
-    FakeJoysticks() { qm::InstallJoystickSource(this); }
-    ~FakeJoysticks() override { qm::InstallJoystickSource(nullptr); }
-    bool Read(int number, qm::JoystickState& state) override {
-        auto found = m_sticks.find(number);
-        if (found == m_sticks.end()) {
-            return false;
-        }
-        state = found->second;
-        return true;
-    }
-    // The X axis standing at percent of its range.
-    void SetX(int number, int percent) {
-        m_sticks[number].m_x = qm::JoystickState::kAxisMinimum + (65534 * percent + 99) / 100;
-    }
-    std::map<int, qm::JoystickState> m_sticks;
-};
-
 TEST_F(MonitoredCamera, TriggerPollsRaiseHoldAndRefillThePreTriggerRing) {
-    FakeJoysticks joysticks;
+    qm::test::FakeJoysticks joysticks;
     CSwitchSettings& switches = m_doc.m_switchSettings;
     switches.m_triggerFlags = kTriggerEnabled; // joystick 0
     switches.m_triggerChannel = 0;             // its X axis
@@ -533,7 +512,7 @@ TEST_F(MonitoredCamera, TriggerPollsRaiseHoldAndRefillThePreTriggerRing) {
     };
     size_t before = 0;
     for (const Poll& poll : polls) {
-        joysticks.SetX(0, poll.percent);
+        joysticks.m_sticks[0].m_x = qm::test::AxisAt(poll.percent);
         NextFrame(false);
         const auto& images = m_doc.GetImages();
         ASSERT_EQ(images.size(), poll.queued) << poll.percent;

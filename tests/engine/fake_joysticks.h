@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/joystick.h"
+
+#include <map>
+
+namespace qm::test {
+
+// Joysticks that read as the test sets them; a missing number is unplugged. Installed for its
+// lifetime.
+class FakeJoysticks : public qm::JoystickSource {
+public:
+    FakeJoysticks() { qm::InstallJoystickSource(this); }
+    ~FakeJoysticks() override { qm::InstallJoystickSource(nullptr); }
+
+    bool Read(int number, qm::JoystickState& state) override {
+        auto found = m_sticks.find(number);
+        if (found == m_sticks.end()) {
+            return false;
+        }
+        state = found->second;
+        return true;
+    }
+
+    std::map<int, qm::JoystickState> m_sticks;
+};
+
+// The lowest axis position that reads as percent of -32767..32767.
+inline int AxisAt(int percent) {
+    return qm::JoystickState::kAxisMinimum + (65534 * percent + 99) / 100;
+}
+
+} // namespace qm::test
