@@ -6,13 +6,10 @@
 
 namespace qm::test {
 
-// Joysticks that read as the test sets them; a missing number is unplugged. Installed for its
-// lifetime.
+// Joysticks that read as the test sets them; a missing number is unplugged. Wired in with the
+// test's other services (EngineServices::joysticks).
 class FakeJoysticks : public qm::JoystickSource {
 public:
-    FakeJoysticks() { qm::InstallJoystickSource(this); }
-    ~FakeJoysticks() override { qm::InstallJoystickSource(nullptr); }
-
     bool Read(int number, qm::JoystickState& state) override {
         auto found = m_sticks.find(number);
         if (found == m_sticks.end()) {

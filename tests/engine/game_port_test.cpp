@@ -1,13 +1,18 @@
 #include "engine/game_port.h"
 #include "fake_joysticks.h"
 #include "platform/joystick.h"
+#include "support/scoped_engine_services.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using qm::test::AxisAt;
-using qm::test::FakeJoysticks;
+
+// The fake joysticks, wired in for the test's lifetime.
+class FakeJoysticks : public qm::test::FakeJoysticks {
+    qm::test::ScopedEngineServices m_wired{{.joysticks = this}};
+};
 
 TEST(GamePort, ChannelsReadAsPercent) {
     FakeJoysticks joysticks;

@@ -4,6 +4,7 @@
 #include "image_store_camera.h"
 #include "platform/dispatch_queue.h"
 #include "platform/tick_clock.h"
+#include "support/scoped_engine_services.h"
 
 #include <filesystem>
 #include <fstream>
@@ -183,9 +184,10 @@ TEST(ImageStore, TwoLevelTemplateMakesBothFoldersAndNodes) {
     camera.Doc().m_captureSettings.m_useSubFolder = TRUE;
     camera.Doc().m_captureSettings.m_subFolderTemplate = "&CurrentTime%Y&/&CurrentTime%m%d&/";
     qm::SetTimeSource([] { return kCaptureTime; });
-    InstallKeywordExpander([](CQuillmereDoc*, const std::string& text, const CImageEntry* record) {
-        return qm::test::ExpandTimeKeywords(text, record, qm::CurrentTime());
-    });
+    qm::test::ScopedEngineServices wired(
+        {.keywordExpander = [](CQuillmereDoc*, const std::string& text, const CImageEntry* record) {
+            return qm::test::ExpandTimeKeywords(text, record, qm::CurrentTime());
+        }});
     camera.ScanAndRead();
     RecordingView view;
     camera.Doc().AddView(&view);
@@ -211,7 +213,6 @@ TEST(ImageStore, TwoLevelTemplateMakesBothFoldersAndNodes) {
     EXPECT_EQ(third->m_pFolder, camera.Doc().GetImages().front()->m_pFolder);
 
     camera.Doc().RemoveView(&view);
-    InstallKeywordExpander(nullptr);
     qm::SetTimeSource(nullptr);
 }
 
