@@ -3,9 +3,11 @@
 #include "image_store_camera.h"
 #include "platform/dispatch_queue.h"
 #include "platform/tick_clock.h"
+#include "support/scoped_engine_services.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,27 +59,24 @@ class ActionLimits : public ::testing::Test {
 protected:
     ActionLimits() {
         qm::SetTimeSource([this] { return m_now; });
-        CActionTransports transports;
-        transports.makeUploadJob = [this](CQuillmereDoc*) {
+        qm::EngineServices services;
+        services.transports.makeUploadJob = [this](CQuillmereDoc*) {
             ++m_jobsMade;
             return std::make_unique<FakeUpload>(m_starts, m_startSucceeds);
         };
-        transports.openSmtp = [this](const std::string&, int) {
+        services.transports.openSmtp = [this](const std::string&, int) {
             return std::make_unique<FakeSmtp>(m_smtpConnects);
         };
-        InstallActionTransports(transports);
-        CActionHandler::Services services;
-        services.minimizeForegroundWindow = [this] { ++m_minimized; };
-        CActionHandler::InstallServices(services);
+        services.alarm.minimizeForegroundWindow = [this] { ++m_minimized; };
+        services.statusWindow = m_paneHandle.Get();
+        m_services.emplace(services);
         m_camera.ScanAndRead();
-        SetStatusWindow(m_paneHandle.Get());
+        m_pane.m_texts.clear(); // the reader's progress
         Events().m_freeSpaceMinimum = 0;
         Handler().OpenRateLimits();
     }
     ~ActionLimits() override {
-        SetStatusWindow(nullptr);
-        CActionHandler::InstallServices({});
-        InstallActionTransports({});
+        m_services.reset();
         qm::SetTimeSource({});
     }
 
@@ -104,6 +103,7 @@ protected:
     int m_minimized = 0;
     StatusPane m_pane;
     qm::WindowHandle m_paneHandle{m_pane};
+    std::optional<qm::test::ScopedEngineServices> m_services;
 };
 
 // With "Use Timeout" the due flag goes whatever happens; without it an upload that fails to

@@ -110,8 +110,6 @@ TEST(ImageStore, ReaderTakesOneNamePerIdleCall) {
 // The main frame's message pane and the camera's views, in the order they hear of the reader.
 class ReaderProgress : public qm::MessageTarget, public CImageStoreView {
 public:
-    ReaderProgress() { SetStatusWindow(m_handle.Get()); }
-    ~ReaderProgress() { SetStatusWindow(nullptr); }
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM) override {
         if (message == UM_SETSTATUSTEXT) {
             m_log.push_back(*reinterpret_cast<const std::string*>(wParam));
@@ -126,6 +124,7 @@ public:
 private:
     qm::DispatchQueue m_queue;
     qm::WindowHandle m_handle{*this};
+    qm::test::ScopedEngineServices m_wired{{.statusWindow = m_handle.Get()}};
 };
 
 TEST(ImageStore, ReaderReportsEvery500NamesThenSortsFillsAndIsReady) {

@@ -2,6 +2,7 @@
 #include "engine/status_text.h"
 #include "netservices/upload_test_run.h"
 #include "platform/dispatch_wait.h"
+#include "support/scoped_engine_services.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -26,9 +27,7 @@ protected:
         m_host.m_pDoc = &doc;
         m_host.m_listView = doc.GetListView();
         m_host.m_debug = TRUE;
-        SetStatusWindow(m_statusHandle.Get());
     }
-    ~UploadRetention() override { SetStatusWindow(nullptr); }
 
     // Runs the image worker until it rests: two idle progress lines alike in a row.
     void RunWorkerToRest() {
@@ -80,6 +79,7 @@ protected:
     CImageWorkerHost m_host;
     StatusView m_status;
     qm::WindowHandle m_statusHandle{m_status};
+    qm::test::ScopedEngineServices m_wired{{.statusWindow = m_statusHandle.Get()}};
 };
 
 TEST_F(UploadRetention, PublishedPicturesOutliveTheCountLimitUntilAPageDropsThem) {

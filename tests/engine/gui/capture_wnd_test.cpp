@@ -12,11 +12,13 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/tick_clock.h"
+#include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <wx/app.h>
@@ -396,13 +398,14 @@ protected:
         m_doc.ScanImageFolder("", nullptr);
         while (m_doc.OnIdle()) {
         }
-        CActionHandler::Services services;
-        services.setTrayIconState = [this](int state) { m_trayStates.push_back(state); };
-        CActionHandler::InstallServices(services);
+        qm::EngineServices services;
+        services.alarm.setTrayIconState = [this](int state) { m_trayStates.push_back(state); };
+        services.joysticks = &m_joysticks;
+        m_services.emplace(services);
     }
     void TearDown() override {
         m_doc.m_actionHandler.Stop();
-        CActionHandler::InstallServices({});
+        m_services.reset();
         CaptureWindow::TearDown();
     }
 
@@ -438,6 +441,8 @@ protected:
     int m_frames = 0;
     int m_brightSpot = 0;
     std::vector<int> m_trayStates;
+    qm::test::FakeJoysticks m_joysticks;
+    std::optional<qm::test::ScopedEngineServices> m_services;
 };
 
 TEST_F(MonitoredCamera, MotionLevelsReachTheAlarmEngineOnTheCheckPeriod) {
@@ -488,7 +493,6 @@ TEST_F(MonitoredCamera, InactivityPictureFollowsTheTimeoutAndMotionPutsItOff) {
 }
 
 TEST_F(MonitoredCamera, TriggerPollsRaiseHoldAndRefillThePreTriggerRing) {
-    qm::test::FakeJoysticks joysticks;
     CSwitchSettings& switches = m_doc.m_switchSettings;
     switches.m_triggerFlags = kTriggerEnabled; // joystick 0
     switches.m_triggerChannel = 0;             // its X axis
@@ -512,7 +516,7 @@ TEST_F(MonitoredCamera, TriggerPollsRaiseHoldAndRefillThePreTriggerRing) {
     };
     size_t before = 0;
     for (const Poll& poll : polls) {
-        joysticks.m_sticks[0].m_x = qm::test::AxisAt(poll.percent);
+        m_joysticks.m_sticks[0].m_x = qm::test::AxisAt(poll.percent);
         NextFrame(false);
         const auto& images = m_doc.GetImages();
         ASSERT_EQ(images.size(), poll.queued) << poll.percent;
