@@ -72,10 +72,9 @@ BOOL CImageListCopy::ReturnUploadMarks(HWND listView) const {
     for (size_t i = 0; i < m_records.size(); ++i) {
         copies.emplace(m_originals[i], m_records[i].get());
     }
-    UploadMarksReturn request(std::move(copies));
-    return listView && qm::SendMessage(listView, UM_GETIMAGELIST,
-                                       reinterpret_cast<WPARAM>(
-                                           static_cast<CImageListRequest*>(&request)))
+    UploadMarksReturn marks(std::move(copies));
+    CImageListRequest* request = &marks;
+    return listView && qm::SendMessage(listView, UM_GETIMAGELIST, reinterpret_cast<WPARAM>(request))
                ? TRUE
                : FALSE;
 }

@@ -150,8 +150,7 @@ TEST_F(HttpConnection, IndexTemplateIsReadAtEachRequest) {
     CHttpSite& site = Site();
     EXPECT_EQ(Get(site, "/index.htm").Body(), "<html>index page</html>");
     qm::test::WriteFile(web.dir / "start.htm", "start page");
-    key.WriteSubKeyString("HttpServerIndex", (web.dir / "start.htm").string(),
-                          qm::GetProfileKey());
+    key.WriteSubKeyString("HttpServerIndex", (web.dir / "start.htm").string(), qm::GetProfileKey());
     EXPECT_EQ(Get(site, "/index.htm").Body(), "start page");
     key.DeleteValue("HttpServerIndex");
     EXPECT_EQ(Get(site, "/Index.htm").Body(), "<html>index page</html>");
