@@ -17,15 +17,6 @@ constexpr const char* kComputerNameFile = "/etc/hostname";
 // What listings show when no name can be found at all.
 constexpr const char* kLastResortName = "localhost";
 
-// A value in the scrambled form is exactly what scrambling its password gives back.
-bool UnscrambleStored(const std::string& stored, std::string& password) {
-    if (stored.empty() || stored.size() % 4 != 0) {
-        return false;
-    }
-    password = UnscramblePassword(stored);
-    return ScramblePassword(password) == stored;
-}
-
 } // namespace
 
 CHttpServerSettings LoadHttpServerSettings() {
@@ -48,7 +39,7 @@ CHttpServerSettings LoadHttpServerSettings() {
 
     bool rewrite = false;
     settings.passwordHash =
-        HttpPasswordHashFromStored(key.ReadString(kPasswordValue), UnscrambleStored, rewrite);
+        HttpPasswordHashFromStored(key.ReadString(kPasswordValue), UnscrambleIfScrambled, rewrite);
     if (rewrite) {
         key.WriteString(kPasswordValue, settings.passwordHash);
     }
