@@ -44,6 +44,15 @@ constexpr UINT IDS_AVI_OPTIONS_FRAMES = 40406;
 constexpr UINT IDS_IMAGE_PALETTE_EXISTS = 60101;
 constexpr UINT IDS_DRIVER_CANNOT_SAVE_IMAGES = 62110;
 constexpr UINT IDS_TV_TUNER = 62111;
+constexpr UINT IDS_INPUT_REFUSED = 62112;   // %d the input
+constexpr UINT IDS_CHANNEL_REFUSED = 62113; // %d the channel
+constexpr UINT IDS_CAPTURE_SIZE = 62120;
+constexpr UINT IDS_CAPTURE_RATE = 62121;
+constexpr UINT IDS_CAPTURE_INPUT = 62122;
+constexpr UINT IDS_CHANNEL_PLAN = 62123;
+constexpr UINT IDS_CHANNEL = 62124;
+constexpr UINT IDS_TV_TUNER_TITLE = 62125;
+constexpr UINT IDS_CHANGE_RESOLUTION_TITLE = 62130;
 
 // The camera engine: its defaults, the image store, the camera file, schedules and the alarm
 // actions.
@@ -129,3 +138,14 @@ constexpr UINT IDS_UPLOAD_NETWORK_SHARE = 40805;
 // The application and its installation.
 constexpr UINT IDS_ONLINE_HELP = 3017;
 constexpr UINT IDS_CAMERA_FILE_TYPE = 40200;
+
+// The application shell.
+constexpr UINT IDS_UPLOAD_STATUS = 101;
+constexpr UINT IDS_SOCKETS_FAILED = 104;
+constexpr UINT IDS_UPLOAD_DISABLED = 40210;
+constexpr UINT IDS_LAST_UPLOAD = 40211;
+constexpr UINT IDS_PASSWORD_CAPTION = 40212;
+constexpr UINT IDS_TRAY_RESTORE = 40213;
+constexpr UINT IDS_TRAY_EXIT = 40214;
+constexpr UINT IDS_PROGRAM_SETTINGS_CAPTION = 40215;
+constexpr UINT IDS_NOT_AVAILABLE_YET = 40216;

@@ -5,6 +5,7 @@
 #include "engine/game_port.h"
 #include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
+#include "imaging/direct_show_source.h"
 #include "imaging/gui/screen_source.h"
 #include "imaging/image.h"
 #include "imaging/vfw_source.h"
@@ -187,8 +188,8 @@ int CCaptureWnd::GetImageHeight() {
 }
 
 DWORD CCaptureWnd::GetFrameDuration() {
-    // Only a device source knows its frame duration, and none is built yet.
-    return 0;
+    const auto* device = dynamic_cast<const CDirectShowSource*>(m_pSource);
+    return device ? static_cast<DWORD>(device->GetFrameDuration()) : 0;
 }
 
 LRESULT CCaptureWnd::OnFileReady(WPARAM, LPARAM) {
@@ -234,6 +235,9 @@ BOOL CCaptureWnd::SetLearnMask(BOOL on) {
 CImageSource* CCaptureWnd::MakeSource(int type) {
     if (type == kVfwSourceType) {
         return new CVfwSource(this);
+    }
+    if (type == kDeviceSourceType) {
+        return new CDirectShowSource(this);
     }
     if (type == kScreenSourceType) {
         return new CScreenSource(this);

@@ -1,0 +1,15 @@
+#pragma once
+
+class wxDocManager;
+class wxMenu;
+class wxMenuBar;
+
+// The frame's menu while no camera is open.
+wxMenuBar* MakeFrameMenuBar(wxDocManager& manager);
+// The camera windows' menu; fileMenu receives the "&Configuration" popup, which holds the
+// recent files.
+wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu);
+
+class wxEvent;
+// A menu or toolbar event of an alias gets the command's id.
+void TakeCommandAlias(wxEvent& event);
