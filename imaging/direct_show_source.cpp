@@ -9,7 +9,6 @@
 #include "platform/tick_clock.h"
 
 #include <algorithm>
-#include <cctype>
 #include <strings.h>
 
 namespace {
@@ -25,13 +24,6 @@ constexpr int kChangeResolutionDialog = 5;
 constexpr int kTunerDialog = 6;
 constexpr LONG kInputNameLength = 260;
 constexpr const char* kDisallowCrossbarValue = "Disallow Crossbar";
-
-std::string Trim(const std::string& text) {
-    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    auto begin = std::find_if(text.begin(), text.end(), notSpace);
-    auto end = std::find_if(text.rbegin(), text.rend(), notSpace).base();
-    return begin < end ? std::string(begin, end) : std::string();
-}
 
 bool IsCrossbarDisallowed() {
     bool disallowed = false;
@@ -61,9 +53,6 @@ const CImageSourceSettings* CDirectShowSource::FirstSettings() const {
 BOOL CDirectShowSource::EnumDevices(std::vector<std::string>& names,
                                     std::vector<CCaptureDeviceInfo>* devices) {
     std::vector<CCaptureDeviceInfo> found = ListCaptureDevices();
-    for (CCaptureDeviceInfo& device : found) {
-        device.name = Trim(device.name);
-    }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return a.name != b.name ? a.name < b.name : a.busInfo < b.busInfo;
     });

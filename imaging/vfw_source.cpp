@@ -6,7 +6,6 @@
 #include "platform/string_table.h"
 
 #include <algorithm>
-#include <cctype>
 #include <strings.h>
 
 namespace {
@@ -16,13 +15,6 @@ constexpr std::size_t kMaxDrivers = 10;
 constexpr int kFormatDialog = 0;
 constexpr int kSourceDialog = 1;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
-
-std::string Trim(const std::string& text) {
-    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    auto begin = std::find_if(text.begin(), text.end(), notSpace);
-    auto end = std::find_if(text.rbegin(), text.rend(), notSpace).base();
-    return begin < end ? std::string(begin, end) : std::string();
-}
 
 } // namespace
 
@@ -43,7 +35,7 @@ std::vector<CCaptureDeviceInfo> CVfwSource::ListDrivers(std::vector<std::string>
     }
     names.clear();
     for (const CCaptureDeviceInfo& driver : drivers) {
-        names.push_back(Trim(driver.name));
+        names.push_back(driver.name);
     }
     MakeDeviceNamesUnique(names);
     return drivers;
