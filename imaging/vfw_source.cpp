@@ -75,7 +75,14 @@ BOOL CVfwSource::Open() {
     m_driverIndex = static_cast<int>(index);
     SetFrameRateFromTimer();
     SetFormat(settings->m_resetFormat);
-    Resume();
+    // A V4L2 node opens while another program streams from it; it is found busy only when
+    // streaming starts.
+    if (!Resume() && m_device->IsBusy()) {
+        m_errorText = qm::FormatString(IDS_DRIVER_NOT_OPENED, deviceName.c_str());
+        Close();
+        m_driverIndex = -1;
+        return FALSE;
+    }
     return TRUE;
 }
 
