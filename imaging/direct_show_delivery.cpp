@@ -1,4 +1,4 @@
-#include "imaging/capture_source_strings.h"
+#include "platform/string_ids.h"
 #include "imaging/direct_show_source.h"
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"

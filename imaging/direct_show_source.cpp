@@ -1,7 +1,7 @@
 #include "imaging/direct_show_source.h"
 
 #include "imaging/capture_dialogs.h"
-#include "imaging/capture_source_strings.h"
+#include "platform/string_ids.h"
 #include "imaging/tuner_channel_plan.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"

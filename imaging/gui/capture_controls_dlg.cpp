@@ -1,6 +1,6 @@
 #include "imaging/gui/capture_controls_dlg.h"
 
-#include "imaging/capture_source_strings.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <wx/choice.h>

@@ -1,6 +1,6 @@
 #include "imaging/gui/capture_format_dlg.h"
 
-#include "imaging/capture_source_strings.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "imaging/gui/capture_tuner_dlg.h"
 
-#include "imaging/capture_source_strings.h"
+#include "platform/string_ids.h"
 #include "platform/capture/channel_plans.h"
 #include "platform/string_table.h"
 

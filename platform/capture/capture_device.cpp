@@ -1,6 +1,6 @@
 #include "platform/capture/capture_device.h"
 
-#include "platform/capture/capture_strings.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "platform/capture/test_pattern_device.h"
 
-#include "platform/capture/capture_strings.h"
 #include "platform/capture/test_pattern_drawing.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "imaging/capture_source_strings.h"
+#include "platform/string_ids.h"
 #include "imaging/gui/capture_controls_dlg.h"
 #include "imaging/gui/capture_format_dlg.h"
 #include "imaging/gui/capture_tuner_dlg.h"
