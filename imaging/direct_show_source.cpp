@@ -1,10 +1,10 @@
 #include "imaging/direct_show_source.h"
 
 #include "imaging/capture_dialogs.h"
-#include "platform/string_ids.h"
 #include "imaging/tuner_channel_plan.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
 
@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kDirectShowSourceType = 2;
 // Each attempt asks for the next pixel format the device offers.
 constexpr int kOpenAttempts = 5;
 constexpr std::int64_t kUnitsPerSecond = 10000000; // 100-ns units
@@ -43,7 +42,7 @@ CDirectShowSource::~CDirectShowSource() {
 }
 
 int CDirectShowSource::GetType() {
-    return kDirectShowSourceType;
+    return kDeviceSourceType;
 }
 
 const CImageSourceSettings* CDirectShowSource::FirstSettings() const {

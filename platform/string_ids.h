@@ -137,3 +137,10 @@ constexpr UINT IDS_UPLOAD_NETWORK_SHARE = 40805;
 // The application and its installation.
 constexpr UINT IDS_ONLINE_HELP = 3017;
 constexpr UINT IDS_CAMERA_FILE_TYPE = 40200;
+
+// Settings windows and dialogs.
+constexpr UINT IDS_CHANGE_RESOLUTION_TITLE = 62130;
+constexpr UINT IDS_RESOLUTION_FULL = 62131;
+constexpr UINT IDS_RESOLUTION_HALF = 62132;
+constexpr UINT IDS_RESOLUTION_QUARTER = 62133;
+constexpr UINT IDS_RESOLUTION_DC = 62134;
