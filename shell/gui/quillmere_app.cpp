@@ -227,12 +227,8 @@ void CQuillmereApp::RemoveProgramServices() {
 bool CQuillmereApp::HandOverToRunningInstance() {
     m_instance = std::make_unique<CSingleInstance>();
     if (m_instance->BecomeFirst([] {
-            CMainFrame* frame = CMainFrame::Get();
-            if (!frame || !frame->IsAway()) {
-                return false;
-            }
-            qm::PostMessage(frame->GetSafeHwnd(), UM_TRAYNOTIFY, kTrayIconId, kTrayDoubleClick);
-            return true;
+            const HWND frame = CMainFrame::GetAwayFrame();
+            return frame && qm::PostMessage(frame, UM_TRAYNOTIFY, kTrayIconId, kTrayDoubleClick);
         })) {
         return false;
     }
