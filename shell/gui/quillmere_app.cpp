@@ -18,6 +18,7 @@
 #include "shell/gui/program_wiring.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/shell_ids.h"
+#include "shell/language_catalog.h"
 #include "shell/setup.h"
 #include "shell/single_instance.h"
 #include "shell/startup_cameras.h"
@@ -121,6 +122,8 @@ BOOL CQuillmereApp::InitInstance() {
     qm::SetProfileKey(kProgramKey);
 
     m_dialUpAvailable = !ReadProgramDword("DisableRasDll") && qm::RasAvailable();
+    LoadLanguageCatalog(
+        GetAppDir(), CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadString("Localization"));
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
@@ -224,12 +227,8 @@ void CQuillmereApp::RemoveProgramServices() {
 bool CQuillmereApp::HandOverToRunningInstance() {
     m_instance = std::make_unique<CSingleInstance>();
     if (m_instance->BecomeFirst([] {
-            CMainFrame* frame = CMainFrame::Get();
-            if (!frame || !frame->IsAway()) {
-                return false;
-            }
-            qm::PostMessage(frame->GetSafeHwnd(), UM_TRAYNOTIFY, kTrayIconId, kTrayDoubleClick);
-            return true;
+            const HWND frame = CMainFrame::GetAwayFrame();
+            return frame && qm::PostMessage(frame, UM_TRAYNOTIFY, kTrayIconId, kTrayDoubleClick);
         })) {
         return false;
     }

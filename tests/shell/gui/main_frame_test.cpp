@@ -5,10 +5,13 @@
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/quillmere_document.h"
 #include "shell/gui/shell_ids.h"
 #include "support/scoped_program_services.h"
+#include "support/temp_dir.h"
 
 #include <deque>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/docview.h>
@@ -224,6 +227,36 @@ TEST_F(MainFrame, StoredPositionOfTheWrongSizeOrRangeIsIgnored) {
     m_key.WriteBinary("Position", &huge, sizeof huge);
     MakeFrame();
     EXPECT_LT(m_frame->GetSize().x, 100000);
+}
+
+TEST_F(MainFrame, ClosingWithTheSecondCameraUntitledRecordsTheFirstAndThird) {
+    qm::test::TempDir dir;
+    auto writeCamera = [&](const std::string& name) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path) << "[Save Image]\nDirectory = " << (dir / "Images").string() << "/\n";
+        return path;
+    };
+    const std::string first = writeCamera("a.qlm");
+    const std::string third = writeCamera("c.qlm");
+    m_key.WriteString("Open3", "/old/left.qlm");
+    new wxDocTemplate(&m_manager, "Camera", "*.qlm", "", "qlm", "Camera", "Camera view",
+                      CLASSINFO(CQuillmereDocument), CLASSINFO(CQuillmereView));
+    MakeFrame();
+    ASSERT_TRUE(m_manager.CreateDocument(wxString::FromUTF8(first), wxDOC_SILENT));
+    wxDocument* untitled = m_manager.CreateDocument(wxEmptyString, wxDOC_NEW);
+    ASSERT_TRUE(untitled);
+    untitled->Modify(false);
+    ASSERT_TRUE(m_manager.CreateDocument(wxString::FromUTF8(third), wxDOC_SILENT));
+    EXPECT_TRUE(m_frame->Close(true));
+    m_frame = nullptr;
+    EXPECT_EQ(m_key.ReadString("Open1"), first);
+    EXPECT_EQ(m_key.ReadString("Open2"), third);
+    EXPECT_EQ(m_key.ReadString("Open3"), "");
+    BYTE placement[64];
+    DWORD size = sizeof placement;
+    EXPECT_TRUE(m_key.ReadBinary("Pos2", placement, size));
+    EXPECT_EQ(size, 44u);
+    EXPECT_TRUE(m_manager.GetDocumentsVector().empty());
 }
 
 } // namespace
