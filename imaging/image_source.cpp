@@ -20,6 +20,14 @@ int CImageSourceClient::GetRotation() const {
     return settings ? settings->m_rotateMirror : 0;
 }
 
+std::vector<qm::HttpCredentials> CImageSourceClient::GetDownloadLogins() const {
+    const CImageSourceSettings* settings = GetSourceSettings();
+    if (!settings || settings->m_downloadUser.empty()) {
+        return {};
+    }
+    return {{settings->m_downloadUser, settings->m_downloadPassword}};
+}
+
 CImageSource::CImageSource(CImageSourceClient* client) : m_pFirstClient(client) {}
 
 CImageSource::~CImageSource() = default;

@@ -1,12 +1,14 @@
 #include "engine/gui/capture_wnd.h"
 
 #include "engine/capture_messages.h"
+#include "engine/download_logins.h"
 #include "engine/frame_interval.h"
 #include "engine/game_port.h"
 #include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/gui/screen_source.h"
 #include "imaging/image.h"
+#include "imaging/url_source.h"
 #include "platform/kestra/kestra.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
@@ -78,6 +80,15 @@ void CCaptureWnd::SetMultiviewWindow(HWND window) {
 
 const CImageSourceSettings* CCaptureWnd::GetSourceSettings() const {
     return m_pSettings;
+}
+
+std::vector<qm::HttpCredentials> CCaptureWnd::GetDownloadLogins() const {
+    CQuillmereDoc* doc = GetDocument();
+    if (!doc) {
+        return CImageSourceClient::GetDownloadLogins();
+    }
+    return ReadDownloadLogins(m_pSettings->m_downloadUser, m_pSettings->m_downloadPassword,
+                              doc->m_iniFile);
 }
 
 CQuillmereDoc* CCaptureWnd::GetDocument() const {
@@ -220,6 +231,9 @@ BOOL CCaptureWnd::SetLearnMask(BOOL on) {
 CImageSource* CCaptureWnd::MakeSource(int type) {
     if (type == kScreenSourceType) {
         return new CScreenSource(this);
+    }
+    if (type == kUrlSourceType) {
+        return new CUrlSource(this);
     }
     return new CImageSource(this);
 }

@@ -38,6 +38,7 @@ public:
     int GetFrameInterval() override { return std::as_const(*this).GetFrameInterval(); }
     void Invalidate(BOOL erase) override;
     void InvalidateParent(BOOL erase) override;
+    std::vector<qm::HttpCredentials> GetDownloadLogins() const override;
 
     // Forwarded to the image source.
     virtual BOOL ShowSettingsDialog(int id);
