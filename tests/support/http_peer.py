@@ -2,7 +2,8 @@
 
 Prints its port on the first line, then serves files from the folder given as first argument and
 a few scripted answers:
-  /cut/<n>?length=1   half of n bytes, then the connection is closed (with or without length)
+  /cut/<name>?length=1   the first half of the file, then the connection is closed (with the
+                         whole file's length, or without any)
   /redirect?to=<url>&code=<c>&lower=1   a redirect; lower=1 writes the header as "location"
   /loop                a redirect to itself
   /auth/<user>/<password>/<name>   Basic login, then the file <name> of the folder
@@ -47,13 +48,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         for name, value in self.headers.items():
             SEEN.append((name, value))
         if parts[0] == "cut":
-            total = int(parts[1])
+            with open(os.path.join(FOLDER, parts[1]), "rb") as f:
+                body = f.read()
             self.send_response(200)
             if query.get("length") == "1":
-                self.send_header("Content-Length", str(total))
+                self.send_header("Content-Length", str(len(body)))
             self.send_header("Connection", "close")
             self.end_headers()
-            self.wfile.write(b"x" * (total // 2))
+            self.wfile.write(body[:len(body) // 2])
             self.wfile.flush()
             self.close_connection = True
         elif parts[0] == "redirect":
