@@ -4,7 +4,9 @@ Prints its port on the first line, then serves files from the folder given as fi
 a few scripted answers:
   /cut/<name>?length=1   the first half of the file, then the connection is closed (with the
                          whole file's length, or without any)
-  /redirect?to=<url>&code=<c>&lower=1   a redirect; lower=1 writes the header as "location"
+  /redirect?to=<url>&code=<c>&lower=1   a redirect; lower=1 writes the header as "location",
+                       without "to" there is none
+  /empty               200 with an empty body
   /loop                a redirect to itself
   /auth/<user>/<password>/<name>   Basic login, then the file <name> of the folder
   /status/<code>       that status with a short body
@@ -60,8 +62,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
         elif parts[0] == "redirect":
             name = "location" if query.get("lower") == "1" else "Location"
-            self.send_body(int(query.get("code", "302")), b"moved", "text/plain",
-                           [(name, query["to"])])
+            extra = [(name, query["to"])] if "to" in query else []
+            self.send_body(int(query.get("code", "302")), b"moved", "text/plain", extra)
+        elif parts[0] == "empty":
+            self.send_body(200, b"")
         elif parts[0] == "loop":
             self.send_body(302, b"again", "text/plain", [("Location", "/loop")])
         elif parts[0] == "auth":
