@@ -193,6 +193,7 @@ CImage* CUrlSource::RequestFrame(CImageSourceClient* client) {
         client->Invalidate(FALSE);
         m_previousPicture.reset();
         m_loginRefused = false;
+        m_lastFailed = false;
     }
     m_source = device;
     // One fetch at a time: a finished one waits for its UM_FILEREADY.
@@ -217,7 +218,10 @@ void CUrlSource::StartDownload(CImageSourceClient& client, const std::string& su
     download->logins = client.GetDownloadLogins();
     download->mayAskUser = !m_loginRefused;
     download->limits = CurrentLimits();
-    m_errorText = qm::LoadString(IDS_DOWNLOADING);
+    // A camera that keeps failing goes on showing why while it retries.
+    if (!m_lastFailed) {
+        m_errorText = qm::LoadString(IDS_DOWNLOADING);
+    }
     m_download = download;
     std::thread(DownloadThreadProc, std::move(download)).detach();
 }
@@ -241,6 +245,7 @@ void CUrlSource::OnFileReady() {
         return;
     }
     std::shared_ptr<CUrlDownload> download = std::move(m_download);
+    m_lastFailed = true;
     if (!download->succeeded) {
         m_errorText = download->errorText;
         m_loginRefused = m_loginRefused || download->loginRefused;
@@ -251,6 +256,7 @@ void CUrlSource::OnFileReady() {
         m_errorText = qm::LoadString(IDS_READ_SOURCE_FAILED);
         return;
     }
+    m_lastFailed = false;
     if (!HandOn(std::move(picture))) {
         return;
     }

@@ -71,6 +71,7 @@ private:
     std::unique_ptr<CImage> m_previousPicture;
     std::string m_source;
     bool m_loginRefused = false;
+    bool m_lastFailed = false;
 };
 
 // The worker of one download: fetches into the download's file, following up to five

@@ -199,6 +199,16 @@ TEST_F(UrlSourceTest, FailuresShowTheirReason) {
     }
 }
 
+TEST_F(UrlSourceTest, FailingCameraKeepsShowingWhyWhileItRetries) {
+    UrlCamera camera(Url("/status/404"));
+    ASSERT_TRUE(camera.Request());
+    EXPECT_EQ(camera.m_source.GetErrorText(), "HTTP Error: 404");
+    camera.m_client.m_waiting = TRUE;
+    camera.m_source.RequestFrame(&camera.m_client);
+    EXPECT_EQ(camera.m_source.GetErrorText(), "HTTP Error: 404");
+    camera.m_source.Stop(TRUE);
+}
+
 TEST_F(UrlSourceTest, DeviceChangeClearsThePictureAtOnce) {
     UrlCamera camera(Url("/cam.jpg"));
     ASSERT_TRUE(camera.Request());
