@@ -4,6 +4,7 @@
 #include "imaging/image.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 
@@ -27,6 +28,8 @@ std::vector<qm::HttpCredentials> CImageSourceClient::GetDownloadLogins() const {
     }
     return {{settings->m_downloadUser, settings->m_downloadPassword}};
 }
+
+void CImageSourceClient::ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>&) {}
 
 CImageSource::CImageSource(CImageSourceClient* client) : m_pFirstClient(client) {}
 
@@ -96,6 +99,7 @@ BOOL CImageSource::AddClient(CImageSourceClient* client) {
     CImageSourceClient* previous = m_pFirstClient;
     m_otherClients.push_back(previous);
     m_pFirstClient = client;
+    OnClientsChanged();
     SetPreview(FALSE);
     return previous && previous->m_sourceOpen;
 }
@@ -113,6 +117,7 @@ void CImageSource::RemoveClient(CImageSourceClient* client) {
     } else {
         std::erase(m_otherClients, client);
     }
+    OnClientsChanged();
 }
 
 CImageSourceClient* CImageSource::GetNextClient(const CImageSourceClient* client) const {
@@ -181,7 +186,10 @@ void CImageSource::SetFrameFormat(const void* format, std::size_t size) {
 void MakeDeviceNamesUnique(std::vector<std::string>& names) {
     std::map<std::string, int> seen;
     for (std::string& name : names) {
-        int count = seen[name]++;
+        std::string key = name;
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        int count = seen[key]++;
         if (count > 0) {
             name += " #" + std::to_string(count);
         }

@@ -4,20 +4,16 @@
 #include "platform/dispatch.h"
 #include "platform/http_transfer.h"
 #include "platform/win_types.h"
+#include "platform/window_messages.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CImage;
-
-// To a capture window: its current frame holds a new frame (wParam 0, lParam 1).
-constexpr UINT UM_NEWFRAME = WM_USER + 4;
-// To a capture window: its source's download or captured sample is ready to be handed out on the
-// GUI thread through CImageSource::OnFileReady (wParam 1).
-constexpr UINT UM_FILEREADY = WM_USER + 5;
 
 // A capture window as its image source sees it. The hand-off state below is read and written on
 // the GUI thread only: a source that works on a thread of its own stores its data there and
@@ -38,6 +34,13 @@ public:
     // The camera's stored download logins in order, clear text; read on the GUI thread. Here
     // the one pair of the settings, if it names a user.
     virtual std::vector<qm::HttpCredentials> GetDownloadLogins() const;
+    // Lets a device source write back what the device accepted (size, depth, input, channel),
+    // under whatever guards the window's settings. Without settings nothing changes.
+    virtual void ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change);
+    // A source that reconfigures its device for a dialog stops and restarts the window's
+    // processing around it. TRUE when the window runs afterwards.
+    virtual void StopForSourceDialog() {}
+    virtual BOOL StartAfterSourceDialog() { return FALSE; }
 
     std::unique_ptr<CImage> m_currentFrame;
     BOOL m_waiting = FALSE;       // asked for a frame, none delivered yet
@@ -92,6 +95,9 @@ public:
     int GetSharedInterval() const;
 
 protected:
+    // Called after the client list changed (AddClient, RemoveClient): a source whose device
+    // thread notifies the first client updates that, and drops a frame meant for the old one.
+    virtual void OnClientsChanged() {}
     // Converts the frame into the client's current frame, posts UM_NEWFRAME and ends its wait.
     void ServeClient(CImageSourceClient& client, const BITMAPINFOHEADER& format, const BYTE* bits,
                      std::size_t length, int rotation);
@@ -115,6 +121,6 @@ private:
     std::vector<std::uint64_t> m_frameFormat; // 8-byte units keep the header aligned
 };
 
-// Names a device list's repeated names apart: every further device of a name becomes
-// "name #1", "name #2", ... in list order, the first keeps the plain name.
+// Names a device list's repeated names apart: every further device of a name, compared ignoring
+// case, becomes "name #1", "name #2", ... in list order; the first keeps the plain name.
 void MakeDeviceNamesUnique(std::vector<std::string>& names);

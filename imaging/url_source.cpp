@@ -4,6 +4,7 @@
 #include "imaging/dib_palette.h"
 #include "imaging/frame_conversion.h"
 #include "imaging/image.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>
@@ -18,15 +19,9 @@
 
 namespace {
 
-constexpr int kUrlSourceType = 3;
 constexpr int kMaxIntervalMs = 86400000;
 constexpr long kMaxRedirects = 5;
 constexpr const char* kUserAgent = "Quillmere";
-constexpr UINT IDS_READ_SOURCE_FAILED = 2012;
-constexpr UINT IDS_IMAGE_FILE = 2062;
-constexpr UINT IDS_DOWNLOADING = 2070;
-constexpr UINT IDS_IMAGE_SOURCE = 2123;
-constexpr UINT IDS_HTTP_ERROR = 40600;
 constexpr long kHttpOk = 200;
 
 std::mutex g_limitsMutex;
@@ -169,7 +164,7 @@ BOOL CUrlSource::Resume() {
 }
 
 std::string CUrlSource::GetSourceInfo() {
-    return qm::LoadString(IDS_IMAGE_SOURCE);
+    return qm::LoadString(IDS_IMAGE_SOURCE_LABEL);
 }
 
 BOOL CUrlSource::EnumDevices(std::vector<std::string>& names) {
@@ -211,7 +206,7 @@ CImage* CUrlSource::RequestFrame(CImageSourceClient* client) {
 void CUrlSource::StartDownload(CImageSourceClient& client, const std::string& suffix) {
     auto download = std::make_shared<CUrlDownload>(m_source, suffix);
     if (!download->localFile.IsOpen()) {
-        m_errorText = qm::LoadString(IDS_READ_SOURCE_FAILED);
+        m_errorText = qm::LoadString(IDS_CANNOT_READ_SOURCE);
         return;
     }
     download->window = client.GetSafeHwnd();
@@ -232,7 +227,7 @@ void CUrlSource::CopyFile(CImageSourceClient& client, const std::string& suffix)
         download->localFile.IsOpen() &&
         CopyLimited(m_source, download->localFile.Descriptor(), CurrentLimits().maxBytes);
     if (!download->succeeded) {
-        download->errorText = qm::LoadString(IDS_READ_SOURCE_FAILED);
+        download->errorText = qm::LoadString(IDS_CANNOT_READ_SOURCE);
     }
     download->finished.Set();
     m_download = std::move(download);
@@ -253,7 +248,7 @@ void CUrlSource::OnFileReady() {
     }
     auto picture = std::make_unique<CImage>();
     if (!picture->Load(download->localFile.Path()) || !picture->IsValid()) {
-        m_errorText = qm::LoadString(IDS_READ_SOURCE_FAILED);
+        m_errorText = qm::LoadString(IDS_CANNOT_READ_SOURCE);
         return;
     }
     m_lastFailed = false;

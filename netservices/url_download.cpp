@@ -2,6 +2,7 @@
 
 #include "engine/app_services.h"
 #include "platform/http_transfer.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/user_services.h"
 
@@ -14,14 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr UINT IDS_ONLY_HTTP = 40610;
-constexpr UINT IDS_INVALID_PASSWORD = 40611;
-constexpr UINT IDS_REDIRECT_WITHOUT_LOCATION = 40612;
-constexpr UINT IDS_REDIRECT_NOT_PARSED = 40613;
-constexpr UINT IDS_REDIRECT_NOT_HTTP = 40614;
-constexpr UINT IDS_BAD_STATUS = 40615;
-constexpr UINT IDS_INTERNET_ERROR = 40616;
 
 constexpr long kHttpOk = 200;
 constexpr long kHttpUnauthorized = 401;
@@ -95,13 +88,15 @@ qm::HttpTransferResult UrlDownload::Fetch(const std::string& url,
 
 void UrlDownload::CheckReceived(const qm::HttpTransferResult& result) {
     if (!result.received) {
-        Fail(qm::FormatString(IDS_INTERNET_ERROR, result.errorCode, result.errorText.c_str()), 2);
+        Fail(qm::FormatString(IDS_DOWNLOAD_INTERNET_ERROR, result.errorCode,
+                              result.errorText.c_str()),
+             2);
     }
 }
 
 void UrlDownload::Run() {
     if (!IsHttpAddress(m_address)) {
-        Fail(qm::LoadString(IDS_ONLY_HTTP), 1);
+        Fail(qm::LoadString(IDS_DOWNLOAD_ONLY_HTTP), 1);
     }
     qm::HttpTransferResult result = Fetch(m_address, nullptr);
     CheckReceived(result);
@@ -110,7 +105,7 @@ void UrlDownload::Run() {
     if (result.status == kHttpUnauthorized) {
         qm::LoginAnswer answer;
         if (qm::AskLogin({qm::HttpOrigin(m_address), result.realm}, answer) != qm::IDOK) {
-            Fail(qm::LoadString(IDS_INVALID_PASSWORD), 1);
+            Fail(qm::LoadString(IDS_DOWNLOAD_INVALID_PASSWORD), 1);
         }
         login = {answer.user, answer.password};
         typed = true;
@@ -119,30 +114,30 @@ void UrlDownload::Run() {
     }
     if (IsRedirect(result.status)) {
         if (result.redirectUrl.empty()) {
-            Fail(qm::LoadString(IDS_REDIRECT_WITHOUT_LOCATION), 2);
+            Fail(qm::LoadString(IDS_DOWNLOAD_REDIRECT_WITHOUT_LOCATION), 2);
         }
         const std::string target = result.redirectUrl;
         const std::string origin = qm::HttpOrigin(target);
         const std::string::size_type schemeEnd = target.find("://");
         if (schemeEnd == std::string::npos) {
-            Fail(qm::LoadString(IDS_REDIRECT_NOT_PARSED), 2);
+            Fail(qm::LoadString(IDS_DOWNLOAD_REDIRECT_NOT_PARSED), 2);
         }
         if (!IsHttpScheme(target.substr(0, schemeEnd))) {
-            Fail(qm::LoadString(IDS_REDIRECT_NOT_HTTP), 2);
+            Fail(qm::LoadString(IDS_DOWNLOAD_REDIRECT_NOT_HTTP), 2);
         }
         if (origin.empty()) {
-            Fail(qm::LoadString(IDS_REDIRECT_NOT_PARSED), 2);
+            Fail(qm::LoadString(IDS_DOWNLOAD_REDIRECT_NOT_PARSED), 2);
         }
         // A typed login goes only to the server that asked for it.
         const bool sameOrigin = origin == qm::HttpOrigin(m_address);
         result = Fetch(target, typed && sameOrigin ? &login : nullptr);
         CheckReceived(result);
         if (result.status != kHttpOk) {
-            Fail(qm::FormatString(IDS_BAD_STATUS, static_cast<int>(result.status)), 2);
+            Fail(qm::FormatString(IDS_DOWNLOAD_BAD_STATUS, static_cast<int>(result.status)), 2);
         }
     }
     if (result.status != kHttpOk) {
-        Fail(qm::FormatString(IDS_BAD_STATUS, static_cast<int>(result.status)), 1);
+        Fail(qm::FormatString(IDS_DOWNLOAD_BAD_STATUS, static_cast<int>(result.status)), 1);
     }
 }
 

@@ -3,15 +3,10 @@
 #include "platform/dispatch.h"
 #include "platform/http_transfer.h"
 #include "platform/win_types.h"
+#include "platform/window_messages.h"
 
 #include <exception>
 #include <string>
-
-// To a download's status window (an edit box), sent: lParam points to a std::string that the
-// window fills with its whole text (WM_GETTEXT) or replaces its text with and redraws at once
-// (WM_SETTEXT). The string lives until the send returns.
-constexpr UINT WM_SETTEXT = 0x000C;
-constexpr UINT WM_GETTEXT = 0x000D;
 
 // Ends DownloadUrlToFile early with its result code.
 class CTearException : public std::exception {

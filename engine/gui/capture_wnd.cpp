@@ -1,29 +1,27 @@
 #include "engine/gui/capture_wnd.h"
 
-#include "engine/capture_messages.h"
+#include "engine/camera_settings_fields.h"
 #include "engine/download_logins.h"
 #include "engine/frame_interval.h"
 #include "engine/game_port.h"
 #include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
+#include "imaging/direct_show_source.h"
 #include "imaging/gui/screen_source.h"
 #include "imaging/image.h"
 #include "imaging/url_source.h"
+#include "imaging/vfw_source.h"
 #include "platform/kestra/kestra.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/tick_clock.h"
+#include "platform/window_messages.h"
 
 #include <cstdlib>
 #include <wx/utils.h>
 
 namespace {
 
-constexpr int kDeviceSourceType = 2;
-constexpr int kUrlSourceType = 3;
-constexpr int kScreenSourceType = 4;
-// Periods of 10 ms or less become 10 ms at start.
-constexpr int kMinPeriod = 10;
 // A silent source is reopened after its frame interval × "Reconnect if frames lost" plus this.
 constexpr std::int64_t kReconnectGraceMs = 10000;
 // Trigger polls above this value mean the trigger is held.
@@ -34,12 +32,6 @@ HWND g_multiviewWnd = nullptr;
 // Counts frames over all windows: a camera closed and another opened in its place never repeats
 // a number, so nothing made from the old camera's frames passes for the new one's.
 std::uint64_t g_lastFrameNumber = 0;
-
-void RaisePeriod(int& period) {
-    if (period <= kMinPeriod) {
-        period = kMinPeriod;
-    }
-}
 
 } // namespace
 
@@ -78,6 +70,10 @@ void CCaptureWnd::SetMultiviewWindow(HWND window) {
     g_multiviewWnd = window;
 }
 
+HWND CCaptureWnd::GetMultiviewWindow() {
+    return g_multiviewWnd;
+}
+
 const CImageSourceSettings* CCaptureWnd::GetSourceSettings() const {
     return m_pSettings;
 }
@@ -103,6 +99,26 @@ void CCaptureWnd::SetConfig(CCaptureSettings* settings) {
     if (CQuillmereDoc* doc = GetDocument()) {
         doc->SetCaptureControl(this);
     }
+}
+
+void CCaptureWnd::ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change) {
+    if (!m_pSettings) {
+        return;
+    }
+    CQuillmereDoc* doc = GetDocument();
+    std::unique_lock<std::mutex> lock;
+    if (doc) {
+        lock = doc->LockSettings();
+    }
+    change(*m_pSettings);
+}
+
+void CCaptureWnd::StopForSourceDialog() {
+    Stop(FALSE);
+}
+
+BOOL CCaptureWnd::StartAfterSourceDialog() {
+    return Start();
 }
 
 int CCaptureWnd::GetFrameInterval() const {
@@ -150,9 +166,8 @@ void CCaptureWnd::GetInputs(std::vector<std::string>& names, std::vector<int>& i
 }
 
 BOOL CCaptureWnd::GetDriverList(std::vector<std::string>& names) {
-    // The numbered capture drivers come with their source; until then there are none.
     names.clear();
-    return TRUE;
+    return CVfwSource::EnumDevices(names);
 }
 
 BOOL CCaptureWnd::CanPreview() {
@@ -184,8 +199,8 @@ int CCaptureWnd::GetImageHeight() {
 }
 
 DWORD CCaptureWnd::GetFrameDuration() {
-    // Only a device source knows its frame duration, and none is built yet.
-    return 0;
+    const auto* device = dynamic_cast<const CDirectShowSource*>(m_pSource);
+    return device ? static_cast<DWORD>(device->GetFrameDuration()) : 0;
 }
 
 LRESULT CCaptureWnd::OnFileReady(WPARAM, LPARAM) {
@@ -229,6 +244,12 @@ BOOL CCaptureWnd::SetLearnMask(BOOL on) {
 }
 
 CImageSource* CCaptureWnd::MakeSource(int type) {
+    if (type == kVfwSourceType) {
+        return new CVfwSource(this);
+    }
+    if (type == kDeviceSourceType) {
+        return new CDirectShowSource(this);
+    }
     if (type == kScreenSourceType) {
         return new CScreenSource(this);
     }
@@ -327,11 +348,11 @@ BOOL CCaptureWnd::Start() {
     m_motion.Reset();
     if (doc) {
         auto lock = doc->LockSettings();
-        RaisePeriod(m_pSettings->m_motionCheckPeriod);
-        RaisePeriod(doc->m_eventSettings.m_timerPeriod);
-        RaisePeriod(doc->m_switchSettings.m_triggerPollPeriod);
+        qm::kCaptureMotionCheckPeriod.ApplyFloor(*m_pSettings);
+        qm::kEventTimerPeriod.ApplyFloor(doc->m_eventSettings);
+        qm::kSwitchTriggerPollPeriod.ApplyFloor(doc->m_switchSettings);
     } else {
-        RaisePeriod(m_pSettings->m_motionCheckPeriod);
+        qm::kCaptureMotionCheckPeriod.ApplyFloor(*m_pSettings);
     }
     const std::uint64_t now = qm::TickCount();
     m_motionLevel = 0;

@@ -39,6 +39,9 @@ public:
     void Invalidate(BOOL erase) override;
     void InvalidateParent(BOOL erase) override;
     std::vector<qm::HttpCredentials> GetDownloadLogins() const override;
+    void ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change) override;
+    void StopForSourceDialog() override;
+    BOOL StartAfterSourceDialog() override;
 
     // Forwarded to the image source.
     virtual BOOL ShowSettingsDialog(int id);
@@ -106,10 +109,11 @@ public:
 
     // The multiview window, which hears of every new frame; null while there is none.
     static void SetMultiviewWindow(HWND window);
+    static HWND GetMultiviewWindow();
 
 protected:
-    // The image source of a type: the screen source for 4, the plain source (no source) for
-    // types whose source is not available.
+    // The image source of a type: the capture-device sources for 1 and 2, the screen source
+    // for 4, the plain source (no source) for types whose source is not available.
     virtual CImageSource* MakeSource(int type);
 
 private:
