@@ -1,5 +1,9 @@
+// Sixteen cameras' image workers on two cores: what a picture costs the worker against what
+// stamping and encoding the same picture costs in memory.
+
 #include "engine/image_worker.h"
 
+#include "bench/bench_support.h"
 #include "engine/image_list.h"
 #include "engine/list_view_messages.h"
 #include "engine/quillmere_doc.h"
@@ -18,12 +22,49 @@
 namespace {
 
 constexpr int kCameras = 16;
+constexpr int kWorkerCores = 2;
 constexpr int kOldRecords = 2000;
 constexpr int kSeconds = 60;
 constexpr int kPicturesPerSecond = 2;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
+constexpr int kMemoryPictures = 32;
 constexpr std::time_t kStart = 1734141786;
+
+// A camera's view: its own shading and grain, with a bright bar that moves a step per picture.
+class MovingScene {
+public:
+    explicit MovingScene(int camera) : m_camera(camera) {
+        m_frame.Create(kWidth, kHeight, 24, -1);
+        unsigned noise = 7919u * static_cast<unsigned>(camera + 1);
+        BYTE* bits = m_frame.GetBits();
+        for (DWORD i = 0; i < m_frame.GetImageSize(); ++i) {
+            noise = noise * 1103515245 + 12345;
+            bits[i] = static_cast<BYTE>((i / 3 % kWidth) / 4 + camera * 9 + ((noise >> 16) & 15));
+        }
+    }
+
+    const CImage& Next() {
+        DrawBar(0);
+        m_position = (m_position + 8 + m_camera) % (kWidth - kBarWidth);
+        DrawBar(0xFF);
+        return m_frame;
+    }
+
+private:
+    static constexpr int kBarWidth = 40;
+
+    void DrawBar(BYTE value) {
+        for (int y = 0; y < kHeight; ++y) {
+            BYTE* row = m_frame.GetBits() + static_cast<size_t>(y) * m_frame.GetEffWidth();
+            std::fill(row + m_position * 3, row + (m_position + kBarWidth) * 3, value);
+        }
+    }
+
+    CImage m_frame;
+    int m_camera;
+    int m_position = 0;
+};
 
 // The list view on the benchmark's thread, which is the GUI thread: hands out the records.
 class ListView : public qm::MessageTarget {
@@ -42,18 +83,22 @@ private:
     qm::WindowHandle m_handle;
 };
 
+void SetUpDocument(CQuillmereDoc& doc, const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    doc.m_captureSettings.m_imageDir = folder.string() + "/";
+    doc.m_captureSettings.m_useSubFolder = FALSE;
+    doc.m_captureSettings.m_bufferType = 2;
+    doc.m_eventSettings.m_limitTimerPictures = FALSE;
+    doc.m_eventSettings.m_freeSpaceMinimum = 0;
+    doc.ScanImageFolder("", nullptr);
+    while (doc.OnIdle()) {
+    }
+}
+
 // One camera with its worker and 2000 stored pictures that need nothing.
 struct Camera {
-    explicit Camera(const std::filesystem::path& folder) : view(doc) {
-        std::filesystem::create_directories(folder);
-        doc.m_captureSettings.m_imageDir = folder.string() + "/";
-        doc.m_captureSettings.m_useSubFolder = FALSE;
-        doc.m_captureSettings.m_bufferType = 2;
-        doc.m_eventSettings.m_limitTimerPictures = FALSE;
-        doc.m_eventSettings.m_freeSpaceMinimum = 0;
-        doc.ScanImageFolder("", nullptr);
-        while (doc.OnIdle()) {
-        }
+    Camera(const std::filesystem::path& folder, int number) : view(doc), scene(number) {
+        SetUpDocument(doc, folder);
         for (int i = 0; i < kOldRecords; ++i) {
             auto entry = std::make_unique<CImageEntry>();
             entry->InitNew(&doc, nullptr, kStart - kOldRecords + i, EVT_TIMER, 0);
@@ -72,10 +117,10 @@ struct Camera {
 
     // What the alarm engine does at once with buffer type 2: the raw frame as a BMP file, the
     // stamping and the JPEG left to the worker.
-    void AddPicture(const CImage& frame, std::time_t time) {
+    void AddPicture(std::time_t time) {
         auto entry = std::make_unique<CImageEntry>();
         entry->InitNew(&doc, nullptr, time, EVT_MOTION, 0);
-        entry->SetImage(std::make_unique<CImage>(frame));
+        entry->SetImage(std::make_unique<CImage>(scene.Next()));
         entry->Save(FMT_BMP);
         entry->m_flags.store(IEF_OVERLAYPENDING | IEF_SAVEPENDING | IEF_ACTIONSPENDING);
         added.push_back(entry.get());
@@ -93,39 +138,72 @@ struct Camera {
 
     CQuillmereDoc doc;
     ListView view;
+    MovingScene scene;
     CImageWorkerHost host;
     qm::WorkerThread worker;
     std::vector<CImageEntry*> added;
 };
 
+BOOL AppendBytes(void* user, const BYTE* buffer, DWORD count) {
+    auto* bytes = static_cast<std::vector<BYTE>*>(user);
+    bytes->insert(bytes->end(), buffer, buffer + count);
+    return TRUE;
+}
+
+// Thread CPU seconds per picture of what the worker must do at the least: stamp the title and
+// the logo into the picture and encode it as JPEG, all in memory.
+double MemoryStampAndEncodeSeconds(const std::filesystem::path& folder) {
+    CQuillmereDoc doc;
+    SetUpDocument(doc, folder);
+    MovingScene scene(kCameras);
+    std::vector<BYTE> jpeg;
+    double seconds = 0;
+    for (int i = 0; i < kMemoryPictures; ++i) {
+        CImageEntry entry;
+        entry.InitNew(&doc, nullptr, kStart, EVT_MOTION, 0);
+        entry.SetImage(std::make_unique<CImage>(scene.Next()));
+        const double start = qm::bench::ThreadSeconds();
+        entry.ApplyOverlay();
+        entry.GetImage()->SetJpegQuality(doc.GetJpegQuality());
+        jpeg.clear();
+        entry.GetImage()->WriteJpeg(AppendBytes, &jpeg);
+        seconds += qm::bench::ThreadSeconds() - start;
+    }
+    return seconds / kMemoryPictures;
+}
+
 // Sixteen cameras make two 640x480 pictures a second each for sixty controlled seconds, as fast
 // as the GUI thread can hand them over; the time runs until every worker has stamped and written
-// every picture as JPEG. Items per second: pictures finished per wall-clock second.
+// every picture as JPEG. The workers have two cores; the GUI thread, which writes the raw
+// frames, a third. Items per second: pictures finished per wall-clock second. The worker's CPU
+// is the process's less the GUI thread's.
 void BM_SixteenCamerasFinishAMinuteOfPictures(benchmark::State& state) {
     char folderName[] = "/tmp/qm_bench_XXXXXX";
     const std::filesystem::path root = mkdtemp(folderName);
-    CImage frame;
-    frame.Create(kWidth, kHeight, 24, -1);
-    for (DWORD i = 0; i < frame.GetImageSize(); ++i) {
-        frame.GetBits()[i] = static_cast<BYTE>(i * 7 / 3);
-    }
     std::atomic<std::time_t> now{kStart};
     qm::SetTimeSource([&] { return now.load(); });
+    const int guiCore = qm::bench::PinToCores(kWorkerCores);
+    const double memorySeconds = MemoryStampAndEncodeSeconds(root / "memory");
+    double workerSeconds = 0;
 
     for (auto _ : state) {
         state.PauseTiming();
+        qm::bench::PinToCores(kWorkerCores);
         qm::DispatchQueue queue;
         std::vector<std::unique_ptr<Camera>> cameras;
         for (int i = 0; i < kCameras; ++i) {
-            cameras.push_back(std::make_unique<Camera>(root / std::to_string(i)));
+            cameras.push_back(std::make_unique<Camera>(root / std::to_string(i), i));
         }
+        qm::bench::PinToCore(guiCore);
         now = kStart;
+        const double processStart = qm::bench::ProcessSeconds();
+        const double guiStart = qm::bench::ThreadSeconds();
         state.ResumeTiming();
 
         for (int tick = 0; tick < kSeconds * kPicturesPerSecond; ++tick) {
             now = kStart + tick / kPicturesPerSecond;
             for (auto& camera : cameras) {
-                camera->AddPicture(frame, now);
+                camera->AddPicture(now);
             }
             queue.RunPending();
         }
@@ -136,12 +214,20 @@ void BM_SixteenCamerasFinishAMinuteOfPictures(benchmark::State& state) {
         }
 
         state.PauseTiming();
+        workerSeconds +=
+            (qm::bench::ProcessSeconds() - processStart) - (qm::bench::ThreadSeconds() - guiStart);
         cameras.clear();
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
+        for (int i = 0; i < kCameras; ++i) {
+            std::filesystem::remove_all(root / std::to_string(i));
+        }
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kCameras * kSeconds * kPicturesPerSecond);
+    const double pictures =
+        static_cast<double>(state.iterations()) * kCameras * kSeconds * kPicturesPerSecond;
+    state.SetItemsProcessed(static_cast<int64_t>(pictures));
+    state.counters["worker_ms_per_picture"] = workerSeconds / pictures * 1e3;
+    state.counters["memory_ms_per_picture"] = memorySeconds * 1e3;
+    state.counters["ratio"] = workerSeconds / pictures / memorySeconds;
     qm::SetTimeSource({});
     std::filesystem::remove_all(root);
 }

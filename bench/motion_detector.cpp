@@ -1,74 +1,98 @@
+// The motion check as a camera runs it: the captured frame converted into the window's image,
+// then compared; beside it, in the same loop, the vectorised absolute difference of the same
+// two whole frames, the least work any comparison of them could do.
+
 #include "engine/motion_detector.h"
 
+#include "bench/bench_support.h"
 #include "engine/capture_settings.h"
+#include "imaging/frame_conversion.h"
 #include "imaging/image.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
+#include <cstdint>
+#include <immintrin.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
-std::unique_ptr<CImage> NoiseFrame(int width, int height, unsigned seed) {
-    auto frame = std::make_unique<CImage>();
-    frame->Create(width, height, 24, -1);
-    std::srand(seed);
-    BYTE* bits = frame->GetBits();
-    for (DWORD i = 0; i < frame->GetImageSize(); ++i) {
-        bits[i] = static_cast<BYTE>(std::rand());
+// A raw 24-bit capture buffer as a source hands it over: header, bottom-up padded rows.
+struct CaptureBuffer {
+    CaptureBuffer(int width, int height, unsigned seed) {
+        header = {40, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        const size_t stride = static_cast<size_t>((width * 24 + 31) / 32 * 4);
+        header.biSizeImage = static_cast<DWORD>(stride * static_cast<size_t>(height));
+        bits.resize(header.biSizeImage);
+        unsigned noise = seed;
+        for (BYTE& byte : bits) {
+            noise = noise * 1103515245 + 12345;
+            byte = static_cast<BYTE>(noise >> 16);
+        }
     }
-    return frame;
+    BITMAPINFOHEADER header;
+    std::vector<BYTE> bits;
+};
+
+// Sum of absolute differences of every byte, 32 at a time.
+__attribute__((target("avx2"))) std::uint64_t WholeFrameDifference(const BYTE* a, const BYTE* b,
+                                                                   size_t bytes) {
+    __m256i sum = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        sum = _mm256_add_epi64(sum, _mm256_sad_epu8(x, y));
+    }
+    std::uint64_t total = static_cast<std::uint64_t>(_mm256_extract_epi64(sum, 0)) +
+                          static_cast<std::uint64_t>(_mm256_extract_epi64(sum, 1)) +
+                          static_cast<std::uint64_t>(_mm256_extract_epi64(sum, 2)) +
+                          static_cast<std::uint64_t>(_mm256_extract_epi64(sum, 3));
+    for (; i < bytes; ++i) {
+        total += static_cast<std::uint64_t>(a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
+    }
+    return total;
 }
 
-// One motion check per iteration, alternating between two noisy frames so that every check
-// compares pictures that differ. Arguments: width, height, with mask, display mode.
-void BM_DetectMotion(benchmark::State& state) {
+// One check per iteration, alternating between two noisy frames so that every check compares
+// pictures that differ. Arguments: width, height, with mask, display mode. The ratio is the
+// conversion and check over the whole-frame difference of the same frames.
+void BM_ConvertAndDetectMotion(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const bool withMask = state.range(2) != 0;
     const int mode = static_cast<int>(state.range(3));
-    auto first = NoiseFrame(width, height, 1);
-    auto second = NoiseFrame(width, height, 2);
-    auto mask = NoiseFrame(320, 240, 3);
+    const CaptureBuffer frames[2] = {{width, height, 1}, {width, height, 2}};
+    const CaptureBuffer maskBuffer(320, 240, 3);
+    const std::unique_ptr<CImage> mask = RotateMirrorImage(
+        maskBuffer.header, maskBuffer.bits.data(), maskBuffer.bits.size(), 0, nullptr);
     CCaptureSettings settings;
     CMotionDetector detector;
-    bool odd = false;
+    std::unique_ptr<CImage> image;
+    int next = 0;
+    qm::bench::PinToCurrentCore();
+    qm::bench::PairedTimes times;
     for (auto _ : state) {
-        const CImage* frame = odd ? first.get() : second.get();
-        odd = !odd;
-        benchmark::DoNotOptimize(
-            detector.Detect(frame, withMask ? mask.get() : nullptr, mode, settings));
+        const CaptureBuffer& frame = frames[next];
+        next ^= 1;
+        times.Ours([&] {
+            image = RotateMirrorImage(frame.header, frame.bits.data(), frame.bits.size(), 0,
+                                      std::move(image));
+            benchmark::DoNotOptimize(
+                detector.Detect(image.get(), withMask ? mask.get() : nullptr, mode, settings));
+        });
+        times.Theirs([&] {
+            benchmark::DoNotOptimize(WholeFrameDifference(
+                frame.bits.data(), frames[next].bits.data(), frame.bits.size()));
+        });
     }
-    const CImage* working = detector.GetDisplayImage();
-    state.counters["working_pixels"] = working->GetWidth() * working->GetHeight();
-    state.counters["ns_per_working_pixel"] = benchmark::Counter(
-        static_cast<double>(working->GetWidth() * working->GetHeight()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    times.Report(state, "check", "sad");
 }
 
-BENCHMARK(BM_DetectMotion)
+BENCHMARK(BM_ConvertAndDetectMotion)
     ->ArgNames({"w", "h", "mask", "mode"})
     ->ArgsProduct({{640}, {480}, {0, 1}, {0, 7}})
-    ->ArgsProduct({{1280}, {720}, {0, 1}, {0, 7}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}, {0, 7}})
     ->Unit(benchmark::kMicrosecond);
-
-// For scale: the sum of absolute differences of every byte of two whole frames, per pixel.
-void BM_PlainFrameDifference(benchmark::State& state) {
-    auto first = NoiseFrame(640, 480, 1);
-    auto second = NoiseFrame(640, 480, 2);
-    const BYTE* a = first->GetBits();
-    const BYTE* b = second->GetBits();
-    const DWORD bytes = first->GetImageSize();
-    for (auto _ : state) {
-        DWORD sum = 0;
-        for (DWORD i = 0; i < bytes; i += 3) {
-            sum += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) +
-                   std::abs(a[i + 2] - b[i + 2]);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-}
-
-BENCHMARK(BM_PlainFrameDifference)->Unit(benchmark::kMicrosecond);
 
 } // namespace
