@@ -1,10 +1,13 @@
 #include "engine/app_services.h"
+#include "engine/engine_strings.h"
+#include "engine/error_log.h"
 #include "engine/event_settings.h"
 #include "engine/image_entry.h"
 #include "engine/image_folder.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "platform/atomic_file.h"
+#include "platform/string_table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,9 +49,11 @@ int CImageEntry::ImageTypeOfFormat(int format) {
 BOOL CImageEntry::WritePicture(CImage& picture, const std::string& path, int format) const {
     CQuillmereDoc* doc = GetDocument();
     picture.SetJpegQuality(doc->GetJpegQuality());
-    // The image folder of a new camera, or one removed while the camera runs, may not exist.
-    CAppServices::CreateFolderPath(path, true);
-    if (!picture.SaveAs(path, ImageTypeOfFormat(format))) {
+    // The image folder of a new camera, or one removed while the camera runs, may not exist;
+    // it is made only then, not checked before every picture.
+    if (!picture.SaveAs(path, ImageTypeOfFormat(format)) &&
+        (!CAppServices::CreateFolderPath(path, true) ||
+         !picture.SaveAs(path, ImageTypeOfFormat(format)))) {
         return FALSE;
     }
     // The file's time is the capture time, whenever it was written; there is no creation time
@@ -68,7 +73,12 @@ BOOL CImageEntry::Save(int format) {
     m_pImage = nullptr;
 
     std::string oldPath;
-    if (!picture) {
+    const bool stamped = !picture && m_stampedForSave;
+    if (stamped) {
+        oldPath = GetFullPath();
+        owned = std::move(m_stampedForSave);
+        picture = owned.get();
+    } else if (!picture) {
         oldPath = GetFullPath();
         owned = std::make_unique<CImage>();
         owned->Load(oldPath);
@@ -84,6 +94,9 @@ BOOL CImageEntry::Save(int format) {
     if (!WritePicture(*picture, newPath, format)) {
         if (!oldPath.empty()) {
             m_format = previous; // the old file is still there
+        }
+        if (stamped && !WritePicture(*picture, oldPath, previous)) {
+            WriteErrorLog(qm::FormatString(IDS_STAMP_FAILED, oldPath.c_str()));
         }
         return FALSE;
     }
