@@ -2,8 +2,10 @@
 // serving the same JPEG as a static file on the same core. The camera is the capture window of a
 // document, fed ten moving frames a second from a stand-in source; every live.jpg answer of a
 // new frame takes the settings lock, expands the title's keywords, stamps and encodes, as the
-// program does. wrk asks on 64 connections from the other cores. In the same run the frames the
-// window received while the server was hammered are set against those of a quiet spell.
+// program does. wrk asks on 64 connections from the other cores; lighttpd is asked twice, with
+// kept-alive connections and with a new connection per request, as our HTTP/1.0 answers need. In
+// the same run the frames the window received while the server was hammered are set against those
+// of a quiet spell.
 #include "bench/bench_support.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
@@ -44,6 +46,7 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kFrameIntervalMs = 100;
 constexpr int kConnections = 64;
+constexpr int kEndCheckMs = 20;
 constexpr const char* kSeconds = "5";
 constexpr const char* kLivePath = "/Doc$1/live.jpg";
 
@@ -114,8 +117,25 @@ void PinAwayFrom(int serverCore) {
     sched_setaffinity(0, sizeof(set), &set);
 }
 
-// Runs the GUI thread, frames coming in, until the command (started on the other cores) has
-// finished; returns its output and the frames the window received meanwhile.
+// Ends the event loop once the command's thread has finished.
+class EndWhenDone : public wxTimer {
+public:
+    EndWhenDone(std::future<std::string>& result, wxEventLoopBase& loop)
+        : m_result(result), m_loop(loop) {}
+    void Notify() override {
+        if (m_result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) {
+            m_loop.ScheduleExit();
+        }
+    }
+
+private:
+    std::future<std::string>& m_result;
+    wxEventLoopBase& m_loop;
+};
+
+// Runs the GUI thread's own event loop, idle time included, as the program does, frames coming
+// in, until the command (started on the other cores) has finished; returns its output and the
+// frames the window received meanwhile.
 std::string ServeWhile(const std::vector<std::string>& command, int serverCore, long& frames,
                        FrameTimer& timer) {
     const long before = timer.m_frames;
@@ -124,11 +144,10 @@ std::string ServeWhile(const std::vector<std::string>& command, int serverCore, 
         return qm::RunChildProcess(command, "", std::chrono::minutes(1)).output;
     });
     wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-        loop.DispatchTimeout(5);
-        wxTheApp->ProcessPendingEvents();
-    }
+    EndWhenDone end(result, loop);
+    end.Start(kEndCheckMs);
+    loop.Run();
+    end.Stop();
     frames = timer.m_frames - before;
     return result.get();
 }
@@ -138,9 +157,15 @@ double Number(const std::string& text, const std::string& pattern) {
     return std::regex_search(text, match, std::regex(pattern)) ? std::stod(match[1]) : 0.0;
 }
 
-std::vector<std::string> Wrk(int port, const std::string& path) {
-    return {"wrk", "-t2", "-c" + std::to_string(kConnections), std::string("-d") + kSeconds + "s",
-            "http://127.0.0.1:" + std::to_string(port) + path};
+// closing: every request on a new connection, as our HTTP/1.0 answers make wrk do anyway.
+std::vector<std::string> Wrk(int port, const std::string& path, bool closing = false) {
+    std::vector<std::string> command{"wrk", "-t2", "-c" + std::to_string(kConnections),
+                                     std::string("-d") + kSeconds + "s"};
+    if (closing) {
+        command.insert(command.end(), {"-H", "Connection: close"});
+    }
+    command.push_back("http://127.0.0.1:" + std::to_string(port) + path);
+    return command;
 }
 
 int FreePort() {
@@ -261,16 +286,26 @@ void LiveJpegOfARunningCameraAgainstLighttpd(benchmark::State& state) {
                 const std::string peer =
                     ServeWhile(Wrk(staticPort, "/live.jpg"), serverCore, frames, timer);
 
-                const double ours = Number(live, R"(Requests/sec:\s+([0-9.]+))");
+                const std::string peerClosing =
+                    ServeWhile(Wrk(staticPort, "/live.jpg", true), serverCore, frames, timer);
+
+                // Only whole pictures count: refusals (503) are answers too for wrk.
+                const double liveRefused = Number(live, R"(Non-2xx or 3xx responses:\s+([0-9]+))");
+                const double liveSeconds = Number(live, R"(requests in ([0-9.]+)s)");
+                const double ours =
+                    liveSeconds > 0
+                        ? (Number(live, R"(([0-9]+) requests in)") - liveRefused) / liveSeconds
+                        : 0;
+                const double theirsClosing = Number(peerClosing, R"(Requests/sec:\s+([0-9.]+))");
                 const double theirs = Number(peer, R"(Requests/sec:\s+([0-9.]+))");
                 state.counters["live_per_s"] = ours;
                 state.counters["lighttpd_per_s"] = theirs;
                 state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+                state.counters["lighttpd_closing_per_s"] = theirsClosing;
+                state.counters["ratio_closing"] = theirsClosing > 0 ? ours / theirsClosing : 0;
                 state.counters["frame_rate_kept"] =
                     quietFrames > 0 ? static_cast<double>(busyFrames) / quietFrames : 0;
-                state.counters["non_2xx"] =
-                    Number(live, R"(Non-2xx or 3xx responses:\s+([0-9]+))") +
-                    Number(peer, R"(Non-2xx or 3xx responses:\s+([0-9]+))");
+                state.counters["live_refused"] = liveRefused;
                 state.counters["socket_errors"] =
                     Number(live, R"(Socket errors: connect ([0-9]+))") +
                     Number(live, R"(read ([0-9]+), write)") +
