@@ -32,6 +32,8 @@ constexpr int kHeight = 480;
 constexpr int kMemoryPictures = 32;
 constexpr std::time_t kStart = 1734141786;
 
+using Clock = std::chrono::steady_clock;
+
 // A camera's view: its own shading and grain, with a bright bar that moves a step per picture.
 class MovingScene {
 public:
@@ -88,7 +90,6 @@ void SetUpDocument(CQuillmereDoc& doc, const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     doc.m_captureSettings.m_imageDir = folder.string() + "/";
     doc.m_captureSettings.m_useSubFolder = FALSE;
-    doc.m_captureSettings.m_bufferType = 2;
     doc.m_eventSettings.m_limitTimerPictures = FALSE;
     doc.m_eventSettings.m_freeSpaceMinimum = 0;
     doc.ScanImageFolder("", nullptr);
@@ -116,14 +117,20 @@ struct Camera {
         worker.Join();
     }
 
-    // What the alarm engine does at once with buffer type 2: the raw frame as a BMP file, the
+    // What the alarm engine does at once. Buffer type 1 (the default): the picture stamped in
+    // memory, its save left to the worker. Buffer type 2: the raw frame as a BMP file, the
     // stamping and the JPEG left to the worker.
-    void AddPicture(std::time_t time) {
+    void AddPicture(std::time_t time, int bufferType) {
         auto entry = std::make_unique<CImageEntry>();
         entry->InitNew(&doc, nullptr, time, EVT_MOTION, 0);
         entry->SetImage(std::make_unique<CImage>(scene.Next()));
-        entry->Save(FMT_BMP);
-        entry->m_flags.store(IEF_OVERLAYPENDING | IEF_SAVEPENDING | IEF_ACTIONSPENDING);
+        if (bufferType == 1) {
+            entry->ApplyOverlay();
+            entry->m_flags.store(IEF_SAVEPENDING | IEF_ACTIONSPENDING);
+        } else {
+            entry->Save(FMT_BMP);
+            entry->m_flags.store(IEF_OVERLAYPENDING | IEF_SAVEPENDING | IEF_ACTIONSPENDING);
+        }
         added.push_back(entry.get());
         doc.CountImage(EVT_MOTION, TRUE);
         doc.AppendImage(std::move(entry));
@@ -177,12 +184,15 @@ double MemoryStampAndEncodeSeconds(const std::filesystem::path& folder) {
 }
 
 // Sixteen cameras make two 640x480 pictures a second each for sixty controlled seconds, as fast
-// as the GUI thread can hand them over; the time runs until every worker has stamped and written
-// every picture as JPEG. The workers have two cores; the GUI thread, which writes the raw
-// frames, a third. Items per second: pictures finished per wall-clock second. The worker's CPU
-// is the process's less the GUI thread's.
+// as the GUI thread can hand them over; the time runs until every worker has written every
+// picture as JPEG (and with buffer type 2 stamped it first). The workers have two cores; the GUI
+// thread, which stamps or writes the raw frames, a third. Items per second: pictures finished per
+// wall-clock second. The worker's CPU is the process's less the GUI thread's; the ratio sets it
+// against stamping and encoding the picture in memory, for buffer type 1 the worker's whole job
+// and more.
 void BM_SixteenCamerasFinishAMinuteOfPictures(benchmark::State& state) {
     qm::KeepFreedPictureMemory();
+    const int bufferType = static_cast<int>(state.range(0));
     char folderName[] = "/tmp/qm_bench_XXXXXX";
     const std::filesystem::path root = mkdtemp(folderName);
     std::atomic<std::time_t> now{kStart};
@@ -190,6 +200,7 @@ void BM_SixteenCamerasFinishAMinuteOfPictures(benchmark::State& state) {
     const int guiCore = qm::bench::PinToCores(kWorkerCores);
     const double memorySeconds = MemoryStampAndEncodeSeconds(root / "memory");
     double workerSeconds = 0;
+    double handOverSeconds = 0;
 
     for (auto _ : state) {
         state.PauseTiming();
@@ -204,14 +215,18 @@ void BM_SixteenCamerasFinishAMinuteOfPictures(benchmark::State& state) {
         const double processStart = qm::bench::ProcessSeconds();
         const double guiStart = qm::bench::ThreadSeconds();
         state.ResumeTiming();
+        const auto started = Clock::now();
 
         for (int tick = 0; tick < kSeconds * kPicturesPerSecond; ++tick) {
             now = kStart + tick / kPicturesPerSecond;
+            // Each camera's frame is an event of its own: the workers' requests are answered
+            // between them, as the GUI thread's event loop would.
             for (auto& camera : cameras) {
-                camera->AddPicture(now);
+                camera->AddPicture(now, bufferType);
+                queue.RunPending();
             }
-            queue.RunPending();
         }
+        handOverSeconds += std::chrono::duration<double>(Clock::now() - started).count();
         for (auto& camera : cameras) {
             while (!camera->AllDone()) {
                 queue.RunNext(std::chrono::milliseconds(10));
@@ -233,10 +248,15 @@ void BM_SixteenCamerasFinishAMinuteOfPictures(benchmark::State& state) {
     state.counters["worker_ms_per_picture"] = workerSeconds / pictures * 1e3;
     state.counters["memory_ms_per_picture"] = memorySeconds * 1e3;
     state.counters["ratio"] = workerSeconds / pictures / memorySeconds;
+    // How long the GUI thread took to write the raw frames: the rate cannot pass pictures / this.
+    state.counters["hand_over_s"] = handOverSeconds / static_cast<double>(state.iterations());
     qm::SetTimeSource({});
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_SixteenCamerasFinishAMinuteOfPictures)
+    ->ArgName("buffer_type")
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
