@@ -8,6 +8,7 @@
 #include "engine/capture_settings.h"
 #include "imaging/frame_conversion.h"
 #include "imaging/image.h"
+#include "platform/capture/capture_format.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -17,21 +18,50 @@
 
 namespace {
 
-// A raw 24-bit capture buffer as a source hands it over: header, bottom-up padded rows.
+// A raw capture buffer as a device delivers it: 24-bit rows, bottom-up (BGR), or YUYV with two
+// bytes a pixel. Noise, so that every check compares frames that differ.
 struct CaptureBuffer {
-    CaptureBuffer(int width, int height, unsigned seed) {
-        header = {40, width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-        const size_t stride = static_cast<size_t>((width * 24 + 31) / 32 * 4);
-        header.biSizeImage = static_cast<DWORD>(stride * static_cast<size_t>(height));
-        bits.resize(header.biSizeImage);
+    CaptureBuffer(int width, int height, bool yuyv, unsigned seed) {
+        format = {yuyv ? kPixelFormatYuyv : kPixelFormatBgr24, width, height, 0, 0};
+        const size_t bytes = yuyv ? static_cast<size_t>(width) * 2 * static_cast<size_t>(height)
+                                  : static_cast<size_t>(DibStride24(width)) * height;
+        bits.resize(bytes);
         unsigned noise = seed;
         for (BYTE& byte : bits) {
             noise = noise * 1103515245 + 12345;
             byte = static_cast<BYTE>(noise >> 16);
         }
     }
-    BITMAPINFOHEADER header;
+    CCaptureFormat format;
     std::vector<BYTE> bits;
+};
+
+// What happens to each frame before the check: the device layer makes a 24-bit frame of a YUYV
+// one; the source converts the 24-bit frame into the window's image.
+class FramePath {
+public:
+    explicit FramePath(const CaptureBuffer& buffer)
+        : m_yuyv(buffer.format.pixelFormat == kPixelFormatYuyv) {
+        m_converter.SetFormat(buffer.format);
+        m_dib.resize(m_converter.GetDibSize());
+    }
+    const CImage* Convert(const CaptureBuffer& frame) {
+        const BYTE* bits = frame.bits.data();
+        size_t length = frame.bits.size();
+        if (m_yuyv) {
+            m_converter.Convert(bits, length, m_dib.data());
+            bits = m_dib.data();
+            length = m_dib.size();
+        }
+        m_image = RotateMirrorImage(m_converter.GetHeader(), bits, length, 0, std::move(m_image));
+        return m_image.get();
+    }
+
+private:
+    bool m_yuyv;
+    CFrameConverter m_converter;
+    std::vector<BYTE> m_dib;
+    std::unique_ptr<CImage> m_image;
 };
 
 // Sum of absolute differences of every byte, 32 at a time.
@@ -54,21 +84,22 @@ __attribute__((target("avx2"))) std::uint64_t WholeFrameDifference(const BYTE* a
     return total;
 }
 
-// One check per iteration, alternating between two noisy frames so that every check compares
-// pictures that differ. Arguments: width, height, with mask, display mode. The ratio is the
-// conversion and check over the whole-frame difference of the same frames.
+// One check per iteration, alternating between two noisy frames. Arguments: width, height,
+// YUYV frames, with mask, display mode. The ratio is the conversion and check over the
+// whole-frame difference of the same two capture buffers.
 void BM_ConvertAndDetectMotion(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
-    const bool withMask = state.range(2) != 0;
-    const int mode = static_cast<int>(state.range(3));
-    const CaptureBuffer frames[2] = {{width, height, 1}, {width, height, 2}};
-    const CaptureBuffer maskBuffer(320, 240, 3);
-    const std::unique_ptr<CImage> mask = RotateMirrorImage(
-        maskBuffer.header, maskBuffer.bits.data(), maskBuffer.bits.size(), 0, nullptr);
+    const bool yuyv = state.range(2) != 0;
+    const bool withMask = state.range(3) != 0;
+    const int mode = static_cast<int>(state.range(4));
+    const CaptureBuffer frames[2] = {{width, height, yuyv, 1}, {width, height, yuyv, 2}};
+    const CaptureBuffer maskBuffer(320, 240, false, 3);
+    FramePath maskPath(maskBuffer);
+    const CImage mask(*maskPath.Convert(maskBuffer));
+    FramePath path(frames[0]);
     CCaptureSettings settings;
     CMotionDetector detector;
-    std::unique_ptr<CImage> image;
     int next = 0;
     qm::bench::PinToCurrentCore();
     qm::bench::PairedTimes times;
@@ -76,10 +107,8 @@ void BM_ConvertAndDetectMotion(benchmark::State& state) {
         const CaptureBuffer& frame = frames[next];
         next ^= 1;
         times.Ours([&] {
-            image = RotateMirrorImage(frame.header, frame.bits.data(), frame.bits.size(), 0,
-                                      std::move(image));
             benchmark::DoNotOptimize(
-                detector.Detect(image.get(), withMask ? mask.get() : nullptr, mode, settings));
+                detector.Detect(path.Convert(frame), withMask ? &mask : nullptr, mode, settings));
         });
         times.Theirs([&] {
             benchmark::DoNotOptimize(WholeFrameDifference(
@@ -90,9 +119,9 @@ void BM_ConvertAndDetectMotion(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ConvertAndDetectMotion)
-    ->ArgNames({"w", "h", "mask", "mode"})
-    ->ArgsProduct({{640}, {480}, {0, 1}, {0, 7}})
-    ->ArgsProduct({{1920}, {1080}, {0, 1}, {0, 7}})
+    ->ArgNames({"w", "h", "yuyv", "mask", "mode"})
+    ->ArgsProduct({{640}, {480}, {0, 1}, {0, 1}, {0, 7}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}, {0, 1}, {0, 7}})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
