@@ -25,11 +25,7 @@ int MessageBox(const std::string& text, UINT style) {
 }
 
 int AskLogin(const LoginQuestion& question, LoginAnswer& answer) {
-    std::function<int(const LoginQuestion&, LoginAnswer&)> ask;
-    {
-        std::lock_guard lock(g_mutex);
-        ask = g_services.askLogin;
-    }
+    auto ask = g_services.Get().askLogin;
     if (!ask) {
         return IDCANCEL;
     }
