@@ -3,11 +3,14 @@
 // What the benchmarks share: they run on a machine that other work shares, so every goal is a
 // ratio of two measures taken in the same run, alternately, in the same pinned thread.
 
+#include "platform/win_types.h"
+
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <sched.h>
 #include <string>
+#include <vector>
 
 namespace qm::bench {
 
@@ -60,6 +63,13 @@ inline double ProcessSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A JPEG write callback (JpegWriteFunc) appending to the std::vector<BYTE> that user points to.
+inline BOOL AppendToBytes(void* user, const BYTE* buffer, DWORD count) {
+    auto* bytes = static_cast<std::vector<BYTE>*>(user);
+    bytes->insert(bytes->end(), buffer, buffer + count);
+    return TRUE;
 }
 
 // Two ways of doing the same work, timed one after the other in each iteration. The counters

@@ -152,12 +152,6 @@ struct Camera {
     std::vector<CImageEntry*> added;
 };
 
-BOOL AppendBytes(void* user, const BYTE* buffer, DWORD count) {
-    auto* bytes = static_cast<std::vector<BYTE>*>(user);
-    bytes->insert(bytes->end(), buffer, buffer + count);
-    return TRUE;
-}
-
 // Thread CPU seconds per picture of what the worker must do at the least: stamp the title and
 // the logo into the picture and encode it as JPEG, all in memory.
 double MemoryStampAndEncodeSeconds(const std::filesystem::path& folder) {
@@ -175,7 +169,7 @@ double MemoryStampAndEncodeSeconds(const std::filesystem::path& folder) {
         entry.ApplyOverlay();
         entry.GetImage()->SetJpegQuality(doc.GetJpegQuality());
         jpeg.clear();
-        entry.GetImage()->WriteJpeg(AppendBytes, &jpeg);
+        entry.GetImage()->WriteJpeg(qm::bench::AppendToBytes, &jpeg);
         if (i >= 0) {
             seconds += qm::bench::ThreadSeconds() - start;
         }

@@ -39,17 +39,11 @@ const CImage& Frame() {
     return frame;
 }
 
-BOOL AppendBytes(void* user, const BYTE* buffer, DWORD count) {
-    auto* bytes = static_cast<std::vector<BYTE>*>(user);
-    bytes->insert(bytes->end(), buffer, buffer + count);
-    return TRUE;
-}
-
 std::vector<BYTE> EncodeOurs(const CImage& image, int quality) {
     CImage copy(image);
     copy.SetJpegQuality(quality);
     std::vector<BYTE> bytes;
-    copy.WriteJpeg(AppendBytes, &bytes);
+    copy.WriteJpeg(qm::bench::AppendToBytes, &bytes);
     return bytes;
 }
 
@@ -69,7 +63,7 @@ void BM_EncodeInMemory(benchmark::State& state) {
     for (auto _ : state) {
         times.Ours([&] {
             ours.clear();
-            image.WriteJpeg(AppendBytes, &ours);
+            image.WriteJpeg(qm::bench::AppendToBytes, &ours);
         });
         times.Theirs([&] {
             unsigned char* buffer = theirs.data();
