@@ -110,12 +110,19 @@ void BM_DecodeFromMemory(benchmark::State& state) {
     tjDestroy(turbo);
 }
 
+// A scratch folder for the file saves, removed when the program ends.
 const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm-bench-XXXXXX").string();
-        return std::string(mkdtemp(pattern.data()));
-    }();
-    return folder;
+    struct ScratchFolder {
+        ScratchFolder() {
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "qm-bench-XXXXXX").string();
+            path = mkdtemp(pattern.data());
+        }
+        ~ScratchFolder() { std::filesystem::remove_all(path); }
+        std::string path;
+    };
+    static const ScratchFolder folder;
+    return folder.path;
 }
 
 // The whole save of a picture as a file: encode, write, rename into place, and for a kept

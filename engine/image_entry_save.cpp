@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -29,6 +30,11 @@ bool CopyFileWhole(const std::string& from, const std::string& to) {
                                   std::istreambuf_iterator<char>());
     qm::AtomicFile target(to);
     return !source.bad() && target.Write(bytes.data(), bytes.size()) && target.Commit();
+}
+
+bool FolderIsMissing(const std::string& path) {
+    std::error_code error;
+    return !std::filesystem::is_directory(std::filesystem::path(path).parent_path(), error);
 }
 
 } // namespace
@@ -50,9 +56,9 @@ BOOL CImageEntry::WritePicture(CImage& picture, const std::string& path, int for
     CQuillmereDoc* doc = GetDocument();
     picture.SetJpegQuality(doc->GetJpegQuality());
     // The image folder of a new camera, or one removed while the camera runs, may not exist;
-    // it is made only then, not checked before every picture.
+    // it is looked for only when a save fails, not before every picture.
     if (!picture.SaveAs(path, ImageTypeOfFormat(format)) &&
-        (!CAppServices::CreateFolderPath(path, true) ||
+        (!FolderIsMissing(path) || !CAppServices::CreateFolderPath(path, true) ||
          !picture.SaveAs(path, ImageTypeOfFormat(format)))) {
         return FALSE;
     }
