@@ -5,12 +5,12 @@
 
 #include "bench/bench_support.h"
 #include "engine/image_list.h"
-#include "engine/list_view_messages.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "platform/dispatch_queue.h"
 #include "platform/heap_tuning.h"
 #include "platform/tick_clock.h"
+#include "platform/window_messages.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
