@@ -158,6 +158,8 @@ void CFtpUploader::Run() {
         return;
     }
     const std::string page = settings.imageDir + settings.pageName + kPageSuffix;
+    // The pictures of the last page this run published, with their upload marks.
+    std::shared_ptr<CImageListCopy> published;
     for (int pass = 0; pass < kMaxPasses && !m_stopRequested.load(); ++pass) {
         auto pause = std::chrono::milliseconds(settings.checkPeriod) + m_passPause;
         if (m_stopEvent.Wait(pause)) {
@@ -178,12 +180,19 @@ void CFtpUploader::Run() {
         if (!images) {
             images = std::make_shared<CImageListCopy>();
         }
-        if (!UploadFiles(*target, *images, settings)) {
+        const BOOL anyMarked = UploadFiles(*target, *images, settings);
+        if (!m_stopRequested.load()) {
+            published = images;
+        }
+        if (!anyMarked) {
             break;
         }
     }
     std::remove(page.c_str());
     Disconnect(*target);
+    if (published && !m_stopRequested.load()) {
+        published->ReturnUploadMarks(m_pDoc->GetListView());
+    }
 }
 
 std::unique_ptr<CUploadTarget> CFtpUploader::MakeTarget(const Settings& settings) {

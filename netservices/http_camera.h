@@ -22,8 +22,8 @@ public:
     virtual std::string GetPageName() const = 0;
     virtual std::string GetPageTemplate() const = 0;
     // Names in the image folder that may be served: stored pictures and recordings, the static
-    // latest-picture copies and the page. Never the pending-work list, the upload list or a
-    // camera file.
+    // latest-picture copies and the page (its name in any case). Never the pending-work list, the
+    // upload list or a camera file.
     virtual bool IsServableName(const std::string& name) const = 0;
     // The current frame, stamped and encoded; null when the camera has no picture to give.
     virtual Jpeg GetLiveJpeg() = 0;

@@ -61,7 +61,7 @@ std::string CDocumentHttpCamera::GetPageTemplate() const {
 
 bool CDocumentHttpCamera::IsServableName(const std::string& name) const {
     CImageEntry stored;
-    if (stored.ParseFileName(nullptr, name) || name == GetPageName()) {
+    if (stored.ParseFileName(nullptr, name) || Lower(name) == Lower(GetPageName())) {
         return true;
     }
     // The latest-picture copies are written with lower-case names.

@@ -5,9 +5,17 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <unistd.h>
+
 namespace {
 
 constexpr const char* kPasswordValue = "HttpServerPassword";
+constexpr const char* kComputerNameFile = "/etc/hostname";
+// What listings show when no name can be found at all.
+constexpr const char* kLastResortName = "localhost";
 
 } // namespace
 
@@ -24,7 +32,6 @@ CHttpServerSettings LoadHttpServerSettings() {
     if (!settings.root.empty() && (settings.root.back() == '/' || settings.root.back() == '\\')) {
         settings.root.pop_back();
     }
-    settings.indexTemplate = key.ReadString("HttpServerIndex");
     if (key.ReadDword("HttpServerTimeout", value)) {
         settings.loginValidity = value;
     }
@@ -37,4 +44,43 @@ CHttpServerSettings LoadHttpServerSettings() {
         key.WriteString(kPasswordValue, settings.passwordHash);
     }
     return settings;
+}
+
+std::string ReadHttpServerIndex() {
+    return CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadString("HttpServerIndex");
+}
+
+std::string ChooseHttpServerName(const std::string& configured, const std::string& hostName,
+                                 const std::string& computerName) {
+    if (!configured.empty()) {
+        return configured;
+    }
+    if (!hostName.empty()) {
+        return hostName;
+    }
+    if (computerName.empty()) {
+        return kLastResortName;
+    }
+    std::string lower = computerName;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+std::string ReadHostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) {
+        return {};
+    }
+    return name;
+}
+
+std::string ReadComputerName() {
+    std::ifstream file(kComputerNameFile);
+    std::string name;
+    std::getline(file, name);
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) {
+        name.pop_back();
+    }
+    return name;
 }

@@ -47,14 +47,6 @@ int CameraNumber(const std::string& text, size_t from, size_t& end) {
     return end == from ? 0 : number;
 }
 
-std::string LocalHostName() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || !name[0]) {
-        return "localhost";
-    }
-    return name;
-}
-
 } // namespace
 
 CHttpSite::CHttpSite(CHttpServerSettings settings, CHttpCameraDirectory* cameras)
@@ -70,7 +62,7 @@ CHttpSite::CHttpSite(CHttpServerSettings settings, CHttpCameraDirectory* cameras
             m_settings.root = full.lexically_normal().string();
         }
     }
-    m_serverName = m_settings.serverName.empty() ? LocalHostName() : m_settings.serverName;
+    m_serverName = ChooseHttpServerName(m_settings.serverName, ReadHostName(), ReadComputerName());
     m_icons = !m_settings.root.empty() && IsFolder(m_settings.root + "/" + kIconsFolder);
     std::string pattern = (std::filesystem::temp_directory_path() / "qm-http-XXXXXX").string();
     if (mkdtemp(pattern.data())) {
@@ -144,7 +136,7 @@ BOOL CHttpSite::BuildIndexPage(CServedTarget& target, CHttpConnection& connectio
     }
     connection.SetTemporaryFile(output);
     target.ownFile = output;
-    std::string templatePath = m_settings.indexTemplate;
+    std::string templatePath = ReadHttpServerIndex();
     if (templatePath.empty() && !m_settings.root.empty()) {
         templatePath = m_settings.root + kIndexPage;
     }
@@ -164,7 +156,12 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
     if (!camera) {
         return FALSE;
     }
-    const std::string name = url.substr(end + 1);
+    std::string name = url.substr(end + 1);
+    // The page answers to its name in any case; the file keeps the camera's own spelling.
+    const std::string pageName = camera->GetPageName();
+    if (!name.empty() && Lower(name) == Lower(pageName)) {
+        name = pageName;
+    }
     target.base = camera->GetImageFolder();
     target.relative = name;
     target.urlPrefix = "/Doc$" + std::to_string(number) + "/";
@@ -175,7 +172,7 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
         return FALSE;
     }
     const std::string lowerName = Lower(name);
-    if (!name.empty() && name == camera->GetPageName() &&
+    if (!name.empty() && name == pageName &&
         camera->BuildPage(camera->GetPageTemplate(), target.base + "/" + name)) {
         return TRUE;
     }

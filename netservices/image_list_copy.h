@@ -13,7 +13,8 @@
 // A camera's records as they were when the list view answered: copies owned by this list, with
 // folder nodes of their own, so a page build or an upload may read and mark them while the GUI
 // thread adds, deletes or rescans the camera's pictures. A picture removed meanwhile stays here
-// until the list goes. The copies start without upload marks or names: those belong to one run.
+// until the list goes. The copies start without upload marks or names: those belong to one run,
+// whose marks go back to the camera's records once it has published its page.
 class CImageListCopy : public CImageListRequest {
 public:
     CImageListCopy() = default;
@@ -23,6 +24,11 @@ public:
     // Asks the list view on the GUI thread; FALSE when no view answered.
     BOOL Fetch(HWND listView);
     void CopyImageList(const CImageStore& store) override;
+    // On the GUI thread through the list view: every record of the camera takes the upload marks
+    // of its copy, a record without a copy (added since) none, so retention keeps what the
+    // published page shows until a later page drops it. A record deleted meanwhile is skipped.
+    // FALSE when no view answered.
+    BOOL ReturnUploadMarks(HWND listView) const;
 
     // In the camera's record order, oldest first.
     const std::vector<std::unique_ptr<CImageEntry>>& GetRecords() const { return m_records; }
@@ -33,4 +39,6 @@ private:
     CImageFolder m_top;
     std::map<std::string, std::unique_ptr<CImageFolder>> m_folders; // by relative path
     std::vector<std::unique_ptr<CImageEntry>> m_records;
+    // The camera's record each copy was made from, by position; compared, never followed.
+    std::vector<const CImageEntry*> m_originals;
 };

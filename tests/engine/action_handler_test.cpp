@@ -195,6 +195,43 @@ TEST_F(AlarmEngine, TriggerQueuesItsPreTriggerPicturesAndHeldPollsArePostEvent) 
     EXPECT_EQ(m_sounds, 3);
 }
 
+// "Minimize Window" and "Set To Foreground" act on every confirmed alarm check and on every
+// trigger picture; minimising keeps to its own rate limit.
+TEST_F(AlarmEngine, AlarmsAndTriggersMinimiseAndBringTheCameraForward) {
+    int minimized = 0;
+    std::vector<CQuillmereDoc*> forward;
+    CActionHandler::Services services;
+    services.minimizeForegroundWindow = [&] { ++minimized; };
+    services.bringToForeground = [&](CQuillmereDoc& doc) { forward.push_back(&doc); };
+    CActionHandler::InstallServices(services);
+
+    Checks(5, kMotion);
+    EXPECT_EQ(minimized, 0) << "both switched off";
+    EXPECT_TRUE(forward.empty());
+
+    CEventSettings& events = m_doc.m_eventSettings;
+    events.m_minimizeForeground = TRUE;
+    events.m_bringToForeground = TRUE;
+    events.m_minimizeRateLimit = 600;
+    Checks(5 + 11, kQuiet); // the post-alarm pictures, then the hold-off: the count resets
+    Checks(3, kMotion);
+    EXPECT_EQ(minimized, 0) << "not yet an alarm";
+    Checks(1, kMotion);
+    EXPECT_EQ(minimized, 1);
+    EXPECT_EQ(forward, std::vector<CQuillmereDoc*>{&m_doc});
+    Checks(1, kMotion);
+    EXPECT_EQ(minimized, 1) << "within the minimise rate limit";
+    EXPECT_EQ(forward.size(), 2u);
+
+    Engine().OnTriggerEvent(TRUE);
+    EXPECT_EQ(forward.size(), 3u);
+    m_now += 600 * 1000;
+    Engine().OnTriggerEvent(FALSE);
+    EXPECT_EQ(minimized, 2);
+    EXPECT_EQ(forward.size(), 4u);
+    EXPECT_EQ(forward.back(), &m_doc);
+}
+
 TEST_F(AlarmEngine, KeptPicturesAreMarkedForMailStaticNamesAndUpload) {
     CEventSettings& events = m_doc.m_eventSettings;
     events.m_sendMail = TRUE;

@@ -1,34 +1,18 @@
 #include "engine/game_port.h"
+#include "fake_joysticks.h"
 #include "platform/joystick.h"
 #include "support/scoped_engine_services.h"
 
 #include <gtest/gtest.h>
-#include <map>
 
 namespace {
 
-// Joysticks that read as the test sets them; a missing number is unplugged.
-class FakeJoysticks : public qm::JoystickSource {
-public:
-    bool Read(int number, qm::JoystickState& state) override {
-        auto found = m_sticks.find(number);
-        if (found == m_sticks.end()) {
-            return false;
-        }
-        state = found->second;
-        return true;
-    }
+using qm::test::AxisAt;
 
-    std::map<int, qm::JoystickState> m_sticks;
-
-private:
+// The fake joysticks, wired in for the test's lifetime.
+class FakeJoysticks : public qm::test::FakeJoysticks {
     qm::test::ScopedEngineServices m_wired{{.joysticks = this}};
 };
-
-// The lowest axis position that reads as percent of -32767..32767.
-int AxisAt(int percent) {
-    return -32767 + (65534 * percent + 99) / 100;
-}
 
 TEST(GamePort, ChannelsReadAsPercent) {
     FakeJoysticks joysticks;

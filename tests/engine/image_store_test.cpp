@@ -1,6 +1,8 @@
 #include "engine/image_store.h"
 #include "engine/ini_file.h"
+#include "engine/status_text.h"
 #include "image_store_camera.h"
+#include "platform/dispatch_queue.h"
 #include "platform/tick_clock.h"
 #include "support/scoped_engine_services.h"
 
@@ -103,6 +105,47 @@ TEST(ImageStore, ReaderTakesOneNamePerIdleCall) {
     // Told to drop everything when the scan starts, and to reload when the reader is done.
     EXPECT_EQ(view.hints, (std::vector<LPARAM>{0, 0}));
     camera.Doc().RemoveView(&view);
+}
+
+// The main frame's message pane and the camera's views, in the order they hear of the reader.
+class ReaderProgress : public qm::MessageTarget, public CImageStoreView {
+public:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM) override {
+        if (message == UM_SETSTATUSTEXT) {
+            m_log.push_back(*reinterpret_cast<const std::string*>(wParam));
+        }
+        return 0;
+    }
+    void OnUpdate(CImageStoreView*, LPARAM hint, CStoreObject*) override {
+        m_log.push_back("views: hint " + std::to_string(hint));
+    }
+    std::vector<std::string> m_log;
+
+private:
+    qm::DispatchQueue m_queue;
+    qm::WindowHandle m_handle{*this};
+    qm::test::ScopedEngineServices m_wired{{.statusWindow = m_handle.Get()}};
+};
+
+TEST(ImageStore, ReaderReportsEvery500NamesThenSortsFillsAndIsReady) {
+    UseUtc();
+    ImageStoreCamera camera;
+    camera.Doc().SetTitle("Gate.qlm");
+    for (int i = 0; i < 1001; ++i) {
+        const std::time_t time = kCaptureTime + i;
+        char name[40];
+        std::strftime(name, sizeof name, "ts_%y-%m-%d_%H-%M-%S.jpg", std::gmtime(&time));
+        Touch(fs::path(camera.Dir()) / name);
+    }
+    ReaderProgress progress;
+    camera.Doc().AddView(&progress);
+    camera.ScanAndRead();
+    camera.Doc().RemoveView(&progress);
+    EXPECT_EQ(progress.m_log,
+              (std::vector<std::string>{"views: hint 0", "Gate.qlm: 500 images read",
+                                        "Gate.qlm: 1000 images read", "Gate.qlm: Sort 1000 images",
+                                        "Gate.qlm: Fill List", "views: hint 0", "Ready"}));
+    EXPECT_EQ(camera.Doc().GetImages().size(), 1001u);
 }
 
 TEST(ImageStore, TimeOrderPutsTheUnindexedPictureOfASecondFirst) {

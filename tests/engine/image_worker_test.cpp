@@ -180,6 +180,31 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"timerOldestToUpload", EVT_TIMER, 12, 10, IEF_UPLOAD}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// "Save Last Only" counts motion and inactivity pictures as one kind: the oldest of either goes
+// first, a picture with work left is passed over, other kinds are not touched.
+TEST_F(ImageWorker, MotionAndInactivityPicturesShareOneCountLimit) {
+    CEventSettings& events = m_camera.Doc().m_eventSettings;
+    events.m_limitMotionPictures = TRUE;
+    events.m_motionPicturesKept = 3;
+    const std::pair<int, std::uint16_t> pictures[] = {
+        {EVT_INACTIVITY, 0}, {EVT_MOTION, IEF_MAILPENDING},
+        {EVT_TIMER, 0},      {EVT_INACTIVITY, 0},
+        {EVT_MOTION, 0},     {EVT_TRIGGER, 0},
+        {EVT_MOTION, 0}};
+    std::vector<std::string> names;
+    for (size_t i = 0; i < std::size(pictures); ++i) {
+        const auto [eventType, flags] = pictures[i];
+        names.push_back(AddSaved(eventType, kNow - 100 + static_cast<std::time_t>(i), flags)
+                            ->GetRelativePath());
+    }
+    RunToRest();
+    EXPECT_EQ(m_camera.m_view.m_deleted, (std::vector<std::string>{names[0], names[3]}));
+    EXPECT_EQ(m_camera.Doc().GetImageCountOfType(EVT_MOTION) +
+                  m_camera.Doc().GetImageCountOfType(EVT_INACTIVITY),
+              3);
+    EXPECT_EQ(Count(), 5u);
+}
+
 class FakeUploadJob : public CUploadJob {
 public:
     explicit FakeUploadJob(std::atomic<bool>& running) : m_running(running) {}

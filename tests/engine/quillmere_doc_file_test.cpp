@@ -1,9 +1,11 @@
 #include "action_handler_fake_capture.h"
 #include "engine/app_services.h"
+#include "engine/image_worker.h"
 #include "engine/password_scrambler.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "platform/desktop_entry.h"
+#include "platform/dispatch_queue.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/user_services.h"
@@ -79,6 +81,52 @@ TEST_F(CameraDocument, NewCameraTakesTheTemplateAndKeepsItsForeignLines) {
     EXPECT_NE(text.find("[Send Mail]\r\n"), std::string::npos);
     EXPECT_NE(text.find("SMTP = 1\r\n"), std::string::npos);
     EXPECT_NE(text.find("Comment=kept\r\n"), std::string::npos);
+}
+
+// The settings sheet of a new camera opens at once: its window is sent the settings command.
+TEST_F(CameraDocument, NewCameraAsksItsWindowForTheSettings) {
+    struct CameraWindow : qm::MessageTarget {
+        LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM) override {
+            m_received.emplace_back(message, wParam);
+            return 0;
+        }
+        std::vector<std::pair<UINT, WPARAM>> m_received;
+    };
+    qm::DispatchQueue queue;
+    CameraWindow window;
+    qm::WindowHandle handle(window);
+    CQuillmereDoc doc;
+    doc.SetCameraWindow(handle.Get());
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_TRUE(window.m_received.empty()) << "posted, not sent";
+    queue.RunPending();
+    EXPECT_EQ(window.m_received, (std::vector<std::pair<UINT, WPARAM>>{{WM_COMMAND, 32771}}));
+
+    WriteCamera("Door.qlm");
+    ASSERT_TRUE(doc.OnOpenDocument(Path("Door.qlm")));
+    queue.RunPending();
+    EXPECT_EQ(window.m_received.size(), 1u) << "an opened camera opens no sheet";
+}
+
+// "BufferType" is a program-wide value that every opening reads into the camera anew.
+TEST_F(CameraDocument, BufferTypeOfTheProgramIsReadAtEachOpen) {
+    // A line of that name in the camera file is not where it comes from.
+    WriteCamera("Door.qlm", "[Capture Settings]\nBufferType = 2\n");
+    CRegistry key(qm::GetProfileKey(), HKEY_CURRENT_USER);
+    CQuillmereDoc doc;
+    const struct {
+        int stored; // -1: no value
+        int read;
+    } cases[] = {{-1, 1}, {2, 2}, {0, 0}, {-1, 1}};
+    for (const auto& c : cases) {
+        if (c.stored < 0) {
+            key.DeleteValue("BufferType");
+        } else {
+            key.WriteSubKeyDword("BufferType", static_cast<DWORD>(c.stored), qm::GetProfileKey());
+        }
+        ASSERT_TRUE(doc.OnOpenDocument(Path("Door.qlm")));
+        EXPECT_EQ(doc.m_captureSettings.m_bufferType, c.read) << c.stored;
+    }
 }
 
 TEST_F(CameraDocument, TemplateValuesShowWhereTheCameraFileIsSilent) {

@@ -2,6 +2,8 @@
 #include "netservices/http_date.h"
 #include "netservices/http_password.h"
 #include "netservices/http_test_site.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
 #include "platform/tick_clock.h"
 
 #include <filesystem>
@@ -120,6 +122,75 @@ TEST_F(HttpConnection, RoutesOfTheWebRootAndTheCamera) {
         }
     }
     EXPECT_EQ(web.camera.m_toggles, 1);
+}
+
+// The camera's page answers to its name in any case and is built into the file of the camera's
+// own spelling; when its template cannot be read, that older page file is served.
+TEST_F(HttpConnection, PageNameMatchesWithoutCase) {
+    CHttpSite& site = Site();
+    for (const char* url : {"/doc$1/destination.htm", "/Doc$1/DESTINATION.HTM"}) {
+        Answer answer = Get(site, url);
+        EXPECT_EQ(answer.status, 200) << url;
+        EXPECT_EQ(answer.Body(), "<html>camera page</html>") << url;
+    }
+    EXPECT_EQ(qm::test::ReadFile(web.images() / "Destination.htm"), "<html>camera page</html>");
+    EXPECT_FALSE(std::filesystem::exists(web.images() / "destination.htm"));
+
+    web.camera.m_pageTemplate = (web.dir / "missing.tpl").string();
+    qm::test::WriteFile(web.images() / "Destination.htm", "older page");
+    Answer older = Get(site, "/doc$1/destination.HTM");
+    EXPECT_EQ(older.status, 200);
+    EXPECT_EQ(older.Body(), "older page");
+}
+
+// "HttpServerIndex" names the index page's template; a change applies to the next request.
+TEST_F(HttpConnection, IndexTemplateIsReadAtEachRequest) {
+    qm::SetProfileKey("SOFTWARE\\Merrowin\\Quillmere");
+    CRegistry key(qm::GetProfileKey(), HKEY_CURRENT_USER);
+    CHttpSite& site = Site();
+    EXPECT_EQ(Get(site, "/index.htm").Body(), "<html>index page</html>");
+    qm::test::WriteFile(web.dir / "start.htm", "start page");
+    key.WriteSubKeyString("HttpServerIndex", (web.dir / "start.htm").string(), qm::GetProfileKey());
+    EXPECT_EQ(Get(site, "/index.htm").Body(), "start page");
+    key.DeleteValue("HttpServerIndex");
+    EXPECT_EQ(Get(site, "/Index.htm").Body(), "<html>index page</html>");
+}
+
+// "doc$N=switcher" as the only query argument switches camera N and the page is served as
+// asked; the path form switches and redirects. "HttpServerDisallowAdmin" leaves the answers and
+// switches nothing.
+TEST_F(HttpConnection, SwitcherInQueryAndPath) {
+    struct Case {
+        const char* url;
+        bool disallowAdmin;
+        int status;
+        const char* location;
+        int toggles;
+    };
+    const Case cases[] = {
+        {"/index.htm?doc$1=switcher", false, 200, "", 1},
+        {"/index.htm?DOC$1=Switcher", false, 200, "", 1},
+        {"/index.htm?doc$1=switcher&x=1", false, 200, "", 0},
+        {"/index.htm?doc$2=switcher", false, 200, "", 0},
+        {"/index.htm?doc$1=switcher", true, 200, "", 0},
+        {"/doc$1/switcher", false, 302, "/index.htm", 1},
+        {"/doc$1/SWITCHER", false, 302, "/index.htm", 1},
+        {"/doc$1/switcher", true, 302, "/index.htm", 0},
+    };
+    for (const Case& c : cases) {
+        CHttpServerSettings settings;
+        settings.root = web.root().string();
+        settings.disallowAdmin = c.disallowAdmin;
+        CHttpSite site(settings, &web.cameras);
+        web.camera.m_toggles = 0;
+        Answer answer = Get(site, c.url);
+        EXPECT_EQ(answer.status, c.status) << c.url << " " << c.disallowAdmin;
+        EXPECT_EQ(answer.Header("Location"), c.location) << c.url << " " << c.disallowAdmin;
+        EXPECT_EQ(web.camera.m_toggles, c.toggles) << c.url << " " << c.disallowAdmin;
+        if (c.status == 200) {
+            EXPECT_EQ(answer.Body(), "<html>index page</html>") << c.url;
+        }
+    }
 }
 
 TEST_F(HttpConnection, HeadersOfFilesPagesAndTheLivePicture) {

@@ -50,12 +50,12 @@ TEST_F(HttpDocumentCamera, ServesOnlyPicturesStaticCopiesAndThePage) {
     EXPECT_EQ(camera.GetImageFolder(), (m_dir.Path() / "images").string());
     for (const char* name :
          {"qv_24-12-14_02-03-06_4821.jpg", "av_24-12-14_02-03-06.avi", "ts_24-12-14_02-03-06.1.png",
-          "qlm_md.jpg", "qlm_ts.bmp", "Destination.htm"}) {
+          "qlm_md.jpg", "qlm_ts.bmp", "Destination.htm", "destination.HTM"}) {
         EXPECT_TRUE(camera.IsServableName(name)) << name;
     }
     for (const char* name :
          {"Toto.txt", "qm_list.txt", "Garage.qlm", "Default.qm", "QV_24-12-14_02-03-06.jpg",
-          "qv_24-12-14_02-03-06.JPG", "qlm_md.txt", "destination.htm"}) {
+          "qv_24-12-14_02-03-06.JPG", "qlm_md.txt", "Destination.html"}) {
         EXPECT_FALSE(camera.IsServableName(name)) << name;
     }
 }

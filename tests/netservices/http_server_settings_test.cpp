@@ -55,4 +55,23 @@ TEST_F(HttpServerSettingsTest, OlderPasswordFormsAreReplacedByTheirHash) {
     }
 }
 
+TEST(HttpServerName, ConfiguredElseHostElseComputerNameInLowerCase) {
+    struct Case {
+        const char* configured;
+        const char* hostName;
+        const char* computerName;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Gate", "Cam-Host", "OFFICE-PC", "Gate"},
+        {"", "Cam-Host", "OFFICE-PC", "Cam-Host"},
+        {"", "", "OFFICE-PC", "office-pc"},
+        {"", "", "", "localhost"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChooseHttpServerName(c.configured, c.hostName, c.computerName), c.expected)
+            << c.configured << "|" << c.hostName << "|" << c.computerName;
+    }
+}
+
 } // namespace

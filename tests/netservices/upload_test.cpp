@@ -115,7 +115,8 @@ TEST_P(Upload, PageWithoutPicturesIsPublished) {
     run.SetTemplate("no pictures");
     run.Upload();
     EXPECT_EQ(run.TargetFiles(), (Files{{"cam.htm", "no pictures"}}));
-    EXPECT_EQ(run.Camera().View().m_listRequests, 0);
+    // The page needs no list; the run asks only to give back its (absent) upload marks.
+    EXPECT_EQ(run.Camera().View().m_listRequests, 1);
     std::string log = run.Uploader().GetLogText();
     size_t put = log.find("Upload file cam.htm.tmp: OK\r\n");
     EXPECT_NE(put, std::string::npos);

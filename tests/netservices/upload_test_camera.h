@@ -7,6 +7,7 @@
 #include "platform/window_messages.h"
 #include "support/temp_dir.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -16,7 +17,8 @@
 namespace qm::test {
 
 // Stands in for a camera's image list view: answers the worker requests from the document's
-// records on the GUI thread.
+// records on the GUI thread and, as the real view, removes a record the image worker hands back
+// marked for deletion only.
 class FakeListView : public qm::MessageTarget {
 public:
     explicit FakeListView(CQuillmereDoc& doc) : m_doc(doc) {}
@@ -25,7 +27,20 @@ public:
             ++m_listRequests;
             return AnswerImageListRequest(wParam, m_doc);
         }
+        if (message == UM_IMAGEDONE) {
+            Remove(reinterpret_cast<CImageEntry*>(wParam));
+        }
         return message == UM_GETIMAGECOUNT ? static_cast<LRESULT>(m_doc.GetImages().size()) : 0;
+    }
+    void Remove(CImageEntry* record) {
+        const auto& images = m_doc.GetImages();
+        for (size_t i = 0; i < images.size(); ++i) {
+            if (images[i].get() == record && record->m_flags.load() == IEF_DELETE) {
+                std::remove(record->GetFullPath().c_str());
+                m_doc.RemoveImage(static_cast<int>(i));
+                return;
+            }
+        }
     }
 
     CQuillmereDoc& m_doc;

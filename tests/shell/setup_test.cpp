@@ -121,6 +121,45 @@ TEST_F(Setup, InstallWritesTheUninstallEntryAndMenuEntriesOnce) {
     EXPECT_NE(FileText(Menu() / "Quillmere.desktop").find(moved.programFile), std::string::npos);
 }
 
+// What an older version left behind goes: its uninstall entry, its autostart value and its
+// manual folders; other entries and values stay.
+TEST_F(Setup, InstallClearsTheOldVersionsLeftovers) {
+    const std::string oldUninstall =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brannock";
+    const std::string runKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    CRegistry machine(HKEY_LOCAL_MACHINE);
+    machine.WriteSubKeyString("DisplayName", "Brannock", oldUninstall);
+    machine.WriteSubKeyString("UninstallString", "C:\\Brannock\\Brannock.exe /deinstall",
+                              oldUninstall);
+    machine.WriteSubKeyString("Sub", "kept?", oldUninstall + "\\Deeper");
+    machine.WriteSubKeyString("DisplayName", "Other",
+                              "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other");
+    machine.WriteSubKeyString("BRANNOCK", "C:\\Brannock\\Brannock.exe", runKey);
+    machine.WriteSubKeyString("Mixer", "mixer.exe", runKey);
+    SetupLocation location = MakeProgramFolder("Quillmere 1");
+    for (const char* folder :
+         {"manual.fra", "root.fra", "manual.deu", "manual.ptb", "manual.esp"}) {
+        Touch(fs::path(location.programFolder) / folder / "page.htm");
+    }
+
+    InstallProgram(location, "Quillmere", {});
+
+    EXPECT_NE(CRegistry(HKEY_LOCAL_MACHINE).Open(oldUninstall), 0);
+    EXPECT_NE(CRegistry(HKEY_LOCAL_MACHINE).Open(oldUninstall + "\\Deeper"), 0);
+    EXPECT_EQ(CRegistry("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other",
+                        HKEY_LOCAL_MACHINE)
+                  .ReadString("DisplayName"),
+              "Other");
+    CRegistry run(runKey, HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(run.ReadString("BRANNOCK"), "");
+    EXPECT_EQ(run.ReadString("Mixer"), "mixer.exe");
+    for (const char* folder :
+         {"manual.fra", "root.fra", "manual.deu", "manual.ptb", "manual.esp"}) {
+        EXPECT_FALSE(fs::exists(location.programFolder + folder)) << folder;
+    }
+    EXPECT_TRUE(fs::exists(location.programFolder + "HttpRoot/manual/qlm.htm"));
+}
+
 TEST_F(Setup, UninstallRemovesWhatInstallMadeAndKeepsTheUsersFiles) {
     SetupLocation location = MakeProgramFolder("Quillmere");
     fs::path folder = location.programFolder;

@@ -1,3 +1,6 @@
+#include "engine/action_handler.h"
+#include "engine/fake_joysticks.h"
+#include "engine/frame_interval.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
@@ -9,11 +12,15 @@
 #include "platform/registry_profile.h"
 #include "platform/tick_clock.h"
 #include "platform/window_messages.h"
+#include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
@@ -57,11 +64,28 @@ public:
 
     CImageEntry* NewImageEntry(int eventType, int counter) override {
         ++m_newEntries;
+        m_entries.push_back({eventType, counter, qm::TickCount()});
         return CCaptureWnd::NewImageEntry(eventType, counter);
     }
     TestSource& Source() { return *static_cast<TestSource*>(GetSource()); }
+    // The pictures asked for of an event type.
+    std::vector<std::pair<int, std::uint64_t>> EntriesOf(int eventType) const {
+        std::vector<std::pair<int, std::uint64_t>> entries;
+        for (const Entry& entry : m_entries) {
+            if (entry.eventType == eventType) {
+                entries.emplace_back(entry.counter, entry.tick);
+            }
+        }
+        return entries;
+    }
 
+    struct Entry {
+        int eventType;
+        int counter;
+        std::uint64_t tick;
+    };
     int m_newEntries = 0;
+    std::vector<Entry> m_entries;
 
 protected:
     CImageSource* MakeSource(int type) override {
@@ -349,6 +373,222 @@ TEST_F(CaptureWindow, ShownImageFollowsTheDisplayMode) {
     EXPECT_EQ(m_window->SetDisplayMode(kDisplayImage), kDisplayChanges);
     m_window->ReleaseSource();
     EXPECT_EQ(m_window->GetShownImage(), nullptr);
+}
+
+// A monitored camera: pictures go into its folder, thresholds stay where the test puts them, and
+// the alarm engine's tray icon shows each motion check that reached it (2 motion, 1 quiet).
+class MonitoredCamera : public CaptureWindow {
+protected:
+    static constexpr std::uint64_t kFramePeriod = 500;
+
+    void SetUp() override {
+        CaptureWindow::SetUp();
+        CCaptureSettings& capture = m_doc.m_captureSettings;
+        capture.m_useSubFolder = FALSE;
+        capture.m_motionDetection = FALSE;
+        capture.m_fixedThreshold = TRUE;
+        capture.m_inactivityFixedThreshold = TRUE;
+        capture.m_motionThreshold = kBusyAbove;
+        capture.m_inactivityThreshold = kBusyAbove;
+        capture.m_motionCheckPeriod = kFramePeriod;
+        CEventSettings& events = m_doc.m_eventSettings;
+        events.m_timerPictures = FALSE;
+        events.m_addTitle = FALSE;
+        events.m_playSound = FALSE;
+        m_doc.ScanImageFolder("", nullptr);
+        while (m_doc.OnIdle()) {
+        }
+        qm::EngineServices services;
+        services.alarm.setTrayIconState = [this](int state) { m_trayStates.push_back(state); };
+        services.joysticks = &m_joysticks;
+        m_services.emplace(services);
+    }
+    void TearDown() override {
+        m_doc.m_actionHandler.Stop();
+        m_services.reset();
+        CaptureWindow::TearDown();
+    }
+
+    void StartMonitoring() {
+        OpenTestSource();
+        ASSERT_TRUE(m_doc.m_actionHandler.Start());
+        ASSERT_EQ(m_window->GetFrameInterval(), static_cast<int>(kFramePeriod));
+    }
+
+    // The next frame, one frame period after the last. A faint spot flickers through three
+    // shades, so no frame is like the one or two before it; a busy frame also moves a bright
+    // spot, which otherwise stays where it is.
+    void NextFrame(bool busy) {
+        ++m_frames;
+        if (busy) {
+            m_brightSpot = (m_brightSpot + 1) % 7;
+        }
+        auto frame = SolidFrame(64, 48, 0, 0, 0);
+        frame->SetPixelRGB(40, 30, static_cast<BYTE>(m_frames % 3 * 6), 0, 0);
+        frame->SetPixelRGB(5 + 4 * m_brightSpot, 5, 200, 200, 200);
+        m_now += kFramePeriod;
+        Deliver(*frame);
+    }
+    // Frames until a motion check has reached the alarm engine (the detector's warm-up).
+    void WarmUp(bool busy) {
+        for (int frame = 0; frame < 20 && m_trayStates.empty(); ++frame) {
+            NextFrame(busy);
+        }
+        ASSERT_FALSE(m_trayStates.empty());
+    }
+
+    static constexpr DWORD kBusyAbove = 500;
+    int m_frames = 0;
+    int m_brightSpot = 0;
+    std::vector<int> m_trayStates;
+    qm::test::FakeJoysticks m_joysticks;
+    std::optional<qm::test::ScopedEngineServices> m_services;
+};
+
+TEST_F(MonitoredCamera, MotionLevelsReachTheAlarmEngineOnTheCheckPeriod) {
+    m_doc.m_captureSettings.m_motionDetection = TRUE;
+    m_doc.m_captureSettings.m_motionCheckPeriod = 2 * kFramePeriod;
+    StartMonitoring();
+    WarmUp(true);
+
+    // A check every other frame; each level goes to the engine, whose motion pictures carry it.
+    m_trayStates.clear();
+    m_window->m_entries.clear();
+    for (int frame = 0; frame < 8; ++frame) {
+        NextFrame(true);
+    }
+    EXPECT_EQ(m_trayStates, std::vector<int>(4, 2));
+    const auto pictures = m_window->EntriesOf(EVT_MOTION);
+    ASSERT_EQ(pictures.size(), 4u);
+    for (const auto& [counter, tick] : pictures) {
+        EXPECT_GT(static_cast<DWORD>(counter), kBusyAbove);
+    }
+    EXPECT_EQ(static_cast<DWORD>(pictures.back().first), m_window->GetMotionLevel());
+
+    m_trayStates.clear();
+    for (int frame = 0; frame < 4; ++frame) {
+        NextFrame(false);
+    }
+    EXPECT_EQ(m_trayStates, std::vector<int>(2, 1));
+}
+
+TEST_F(MonitoredCamera, InactivityPictureFollowsTheTimeoutAndMotionPutsItOff) {
+    CCaptureSettings& capture = m_doc.m_captureSettings;
+    capture.m_inactivityOn = TRUE;
+    capture.m_inactivityTime = 5;
+    const std::uint64_t start = m_now;
+    StartMonitoring();
+    while (m_now < start + 11500) {
+        NextFrame(false);
+    }
+    NextFrame(true); // at 12000: the deadline moves to 17000
+    while (m_now < start + 18000) {
+        NextFrame(false);
+    }
+    using Pictures = std::vector<std::pair<int, std::uint64_t>>;
+    EXPECT_EQ(m_window->EntriesOf(EVT_INACTIVITY),
+              (Pictures{{0, start + 5500}, {0, start + 11000}, {0, start + 17500}}));
+    EXPECT_TRUE(m_trayStates.empty()) << "motion detection is off: no motion check";
+    EXPECT_EQ(m_doc.GetImageCountOfType(EVT_INACTIVITY), 3);
+}
+
+TEST_F(MonitoredCamera, TriggerPollsRaiseHoldAndRefillThePreTriggerRing) {
+    CSwitchSettings& switches = m_doc.m_switchSettings;
+    switches.m_triggerFlags = kTriggerEnabled; // joystick 0
+    switches.m_triggerChannel = 0;             // its X axis
+    switches.m_triggerHold = 2;
+    switches.m_triggerPollPeriod = kFramePeriod;
+    switches.m_preTriggerPictures = 1;
+    StartMonitoring();
+
+    struct Poll {
+        int percent;
+        size_t queued;       // pictures in the camera's store afterwards
+        std::uint16_t flags; // of the newest one
+    };
+    const Poll polls[] = {
+        {0, 0, 0},              // idle: the pre-trigger ring fills
+        {61, 2, 0},             // above 60: the ring's picture and the trigger picture
+        {60, 3, IEF_POSTEVENT}, // released: held for two polls
+        {0, 4, IEF_POSTEVENT},  //
+        {0, 4, 0},              // idle again
+        {100, 6, 0},            // the ring refilled by the idle poll goes with it
+    };
+    size_t before = 0;
+    for (const Poll& poll : polls) {
+        m_joysticks.m_sticks[0].m_x = qm::test::AxisAt(poll.percent);
+        NextFrame(false);
+        const auto& images = m_doc.GetImages();
+        ASSERT_EQ(images.size(), poll.queued) << poll.percent;
+        if (images.size() > before) {
+            EXPECT_EQ(images.back()->m_eventType, EVT_TRIGGER);
+            EXPECT_EQ(images.back()->m_flags.load() & (IEF_POSTEVENT | IEF_PREEVENT), poll.flags)
+                << poll.percent;
+        }
+        before = images.size();
+    }
+    EXPECT_TRUE(m_doc.GetImages()[0]->m_flags.load() & IEF_PREEVENT);
+    EXPECT_TRUE(m_doc.GetImages()[4]->m_flags.load() & IEF_PREEVENT);
+    EXPECT_EQ(m_window->EntriesOf(EVT_TRIGGER).size(), 6u) << "one picture per poll";
+}
+
+TEST_F(MonitoredCamera, EveryFrameGoesToAnOpenAlarmRecording) {
+    m_doc.m_captureSettings.m_motionDetection = TRUE;
+    m_doc.m_captureSettings.m_alarmRecording = TRUE;
+    m_doc.m_captureSettings.m_motionCheckPeriod = 2 * kFramePeriod;
+    StartMonitoring();
+    WarmUp(true);
+    ASSERT_FALSE(m_window->EntriesOf(EVT_TEMPORARY).empty()) << "the first motion check records";
+
+    // Frames between the checks are recorded too: one recorded picture per frame.
+    for (int frame = 0; frame < 6; ++frame) {
+        const size_t before = m_window->EntriesOf(EVT_TEMPORARY).size();
+        NextFrame(true);
+        EXPECT_EQ(m_window->EntriesOf(EVT_TEMPORARY).size(), before + 1) << frame;
+    }
+}
+
+TEST_F(CaptureWindow, StartRaisesPeriodsOfTenMillisecondsOrLessToTen) {
+    const std::pair<int, int> cases[] = {{-5, 10}, {0, 10}, {10, 10}, {11, 11}, {500, 500}};
+    OpenTestSource();
+    for (const auto& [given, started] : cases) {
+        m_doc.m_captureSettings.m_motionCheckPeriod = given;
+        m_doc.m_eventSettings.m_timerPeriod = given;
+        m_doc.m_switchSettings.m_triggerPollPeriod = given;
+        ASSERT_TRUE(m_window->Start());
+        EXPECT_EQ(m_doc.m_captureSettings.m_motionCheckPeriod, started) << given;
+        EXPECT_EQ(m_doc.m_eventSettings.m_timerPeriod, started) << given;
+        EXPECT_EQ(m_doc.m_switchSettings.m_triggerPollPeriod, started) << given;
+        m_window->Stop(TRUE);
+    }
+}
+
+// The screen source answers inside the timer tick: the checks run there and then, and the
+// window neither waits for a frame message nor watches for silence.
+TEST_F(MonitoredCamera, ScreenFramesAreCheckedInsideTheTimerTick) {
+    LiveSettingsWindow multiview;
+    CCaptureWnd::SetMultiviewWindow(multiview.m_handle.Get());
+    m_doc.m_eventSettings.m_timerPictures = TRUE;
+    m_doc.m_eventSettings.m_timerPeriod = 100;
+    m_doc.m_captureSettings.m_motionCheckPeriod = 0;
+    ASSERT_TRUE(m_window->SetSource("1", 4));
+    ASSERT_TRUE(m_doc.m_actionHandler.Start());
+    ASSERT_LE(m_window->GetFrameInterval(), 100);
+    for (int tick = 0; tick < 3; ++tick) {
+        m_now += 100;
+        m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+        EXPECT_FALSE(m_window->m_waiting);
+    }
+    EXPECT_NE(m_window->GetCurrentImage(), nullptr);
+    EXPECT_EQ(m_window->EntriesOf(EVT_TIMER).size(), 3u);
+    m_now += 10000000; // far beyond any watchdog limit
+    m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+    EXPECT_TRUE(m_window->IsRunning());
+    EXPECT_FALSE(m_window->m_waiting);
+    EXPECT_EQ(m_window->EntriesOf(EVT_TIMER).size(), 4u);
+    m_queue.RunPending();
+    EXPECT_EQ(multiview.m_newImages, 0);
+    CCaptureWnd::SetMultiviewWindow(nullptr);
 }
 
 } // namespace
