@@ -144,7 +144,8 @@ bool Compress(CompressJob& job) {
     return true;
 }
 
-bool Decompress(std::FILE* file, CImageImpl& image) {
+// rows belongs to the caller, so that nothing with a destructor lives in this frame.
+bool Decompress(std::FILE* file, CImageImpl& image, std::vector<JSAMPROW>& rows) {
     jpeg_decompress_struct cinfo;
     JpegErrorManager error;
     cinfo.err = InstallErrorManager(error);
@@ -172,11 +173,14 @@ bool Decompress(std::FILE* file, CImageImpl& image) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    const size_t stride = static_cast<size_t>(image.GetStride());
-    BYTE* bottomRow = image.GetBits();
+    rows.resize(cinfo.output_height);
+    // The decoder fills as many rows per call as it has ready; the DIB holds them bottom first.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = image.GetBits() + (rows.size() - 1 - i) * static_cast<size_t>(image.GetStride());
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = bottomRow + (cinfo.output_height - 1 - cinfo.output_scanline) * stride;
-        jpeg_read_scanlines(&cinfo, &row, 1);
+        jpeg_read_scanlines(&cinfo, rows.data() + cinfo.output_scanline,
+                            cinfo.output_height - cinfo.output_scanline);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -209,5 +213,6 @@ BOOL WriteJpeg(const CImageImpl& image, int quality, JpegWriteFunc write, void* 
 }
 
 BOOL ReadJpeg(std::FILE* file, CImageImpl& image) {
-    return file && Decompress(file, image) ? TRUE : FALSE;
+    std::vector<JSAMPROW> rows;
+    return file && Decompress(file, image, rows) ? TRUE : FALSE;
 }
