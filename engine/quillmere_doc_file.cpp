@@ -29,6 +29,7 @@ constexpr UINT IDS_UNUSABLE_KEYS = 40501; // "... %s ... %s" (file, keys)
 constexpr UINT IDS_MASK_UNREADABLE = 40502;
 constexpr UINT IDS_LOGO_UNREADABLE = 40503;
 constexpr UINT IDS_NOT_A_CAMERA_FILE = 40504;
+constexpr UINT IDS_SAVE_TOO_LARGE = 40505; // "... %s ... %s" (file, limit in bytes)
 
 std::string g_templateFile;
 
@@ -188,6 +189,15 @@ BOOL CQuillmereDoc::OnSaveDocument(const std::string& path) {
     {
         auto lock = LockSettings();
         WriteCameraFile(*this, m_iniFile);
+    }
+    // Lines gain a CR and new keys on the way out: a file that opened may grow past what
+    // opening accepts, and such a file could never be opened again.
+    if (m_iniFile.GetSavedSize() > kMaxCameraFileSize) {
+        SetModifiedFlag(TRUE);
+        qm::MessageBox(qm::FormatString(IDS_SAVE_TOO_LARGE, path.c_str(),
+                                        std::to_string(kMaxCameraFileSize).c_str()),
+                       qm::MB_ICONSTOP);
+        return FALSE;
     }
     if (m_pMask) {
         m_pMask->SaveAs(GetMaskFileName(path), kImageTypeBmp);
