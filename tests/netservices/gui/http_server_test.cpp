@@ -32,12 +32,12 @@ protected:
         qm::SetTickSource({});
     }
 
-    CHttpServer& Start(CHttpServerSettings settings = {}) {
+    CHttpServer& Start(CHttpServerSettings settings = {}, CHttpServerLimits limits = {}) {
         if (settings.root.empty()) {
             settings.root = web.root().string();
         }
         settings.port = 0;
-        m_server = std::make_unique<CHttpServer>(settings, &web.cameras);
+        m_server = std::make_unique<CHttpServer>(settings, &web.cameras, limits);
         EXPECT_TRUE(m_server->Start());
         EXPECT_NE(m_server->GetPort(), 0);
         return *m_server;
@@ -215,7 +215,8 @@ TEST_F(HttpServer, ClientThatKeepsSendingAfterItsAnswerIsClosed) {
 }
 
 TEST_F(HttpServer, MoreThan64ConnectionsGet503) {
-    CHttpServer& server = Start();
+    // All from one address: the server must let it hold them.
+    CHttpServer& server = Start({}, {.connectionsPerAddress = CHttpServer::kMaxConnections + 1});
     const int port = server.GetPort();
     auto connecting = std::async(std::launch::async, [port] {
         std::vector<int> idle;
@@ -232,6 +233,36 @@ TEST_F(HttpServer, MoreThan64ConnectionsGet503) {
     }
     qm::test::PumpWhile([&] { return server.GetConnectionCount() > 0; });
     EXPECT_EQ(Status(Curl("/a%20b.htm")), 200);
+}
+
+TEST_F(HttpServer, OneAddressHoldingItsConnectionsLeavesTheOthersServed) {
+    CHttpServer& server = Start();
+    const int port = server.GetPort();
+    const size_t cap = CHttpServerLimits::kDefaultConnectionsPerAddress;
+    auto connecting = std::async(std::launch::async, [port, cap] {
+        std::vector<int> slow;
+        for (size_t i = 0; i < cap; ++i) {
+            slow.push_back(ConnectTo(port, "127.0.0.1"));
+            send(slow.back(), "GET /a%20b.htm HTTP/1.0\r\n", 25, MSG_NOSIGNAL);
+        }
+        return slow;
+    });
+    std::vector<int> slow = PumpUntil(connecting);
+    qm::test::PumpWhile([&] { return server.GetConnectionCount() < cap; });
+
+    EXPECT_EQ(Status(Curl("/a%20b.htm", {"--interface", "127.0.0.1"})), 503);
+    std::string other = Curl("/a%20b.htm", {"--interface", "127.0.0.2"});
+    EXPECT_EQ(Status(other), 200);
+    EXPECT_NE(other.find("blank name"), std::string::npos);
+
+    close(slow.back());
+    slow.pop_back();
+    qm::test::PumpWhile([&] { return server.GetConnectionCount() >= cap; });
+    EXPECT_EQ(Status(Curl("/a%20b.htm", {"--interface", "127.0.0.1"})), 200)
+        << "a freed connection may be taken again";
+    for (int fd : slow) {
+        close(fd);
+    }
 }
 
 TEST_F(HttpServer, ResetMidDownloadAndDeletingTheServerMidDownloadAreSafe) {
