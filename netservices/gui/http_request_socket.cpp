@@ -110,8 +110,12 @@ void CRequestSocket::OnReceive() {
     }
 }
 
+void CRequestSocket::OnAnswerReady() {
+    OnSend();
+}
+
 void CRequestSocket::OnSend() {
-    if (!m_answering || m_lingering || m_closed) {
+    if (!m_answering || m_lingering || m_closed || IsWaitingForLogin()) {
         return;
     }
     const char* data = nullptr;

@@ -27,6 +27,9 @@ public:
     bool CloseIfTimedOut(std::uint64_t now);
     void Close();
 
+protected:
+    void OnAnswerReady() override;
+
 private:
     void OnSocketEvent(wxSocketEvent& event);
     void OnReceive();

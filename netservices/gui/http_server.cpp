@@ -23,9 +23,13 @@ CHttpServer::CHttpServer(CHttpServerSettings settings, CHttpCameraDirectory* cam
                          CHttpServerLimits limits)
     : CHttpSite(std::move(settings), cameras), m_timer(this), m_limits(limits) {
     Bind(wxEVT_TIMER, &CHttpServer::OnTimer, this);
+    // The GUI thread runs every camera's frames: a password hash must not hold it.
+    CheckPasswordsOnWorker([this](std::function<void()> task) { CallAfter(std::move(task)); });
 }
 
 CHttpServer::~CHttpServer() {
+    // Before anything else goes: no result may reach a connection or a server being deleted.
+    StopPasswordChecks();
     m_timer.Stop();
     m_listenSocket.reset();
     m_connections.clear();
