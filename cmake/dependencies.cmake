@@ -11,7 +11,7 @@ find_package(Fontconfig REQUIRED)
 find_package(X11 REQUIRED)
 pkg_check_modules(V4L2 REQUIRED IMPORTED_TARGET libv4l2)
 
-find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base net html xrc adv xml)
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base net html xrc adv xml aui)
 add_library(qm_wx INTERFACE)
 target_include_directories(qm_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(qm_wx INTERFACE ${wxWidgets_DEFINITIONS})
