@@ -39,6 +39,10 @@ constexpr UINT ID_PLAYBACK_NEXT = 1004;
 constexpr UINT ID_PLAYBACK_LATEST = 1005;
 constexpr UINT ID_PLAYBACK_PLAY = 1006;
 
+// The tray menu: its restore item, and one item for each of the first cameras in open order.
+constexpr UINT ID_START_STOP_DOCUMENT = 3000;
+constexpr UINT ID_TRAY_RESTORE = 3020;
+
 // The program's commands.
 // Opens the camera settings sheet; also posted to the window of a new camera.
 constexpr UINT ID_CAMERA_SETTINGS = 32771;

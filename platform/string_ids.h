@@ -138,3 +138,14 @@ constexpr UINT IDS_UPLOAD_NETWORK_SHARE = 40805;
 // The application and its installation.
 constexpr UINT IDS_ONLINE_HELP = 3017;
 constexpr UINT IDS_CAMERA_FILE_TYPE = 40200;
+
+// The application shell.
+constexpr UINT IDS_UPLOAD_STATUS = 101;
+constexpr UINT IDS_SOCKETS_FAILED = 104;
+constexpr UINT IDS_UPLOAD_DISABLED = 40210;
+constexpr UINT IDS_LAST_UPLOAD = 40211;
+constexpr UINT IDS_PASSWORD_CAPTION = 40212;
+constexpr UINT IDS_TRAY_RESTORE = 40213;
+constexpr UINT IDS_TRAY_EXIT = 40214;
+constexpr UINT IDS_PROGRAM_SETTINGS_CAPTION = 40215;
+constexpr UINT IDS_NOT_AVAILABLE_YET = 40216;

@@ -11,17 +11,11 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
-namespace {
-
-constexpr UINT WM_COMMAND = 0x0111;
-
-} // namespace
-
 // clang-format off
 wxBEGIN_EVENT_TABLE(CChildFrame, wxDocMDIChildFrame)
     EVT_USER_MESSAGE(WM_COMMAND, CChildFrame::OnCommandMessage)
     EVT_MENU(ID_START_SUPERVISION, CChildFrame::OnStartSupervision)
-    EVT_MENU(ID_STOP_SUPERVISION, CChildFrame::OnStopSupervision)
+    EVT_MENU(ID_MONITOR_STOP, CChildFrame::OnStopSupervision)
     EVT_MENU(ID_CAMERA_SETTINGS, CChildFrame::OnCameraSettings)
 wxEND_EVENT_TABLE()
     // clang-format on

@@ -11,8 +11,8 @@ namespace {
 
 wxMenu* MakeViewMenu() {
     auto* menu = new wxMenu;
-    menu->AppendCheckItem(ID_VIEW_TOOLBAR, "&Toolbar");
-    menu->AppendCheckItem(ID_VIEW_STATUS_BAR, "&Status Bar");
+    menu->AppendCheckItem(MenuIdOf(ID_VIEW_TOOLBAR), "&Toolbar");
+    menu->AppendCheckItem(MenuIdOf(ID_VIEW_STATUS_BAR), "&Status Bar");
     return menu;
 }
 
@@ -70,7 +70,7 @@ wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu) {
 
     auto* supervision = new wxMenu;
     supervision->Append(MenuIdOf(ID_START_SUPERVISION), "&Start Supervision\tF2");
-    supervision->Append(MenuIdOf(ID_STOP_SUPERVISION), "S&top Supervision\tF3");
+    supervision->Append(MenuIdOf(ID_MONITOR_STOP), "S&top Supervision\tF3");
     supervision->AppendSeparator();
     supervision->Append(MenuIdOf(ID_START_ALL), "Start &All\tCtrl+F2");
     supervision->Append(MenuIdOf(ID_STOP_ALL), "Stop A&ll\tCtrl+F3");

@@ -10,10 +10,6 @@ wxMenuBar* MakeFrameMenuBar(wxDocManager& manager);
 // recent files.
 wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu);
 
-// Menu ids of the shell's own toggles.
-constexpr int ID_VIEW_TOOLBAR = 3021;
-constexpr int ID_VIEW_STATUS_BAR = 3022;
-
 class wxEvent;
 // A menu or toolbar event of an alias gets the command's id.
 void TakeCommandAlias(wxEvent& event);
