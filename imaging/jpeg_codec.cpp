@@ -161,7 +161,8 @@ bool Decompress(std::FILE* file, CImageImpl& image, std::vector<JSAMPROW>& rows)
     bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
     int depth = grey ? 8 : 24;
-    if (!image.Create(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
+    if (!IsLoadableSize(cinfo.image_width, cinfo.image_height) ||
+        !image.Create(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
                       depth, kColorTypeByDepth) ||
         (grey && !image.SetGrayPalette(256))) {
         jpeg_destroy_decompress(&cinfo);

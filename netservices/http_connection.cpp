@@ -33,6 +33,9 @@ std::string LastPart(const std::string& path) {
 CHttpConnection::CHttpConnection(CHttpSite& site) : m_site(site) {}
 
 CHttpConnection::~CHttpConnection() {
+    if (m_loginCheck != 0) {
+        m_site.ForgetLogin(*this);
+    }
     CloseFile();
     if (!m_temporaryFile.empty()) {
         unlink(m_temporaryFile.c_str());
@@ -57,7 +60,17 @@ void CHttpConnection::ProcessRequest(const std::string& clientAddress) {
         AppendErrorStatus(m_parser.GetErrorStatus());
         return;
     }
-    m_site.CheckLogin(*this);
+    if (m_site.CheckLogin(*this) == CHttpSite::Login::Decided) {
+        AnswerRequest();
+    }
+}
+
+void CHttpConnection::ResumeAfterLogin() {
+    AnswerRequest();
+    OnAnswerReady();
+}
+
+void CHttpConnection::AnswerRequest() {
     if (m_request.m_status != 0) {
         return;
     }

@@ -1,6 +1,7 @@
 #include "netservices/http_site.h"
 
 #include "netservices/http_connection.h"
+#include "netservices/http_password.h"
 #include "netservices/http_path.h"
 #include "netservices/http_request.h"
 #include "netservices/http_status.h"
@@ -81,24 +82,82 @@ std::string CHttpSite::NewTemporaryFile() {
     return pattern;
 }
 
-void CHttpSite::CheckLogin(CHttpConnection& connection) {
+void CHttpSite::CheckPasswordsOnWorker(CHttpPasswordChecker::Deliver deliver) {
+    m_checker = std::make_unique<CHttpPasswordChecker>(std::move(deliver));
+}
+
+void CHttpSite::StopPasswordChecks() {
+    m_checker.reset();
+    m_waitingForLogin.clear();
+}
+
+CHttpSite::Login CHttpSite::CheckLogin(CHttpConnection& connection) {
     if (!m_login.IsEnabled()) {
-        return;
+        return Login::Decided;
     }
     CRequest& request = connection.GetRequest();
     std::string token = CHttpLogin::TokenFromCookieHeader(request.GetHeader("Cookie"));
     if (m_login.IsClientAuthorized(token, request.m_clientAddress)) {
-        return;
+        return Login::Decided;
     }
     std::string password = DecodeFormValue(GetQueryArgument(request.m_query, "Password"));
-    if (!password.empty() && m_login.CheckPassword(password, request.m_clientAddress)) {
-        token = m_login.AuthorizeClient(request.m_clientAddress);
-        connection.AddResponseHeader("Set-Cookie", CHttpLogin::CookieValue(token));
-        if (request.m_url == kLoginPage) {
-            connection.Redirect("/");
-        }
+    CHttpLogin::Check check = password.empty()
+                                  ? CHttpLogin::Check::Refused
+                                  : m_login.BeginCheck(password, request.m_clientAddress);
+    if (check == CHttpLogin::Check::Hash && m_checker) {
+        std::uint64_t number = ++m_lastCheck;
+        m_waitingForLogin[number] = &connection;
+        connection.SetLoginCheck(number);
+        m_checker->Check(
+            m_login.GetPasswordHash(), password,
+            [this, number, password](bool verified) { FinishLogin(number, password, verified); });
+        return Login::Pending;
+    }
+    if (check == CHttpLogin::Check::Hash) {
+        bool verified = VerifyHttpPassword(m_login.GetPasswordHash(), password);
+        m_login.FinishCheck(password, verified);
+        check = verified ? CHttpLogin::Check::Accepted : CHttpLogin::Check::Refused;
+    }
+    if (check == CHttpLogin::Check::Accepted) {
+        AcceptLogin(connection);
+    } else {
+        RefuseLogin(connection);
+    }
+    return Login::Decided;
+}
+
+void CHttpSite::FinishLogin(std::uint64_t check, const std::string& password, bool verified) {
+    m_login.FinishCheck(password, verified);
+    auto waiting = m_waitingForLogin.find(check);
+    if (waiting == m_waitingForLogin.end()) {
         return;
     }
+    CHttpConnection& connection = *waiting->second;
+    m_waitingForLogin.erase(waiting);
+    connection.SetLoginCheck(0);
+    if (verified) {
+        AcceptLogin(connection);
+    } else {
+        RefuseLogin(connection);
+    }
+    connection.ResumeAfterLogin();
+}
+
+void CHttpSite::ForgetLogin(CHttpConnection& connection) {
+    m_waitingForLogin.erase(connection.GetLoginCheck());
+}
+
+void CHttpSite::AcceptLogin(CHttpConnection& connection) {
+    CRequest& request = connection.GetRequest();
+    std::string token = m_login.AuthorizeClient(request.m_clientAddress);
+    connection.AddResponseHeader("Set-Cookie", CHttpLogin::CookieValue(token));
+    if (request.m_url == kLoginPage) {
+        connection.Redirect("/");
+    }
+}
+
+void CHttpSite::RefuseLogin(CHttpConnection& connection) {
+    CRequest& request = connection.GetRequest();
     if (!request.m_query.empty() || request.m_url != kLoginPage) {
         connection.Redirect(kLoginPage);
     }

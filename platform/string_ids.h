@@ -82,6 +82,7 @@ constexpr UINT IDS_UNUSABLE_KEYS = 40501;           // "... %s ... %s" (file, ke
 constexpr UINT IDS_MASK_UNREADABLE = 40502;
 constexpr UINT IDS_LOGO_UNREADABLE = 40503;
 constexpr UINT IDS_NOT_A_CAMERA_FILE = 40504;
+constexpr UINT IDS_CAMERA_FILE_TOO_LARGE = 40505; // "%s %s" the file, the limit in bytes
 
 // Mail, upload, dial-up, pages and the web server.
 constexpr UINT IDS_LISTING_TIME = 1501;
