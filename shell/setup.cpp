@@ -2,13 +2,12 @@
 
 #include "engine/app_services.h"
 #include "platform/child_process.h"
+#include "platform/document_type.h"
 #include "platform/format_string.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
-#include "platform/xdg_folders.h"
 
-#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -75,7 +74,6 @@ constexpr const char* kInstalledFolders[] = {
 
 constexpr char kMimeType[] = "application/x-quillmere-camera";
 constexpr char kMimePackage[] = "quillmere.xml";
-constexpr auto kMimeUpdateTimeout = std::chrono::seconds(60);
 
 constexpr char kRemovalScriptName[] = "DelUS.sh";
 constexpr char kRemovalScript[] =
@@ -87,65 +85,8 @@ constexpr char kRemovalScript[] =
     "rm -f -- \"$0\"\n"
     "rmdir -- \"${0%/*}\"\n";
 
-fs::path MimeFolder() {
-    return qm::XdgDataHome() / "mime";
-}
-
-void UpdateMimeDatabase() {
-    if (!qm::FindProgram("update-mime-database").empty()) {
-        qm::RunChildProcess({"update-mime-database", MimeFolder().string()}, "",
-                            kMimeUpdateTimeout);
-    }
-}
-
-std::string XmlEscaped(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '&':
-            escaped += "&amp;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-void RegisterCameraFileType() {
-    fs::path packages = MimeFolder() / "packages";
-    std::error_code error;
-    fs::create_directories(packages, error);
-    std::ofstream(packages / kMimePackage)
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        << "  <mime-type type=\"" << kMimeType << "\">\n"
-        << "    <comment>" << XmlEscaped(qm::LoadString(IDS_CAMERA_FILE_TYPE)) << "</comment>\n"
-        << "    <glob pattern=\"*.qlm\"/>\n"
-        << "  </mime-type>\n"
-        << "</mime-info>\n";
-    UpdateMimeDatabase();
-}
-
-void UnregisterCameraFileType() {
-    fs::path packages = MimeFolder() / "packages";
-    std::error_code error;
-    if (!fs::remove(packages / kMimePackage, error)) {
-        return;
-    }
-    if (fs::is_empty(packages, error) && !error) {
-        // Without any package the user's database holds nothing but what the tool generated
-        // from ours.
-        CAppServices::DeleteFolderTree(MimeFolder().string(), true);
-    } else {
-        UpdateMimeDatabase();
-    }
+qm::DocumentType CameraFileType() {
+    return {kMimeType, kMimePackage, qm::LoadString(IDS_CAMERA_FILE_TYPE), ".qlm"};
 }
 
 void CreateMenuEntries(const SetupLocation& location, const std::string& appTitle) {
@@ -194,7 +135,7 @@ void InstallProgram(const SetupLocation& location, const std::string& appTitle,
         CAppServices::DeleteFolderTree(location.programFolder + old, true);
     }
     CRegistry(kRunKey, HKEY_LOCAL_MACHINE).DeleteValue(kOldRunValue);
-    RegisterCameraFileType();
+    qm::RegisterDocumentType(CameraFileType());
 }
 
 void UninstallProgram(const SetupLocation& location, const std::string& appTitle) {
@@ -204,7 +145,7 @@ void UninstallProgram(const SetupLocation& location, const std::string& appTitle
 
     CAppServices::UpdateShortcut(appTitle, "", "", "");
     CAppServices::UpdateShortcut(kStartupFolder, appTitle, "", "");
-    UnregisterCameraFileType();
+    qm::UnregisterDocumentType(kMimePackage);
 
     const std::string& folder = location.programFolder;
     if (folder.empty()) {
