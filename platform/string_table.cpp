@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -39,8 +40,7 @@ std::string Unescape(const std::string& text) {
     return result;
 }
 
-void LoadFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
+void LoadLines(std::istream& in) {
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') {
@@ -57,6 +57,11 @@ void LoadFile(const std::filesystem::path& file) {
             // A line without a numeric id is not a table entry.
         }
     }
+}
+
+void LoadFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    LoadLines(in);
 }
 
 void LoadAll() {
@@ -87,6 +92,14 @@ void SetStringTableFolder(const std::filesystem::path& folder) {
     g_folder = folder;
     g_texts.clear();
     g_loaded = false;
+}
+
+void SetStringTableText(const std::string& table) {
+    std::lock_guard lock(g_mutex);
+    g_texts.clear();
+    std::istringstream in(table);
+    LoadLines(in);
+    g_loaded = true;
 }
 
 std::string ProgramFolder() {

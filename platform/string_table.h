@@ -20,6 +20,10 @@ template <typename... Args> std::string FormatString(UINT id, Args... args);
 // elsewhere. Changing it drops what was loaded.
 void SetStringTableFolder(const std::filesystem::path& folder);
 
+// A program that carries its table inside itself (one that is handed out as a single file)
+// gives the table's text instead of a folder.
+void SetStringTableText(const std::string& table);
+
 // The folder of the running executable, with a trailing separator.
 std::string ProgramFolder();
 

@@ -1,6 +1,8 @@
 #include "viewer/frame_fetcher.h"
 
+#include "platform/string_table.h"
 #include "platform/system_error_text.h"
+#include "viewer/viewer_ids.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -56,6 +58,7 @@ void FrameFetcher::Fetch(const std::string& url) {
         std::lock_guard lock(m_mutex);
         m_url = url;
     }
+    m_busy = true;
     m_requestedState = kFetching;
     m_fetchEvent.Set();
 }
@@ -74,12 +77,16 @@ void FrameFetcher::Stop() {
     m_threadState = kStopped;
     std::lock_guard lock(m_mutex);
     m_result.reset();
+    m_busy = false;
 }
 
 std::optional<FetchResult> FrameFetcher::TakeResult() {
     std::lock_guard lock(m_mutex);
     std::optional<FetchResult> result = std::move(m_result);
     m_result.reset();
+    if (result) {
+        m_busy = false;
+    }
     return result;
 }
 
@@ -125,6 +132,9 @@ FetchResult FrameFetcher::FetchOnce(FrameTransfer* transfer, const std::string& 
     }
     if (ftruncate(m_fd, 0) != 0 || lseek(m_fd, 0, SEEK_SET) != 0) {
         return {false, GetSystemErrorText(errno)};
+    }
+    if (url.empty()) {
+        return {false, LoadString(IDS_BAD_SERVER)};
     }
     if (!transfer) {
         return {false, {}};

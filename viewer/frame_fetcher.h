@@ -27,12 +27,15 @@ public:
 
     // Starts the thread when it is not running; never waits for the network.
     void Start();
-    // Asks for one picture of url; the thread takes its own copy.
+    // Asks for one picture of url; the thread takes its own copy. An empty url is a request
+    // that fails at once: the server was not a plain address.
     void Fetch(const std::string& url);
     // Ends a transfer in progress and any question it asks at once, joins the thread (answering
     // sent messages meanwhile) and drops a result not yet taken: nothing is posted after it.
     void Stop();
 
+    // Between a request and the taking of its result (or a stop).
+    bool IsBusy() const { return m_busy.load(); }
     State GetThreadState() const { return m_threadState.load(); }
     State GetRequestedState() const { return m_requestedState.load(); }
     // The result of the last fetch, once; nothing when a stop dropped it.
@@ -49,6 +52,7 @@ private:
     FrameTransferFactory m_makeTransfer;
     std::atomic<State> m_threadState{kStopped};
     std::atomic<State> m_requestedState{kStopped};
+    std::atomic<bool> m_busy{false};
     Event m_fetchEvent;
     WorkerThread m_thread;
 
