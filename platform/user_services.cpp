@@ -30,4 +30,16 @@ int MessageBox(const std::string& text, UINT style) {
     return (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) ? IDYES : IDOK;
 }
 
+int AskLogin(const LoginQuestion& question, LoginAnswer& answer) {
+    std::function<int(const LoginQuestion&, LoginAnswer&)> ask;
+    {
+        std::lock_guard lock(g_mutex);
+        ask = g_services.askLogin;
+    }
+    if (!ask) {
+        return IDCANCEL;
+    }
+    return ask(question, answer) == IDOK ? IDOK : IDCANCEL;
+}
+
 } // namespace qm

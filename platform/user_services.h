@@ -24,9 +24,24 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
+// A server wants a login the program does not have: the origin that asked ("http://host:port")
+// and the realm it named, if any.
+struct LoginQuestion {
+    std::string site;
+    std::string realm;
+};
+// What the user typed; used for that one origin only and never stored.
+struct LoginAnswer {
+    std::string user;
+    std::string password;
+};
+
 struct UserServices {
     // Shows text with the MB_* style and returns the ID* of the button chosen.
-    std::function<int(const std::string& text, UINT style)> messageBox;
+    std::function<int(const std::string& text, UINT style)> messageBox = {};
+    // Asks for a user name and password; IDOK with the answer filled, or IDCANCEL. Called from
+    // any thread; the dialog runs on the GUI thread while the caller waits.
+    std::function<int(const LoginQuestion& question, LoginAnswer& answer)> askLogin = {};
 };
 
 void InstallUserServices(UserServices services);
@@ -34,5 +49,9 @@ void InstallUserServices(UserServices services);
 // Shows a message box (on the GUI thread) or, without installed services, logs the text and
 // answers IDOK, or IDYES for questions.
 int MessageBox(const std::string& text, UINT style = MB_OK);
+
+// Asks the user for a login from any thread. Without installed services (tests, worker-only
+// tools) the answer is IDCANCEL and nobody is asked.
+int AskLogin(const LoginQuestion& question, LoginAnswer& answer);
 
 } // namespace qm

@@ -4,7 +4,7 @@
 #include "mail_judge.h"
 #include "netservices/dial_up_manager.h"
 #include "netservices/network_transports.h"
-#include "peer_process.h"
+#include "support/peer_process.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "upload_test_run.h"

@@ -1,7 +1,7 @@
 #include "mail_judge.h"
 #include "netservices/multipart_mail.h"
 #include "netservices/smtp_connection.h"
-#include "peer_process.h"
+#include "support/peer_process.h"
 #include "platform/child_process.h"
 #include "scripted_smtp_peer.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "netservices/ftp_uploader.h"
-#include "netservices/peer_process.h"
+#include "support/peer_process.h"
 #include "netservices/upload_test_camera.h"
 #include "platform/dispatch_queue.h"
 #include "platform/registry.h"

@@ -17,6 +17,8 @@ public:
 
     // 0 when the peer did not report one.
     int Port() const { return m_port; }
+    // For signals a test sends (SIGSTOP, SIGCONT).
+    pid_t Pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

@@ -1,4 +1,4 @@
-#include "peer_process.h"
+#include "support/peer_process.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -1,0 +1,98 @@
+#include "platform/gui/login_dialog.h"
+
+#include "platform/string_table.h"
+
+#include <wx/app.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+constexpr UINT IDS_LOGIN_TITLE = 40112;
+constexpr UINT IDS_LOGIN_SITE = 40113;
+constexpr UINT IDS_LOGIN_REALM = 40114;
+constexpr UINT IDS_LOGIN_USER = 40115;
+constexpr UINT IDS_LOGIN_PASSWORD = 40116;
+// Only this service's own handle receives it, so it needs no place among the programs' numbers.
+constexpr UINT UM_ASKLOGIN = 0x0400 + 0x7F00;
+
+constexpr int kFieldWidth = 240;
+
+wxString Text(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+struct PendingQuestion {
+    const qm::LoginQuestion* question;
+    qm::LoginAnswer* answer;
+};
+
+} // namespace
+
+namespace qm::gui {
+
+LoginDialog::LoginDialog(wxWindow* owner, const LoginQuestion& question)
+    : wxDialog(owner, wxID_ANY, Text(LoadString(IDS_LOGIN_TITLE))) {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(
+        new wxStaticText(this, wxID_ANY, Text(FormatString(IDS_LOGIN_SITE, question.site.c_str()))),
+        wxSizerFlags().Border(wxALL));
+    if (!question.realm.empty()) {
+        column->Add(new wxStaticText(this, wxID_ANY,
+                                     Text(FormatString(IDS_LOGIN_REALM, question.realm.c_str()))),
+                    wxSizerFlags().Border(wxLEFT | wxRIGHT | wxBOTTOM));
+    }
+    auto* fields = new wxFlexGridSizer(2, wxSize(8, 8));
+    fields->AddGrowableCol(1);
+    m_user =
+        new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kFieldWidth, -1));
+    m_password = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                wxSize(kFieldWidth, -1), wxTE_PASSWORD);
+    fields->Add(new wxStaticText(this, wxID_ANY, Text(LoadString(IDS_LOGIN_USER))),
+                wxSizerFlags().CenterVertical());
+    fields->Add(m_user, wxSizerFlags().Expand());
+    fields->Add(new wxStaticText(this, wxID_ANY, Text(LoadString(IDS_LOGIN_PASSWORD))),
+                wxSizerFlags().CenterVertical());
+    fields->Add(m_password, wxSizerFlags().Expand());
+    column->Add(fields, wxSizerFlags().Expand().Border(wxALL));
+    column->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), wxSizerFlags().Expand().Border());
+    SetSizerAndFit(column);
+    m_user->SetFocus();
+    CentreOnParent();
+}
+
+LoginAnswer LoginDialog::GetAnswer() const {
+    return {m_user->GetValue().utf8_string(), m_password->GetValue().utf8_string()};
+}
+
+void LoginDialog::SetAnswer(const LoginAnswer& answer) {
+    m_user->SetValue(Text(answer.user));
+    m_password->SetValue(Text(answer.password));
+}
+
+LoginQuestionService::LoginQuestionService() = default;
+
+std::function<int(const LoginQuestion&, LoginAnswer&)> LoginQuestionService::AskFunction() const {
+    HWND target = m_handle.Get();
+    return [target](const LoginQuestion& question, LoginAnswer& answer) {
+        PendingQuestion pending{&question, &answer};
+        LRESULT result = SendMessage(target, UM_ASKLOGIN, 0, reinterpret_cast<LPARAM>(&pending));
+        return result == IDOK ? IDOK : IDCANCEL;
+    };
+}
+
+LRESULT LoginQuestionService::OnMessage(UINT message, WPARAM, LPARAM lParam) {
+    if (message != UM_ASKLOGIN) {
+        return 0;
+    }
+    const auto& pending = *reinterpret_cast<const PendingQuestion*>(lParam);
+    LoginDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, *pending.question);
+    if (dialog.ShowModal() != wxID_OK) {
+        return IDCANCEL;
+    }
+    *pending.answer = dialog.GetAnswer();
+    return IDOK;
+}
+
+} // namespace qm::gui

@@ -1,0 +1,229 @@
+#include "platform/http_transfer.h"
+
+#include "platform/string_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+constexpr UINT IDS_TRANSFER_TOO_LARGE = 40110;
+constexpr UINT IDS_TRANSFER_WRITE_FAILED = 40111;
+constexpr long kStalledBytesPerSecond = 1;
+constexpr long kHttpOk = 200;
+
+struct HandleDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+void InitialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// What the callbacks of one transfer share.
+struct TransferState {
+    CURL* curl;
+    int fd;
+    const qm::HttpTransfer& transfer;
+    std::uint64_t received = 0;
+    std::uint64_t written = 0;
+    bool tooLarge = false;
+    bool writeFailed = false;
+};
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t done = ::write(fd, data, size);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            return false;
+        }
+        data += done;
+        size -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+size_t OnBody(char* data, size_t, size_t size, void* userData) {
+    auto& state = *static_cast<TransferState*>(userData);
+    state.received += size;
+    if (state.received > state.transfer.limits.maxBytes) {
+        state.tooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    long status = 0;
+    curl_easy_getinfo(state.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status != kHttpOk) {
+        return size;
+    }
+    if (!WriteAll(state.fd, data, size)) {
+        state.writeFailed = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    state.written += size;
+    if (state.transfer.onWritten) {
+        state.transfer.onWritten(state.written);
+    }
+    return size;
+}
+
+int OnProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(userData);
+    return cancel && cancel->load() ? 1 : 0;
+}
+
+long Milliseconds(std::chrono::milliseconds duration) {
+    return static_cast<long>(duration.count());
+}
+
+void SetOptions(CURL* curl, const qm::HttpTransfer& transfer, TransferState& state,
+                curl_slist* headers, char* errorBuffer) {
+    curl_easy_setopt(curl, CURLOPT_URL, transfer.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, transfer.userAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    // A login's second request counts as a redirect for libcurl, so the limit is set only
+    // where redirects are followed.
+    if (transfer.maxRedirects > 0) {
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, transfer.maxRedirects);
+    }
+    // Credentials stay with the origin they were given for; libcurl drops them when a redirect
+    // leads to another scheme, host or port unless this is set.
+    curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    if (transfer.credentials) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
+        curl_easy_setopt(curl, CURLOPT_USERNAME, transfer.credentials->user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, transfer.credentials->password.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(transfer.limits.connect));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, Milliseconds(transfer.limits.total));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStalledBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                     std::max<long>(1, static_cast<long>(transfer.limits.stall.count())));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(transfer.limits.maxBytes));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(transfer.cancel));
+}
+
+std::string RealmOf(CURL* curl) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(curl, "WWW-Authenticate", 0, CURLH_HEADER, -1, &header) != CURLHE_OK) {
+        return {};
+    }
+    std::string value = header->value;
+    std::string::size_type start = value.find("realm=\"");
+    if (start == std::string::npos) {
+        return {};
+    }
+    start += 7;
+    return value.substr(start, value.find('"', start) - start);
+}
+
+std::string TextOf(CURLcode code, const char* errorBuffer) {
+    return errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+}
+
+} // namespace
+
+namespace qm {
+
+HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd) {
+    InitialiseCurlOnce();
+    HttpTransferResult result;
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+        result.errorText = LoadString(IDS_TRANSFER_WRITE_FAILED);
+        return result;
+    }
+    std::unique_ptr<CURL, HandleDeleter> curl(curl_easy_init());
+    curl_slist* list = curl_slist_append(nullptr, "Accept: */*");
+    for (const std::string& header : transfer.headers) {
+        if (curl_slist* longer = curl_slist_append(list, header.c_str())) {
+            list = longer;
+        }
+    }
+    std::unique_ptr<curl_slist, ListDeleter> headers(list);
+    if (!curl || !headers) {
+        result.errorText = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+        return result;
+    }
+    TransferState state{curl.get(), fd, transfer};
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    SetOptions(curl.get(), transfer, state, headers.get(), errorBuffer);
+
+    CURLcode code = curl_easy_perform(curl.get());
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &result.status);
+    char* lastUrl = nullptr;
+    if (curl_easy_getinfo(curl.get(), CURLINFO_EFFECTIVE_URL, &lastUrl) == CURLE_OK && lastUrl) {
+        result.lastUrl = lastUrl;
+    }
+    char* redirectUrl = nullptr;
+    if (result.status >= 300 && result.status < 400 &&
+        curl_easy_getinfo(curl.get(), CURLINFO_REDIRECT_URL, &redirectUrl) == CURLE_OK &&
+        redirectUrl) {
+        result.redirectUrl = redirectUrl;
+    }
+    if (result.status == 401) {
+        result.realm = RealmOf(curl.get());
+    }
+    result.bytesWritten = state.written;
+    result.received = code == CURLE_OK;
+    result.cancelled = code == CURLE_ABORTED_BY_CALLBACK;
+    if (state.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        result.errorText = FormatString(IDS_TRANSFER_TOO_LARGE,
+                                        static_cast<unsigned long long>(transfer.limits.maxBytes));
+    } else if (state.writeFailed) {
+        result.errorText = LoadString(IDS_TRANSFER_WRITE_FAILED);
+    } else if (code != CURLE_OK) {
+        result.errorText = TextOf(code, errorBuffer);
+    }
+    return result;
+}
+
+std::string HttpOrigin(const std::string& url) {
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return {};
+    }
+    auto part = [&](CURLUPart which, unsigned flags) {
+        char* text = nullptr;
+        std::string value;
+        if (curl_url_get(parsed.get(), which, &text, flags) == CURLUE_OK && text) {
+            value = text;
+        }
+        curl_free(text);
+        std::transform(value.begin(), value.end(), value.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return value;
+    };
+    std::string scheme = part(CURLUPART_SCHEME, 0);
+    std::string host = part(CURLUPART_HOST, 0);
+    std::string port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if ((scheme != "http" && scheme != "https") || host.empty() || port.empty()) {
+        return {};
+    }
+    return scheme + "://" + host + ":" + port;
+}
+
+} // namespace qm

@@ -1,0 +1,101 @@
+"""A small HTTP server for download tests, on 127.0.0.1 with a port the system chooses.
+
+Prints its port on the first line, then serves files from the folder given as first argument and
+a few scripted answers:
+  /cut/<n>?length=1   half of n bytes, then the connection is closed (with or without length)
+  /redirect?to=<url>&code=<c>&lower=1   a redirect; lower=1 writes the header as "location"
+  /loop                a redirect to itself
+  /auth/<user>/<password>/<name>   Basic login, then the file <name> of the folder
+  /status/<code>       that status with a short body
+  /endless             a body that never ends
+  /headers             the request headers of every earlier request, one per line
+"""
+import http.server
+import os
+import sys
+import time
+import urllib.parse
+import base64
+
+FOLDER = sys.argv[1]
+SEEN = []
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, code, body, content_type="application/octet-stream", extra=()):
+        self.send_response(code)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in extra:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        query = dict(urllib.parse.parse_qsl(url.query))
+        parts = [urllib.parse.unquote(p) for p in url.path.split("/")[1:]]
+        if parts[0] == "headers":
+            text = "".join("%s %s\n" % entry for entry in SEEN)
+            self.send_body(200, text.encode(), "text/plain")
+            return
+        for name, value in self.headers.items():
+            SEEN.append((name, value))
+        if parts[0] == "cut":
+            total = int(parts[1])
+            self.send_response(200)
+            if query.get("length") == "1":
+                self.send_header("Content-Length", str(total))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(b"x" * (total // 2))
+            self.wfile.flush()
+            self.close_connection = True
+        elif parts[0] == "redirect":
+            name = "location" if query.get("lower") == "1" else "Location"
+            self.send_body(int(query.get("code", "302")), b"moved", "text/plain",
+                           [(name, query["to"])])
+        elif parts[0] == "loop":
+            self.send_body(302, b"again", "text/plain", [("Location", "/loop")])
+        elif parts[0] == "auth":
+            expected = base64.b64encode(("%s:%s" % (parts[1], parts[2])).encode()).decode()
+            if self.headers.get("Authorization") != "Basic " + expected:
+                self.send_body(401, b"login", "text/plain",
+                               [("WWW-Authenticate", 'Basic realm="cameras"')])
+                return
+            self.send_file(parts[3])
+        elif parts[0] == "status":
+            self.send_body(int(parts[1]), b"status body", "text/plain")
+        elif parts[0] == "endless":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b"y" * 65536)
+            except OSError:
+                pass
+            self.close_connection = True
+        else:
+            self.send_file(url.path[1:])
+
+    def send_file(self, name):
+        path = os.path.join(FOLDER, name)
+        try:
+            with open(path, "rb") as f:
+                body = f.read()
+        except OSError:
+            self.send_body(404, b"not found", "text/plain")
+            return
+        self.send_body(200, body, "image/jpeg")
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
+print(server.server_address[1], flush=True)
+server.serve_forever()
