@@ -58,26 +58,27 @@ GtkWindow* GtkWindowOf(const wxWindow& window) {
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame) EVT_MENU(wxID_NEW, CMainFrame::OnFileNew)
-    EVT_MENU(ID_VIEW_TOOLBAR,
-             CMainFrame::OnViewToolbar) EVT_UPDATE_UI(ID_VIEW_TOOLBAR,
-                                                      CMainFrame::OnUpdateViewToolbar)
-        EVT_MENU(ID_VIEW_MENU, CMainFrame::OnViewMenu) EVT_UPDATE_UI(ID_VIEW_MENU,
-                                                                     CMainFrame::OnUpdateViewMenu)
-            EVT_MENU(ID_VIEW_STATUS_BAR, CMainFrame::OnViewStatusBar)
-                EVT_UPDATE_UI(ID_VIEW_STATUS_BAR, CMainFrame::OnUpdateViewStatusBar)
-                    EVT_MENU(wxID_ABOUT, CMainFrame::OnAbout)
-                        EVT_TEXT(IDC_SERVER, CMainFrame::OnServerOrPassword)
-                            EVT_TEXT(IDC_PASSWORD, CMainFrame::OnServerOrPassword)
-                                EVT_COMMAND_SCROLL_CHANGED(IDC_RATE, CMainFrame::OnRateChanged)
-                                    EVT_SPIN_UP(IDC_CAMERA_SPIN, CMainFrame::OnSpin)
-                                        EVT_SPIN_DOWN(IDC_CAMERA_SPIN, CMainFrame::OnSpin)
-                                            EVT_CHAR_HOOK(CMainFrame::OnCharHook)
-                                                wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
+    EVT_MENU(wxID_NEW, CMainFrame::OnFileNew)
+    EVT_MENU(ID_VIEW_TOOLBAR, CMainFrame::OnViewToolbar)
+    EVT_UPDATE_UI(ID_VIEW_TOOLBAR, CMainFrame::OnUpdateViewToolbar)
+    EVT_MENU(ID_VIEW_MENU, CMainFrame::OnViewMenu)
+    EVT_UPDATE_UI(ID_VIEW_MENU, CMainFrame::OnUpdateViewMenu)
+    EVT_MENU(ID_VIEW_STATUS_BAR, CMainFrame::OnViewStatusBar)
+    EVT_UPDATE_UI(ID_VIEW_STATUS_BAR, CMainFrame::OnUpdateViewStatusBar)
+    EVT_MENU(wxID_ABOUT, CMainFrame::OnAbout)
+    EVT_TEXT(IDC_SERVER, CMainFrame::OnServerOrPassword)
+    EVT_TEXT(IDC_PASSWORD, CMainFrame::OnServerOrPassword)
+    EVT_COMMAND_SCROLL_CHANGED(IDC_RATE, CMainFrame::OnRateChanged)
+    EVT_SPIN_UP(IDC_CAMERA_SPIN, CMainFrame::OnSpin)
+    EVT_SPIN_DOWN(IDC_CAMERA_SPIN, CMainFrame::OnSpin)
+    EVT_CHAR_HOOK(CMainFrame::OnCharHook)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-                                                    CMainFrame::CMainFrame(wxDocManager* manager,
-                                                                           bool startedByNew)
-    : wxDocParentFrame(manager, nullptr, wxID_ANY, Title(), wxDefaultPosition, wxSize(680, 600)) {
+CMainFrame::CMainFrame(wxDocManager* manager, bool startedByNew)
+    : wxDocParentFrame(manager, nullptr, wxID_ANY, Title(), wxDefaultPosition, wxSize(800, 640)) {
     OnCreate(startedByNew);
 }
 

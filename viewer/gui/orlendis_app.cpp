@@ -7,6 +7,7 @@
 #include "viewer/gui/main_frame.h"
 #include "viewer/gui/orlendis_doc.h"
 #include "viewer/gui/orlendis_view.h"
+#include "viewer/http_frame_transfer.h"
 #include "viewer/viewer_ids.h"
 #include "viewer/viewer_strings.h"
 
@@ -66,18 +67,23 @@ bool COrlendisApp::InitInstance() {
     }
     m_socketsStarted = true;
     m_dispatch = std::make_unique<qm::gui::WxDispatch>();
-    qm::InstallUserServices({[](const std::string& text, UINT style) {
-        long buttons = (style & 0x0F) == qm::MB_YESNO         ? wxYES_NO
-                       : (style & 0x0F) == qm::MB_YESNOCANCEL ? wxYES_NO | wxCANCEL
-                       : (style & 0x0F) == qm::MB_OKCANCEL    ? wxOK | wxCANCEL
-                                                              : wxOK;
-        int answer = wxMessageBox(wxString::FromUTF8(text),
-                                  wxString::FromUTF8(qm::LoadString(AFX_IDS_APP_TITLE)), buttons);
-        return answer == wxYES      ? qm::IDYES
-               : answer == wxNO     ? qm::IDNO
-               : answer == wxCANCEL ? qm::IDCANCEL
-                                    : qm::IDOK;
-    }});
+    m_loginQuestion = std::make_unique<qm::gui::LoginQuestionService>();
+    qm::InstallUserServices(
+        {[](const std::string& text, UINT style) {
+             long buttons = (style & 0x0F) == qm::MB_YESNO         ? wxYES_NO
+                            : (style & 0x0F) == qm::MB_YESNOCANCEL ? wxYES_NO | wxCANCEL
+                            : (style & 0x0F) == qm::MB_OKCANCEL    ? wxOK | wxCANCEL
+                                                                   : wxOK;
+             int answer =
+                 wxMessageBox(wxString::FromUTF8(text),
+                              wxString::FromUTF8(qm::LoadString(AFX_IDS_APP_TITLE)), buttons);
+             return answer == wxYES      ? qm::IDYES
+                    : answer == wxNO     ? qm::IDNO
+                    : answer == wxCANCEL ? qm::IDCANCEL
+                                         : qm::IDOK;
+         },
+         m_loginQuestion->AskFunction()});
+    COrlendisView::SetTransferFactory([] { return std::make_unique<qm::HttpFrameTransfer>(); });
     qm::SetProfileKey(m_programKey);
 
     m_docManager = new COrlendisDocManager;
@@ -117,6 +123,8 @@ int COrlendisApp::OnExit() {
         delete m_docManager;
         m_docManager = nullptr;
     }
+    qm::InstallUserServices({});
+    m_loginQuestion.reset();
     m_dispatch.reset();
     if (m_socketsStarted) {
         curl_global_cleanup();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gui/login_dialog.h"
 #include "platform/gui/wx_dispatch.h"
 
 #include <memory>
@@ -31,6 +32,7 @@ private:
     void SaveRecentFiles();
 
     std::unique_ptr<qm::gui::WxDispatch> m_dispatch;
+    std::unique_ptr<qm::gui::LoginQuestionService> m_loginQuestion;
     wxDocManager* m_docManager = nullptr;
     bool m_socketsStarted = false;
 };

@@ -24,6 +24,8 @@ bool COrlendisDoc::OnNewDocument() {
         return false;
     }
     static_cast<qm::OrlendisDocData&>(*this) = qm::OrlendisDocData();
+    // An opened file updates its views itself; a new document starts its view here.
+    UpdateAllViews();
     return true;
 }
 

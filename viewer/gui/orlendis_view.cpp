@@ -48,13 +48,18 @@ private:
 
 } // namespace
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(COrlendisCanvas, wxWindow)
-    EVT_USER_MESSAGE(UM_FETCHDONE, COrlendisCanvas::OnFetchDone) EVT_PAINT(COrlendisCanvas::OnPaint)
-        EVT_SIZE(COrlendisCanvas::OnSize) EVT_LEFT_DOWN(COrlendisCanvas::OnLButtonDown)
-            EVT_LEFT_DCLICK(COrlendisCanvas::OnLButtonDblClk)
-                EVT_CONTEXT_MENU(COrlendisCanvas::OnContextMenu) wxEND_EVENT_TABLE()
+    EVT_USER_MESSAGE(UM_FETCHDONE, COrlendisCanvas::OnFetchDone)
+    EVT_PAINT(COrlendisCanvas::OnPaint)
+    EVT_SIZE(COrlendisCanvas::OnSize)
+    EVT_LEFT_DOWN(COrlendisCanvas::OnLButtonDown)
+    EVT_LEFT_DCLICK(COrlendisCanvas::OnLButtonDblClk)
+    EVT_CONTEXT_MENU(COrlendisCanvas::OnContextMenu)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-                    COrlendisCanvas::COrlendisCanvas(COrlendisView& view, wxWindow* parent)
+COrlendisCanvas::COrlendisCanvas(COrlendisView& view, wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(320, 240), wxFULL_REPAINT_ON_RESIZE),
       m_view(view) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -98,16 +103,18 @@ void COrlendisCanvas::OnContextMenu(wxContextMenuEvent& event) {
                      at == wxDefaultPosition ? wxDefaultPosition : frame->ScreenToClient(at));
 }
 
-wxBEGIN_EVENT_TABLE(COrlendisView, wxView) EVT_MENU_RANGE(ID_ZOOM_25, ID_ZOOM_400,
-                                                          COrlendisView::OnZoom)
+// clang-format off
+wxBEGIN_EVENT_TABLE(COrlendisView, wxView)
+    EVT_MENU_RANGE(ID_ZOOM_25, ID_ZOOM_400, COrlendisView::OnZoom)
     EVT_UPDATE_UI_RANGE(ID_ZOOM_25, ID_ZOOM_400, COrlendisView::OnUpdateZoom)
-        EVT_MENU(ID_ALWAYS_ON_TOP, COrlendisView::OnAlwaysOnTop)
-            EVT_UPDATE_UI(ID_ALWAYS_ON_TOP, COrlendisView::OnUpdateAlwaysOnTop)
-                EVT_MENU(ID_VIEW_TITLEBAR, COrlendisView::OnViewTitleBar)
-                    EVT_UPDATE_UI(ID_VIEW_TITLEBAR,
-                                  COrlendisView::OnUpdateViewTitleBar) wxEND_EVENT_TABLE()
+    EVT_MENU(ID_ALWAYS_ON_TOP, COrlendisView::OnAlwaysOnTop)
+    EVT_UPDATE_UI(ID_ALWAYS_ON_TOP, COrlendisView::OnUpdateAlwaysOnTop)
+    EVT_MENU(ID_VIEW_TITLEBAR, COrlendisView::OnViewTitleBar)
+    EVT_UPDATE_UI(ID_VIEW_TITLEBAR, COrlendisView::OnUpdateViewTitleBar)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-                        void COrlendisView::SetTransferFactory(qm::FrameTransferFactory factory) {
+void COrlendisView::SetTransferFactory(qm::FrameTransferFactory factory) {
     TransferFactory() = std::move(factory);
 }
 
@@ -309,6 +316,19 @@ void COrlendisView::OnDraw(wxDC* dc) {
     text.Trim();
     wxSize extent = dc->GetTextExtent(text);
     dc->DrawText(text, (client.x - extent.x) / 2, (client.y - extent.y) / 2);
+}
+
+void COrlendisView::OnChangeFilename() {
+    wxFrame* frame = dynamic_cast<wxFrame*>(GetFrame());
+    COrlendisDoc* doc = GetDocument();
+    if (!frame || !doc) {
+        return;
+    }
+    wxString title = wxString::FromUTF8(qm::LoadString(AFX_IDS_APP_TITLE));
+    if (doc->GetDocumentSaved() && !doc->GetFilename().empty()) {
+        title = wxFileNameFromPath(doc->GetFilename()) + " - " + title;
+    }
+    frame->SetTitle(title);
 }
 
 wxPrintout* COrlendisView::OnCreatePrintout() {

@@ -46,6 +46,7 @@ public:
     void OnDraw(wxDC* dc) override;
     void OnUpdate(wxView* sender, wxObject* hint) override;
     wxPrintout* OnCreatePrintout() override;
+    void OnChangeFilename() override;
 
     virtual LRESULT OnDownloadDone(WPARAM wParam, LPARAM lParam);
     virtual void OnZoom(wxCommandEvent& event);
