@@ -31,6 +31,10 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+// After gtest: Xlib's macros (None, Bool) would rename gtest's own names.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
 extern char** environ;
 
 namespace {
