@@ -6,13 +6,14 @@
 #include "engine/quillmere_doc.h"
 #include "imaging/avi_writer.h"
 #include "imaging/image.h"
+#include "platform/installed_hook.h"
 #include "platform/tick_clock.h"
 
 #include <cstdio>
 
 namespace {
 
-CActionHandler::Services g_services;
+qm::InstalledHook<CActionHandler::Services> g_services;
 
 constexpr int kBufferTypeAtOnce = 0;
 constexpr int kBufferTypeOverlaid = 1;
@@ -24,11 +25,11 @@ bool HasFile(const CImageEntry& record) {
 } // namespace
 
 void CActionHandler::InstallServices(Services services) {
-    g_services = std::move(services);
+    g_services.Install(std::move(services));
 }
 
-const CActionHandler::Services& CActionHandler::GetServices() {
-    return g_services;
+CActionHandler::Services CActionHandler::GetServices() {
+    return g_services.Get();
 }
 
 CActionHandler::CActionHandler() = default;
@@ -53,7 +54,7 @@ BOOL CActionHandler::Start() {
     capture->InvalidateParent(FALSE);
 
     const CCaptureSettings& settings = m_pDoc->m_captureSettings;
-    CKestraLibrary* sound = g_services.soundLibrary;
+    CKestraLibrary* sound = GetServices().soundLibrary;
     if (!m_soundObject && settings.m_alarmRecording && settings.m_recordSound && sound &&
         sound->IsBound()) {
         void* object = sound->KESTRA_CreateObject();
@@ -79,8 +80,9 @@ void CActionHandler::Stop() {
 }
 
 void CActionHandler::CloseSound() {
-    if (m_soundObject && g_services.soundLibrary) {
-        g_services.soundLibrary->KESTRA_CloseKestra(m_soundObject);
+    CKestraLibrary* sound = GetServices().soundLibrary;
+    if (m_soundObject && sound) {
+        sound->KESTRA_CloseKestra(m_soundObject);
     }
     m_soundObject = nullptr;
 }
@@ -241,20 +243,21 @@ void CActionHandler::QueueImage(std::unique_ptr<CImageEntry> record) {
 
 void CActionHandler::RunAlarmActions() {
     const CEventSettings& events = m_pDoc->m_eventSettings;
-    if (events.m_playSound && g_services.playSound) {
-        g_services.playSound(events.m_soundFile);
+    const Services services = GetServices();
+    if (events.m_playSound && services.playSound) {
+        services.playSound(events.m_soundFile);
     }
     if (events.m_minimizeForeground) {
         MinimizeForegroundWindow();
     }
-    if (events.m_bringToForeground && g_services.bringToForeground) {
-        g_services.bringToForeground(*m_pDoc);
+    if (events.m_bringToForeground && services.bringToForeground) {
+        services.bringToForeground(*m_pDoc);
     }
 }
 
 void CActionHandler::SetTrayIconState(int state) const {
-    if (g_services.setTrayIconState) {
-        g_services.setTrayIconState(state);
+    if (auto setState = GetServices().setTrayIconState) {
+        setState(state);
     }
 }
 
@@ -366,7 +369,7 @@ void CActionHandler::StopAviRecording(BOOL keep) {
 }
 
 void CActionHandler::OnAudioData(const BYTE* buffer, DWORD length) {
-    CKestraLibrary* sound = g_services.soundLibrary;
+    CKestraLibrary* sound = GetServices().soundLibrary;
     if (!m_soundObject || !sound || !m_recorder) {
         return;
     }

@@ -49,7 +49,8 @@ public:
         std::function<void(int state)> setTrayIconState;
     };
     static void InstallServices(Services services);
-    static const Services& GetServices();
+    // A copy: any thread may ask while the program installs.
+    static Services GetServices();
 
     // Quiet checks tolerated before the alarm count, or the recording, ends.
     static constexpr int kHoldOffChecks = 10;

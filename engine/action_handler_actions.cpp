@@ -176,7 +176,7 @@ void CActionHandler::MinimizeForegroundWindow() {
         return;
     }
     m_lastMinimize.store(now);
-    if (const auto& minimize = GetServices().minimizeForegroundWindow) {
+    if (auto minimize = GetServices().minimizeForegroundWindow) {
         minimize();
     }
 }

@@ -1,20 +1,17 @@
 #include "engine/action_transports.h"
 
-#include <mutex>
+#include "platform/installed_hook.h"
 
 namespace {
 
-std::mutex g_mutex;
-CActionTransports g_transports;
+qm::InstalledHook<CActionTransports> g_transports;
 
 } // namespace
 
 void InstallActionTransports(CActionTransports transports) {
-    std::lock_guard lock(g_mutex);
-    g_transports = std::move(transports);
+    g_transports.Install(std::move(transports));
 }
 
 CActionTransports GetActionTransports() {
-    std::lock_guard lock(g_mutex);
-    return g_transports;
+    return g_transports.Get();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/win_types.h"
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,10 @@ public:
     // FALSE when the upload could not start (one is running, no target).
     virtual BOOL StartUpload() = 0;
     virtual BOOL IsRunning() const = 0;
+    // Percent of the current or last run, for the status bar; 100 once a run completed.
+    virtual int GetProgress() const { return 0; }
+    // When the last run completed; 0 before.
+    virtual std::time_t GetLastUpload() const { return 0; }
 };
 
 // What the alarm engine's actions need of the network services, which lie above the engine.

@@ -1,24 +1,18 @@
 #include "engine/keyword_expansion.h"
 
-#include <mutex>
+#include "platform/installed_hook.h"
 
 namespace {
 
-std::mutex g_mutex;
-KeywordExpander g_expander;
+qm::InstalledHook<KeywordExpander> g_expander;
 
 } // namespace
 
 void InstallKeywordExpander(KeywordExpander expander) {
-    std::lock_guard lock(g_mutex);
-    g_expander = std::move(expander);
+    g_expander.Install(std::move(expander));
 }
 
 std::string ExpandKeywords(CQuillmereDoc* doc, const std::string& text, const CImageEntry* record) {
-    KeywordExpander expander;
-    {
-        std::lock_guard lock(g_mutex);
-        expander = g_expander;
-    }
+    KeywordExpander expander = g_expander.Get();
     return expander ? expander(doc, text, record) : text;
 }

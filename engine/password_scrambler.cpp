@@ -52,3 +52,11 @@ std::string UnscramblePassword(const std::string& stored) {
     }
     return password;
 }
+
+bool UnscrambleIfScrambled(const std::string& stored, std::string& password) {
+    if (stored.empty() || stored.size() % 4 != 0) {
+        return false;
+    }
+    password = UnscramblePassword(stored);
+    return ScramblePassword(password) == stored;
+}

@@ -8,3 +8,6 @@ std::string ScramblePassword(const std::string& password);
 
 // The password of a stored form; a form beginning with "plain:" (any case) holds it in clear.
 std::string UnscramblePassword(const std::string& stored);
+
+// True when stored is exactly the scrambled form of a password, which it then gives.
+bool UnscrambleIfScrambled(const std::string& stored, std::string& password);

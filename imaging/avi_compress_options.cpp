@@ -1,10 +1,9 @@
 #include "imaging/avi_compress_options.h"
 
 #include "imaging/avi_container.h"
+#include "platform/installed_hook.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
-
-#include <mutex>
 
 namespace qm {
 
@@ -13,8 +12,7 @@ namespace {
 constexpr char kValueName[] = "AVI_Compression";
 constexpr DWORD kDefaultQuality = 7500;
 
-std::mutex g_dialogMutex;
-AviOptionsDialog g_dialog;
+InstalledHook<AviOptionsDialog> g_dialog;
 
 // Field order of the record; the four pointer and size fields sit between dwFlags and
 // dwInterleaveEvery and stay zero.
@@ -90,16 +88,11 @@ BOOL WriteAviCompression(const AVICOMPRESSOPTIONS& options) {
 }
 
 void InstallAviOptionsDialog(AviOptionsDialog dialog) {
-    std::lock_guard lock(g_dialogMutex);
-    g_dialog = std::move(dialog);
+    g_dialog.Install(std::move(dialog));
 }
 
 BOOL ShowAviOptionsDialog(wxWindow* owner, AVICOMPRESSOPTIONS& options) {
-    AviOptionsDialog dialog;
-    {
-        std::lock_guard lock(g_dialogMutex);
-        dialog = g_dialog;
-    }
+    AviOptionsDialog dialog = g_dialog.Get();
     return dialog ? dialog(owner, options) : TRUE;
 }
 

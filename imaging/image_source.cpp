@@ -4,6 +4,7 @@
 #include "imaging/image.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 
@@ -19,6 +20,8 @@ int CImageSourceClient::GetRotation() const {
     const CImageSourceSettings* settings = GetSourceSettings();
     return settings ? settings->m_rotateMirror : 0;
 }
+
+void CImageSourceClient::ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>&) {}
 
 CImageSource::CImageSource(CImageSourceClient* client) : m_pFirstClient(client) {}
 
@@ -88,6 +91,7 @@ BOOL CImageSource::AddClient(CImageSourceClient* client) {
     CImageSourceClient* previous = m_pFirstClient;
     m_otherClients.push_back(previous);
     m_pFirstClient = client;
+    OnClientsChanged();
     SetPreview(FALSE);
     return previous && previous->m_sourceOpen;
 }
@@ -105,6 +109,7 @@ void CImageSource::RemoveClient(CImageSourceClient* client) {
     } else {
         std::erase(m_otherClients, client);
     }
+    OnClientsChanged();
 }
 
 CImageSourceClient* CImageSource::GetNextClient(const CImageSourceClient* client) const {
@@ -173,7 +178,10 @@ void CImageSource::SetFrameFormat(const void* format, std::size_t size) {
 void MakeDeviceNamesUnique(std::vector<std::string>& names) {
     std::map<std::string, int> seen;
     for (std::string& name : names) {
-        int count = seen[name]++;
+        std::string key = name;
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        int count = seen[key]++;
         if (count > 0) {
             name += " #" + std::to_string(count);
         }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ public:
 
     // The "Rotate and Mirrored" value of the window's settings, 0 without settings.
     int GetRotation() const;
+    // Lets a device source write back what the device accepted (size, depth, input, channel),
+    // under whatever guards the window's settings. Without settings nothing changes.
+    virtual void ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change);
+    // A source that reconfigures its device for a dialog stops and restarts the window's
+    // processing around it. TRUE when the window runs afterwards.
+    virtual void StopForSourceDialog() {}
+    virtual BOOL StartAfterSourceDialog() { return FALSE; }
 
     std::unique_ptr<CImage> m_currentFrame;
     BOOL m_waiting = FALSE;       // asked for a frame, none delivered yet
@@ -88,6 +96,9 @@ public:
     int GetSharedInterval() const;
 
 protected:
+    // Called after the client list changed (AddClient, RemoveClient): a source whose device
+    // thread notifies the first client updates that, and drops a frame meant for the old one.
+    virtual void OnClientsChanged() {}
     // Converts the frame into the client's current frame, posts UM_NEWFRAME and ends its wait.
     void ServeClient(CImageSourceClient& client, const BITMAPINFOHEADER& format, const BYTE* bits,
                      std::size_t length, int rotation);
@@ -111,6 +122,6 @@ private:
     std::vector<std::uint64_t> m_frameFormat; // 8-byte units keep the header aligned
 };
 
-// Names a device list's repeated names apart: every further device of a name becomes
-// "name #1", "name #2", ... in list order, the first keeps the plain name.
+// Names a device list's repeated names apart: every further device of a name, compared ignoring
+// case, becomes "name #1", "name #2", ... in list order; the first keeps the plain name.
 void MakeDeviceNamesUnique(std::vector<std::string>& names);

@@ -9,15 +9,6 @@ namespace {
 
 constexpr const char* kPasswordValue = "HttpServerPassword";
 
-// A value in the scrambled form is exactly what scrambling its password gives back.
-bool UnscrambleStored(const std::string& stored, std::string& password) {
-    if (stored.empty() || stored.size() % 4 != 0) {
-        return false;
-    }
-    password = UnscramblePassword(stored);
-    return ScramblePassword(password) == stored;
-}
-
 } // namespace
 
 CHttpServerSettings LoadHttpServerSettings() {
@@ -41,7 +32,7 @@ CHttpServerSettings LoadHttpServerSettings() {
 
     bool rewrite = false;
     settings.passwordHash =
-        HttpPasswordHashFromStored(key.ReadString(kPasswordValue), UnscrambleStored, rewrite);
+        HttpPasswordHashFromStored(key.ReadString(kPasswordValue), UnscrambleIfScrambled, rewrite);
     if (rewrite) {
         key.WriteString(kPasswordValue, settings.passwordHash);
     }

@@ -50,6 +50,8 @@ public:
 
     BOOL StartUpload() override { return m_uploader.StartUpload(); }
     BOOL IsRunning() const override { return m_uploader.IsRunning(); }
+    int GetProgress() const override { return m_uploader.GetProgress(); }
+    std::time_t GetLastUpload() const override { return m_uploader.GetLastUpload(); }
 
 private:
     CFtpUploader m_uploader;

@@ -1,28 +1,22 @@
 #include "platform/user_services.h"
 
+#include "platform/installed_hook.h"
+
 #include <cstdio>
-#include <mutex>
 
 namespace qm {
 namespace {
 
-std::mutex g_mutex;
-UserServices g_services;
+InstalledHook<UserServices> g_services;
 
 } // namespace
 
 void InstallUserServices(UserServices services) {
-    std::lock_guard lock(g_mutex);
-    g_services = std::move(services);
+    g_services.Install(std::move(services));
 }
 
 int MessageBox(const std::string& text, UINT style) {
-    std::function<int(const std::string&, UINT)> show;
-    {
-        std::lock_guard lock(g_mutex);
-        show = g_services.messageBox;
-    }
-    if (show) {
+    if (auto show = g_services.Get().messageBox) {
         return show(text, style);
     }
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -31,11 +25,7 @@ int MessageBox(const std::string& text, UINT style) {
 }
 
 int AskLogin(const LoginQuestion& question, LoginAnswer& answer) {
-    std::function<int(const LoginQuestion&, LoginAnswer&)> ask;
-    {
-        std::lock_guard lock(g_mutex);
-        ask = g_services.askLogin;
-    }
+    auto ask = g_services.Get().askLogin;
     if (!ask) {
         return IDCANCEL;
     }

@@ -7,6 +7,7 @@
 #include "engine/quillmere_doc.h"
 #include "imaging/gui/screen_source.h"
 #include "imaging/image.h"
+#include "imaging/vfw_source.h"
 #include "platform/kestra/kestra.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+constexpr int kVfwSourceType = 1;
 constexpr int kDeviceSourceType = 2;
 constexpr int kUrlSourceType = 3;
 constexpr int kScreenSourceType = 4;
@@ -76,6 +78,10 @@ void CCaptureWnd::SetMultiviewWindow(HWND window) {
     g_multiviewWnd = window;
 }
 
+HWND CCaptureWnd::GetMultiviewWindow() {
+    return g_multiviewWnd;
+}
+
 const CImageSourceSettings* CCaptureWnd::GetSourceSettings() const {
     return m_pSettings;
 }
@@ -92,6 +98,26 @@ void CCaptureWnd::SetConfig(CCaptureSettings* settings) {
     if (CQuillmereDoc* doc = GetDocument()) {
         doc->SetCaptureControl(this);
     }
+}
+
+void CCaptureWnd::ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change) {
+    if (!m_pSettings) {
+        return;
+    }
+    CQuillmereDoc* doc = GetDocument();
+    std::unique_lock<std::mutex> lock;
+    if (doc) {
+        lock = doc->LockSettings();
+    }
+    change(*m_pSettings);
+}
+
+void CCaptureWnd::StopForSourceDialog() {
+    Stop(FALSE);
+}
+
+BOOL CCaptureWnd::StartAfterSourceDialog() {
+    return Start();
 }
 
 int CCaptureWnd::GetFrameInterval() const {
@@ -139,9 +165,8 @@ void CCaptureWnd::GetInputs(std::vector<std::string>& names, std::vector<int>& i
 }
 
 BOOL CCaptureWnd::GetDriverList(std::vector<std::string>& names) {
-    // The numbered capture drivers come with their source; until then there are none.
     names.clear();
-    return TRUE;
+    return CVfwSource::EnumDevices(names);
 }
 
 BOOL CCaptureWnd::CanPreview() {
@@ -218,6 +243,9 @@ BOOL CCaptureWnd::SetLearnMask(BOOL on) {
 }
 
 CImageSource* CCaptureWnd::MakeSource(int type) {
+    if (type == kVfwSourceType) {
+        return new CVfwSource(this);
+    }
     if (type == kScreenSourceType) {
         return new CScreenSource(this);
     }

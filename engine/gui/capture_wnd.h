@@ -38,6 +38,9 @@ public:
     int GetFrameInterval() override { return std::as_const(*this).GetFrameInterval(); }
     void Invalidate(BOOL erase) override;
     void InvalidateParent(BOOL erase) override;
+    void ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change) override;
+    void StopForSourceDialog() override;
+    BOOL StartAfterSourceDialog() override;
 
     // Forwarded to the image source.
     virtual BOOL ShowSettingsDialog(int id);
@@ -105,6 +108,7 @@ public:
 
     // The multiview window, which hears of every new frame; null while there is none.
     static void SetMultiviewWindow(HWND window);
+    static HWND GetMultiviewWindow();
 
 protected:
     // The image source of a type: the screen source for 4, the plain source (no source) for

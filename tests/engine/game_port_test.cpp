@@ -1,5 +1,6 @@
 #include "engine/game_port.h"
 #include "platform/joystick.h"
+#include "support/scoped_engine_services.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -9,9 +10,6 @@ namespace {
 // Joysticks that read as the test sets them; a missing number is unplugged.
 class FakeJoysticks : public qm::JoystickSource {
 public:
-    FakeJoysticks() { qm::InstallJoystickSource(this); }
-    ~FakeJoysticks() override { qm::InstallJoystickSource(nullptr); }
-
     bool Read(int number, qm::JoystickState& state) override {
         auto found = m_sticks.find(number);
         if (found == m_sticks.end()) {
@@ -22,6 +20,9 @@ public:
     }
 
     std::map<int, qm::JoystickState> m_sticks;
+
+private:
+    qm::test::ScopedEngineServices m_wired{{.joysticks = this}};
 };
 
 // The lowest axis position that reads as percent of -32767..32767.

@@ -2,6 +2,7 @@
 #include "engine/ini_file.h"
 #include "image_store_camera.h"
 #include "platform/tick_clock.h"
+#include "support/scoped_engine_services.h"
 
 #include <filesystem>
 #include <fstream>
@@ -139,9 +140,10 @@ TEST(ImageStore, TwoLevelTemplateMakesBothFoldersAndNodes) {
     camera.Doc().m_captureSettings.m_useSubFolder = TRUE;
     camera.Doc().m_captureSettings.m_subFolderTemplate = "&CurrentTime%Y&/&CurrentTime%m%d&/";
     qm::SetTimeSource([] { return kCaptureTime; });
-    InstallKeywordExpander([](CQuillmereDoc*, const std::string& text, const CImageEntry* record) {
-        return qm::test::ExpandTimeKeywords(text, record, qm::CurrentTime());
-    });
+    qm::test::ScopedEngineServices wired(
+        {.keywordExpander = [](CQuillmereDoc*, const std::string& text, const CImageEntry* record) {
+            return qm::test::ExpandTimeKeywords(text, record, qm::CurrentTime());
+        }});
     camera.ScanAndRead();
     RecordingView view;
     camera.Doc().AddView(&view);
@@ -167,7 +169,6 @@ TEST(ImageStore, TwoLevelTemplateMakesBothFoldersAndNodes) {
     EXPECT_EQ(third->m_pFolder, camera.Doc().GetImages().front()->m_pFolder);
 
     camera.Doc().RemoveView(&view);
-    InstallKeywordExpander(nullptr);
     qm::SetTimeSource(nullptr);
 }
 

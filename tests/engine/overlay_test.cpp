@@ -1,6 +1,7 @@
 #include "engine/image_entry.h"
 #include "engine/overlay_text.h"
 #include "image_store_camera.h"
+#include "support/scoped_engine_services.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -170,16 +171,19 @@ TEST_F(Overlay, UnreadablePictureIsLeftAlone) {
 }
 
 TEST_F(Overlay, TitleKeywordsAreExpandedForTheRecord) {
-    InstallKeywordExpander([](CQuillmereDoc*, const std::string& text, const CImageEntry* record) {
-        return qm::test::ExpandTimeKeywords(text, record, 0);
-    });
     m_camera.Doc().m_eventSettings.m_titleText = "&ImageTime%H:%M:%S&";
     m_camera.Doc().m_eventSettings.m_titlePosition = 4;
     auto night = m_camera.NewPicture(EVT_TIMER, kCaptureTime);
     auto later = m_camera.NewPicture(EVT_TIMER, kCaptureTime + 3600 * 5 + 60 * 11 + 17);
-    night->ApplyOverlay();
-    later->ApplyOverlay();
-    InstallKeywordExpander(nullptr);
+    {
+        qm::test::ScopedEngineServices wired(
+            {.keywordExpander = [](CQuillmereDoc*, const std::string& text,
+                                   const CImageEntry* record) {
+                return qm::test::ExpandTimeKeywords(text, record, 0);
+            }});
+        night->ApplyOverlay();
+        later->ApplyOverlay();
+    }
     // Different times give different title pixels.
     const CImage& a = *night->GetImage();
     const CImage& b = *later->GetImage();

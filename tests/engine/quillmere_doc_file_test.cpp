@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/user_services.h"
+#include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -32,15 +33,8 @@ protected:
     CameraDocument() {
         qm::SetProfileKey("SOFTWARE\\Merrowin\\Quillmere");
         CQuillmereDoc::SetTemplateFile((m_dir / "Default.qm").string());
-        qm::InstallUserServices({[this](const std::string& text, UINT) {
-            m_messages.push_back(text);
-            return qm::IDOK;
-        }});
     }
-    ~CameraDocument() override {
-        qm::InstallUserServices({});
-        CQuillmereDoc::SetTemplateFile("");
-    }
+    ~CameraDocument() override { CQuillmereDoc::SetTemplateFile(""); }
 
     std::string Path(const std::string& name) const { return (m_dir / name).string(); }
     void Write(const std::string& name, const std::string& text) const {
@@ -64,6 +58,10 @@ protected:
 
     qm::test::TempDir m_dir;
     std::vector<std::string> m_messages;
+    qm::test::ScopedEngineServices m_wired{{.user = {[this](const std::string& text, UINT) {
+                                                m_messages.push_back(text);
+                                                return qm::IDOK;
+                                            }}}};
 };
 
 TEST_F(CameraDocument, NewCameraTakesTheTemplateAndKeepsItsForeignLines) {

@@ -1,6 +1,7 @@
 #include "action_handler_fake_capture.h"
 #include "image_store_camera.h"
 #include "platform/joystick.h"
+#include "support/scoped_engine_services.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,6 @@ public:
 
 class OneJoystick : public qm::JoystickSource {
 public:
-    OneJoystick() { qm::InstallJoystickSource(this); }
-    ~OneJoystick() override { qm::InstallJoystickSource(nullptr); }
     bool Read(int number, qm::JoystickState& state) override {
         if (number != 1 || !m_plugged) {
             return false;
@@ -33,6 +32,9 @@ public:
     }
     qm::JoystickState m_state;
     bool m_plugged = true;
+
+private:
+    qm::test::ScopedEngineServices m_wired{{.joysticks = this}};
 };
 
 std::time_t LocalTime(int day, int hour, int minute) {

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/capture/capture_device.h"
+#include "platform/dispatch.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The hand-over of a capture device's frames to the GUI thread. The device's streaming thread
+// copies a frame into the one pending buffer and posts UM_FILEREADY to the notify window; while a
+// frame waits there, newer ones are dropped, so a busy GUI thread gets at most one frame per
+// delivery and never a queue of them. During a settling time after the device was switched to
+// another input or channel, frames are ignored. The frame lock guards everything here.
+class CSampleGrabberCB : public CCaptureSink {
+public:
+    // The window that hears of pending frames (the source's first client); a frame pending for
+    // the previous one is dropped.
+    void SetNotifyWindow(HWND window);
+    // Frames are ignored until the tick (0: none are).
+    void SettleUntil(std::uint64_t tick);
+    // Drops a pending frame, so nothing captured before is handed out later.
+    void Discard();
+    // On the GUI thread: swaps the pending frame into frame; false when none is pending.
+    bool TakeFrame(std::vector<BYTE>& frame, BITMAPINFOHEADER& header);
+    // Whether a frame came that could not be converted, since the last call.
+    bool TakeUnconvertible();
+    // The error text of a stream that ended, once.
+    std::optional<std::string> TakeStreamError();
+
+    // On the streaming thread: copies the sample unless one is pending or the device settles.
+    long BufferCB(double sampleTime, const BYTE* buffer, long length);
+
+    void OnCaptureFrame(const BITMAPINFOHEADER& header, const BYTE* bits,
+                        std::size_t length) override;
+    void OnCaptureError(const std::string& text) override;
+    void OnUnconvertibleFrame() override;
+
+private:
+    std::mutex m_frameLock;
+    HWND m_notifyWindow = nullptr;
+    std::uint64_t m_settleUntil = 0;
+    bool m_pending = false;
+    bool m_unconvertible = false;
+    std::vector<BYTE> m_pendingFrame;
+    BITMAPINFOHEADER m_sampleHeader{};
+    BITMAPINFOHEADER m_pendingHeader{};
+    std::optional<std::string> m_streamError;
+};

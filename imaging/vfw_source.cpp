@@ -1,0 +1,231 @@
+#include "imaging/vfw_source.h"
+
+#include "imaging/capture_dialogs.h"
+#include "imaging/capture_source_strings.h"
+#include "platform/capture/capture_device_list.h"
+#include "platform/string_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <strings.h>
+
+namespace {
+
+constexpr int kVfwSourceType = 1;
+constexpr std::size_t kMaxDrivers = 10;
+constexpr int kFormatDialog = 0;
+constexpr int kSourceDialog = 1;
+constexpr std::uint32_t kMillisecondsPerSecond = 1000;
+
+std::string Trim(const std::string& text) {
+    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+    auto begin = std::find_if(text.begin(), text.end(), notSpace);
+    auto end = std::find_if(text.rbegin(), text.rend(), notSpace).base();
+    return begin < end ? std::string(begin, end) : std::string();
+}
+
+} // namespace
+
+CVfwSource::CVfwSource(CImageSourceClient* client) : CImageSource(client) {}
+
+CVfwSource::~CVfwSource() {
+    Close();
+}
+
+int CVfwSource::GetType() {
+    return kVfwSourceType;
+}
+
+std::vector<CCaptureDeviceInfo> CVfwSource::ListDrivers(std::vector<std::string>& names) {
+    std::vector<CCaptureDeviceInfo> drivers = ListCaptureDevices();
+    if (drivers.size() > kMaxDrivers) {
+        drivers.resize(kMaxDrivers);
+    }
+    names.clear();
+    for (const CCaptureDeviceInfo& driver : drivers) {
+        names.push_back(Trim(driver.name));
+    }
+    MakeDeviceNamesUnique(names);
+    return drivers;
+}
+
+BOOL CVfwSource::EnumDevices(std::vector<std::string>& names) {
+    ListDrivers(names);
+    return TRUE;
+}
+
+BOOL CVfwSource::Open() {
+    m_errorText.clear();
+    if (m_device) {
+        m_device->Close();
+        m_device.reset();
+    }
+    m_driverIndex = -1;
+    const CImageSourceSettings* settings = m_pFirstClient->GetSourceSettings();
+    const std::string deviceName = settings ? settings->m_deviceName : std::string();
+    std::vector<std::string> names;
+    const std::vector<CCaptureDeviceInfo> drivers = ListDrivers(names);
+    const auto found = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+        return strcasecmp(name.c_str(), deviceName.c_str()) == 0;
+    });
+    if (found == names.end()) {
+        m_errorText = qm::FormatString(IDS_DRIVER_NOT_FOUND, deviceName.c_str());
+        return FALSE;
+    }
+    const auto index = static_cast<std::size_t>(found - names.begin());
+    m_infoText = drivers[index].version;
+    m_device = MakeCaptureDevice(drivers[index]);
+    if (!m_device->Open()) {
+        m_errorText = qm::FormatString(IDS_DRIVER_NOT_OPENED, deviceName.c_str());
+        m_device.reset();
+        return FALSE;
+    }
+    m_driverIndex = static_cast<int>(index);
+    SetFrameRateFromTimer();
+    SetFormat(settings->m_resetFormat);
+    Resume();
+    return TRUE;
+}
+
+void CVfwSource::SetFrameRateFromTimer() {
+    const CImageSourceSettings* settings = m_pFirstClient->GetSourceSettings();
+    if (!m_device || !settings || settings->m_motionCheckPeriod <= 0) {
+        return;
+    }
+    // The motion-check period in microseconds per frame, as a fraction of a second.
+    std::uint32_t numerator = static_cast<std::uint32_t>(settings->m_motionCheckPeriod);
+    std::uint32_t denominator = kMillisecondsPerSecond;
+    m_device->SetFrameInterval(numerator, denominator);
+}
+
+BOOL CVfwSource::SetFormat(BOOL apply) {
+    if (!m_device) {
+        return FALSE;
+    }
+    const CImageSourceSettings* settings = m_pFirstClient->GetSourceSettings();
+    CCaptureFormat format;
+    if (apply && settings) {
+        if (!m_device->ChooseFormat(settings->m_width, settings->m_height, format)) {
+            return FALSE;
+        }
+        return SetFormat(FALSE);
+    }
+    if (!m_device->GetFormat(format)) {
+        return FALSE;
+    }
+    m_pFirstClient->ChangeSourceSettings([&format](CImageSourceSettings& changed) {
+        changed.m_width = format.width;
+        changed.m_height = format.height;
+        changed.m_depth = 24;
+    });
+    SetFrameRateFromTimer();
+    return TRUE;
+}
+
+BOOL CVfwSource::Resume() {
+    if (!m_device) {
+        return FALSE;
+    }
+    if (m_device->IsStreaming()) {
+        return TRUE;
+    }
+    // Devices deliver only formats that can be shown: one they cannot change gets the nearest.
+    CCaptureFormat format;
+    if (m_device->GetFormat(format) && !IsConvertiblePixelFormat(format.pixelFormat)) {
+        m_device->ChooseFormat(format.width, format.height, format);
+    }
+    m_grabber.SetNotifyWindow(m_pFirstClient->GetSafeHwnd());
+    if (!m_device->StartStreaming(&m_grabber)) {
+        m_errorText = m_device->GetErrorText();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+CImage* CVfwSource::RequestFrame(CImageSourceClient*) {
+    // The device streams all the time; the client waits for the next frame.
+    return nullptr;
+}
+
+void CVfwSource::OnFileReady() {
+    if (std::optional<std::string> error = m_grabber.TakeStreamError()) {
+        m_errorText = *error;
+    }
+    if (m_grabber.TakeUnconvertible()) {
+        m_errorText = qm::LoadString(IDS_DRIVER_CANNOT_SAVE_IMAGES);
+    }
+    BITMAPINFOHEADER header{};
+    if (!m_grabber.TakeFrame(m_frame, header)) {
+        return;
+    }
+    SetFrameFormat(&header, sizeof(header));
+    HandOutFrame(header, m_frame.data(), m_frame.size(), m_pFirstClient->GetRotation());
+}
+
+void CVfwSource::Close() {
+    if (m_device) {
+        m_device->Close();
+        m_device.reset();
+    }
+    m_grabber.Discard();
+}
+
+BOOL CVfwSource::CanPreview() {
+    // No device draws into the window by itself.
+    return FALSE;
+}
+
+std::string CVfwSource::GetSourceInfo() {
+    return m_infoText;
+}
+
+void CVfwSource::GetSettingsDialogs(std::vector<std::string>& names, std::vector<int>& ids) {
+    if (!m_device) {
+        return;
+    }
+    names.push_back(qm::LoadString(IDS_VIDEO_FORMAT));
+    ids.push_back(kFormatDialog);
+    names.push_back(qm::LoadString(IDS_VIDEO_SOURCE));
+    ids.push_back(kSourceDialog);
+}
+
+BOOL CVfwSource::ShowSettingsDialog(int id) {
+    CCaptureDialogs* dialogs = GetCaptureDialogs();
+    if (!m_device || !dialogs || (id != kFormatDialog && id != kSourceDialog)) {
+        return FALSE;
+    }
+    // A window that was not processing frames is not started by a dialog.
+    const BOOL wasRunning = m_pFirstClient->m_running;
+    m_pFirstClient->StopForSourceDialog();
+    BOOL result = FALSE;
+    HWND owner = m_pFirstClient->GetSafeHwnd();
+    if (id == kFormatDialog) {
+        CCaptureFormatChoice choice;
+        CCaptureFormat format;
+        if (m_device->GetFormat(format)) {
+            choice.width = format.width;
+            choice.height = format.height;
+        }
+        m_device->StopStreaming();
+        result = dialogs->ShowFormatDialog(owner, *m_device, choice);
+        if (result) {
+            m_pFirstClient->ChangeSourceSettings([&choice](CImageSourceSettings& changed) {
+                changed.m_width = choice.width;
+                changed.m_height = choice.height;
+            });
+            m_device->ChooseFormat(choice.width, choice.height, format);
+        }
+    } else {
+        result = dialogs->ShowControlsDialog(owner, *m_device, true);
+    }
+    SetFormat(FALSE);
+    Resume();
+    if (wasRunning) {
+        m_pFirstClient->StartAfterSourceDialog();
+    }
+    return result;
+}
+
+void CVfwSource::OnClientsChanged() {
+    m_grabber.SetNotifyWindow(m_pFirstClient ? m_pFirstClient->GetSafeHwnd() : nullptr);
+}

@@ -1,0 +1,89 @@
+#include "platform/capture/capture_device.h"
+
+#include "platform/capture/capture_strings.h"
+#include "platform/string_table.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Native formats in the order they are preferred: cheapest to convert first.
+constexpr std::array<std::uint32_t, 4> kPreferredFormats = {kPixelFormatYuyv, kPixelFormatMjpeg,
+                                                            kPixelFormatRgb24, kPixelFormatBgr24};
+
+} // namespace
+
+CCaptureDevice::~CCaptureDevice() = default;
+
+bool CCaptureDevice::ChooseFormat(int width, int height, CCaptureFormat& chosen) {
+    const std::vector<CCaptureFormatInfo> formats = EnumFormats();
+    std::uint32_t pixelFormat = 0;
+    for (std::uint32_t preferred : kPreferredFormats) {
+        if (std::any_of(formats.begin(), formats.end(),
+                        [preferred](const auto& info) { return info.pixelFormat == preferred; })) {
+            pixelFormat = preferred;
+            break;
+        }
+    }
+    if (pixelFormat == 0) {
+        SetErrorText(qm::LoadString(IDS_CAPTURE_NO_FORMAT));
+        return false;
+    }
+    chosen = CCaptureFormat{};
+    chosen.pixelFormat = pixelFormat;
+    chosen.width = width;
+    chosen.height = height;
+    return SetFormat(chosen);
+}
+
+bool CCaptureDevice::StartStreaming(CCaptureSink* sink) {
+    if (IsStreaming()) {
+        return true;
+    }
+    CCaptureFormat format;
+    if (!GetFormat(format) || !m_converter.SetFormat(format)) {
+        SetErrorText(qm::LoadString(IDS_CAPTURE_NO_FORMAT));
+        return false;
+    }
+    m_dib.resize(m_converter.GetDibSize());
+    if (!BeginStream()) {
+        return false;
+    }
+    m_sink = sink;
+    m_streamError.clear();
+    m_stop = false;
+    m_thread = std::thread([this] { StreamLoop(); });
+    return true;
+}
+
+void CCaptureDevice::StopStreaming() {
+    if (!IsStreaming()) {
+        return;
+    }
+    m_stop = true;
+    WakeStream();
+    m_thread.join();
+    EndStream();
+    m_sink = nullptr;
+}
+
+void CCaptureDevice::StreamLoop() {
+    while (!m_stop) {
+        if (CaptureNext() == CaptureResult::End) {
+            if (!m_stop) {
+                m_sink->OnCaptureError(m_streamError);
+            }
+            return;
+        }
+    }
+}
+
+bool CCaptureDevice::DeliverRaw(const BYTE* raw, std::size_t length) {
+    if (!m_converter.Convert(raw, length, m_dib.data())) {
+        m_sink->OnUnconvertibleFrame();
+        return false;
+    }
+    m_sink->OnCaptureFrame(m_converter.GetHeader(), m_dib.data(), m_dib.size());
+    return true;
+}

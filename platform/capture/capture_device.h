@@ -1,0 +1,148 @@
+#pragma once
+
+#include "platform/capture/capture_format.h"
+#include "platform/win_types.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Connector types of video inputs, numbered as capture cards' routing names them.
+constexpr int kInputTypeTuner = 1;
+constexpr int kInputTypeComposite = 2;
+constexpr int kInputTypeSVideo = 3;
+
+struct CCaptureFrameSize {
+    int width = 0;
+    int height = 0;
+};
+
+struct CCaptureFormatInfo {
+    std::uint32_t pixelFormat = 0;
+    std::string description;
+    std::vector<CCaptureFrameSize> sizes; // empty: any size the device accepts
+};
+
+struct CCaptureInput {
+    std::string name;
+    int type = kInputTypeComposite;
+};
+
+// A picture control (brightness, contrast, ...) with its range.
+struct CCaptureDeviceControl {
+    std::uint32_t id = 0;
+    std::string name;
+    int minimum = 0;
+    int maximum = 0;
+    int step = 1;
+    int defaultValue = 0;
+};
+
+// Frequencies are in units of 62.5 kHz, or of 62.5 Hz when lowUnits is set.
+struct CCaptureTuner {
+    bool lowUnits = false;
+    std::uint32_t rangeLow = 0;
+    std::uint32_t rangeHigh = 0;
+};
+
+// Where a streaming device hands its frames: 24-bit bottom-up DIB frames, on the device's
+// streaming thread. A stream that ends on its own (device gone, broken answers) reports its
+// error text once and delivers nothing more.
+class CCaptureSink {
+public:
+    virtual void OnCaptureFrame(const BITMAPINFOHEADER& header, const BYTE* bits,
+                                std::size_t length) = 0;
+    virtual void OnCaptureError(const std::string& text) = 0;
+    // A frame the device sent that could not be made into a picture.
+    virtual void OnUnconvertibleFrame() {}
+
+protected:
+    ~CCaptureSink() = default;
+};
+
+// One capture device: its formats, sizes and rates, inputs, tuner and picture controls, and a
+// streaming thread that converts every frame and gives it to a sink. Opening claims the device;
+// a device that another stream holds refuses. All calls but the sink's come from one thread.
+class CCaptureDevice {
+public:
+    CCaptureDevice() = default;
+    virtual ~CCaptureDevice();
+    CCaptureDevice(const CCaptureDevice&) = delete;
+    CCaptureDevice& operator=(const CCaptureDevice&) = delete;
+
+    // False with the error text set; IsBusy tells a device held by another stream.
+    virtual bool Open() = 0;
+    // Stops the stream and releases the device.
+    virtual void Close() = 0;
+    bool IsBusy() const { return m_busy; }
+    const std::string& GetErrorText() const { return m_errorText; }
+
+    virtual std::vector<CCaptureFormatInfo> EnumFormats() = 0;
+    virtual bool GetFormat(CCaptureFormat& format) = 0;
+    // The device adjusts the request to what it can do and answers with that.
+    virtual bool SetFormat(CCaptureFormat& format) = 0;
+    // Seconds per frame as a fraction; false when the device has no rate to tell or to set.
+    virtual bool GetFrameInterval(std::uint32_t& numerator, std::uint32_t& denominator) = 0;
+    virtual bool SetFrameInterval(std::uint32_t& numerator, std::uint32_t& denominator) = 0;
+
+    virtual std::vector<CCaptureInput> EnumInputs() = 0;
+    virtual int GetInput() = 0;
+    virtual bool SetInput(int index) = 0;
+
+    // False without tuner.
+    virtual bool GetTuner(CCaptureTuner& tuner) = 0;
+    virtual bool GetFrequency(std::uint32_t& frequency) = 0;
+    virtual bool SetFrequency(std::uint32_t frequency) = 0;
+    // Analogue video standard bits as V4L2 numbers them (PAL, NTSC, SECAM...).
+    virtual bool SetStandard(std::uint64_t standard) = 0;
+
+    virtual std::vector<CCaptureDeviceControl> EnumControls() = 0;
+    virtual bool GetControl(std::uint32_t id, int& value) = 0;
+    virtual bool SetControl(std::uint32_t id, int value) = 0;
+
+    // Picks the first of the usual native formats the device offers for the size, falling back
+    // to what it offers; the device's answer comes back.
+    bool ChooseFormat(int width, int height, CCaptureFormat& chosen);
+
+    // Starts the streaming thread; false with the error text set.
+    bool StartStreaming(CCaptureSink* sink);
+    // Returns once the streaming thread has left the sink for good.
+    void StopStreaming();
+    bool IsStreaming() const { return m_thread.joinable(); }
+
+protected:
+    enum class CaptureResult { Frame, NoFrame, End };
+
+    // Prepares the device for streaming in its current format; false with the error text set.
+    virtual bool BeginStream() = 0;
+    // On the streaming thread: waits a short while for a frame and gives its raw bytes to
+    // DeliverRaw. End means the stream cannot go on; SetStreamError says why.
+    virtual CaptureResult CaptureNext() = 0;
+    // After the thread has been joined: releases what BeginStream took.
+    virtual void EndStream() = 0;
+    // Wakes a CaptureNext that waits, so a stop is seen at once.
+    virtual void WakeStream() {}
+
+    // For CaptureNext: converts and delivers one raw frame; false when it could not be converted.
+    bool DeliverRaw(const BYTE* raw, std::size_t length);
+    bool IsStopRequested() const { return m_stop; }
+    void SetStreamError(std::string text) { m_streamError = std::move(text); }
+    void SetErrorText(std::string text) { m_errorText = std::move(text); }
+
+    bool m_busy = false;
+
+private:
+    void StreamLoop();
+
+    std::string m_errorText;
+    std::string m_streamError;
+    CCaptureSink* m_sink = nullptr;
+    CFrameConverter m_converter;
+    std::vector<BYTE> m_dib;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};

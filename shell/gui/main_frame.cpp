@@ -1,0 +1,402 @@
+#include "shell/gui/main_frame.h"
+
+#include "engine/app_services.h"
+#include "engine/capture_control.h"
+#include "engine/status_text.h"
+#include "netservices/ftp_uploader.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "platform/string_table.h"
+#include "shell/gui/main_menus.h"
+#include "shell/gui/password_dlg.h"
+#include "shell/gui/quillmere_document.h"
+#include "shell/gui/settings_windows.h"
+#include "shell/gui/shell_ids.h"
+#include "shell/gui/tray_icon_window.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <wx/app.h>
+#include <wx/artprov.h>
+#include <wx/combobox.h>
+#include <wx/gauge.h>
+#include <wx/statusbr.h>
+
+namespace {
+
+CMainFrame* g_mainFrame = nullptr;
+
+constexpr int kAddressComboId = 1108;
+constexpr int kAddressComboWidth = 250;
+constexpr DWORD kDefaultCheckDelay = 10;
+constexpr int kStatusPanes = 5;
+constexpr int kUploadPane = 1;
+
+// A stored frame rectangle is used only when it is whole and of a size a screen can show.
+bool IsUsablePosition(const RECT& rect) {
+    constexpr LONG kLimit = 100000;
+    const LONG width = rect.right - rect.left;
+    const LONG height = rect.bottom - rect.top;
+    return width > 0 && height > 0 && width < kLimit && height < kLimit && rect.left > -kLimit &&
+           rect.left < kLimit && rect.top > -kLimit && rect.top < kLimit;
+}
+
+// A window's place as the camera list keeps it: length, flags, show state, minimised and
+// maximised positions and the normal rectangle, each a 32-bit little-endian number.
+constexpr size_t kWindowPlacementSize = 44;
+
+std::array<BYTE, kWindowPlacementSize> WindowPlacement(const wxWindow& window) {
+    const wxRect rect = window.GetRect();
+    const std::int32_t fields[11] = {static_cast<std::int32_t>(kWindowPlacementSize),
+                                     0,
+                                     1,
+                                     -1,
+                                     -1,
+                                     -1,
+                                     -1,
+                                     rect.x,
+                                     rect.y,
+                                     rect.x + rect.width,
+                                     rect.y + rect.height};
+    std::array<BYTE, kWindowPlacementSize> bytes{};
+    for (size_t i = 0; i < 11; ++i) {
+        const auto value = static_cast<std::uint32_t>(fields[i]);
+        for (size_t b = 0; b < 4; ++b) {
+            bytes[i * 4 + b] = static_cast<BYTE>(value >> (8 * b));
+        }
+    }
+    return bytes;
+}
+
+const wxWindow* CameraWindowOf(const CQuillmereDoc* doc) {
+    CQuillmereDocument* document = CQuillmereDocument::FromCamera(doc);
+    wxView* view = document ? document->GetFirstView() : nullptr;
+    return view ? view->GetFrame() : nullptr;
+}
+
+void AddTool(wxAuiToolBar* bar, int id, const wxArtID& art, const char* tip) {
+    bar->AddTool(id, tip, wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(16, 16)), tip);
+}
+
+} // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CMainFrame, wxDocMDIParentFrame)
+    EVT_USER_MESSAGE(UM_TRAYNOTIFY, CMainFrame::OnTrayNotify)
+    EVT_USER_MESSAGE(UM_RESTORE, CMainFrame::OnRestoreMessage)
+    EVT_USER_MESSAGE(UM_UPLOADSTATUS, CMainFrame::ShowUploadStatus)
+    EVT_USER_MESSAGE(UM_SETSTATUSTEXT, CMainFrame::OnSetStatusText)
+    EVT_SIZE(CMainFrame::OnSize)
+    EVT_ICONIZE(CMainFrame::OnIconize)
+    EVT_TIMER(kDocumentCheckTimer, CMainFrame::OnTimer)
+    EVT_MENU_RANGE(ID_START_STOP_DOCUMENT, ID_START_STOP_DOCUMENT + kSwitchableDocuments - 1,
+                   CMainFrame::OnCommandStartStop)
+    EVT_MENU(ID_VIEW_TOOLBAR, CMainFrame::OnToggleToolBar)
+    EVT_MENU(ID_VIEW_STATUS_BAR, CMainFrame::OnToggleStatusBar)
+    EVT_MENU(ID_PROGRAM_SETTINGS, CMainFrame::OnProgramSettings)
+    EVT_MENU(ID_CHECK_FOR_UPDATE, CMainFrame::OnCheckForUpdate)
+    EVT_UPDATE_UI(ID_TRAY_RESTORE, CMainFrame::OnUpdateRestore)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    CMainFrame::CMainFrame(wxDocManager* manager, std::unique_ptr<CTrayMenuHost> trayIcon)
+    : wxDocMDIParentFrame(manager, nullptr, wxID_ANY,
+                          wxString::FromUTF8(CAppServices::GetAppTitle()), wxDefaultPosition,
+                          wxSize(900, 650)),
+      m_trayHost(trayIcon ? std::move(trayIcon) : MakeDesktopTrayIcon(*this)),
+      m_trayIcon(*m_trayHost, CAppServices::GetAppTitle()),
+      m_checkTimer(this, kDocumentCheckTimer) {
+    g_mainFrame = this;
+    SetMenuBar(MakeFrameMenuBar(*manager));
+    ApplyStoredPosition();
+    m_aui.SetManagedWindow(this);
+    CreateBars();
+
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnRestore(); }, ID_TRAY_RESTORE);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnStartAll(); }, ID_START_ALL);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnStopAll(); }, ID_STOP_ALL);
+
+    DWORD delay = kDefaultCheckDelay;
+    CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadDword("DocumentCheckDelay", delay);
+    if (delay == 0 || delay > 24 * 3600) {
+        delay = kDefaultCheckDelay;
+    }
+    m_checkPeriodMs = static_cast<int>(delay) * 1000;
+    m_checkTimer.Start(m_checkPeriodMs);
+
+    LoadTaskbarSettings();
+    AddTrayIcon();
+    // A program password guards the frame from the start: it is shown through OnRestore.
+    m_locked = !m_programPassword.empty();
+}
+
+CMainFrame::~CMainFrame() {
+    m_checkTimer.Stop();
+    m_messages.Release();
+    m_aui.UnInit();
+    if (g_mainFrame == this) {
+        g_mainFrame = nullptr;
+    }
+}
+
+CMainFrame* CMainFrame::Get() {
+    return g_mainFrame;
+}
+
+void CMainFrame::CreateBars() {
+    const long style = wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER;
+    m_mainToolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+    AddTool(m_mainToolBar, wxID_NEW, wxART_NEW, "New");
+    AddTool(m_mainToolBar, wxID_OPEN, wxART_FILE_OPEN, "Open");
+    AddTool(m_mainToolBar, wxID_SAVE, wxART_FILE_SAVE, "Save");
+    AddTool(m_mainToolBar, MenuIdOf(ID_CAMERA_SETTINGS), wxART_REPORT_VIEW, "Settings");
+    m_mainToolBar->AddSeparator();
+    AddTool(m_mainToolBar, wxID_COPY, wxART_COPY, "Copy");
+    m_mainToolBar->AddSeparator();
+    AddTool(m_mainToolBar, wxID_PRINT, wxART_PRINT, "Print");
+    m_mainToolBar->AddSeparator();
+    AddTool(m_mainToolBar, wxID_ABOUT, wxART_HELP, "About");
+    m_mainToolBar->Realize();
+
+    m_addressToolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+    AddTool(m_addressToolBar, MenuIdOf(32792), wxART_GO_BACK, "Previous");
+    AddTool(m_addressToolBar, MenuIdOf(32791), wxART_GO_FORWARD, "Next");
+    AddTool(m_addressToolBar, MenuIdOf(32783), wxART_REDO, "Refresh");
+    AddTool(m_addressToolBar, MenuIdOf(32806), wxART_CROSS_MARK, "Stop");
+    AddTool(m_addressToolBar, MenuIdOf(32808), wxART_GO_HOME, "Home");
+    m_addressToolBar->AddSeparator();
+    auto* address =
+        new wxComboBox(m_addressToolBar, kAddressComboId, wxEmptyString, wxDefaultPosition,
+                       wxSize(kAddressComboWidth, -1), 0, nullptr, wxCB_DROPDOWN);
+    wxFont font = m_addressToolBar->GetFont();
+    font.SetWeight(wxFONTWEIGHT_LIGHT);
+    address->SetFont(font);
+    m_addressToolBar->AddControl(address);
+    AddTool(m_addressToolBar, MenuIdOf(32810), wxART_FILE_OPEN, "Open");
+    m_addressToolBar->Realize();
+
+    m_timeToolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+    AddTool(m_timeToolBar, MenuIdOf(32825), wxART_PLUS, "Zoom In");
+    AddTool(m_timeToolBar, MenuIdOf(32828), wxART_MINUS, "Zoom Out");
+    AddTool(m_timeToolBar, MenuIdOf(32826), wxART_GO_BACK, "Previous page");
+    AddTool(m_timeToolBar, MenuIdOf(32827), wxART_GO_FORWARD, "Next page");
+    m_timeToolBar->Realize();
+
+    m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("cameras").CenterPane());
+    m_aui.AddPane(m_mainToolBar, wxAuiPaneInfo().Name("main").ToolbarPane().Top().Row(0));
+    m_aui.AddPane(m_addressToolBar, wxAuiPaneInfo().Name("address").ToolbarPane().Top().Row(0));
+    m_aui.AddPane(m_timeToolBar, wxAuiPaneInfo().Name("timechart").ToolbarPane().Top().Row(0));
+    DockControlBarLeftOf(m_addressToolBar, m_mainToolBar);
+    DockControlBarLeftOf(m_timeToolBar, m_mainToolBar);
+    // Until a camera window says which view it shows, neither view's bar is needed.
+    m_aui.GetPane(m_addressToolBar).Hide();
+    m_aui.GetPane(m_timeToolBar).Hide();
+
+    CreateStatusBar(kStatusPanes);
+    const wxString uploadText = wxString::FromUTF8(qm::LoadString(IDS_UPLOAD_STATUS));
+    const int widths[kStatusPanes] = {-1, GetStatusBar()->GetTextExtent(uploadText).x + 8, 40, 40,
+                                      40};
+    GetStatusBar()->SetStatusWidths(kStatusPanes, widths);
+    wxFrame::SetStatusText(uploadText, kUploadPane);
+    m_uploadGauge = new wxGauge(GetStatusBar(), 1, 100);
+    m_uploadGauge->Hide();
+    PlaceUploadGauge();
+
+    CRegistry key(qm::GetProfileKey(), HKEY_CURRENT_USER);
+    bool visible = true;
+    if (key.ReadBool("ToolBar", visible) && !visible) {
+        m_aui.GetPane(m_mainToolBar).Hide();
+    }
+    visible = true;
+    if (key.ReadBool("StatusBar", visible) && !visible) {
+        GetStatusBar()->Hide();
+    }
+    m_aui.Update();
+}
+
+void CMainFrame::DockControlBarLeftOf(wxAuiToolBar* bar, wxAuiToolBar* leftOf) {
+    const wxAuiPaneInfo& left = m_aui.GetPane(leftOf);
+    wxAuiPaneInfo& pane = m_aui.GetPane(bar);
+    pane.Direction(left.dock_direction)
+        .Layer(left.dock_layer)
+        .Row(left.dock_row)
+        .Position(left.dock_pos + 1);
+    m_aui.Update();
+}
+
+void CMainFrame::ApplyStoredPosition() {
+    RECT rect{};
+    DWORD size = sizeof rect;
+    CRegistry key(qm::GetProfileKey(), HKEY_CURRENT_USER);
+    if (key.ReadBinary("Position", &rect, size) && size == sizeof rect && IsUsablePosition(rect)) {
+        SetSize(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    }
+}
+
+void CMainFrame::SaveBarsAndPosition() {
+    CRegistry key(HKEY_CURRENT_USER);
+    key.Create(qm::GetProfileKey());
+    key.WriteBool("ToolBar", m_aui.GetPane(m_mainToolBar).IsShown() ? 1 : 0);
+    key.WriteBool("StatusBar", GetStatusBar() && GetStatusBar()->IsShown() ? 1 : 0);
+    if (!IsIconized() && !IsMaximized()) {
+        const wxRect place = GetRect();
+        const RECT rect{place.x, place.y, place.x + place.width, place.y + place.height};
+        key.WriteBinary("Position", &rect, sizeof rect);
+    }
+}
+
+void CMainFrame::PlaceUploadGauge() {
+    wxRect pane;
+    if (m_uploadGauge && GetStatusBar()->GetFieldRect(kUploadPane, pane)) {
+        m_uploadGauge->SetSize(pane);
+    }
+}
+
+void CMainFrame::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    if (GetStatusBar()) {
+        CallAfter([this] { PlaceUploadGauge(); });
+    }
+}
+
+void CMainFrame::OnIconize(wxIconizeEvent& event) {
+    event.Skip();
+    if (event.IsIconized()) {
+        // A minimised frame leaves the task bar: the tray icon, or a later start, brings it
+        // back, and only with the program password.
+        Show(false);
+    }
+}
+
+// The class library's own close handler would close the cameras before they are recorded.
+bool CMainFrame::TryBefore(wxEvent& event) {
+    if (event.GetEventType() == wxEVT_CLOSE_WINDOW) {
+        OnCloseWindow(static_cast<wxCloseEvent&>(event));
+        return true;
+    }
+    TakeCommandAlias(event);
+    return wxDocMDIParentFrame::TryBefore(event);
+}
+
+bool CMainFrame::Show(bool show) {
+    if (!show) {
+        m_locked = true;
+    }
+    SetAway(!show);
+    return wxDocMDIParentFrame::Show(show);
+}
+
+void CMainFrame::SetAway(bool away) {
+    m_away.store(away);
+}
+
+void CMainFrame::SetStatusText(const std::string& text) {
+    if (GetStatusBar()) {
+        wxFrame::SetStatusText(wxString::FromUTF8(text), 0);
+        GetStatusBar()->Update();
+    }
+}
+
+LRESULT CMainFrame::OnSetStatusText(WPARAM wParam, LPARAM) {
+    if (wParam) {
+        SetStatusText(std::string(reinterpret_cast<const char*>(wParam)));
+    }
+    return 0;
+}
+
+void CMainFrame::OnTimer(wxTimerEvent&) {
+    OnCheckTimer();
+}
+
+void CMainFrame::OnCheckTimer() {
+    SetTrayIconState(CAppServices::CheckDocuments() ? CTrayIcon::kActive : CTrayIcon::kPassive);
+}
+
+void CMainFrame::OnStartAll() {
+    for (CQuillmereDoc* doc : CQuillmereDoc::GetOpenDocuments()) {
+        doc->m_actionHandler.Start();
+    }
+}
+
+void CMainFrame::OnStopAll() {
+    for (CQuillmereDoc* doc : CQuillmereDoc::GetOpenDocuments()) {
+        doc->m_actionHandler.Stop();
+    }
+}
+
+void CMainFrame::OnToggleToolBar(wxCommandEvent&) {
+    wxAuiPaneInfo& pane = m_aui.GetPane(m_mainToolBar);
+    pane.Show(!pane.IsShown());
+    m_aui.Update();
+}
+
+void CMainFrame::OnToggleStatusBar(wxCommandEvent&) {
+    GetStatusBar()->Show(!GetStatusBar()->IsShown());
+    m_aui.Update();
+}
+
+void CMainFrame::OnProgramSettings(wxCommandEvent&) {
+    if (const auto& open = GetSettingsWindows().programSettings) {
+        open(this, qm::LoadString(IDS_PROGRAM_SETTINGS_CAPTION));
+    }
+}
+
+void CMainFrame::OnCheckForUpdate(wxCommandEvent&) {
+    if (const auto& open = GetSettingsWindows().checkForUpdate) {
+        open(this);
+    }
+}
+
+// The close stops every camera and records which were open; the class library then asks to
+// save each changed camera. When a prompt is cancelled, what was stopped runs again.
+void CMainFrame::OnCloseWindow(wxCloseEvent& event) {
+    std::vector<CQuillmereDoc*> stopped;
+    for (CQuillmereDoc* doc : CQuillmereDoc::GetOpenDocuments()) {
+        if (CCaptureControl* capture = doc->GetCaptureControl()) {
+            if (doc->m_actionHandler.IsRunning()) {
+                stopped.push_back(doc);
+            }
+            capture->Stop(FALSE);
+        }
+    }
+
+    CRegistry key(HKEY_CURRENT_USER);
+    key.Create(qm::GetProfileKey());
+    int k = 1;
+    for (CQuillmereDoc* doc : CQuillmereDoc::GetOpenDocuments()) {
+        if (doc->GetPathName().empty()) {
+            doc->m_untitledAtClose = TRUE;
+            continue;
+        }
+        key.WriteString(qm::FormatString("Open%d", k), doc->GetPathName());
+        if (const wxWindow* window = CameraWindowOf(doc)) {
+            const std::array<BYTE, kWindowPlacementSize> placement = WindowPlacement(*window);
+            key.WriteBinary(qm::FormatString("Pos%d", k), placement.data(),
+                            static_cast<DWORD>(placement.size()));
+        }
+        ++k;
+    }
+    key.DeleteValue(qm::FormatString("Open%d", k));
+
+    if (!GetDocumentManager()->Clear(!event.CanVeto())) {
+        for (CQuillmereDoc* doc : CQuillmereDoc::GetOpenDocuments()) {
+            doc->m_untitledAtClose = FALSE;
+            if (std::find(stopped.begin(), stopped.end(), doc) != stopped.end()) {
+                doc->m_actionHandler.Start();
+            }
+        }
+        event.Veto();
+        return;
+    }
+    SaveBarsAndPosition();
+    RemoveTrayIcon();
+    SetStatusWindow(nullptr);
+    Destroy();
+    // The frame is the program: its close ends the program even while a hidden window (the
+    // password dialog, the tray icon's own) is left.
+    wxTheApp->ExitMainLoop();
+}

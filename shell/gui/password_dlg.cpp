@@ -1,0 +1,35 @@
+#include "shell/gui/password_dlg.h"
+
+#include "platform/string_table.h"
+#include "shell/gui/shell_ids.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+CPasswordDlg::CPasswordDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(qm::LoadString(IDS_PASSWORD_CAPTION))) {
+    m_edit = new wxTextCtrl(this, 1010, wxEmptyString, wxDefaultPosition, wxSize(200, -1),
+                            wxTE_PASSWORD | wxTE_PROCESS_ENTER);
+    auto* ok = new wxButton(this, wxID_OK);
+    ok->SetDefault();
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(m_edit, 1, wxALIGN_CENTER_VERTICAL | wxALL, 8);
+    row->Add(ok, 0, wxALIGN_CENTER_VERTICAL | wxALL, 8);
+    SetSizerAndFit(row);
+    SetEscapeId(wxID_CANCEL);
+    m_edit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { EndModal(wxID_OK); });
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
+        event.Skip();
+        m_edit->SetFocus();
+        Raise();
+    });
+}
+
+int CPasswordDlg::Ask(std::string& entered) {
+    CentreOnParent();
+    const int result = ShowModal();
+    entered = result == wxID_OK ? m_edit->GetValue().utf8_string() : std::string();
+    m_edit->Clear();
+    return result == wxID_OK ? wxID_OK : wxID_CANCEL;
+}

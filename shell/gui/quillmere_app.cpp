@@ -1,0 +1,355 @@
+#include "shell/gui/quillmere_app.h"
+
+#include "engine/action_handler.h"
+#include "engine/action_transports.h"
+#include "engine/keyword_expansion.h"
+#include "engine/status_text.h"
+#include "imaging/gui/avi_options_dlg.h"
+#include "netservices/ftp_uploader.h"
+#include "netservices/gui/http_server.h"
+#include "netservices/html_page_builder.h"
+#include "netservices/http_server_settings.h"
+#include "netservices/network_transports.h"
+#include "platform/dispatch.h"
+#include "platform/gui/active_window.h"
+#include "platform/gui/wx_dispatch.h"
+#include "platform/nmcli_ras.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "platform/string_table.h"
+#include "platform/user_services.h"
+#include "platform/wave_player.h"
+#include "shell/gui/child_frame.h"
+#include "shell/gui/main_frame.h"
+#include "shell/gui/quillmere_document.h"
+#include "shell/gui/shell_ids.h"
+#include "shell/setup.h"
+#include "shell/single_instance.h"
+#include "shell/startup_cameras.h"
+
+#include <filesystem>
+#include <unistd.h>
+#include <wx/docview.h>
+#include <wx/msgdlg.h>
+#include <wx/socket.h>
+#include <wx/taskbar.h>
+
+const char* const CQuillmereApp::kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
+
+namespace {
+
+constexpr int kRecentFiles = 10;
+constexpr int kHandOverTimeoutMs = 5000;
+constexpr char kRecentSection[] = "Recent File List";
+
+DWORD ReadProgramDword(const char* name) {
+    DWORD value = 0;
+    CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadDword(name, value);
+    return value;
+}
+
+int ShowMessageBox(const std::string& text, UINT style) {
+    long wxStyle = wxOK;
+    if ((style & 0x0F) == qm::MB_OKCANCEL) {
+        wxStyle = wxOK | wxCANCEL;
+    } else if ((style & 0x0F) == qm::MB_YESNOCANCEL) {
+        wxStyle = wxYES_NO | wxCANCEL;
+    } else if ((style & 0x0F) == qm::MB_YESNO) {
+        wxStyle = wxYES_NO;
+    }
+    switch (style & 0xF0) {
+    case qm::MB_ICONSTOP:
+        wxStyle |= wxICON_ERROR;
+        break;
+    case qm::MB_ICONQUESTION:
+        wxStyle |= wxICON_QUESTION;
+        break;
+    case qm::MB_ICONEXCLAMATION:
+        wxStyle |= wxICON_WARNING;
+        break;
+    case qm::MB_ICONINFORMATION:
+        wxStyle |= wxICON_INFORMATION;
+        break;
+    default:
+        break;
+    }
+    switch (wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(CAppServices::GetAppTitle()),
+                         wxStyle, CMainFrame::Get())) {
+    case wxCANCEL:
+        return qm::IDCANCEL;
+    case wxYES:
+        return qm::IDYES;
+    case wxNO:
+        return qm::IDNO;
+    default:
+        return qm::IDOK;
+    }
+}
+
+SetupLocation ProgramLocation() {
+    SetupLocation location;
+    location.programFolder = qm::ProgramFolder();
+    std::error_code error;
+    location.programFile = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    return location;
+}
+
+// Ten recent files, where the class library keeps nine.
+class CQuillmereDocManager : public wxDocManager {
+public:
+    wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(kRecentFiles); }
+};
+
+} // namespace
+
+CQuillmereApp::CQuillmereApp() = default;
+CQuillmereApp::~CQuillmereApp() = default;
+
+bool CQuillmereApp::OnInit() {
+    // The class library's own switches would take the program's "/a" and file names.
+    return InitInstance() != FALSE;
+}
+
+int CQuillmereApp::OnExit() {
+    return ExitInstance();
+}
+
+BOOL CQuillmereApp::InitInstance() {
+    m_dispatch = std::make_unique<qm::gui::WxDispatch>();
+    qm::InstallUserServices({ShowMessageBox});
+    if (!wxSocketBase::Initialize()) {
+        qm::MessageBox(qm::LoadString(IDS_SOCKETS_FAILED), qm::MB_ICONSTOP);
+        return FALSE;
+    }
+    qm::SetProfileKey(kProgramKey);
+
+    if (!ReadProgramDword("DisableRasDll") && qm::RasAvailable()) {
+        CQuillmereDoc::SetDialUpAvailable(TRUE);
+    }
+
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(argv[i].utf8_string());
+    }
+    std::error_code error;
+    m_commandLine = ParseCommandLine(arguments, std::filesystem::current_path(error).string());
+
+    if (HandOverToRunningInstance()) {
+        return FALSE;
+    }
+    if (m_commandLine.deinstall) {
+        UninstallProgram(ProgramLocation(), GetAppTitle());
+        return FALSE;
+    }
+    if (m_commandLine.install) {
+        InstallProgram(ProgramLocation(), GetAppTitle(), [] {});
+    }
+    m_soundLibrary.Load();
+    // Relative names in camera files, such as "Camera.wav" and "logo.bmp", mean the program's.
+    std::filesystem::current_path(GetAppDir(), error);
+
+    m_docManager = new CQuillmereDocManager;
+    m_docManager->SetMaxDocsOpen(1000);
+    new wxDocTemplate(m_docManager, wxString::FromUTF8(qm::LoadString(40200)), "*.qlm", "", "qlm",
+                      "Quillmere camera", "Camera view", CLASSINFO(CQuillmereDocument),
+                      CLASSINFO(CQuillmereView));
+    LoadRecentFiles();
+
+    m_mainFrame = new CMainFrame(m_docManager);
+    SetTopWindow(m_mainFrame);
+    InstallProgramServices();
+    m_closeSignals.Start([] {
+        wxTheApp->CallAfter([] {
+            if (CMainFrame* frame = CMainFrame::Get()) {
+                frame->Close();
+            }
+        });
+    });
+
+    const bool opened = OpenStartupCameras(
+        m_commandLine, {[this](const std::string& path) { return OpenCamera(path); },
+                        [this] { return NewCamera(); }});
+    if (!opened) {
+        return FALSE;
+    }
+    ShowMainWindow();
+    if (ReadProgramDword("HTTPServer")) {
+        StartHttpServer();
+    }
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        if (ProcessIdle()) {
+            event.RequestMore();
+        }
+    });
+    return TRUE;
+}
+
+bool CQuillmereApp::ProcessIdle() {
+    static LONG idleCount = 0;
+    return CAppServices::OnIdle(idleCount++) != FALSE;
+}
+
+// Everything the lower layers ask of the program, installed before any camera opens.
+void CQuillmereApp::InstallProgramServices() {
+    InstallKeywordExpander(
+        [](CQuillmereDoc* doc, const std::string& text, const CImageEntry* record) {
+            CHtmlPageBuilder builder(doc);
+            return builder.ReplaceKeywords(text, record);
+        });
+    SetStatusWindow(m_mainFrame->GetSafeHwnd());
+    qm::gui::InstallAviOptionsDialog();
+    CActionHandler::Services services;
+    services.soundLibrary = &m_soundLibrary;
+    services.playSound = [](const std::string& file) { qm::PlayWaveFile(file); };
+    services.minimizeForegroundWindow = [] { qm::gui::MinimizeActiveWindow(); };
+    services.bringToForeground = [](CQuillmereDoc& doc) {
+        if (CQuillmereDocument* document = CQuillmereDocument::FromCamera(&doc)) {
+            if (wxView* view = document->GetFirstView()) {
+                if (auto* frame = dynamic_cast<CChildFrame*>(view->GetFrame())) {
+                    frame->Activate();
+                }
+            }
+        }
+        if (CMainFrame* frame = CMainFrame::Get()) {
+            frame->OnRestore();
+        }
+    };
+    services.setTrayIconState = [](int state) {
+        if (CMainFrame* frame = CMainFrame::Get()) {
+            frame->SetTrayIconState(state);
+        }
+    };
+    CActionHandler::InstallServices(std::move(services));
+    InstallActionTransports(MakeNetworkTransports(m_dialUp));
+}
+
+void CQuillmereApp::RemoveProgramServices() {
+    InstallActionTransports({});
+    CActionHandler::InstallServices({});
+    SetStatusWindow(nullptr);
+    InstallKeywordExpander({});
+    qm::InstallUserServices({});
+}
+
+// With no tray icon to come back by, a later start shows the running instance instead.
+bool CQuillmereApp::HandOverToRunningInstance() {
+    m_instance = std::make_unique<CSingleInstance>();
+    if (m_instance->BecomeFirst([] {
+            CMainFrame* frame = CMainFrame::Get();
+            if (!frame || !frame->IsAway()) {
+                return false;
+            }
+            qm::PostMessage(frame->GetSafeHwnd(), UM_TRAYNOTIFY, kTrayIconId, kTrayDoubleClick);
+            return true;
+        })) {
+        return false;
+    }
+    m_instance.reset();
+    const bool noTray = ReadProgramDword("DisableTaskbarIcon") || !wxTaskBarIcon::IsAvailable();
+    return noTray &&
+           CSingleInstance::AskFirstToRestore(CSingleInstance::DefaultFolder(), kHandOverTimeoutMs);
+}
+
+void CQuillmereApp::LoadRecentFiles() {
+    wxFileHistory* history = m_docManager->GetFileHistory();
+    for (int n = kRecentFiles; n >= 1; --n) {
+        const std::string file =
+            qm::GetProfileString(kRecentSection, qm::FormatString("File%d", n));
+        if (!file.empty()) {
+            history->AddFileToHistory(wxString::FromUTF8(file));
+        }
+    }
+}
+
+void CQuillmereApp::SaveRecentFiles() {
+    wxFileHistory* history = m_docManager->GetFileHistory();
+    for (int n = 1; n <= kRecentFiles; ++n) {
+        const std::string entry = qm::FormatString("File%d", n);
+        if (n <= static_cast<int>(history->GetCount())) {
+            qm::WriteProfileString(
+                kRecentSection, entry,
+                history->GetHistoryFile(static_cast<size_t>(n - 1)).utf8_string());
+        } else {
+            qm::DeleteProfileEntry(kRecentSection, entry);
+        }
+    }
+}
+
+bool CQuillmereApp::OpenCamera(const std::string& path) {
+    wxDocument* document = m_docManager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
+    if (!document) {
+        return false;
+    }
+    auto* camera = &static_cast<CQuillmereDocument*>(document)->GetCamera();
+    qm::PostMessage(m_mainFrame->GetSafeHwnd(), UM_UPLOADSTATUS, reinterpret_cast<WPARAM>(camera),
+                    0);
+    return true;
+}
+
+bool CQuillmereApp::NewCamera() {
+    return m_docManager->CreateDocument(wxEmptyString, wxDOC_NEW) != nullptr;
+}
+
+// A frame to be shown minimised starts hidden and locked: minimised frames leave the task bar.
+void CQuillmereApp::ShowMainWindow() {
+    const bool hasPassword =
+        !CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadString("Password").empty();
+    const bool quietStart = m_commandLine.autoStart && !m_commandLine.silent;
+    if (hasPassword || quietStart) {
+        m_mainFrame->Show(false);
+    } else {
+        m_mainFrame->Show(true);
+    }
+    if (!quietStart) {
+        m_mainFrame->OnTrayNotify(kTrayIconId, kTrayDoubleClick);
+    }
+    m_mainFrame->Update();
+}
+
+BOOL CQuillmereApp::StartHttpServer() {
+    StopHttpServer();
+    m_httpServer = std::make_unique<CHttpServer>(LoadHttpServerSettings(), &m_cameraDirectory);
+    if (!m_httpServer->Start()) {
+        m_httpServer.reset();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CQuillmereApp::StopHttpServer() {
+    m_httpServer.reset();
+}
+
+BOOL CQuillmereApp::Dial(const std::string& entry, const std::string& userName,
+                         const std::string& password, const std::string& domain,
+                         std::string& resultText) {
+    return m_dialUp.Dial(entry, userName, password, domain, resultText);
+}
+
+BOOL CQuillmereApp::DialIn(const CQuillmereDoc& document) {
+    return m_dialUp.DialIn(document);
+}
+
+BOOL CQuillmereApp::HangUp() {
+    return m_dialUp.HangUp();
+}
+
+int CQuillmereApp::ExitInstance() {
+    m_shuttingDown = TRUE;
+    StopHttpServer();
+    for (int locks = m_dialUp.GetLockCount(); locks > 0; --locks) {
+        HangUp();
+    }
+    if (m_docManager) {
+        SaveRecentFiles();
+        m_docManager->Clear(true);
+        delete m_docManager;
+        m_docManager = nullptr;
+    }
+    m_soundLibrary.Unload();
+    m_instance.reset();
+    RemoveProgramServices();
+    m_dispatch.reset();
+    return wxApp::OnExit();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/app_services.h"
+#include "engine/kestra_library.h"
+#include "netservices/dial_up_manager.h"
+#include "netservices/http_document_camera.h"
+#include "shell/close_signals.h"
+#include "shell/command_line.h"
+
+#include <memory>
+#include <string>
+#include <wx/app.h>
+
+class CHttpServer;
+class CMainFrame;
+class CSingleInstance;
+class wxDocManager;
+namespace qm::gui {
+class WxDispatch;
+}
+
+// The application: starts the program (the settings key, the optional libraries, the
+// hand-over to a running instance, install switches, the camera template, the main frame, the
+// cameras of the last run, the web server) and ends it in the reverse order.
+class CQuillmereApp : public wxApp, public CAppServices {
+public:
+    CQuillmereApp();
+    ~CQuillmereApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+    // TRUE when the program is to run.
+    BOOL InitInstance();
+    int ExitInstance();
+
+    // The dial-up line every camera shares.
+    BOOL Dial(const std::string& entry, const std::string& userName, const std::string& password,
+              const std::string& domain, std::string& resultText);
+    BOOL DialIn(const CQuillmereDoc& document);
+    BOOL HangUp();
+    CDialUpManager& GetDialUpManager() { return m_dialUp; }
+    CKestraLibrary& GetSoundLibrary() { return m_soundLibrary; }
+
+    // Makes the web server from the stored settings, replacing a running one; also after the
+    // program settings changed. TRUE when it listens.
+    BOOL StartHttpServer();
+    void StopHttpServer();
+    CHttpServer* GetHttpServer() const { return m_httpServer.get(); }
+    BOOL IsShuttingDown() const { return m_shuttingDown; }
+    const CCommandLine& GetCommandLine() const { return m_commandLine; }
+
+    // The program key path under HKEY_CURRENT_USER.
+    static const char* const kProgramKey;
+
+private:
+    bool ProcessIdle();
+    void InstallProgramServices();
+    void RemoveProgramServices();
+    bool HandOverToRunningInstance();
+    void LoadRecentFiles();
+    void SaveRecentFiles();
+    void ShowMainWindow();
+    bool OpenCamera(const std::string& path);
+    bool NewCamera();
+
+    std::unique_ptr<qm::gui::WxDispatch> m_dispatch;
+    std::unique_ptr<CHttpServer> m_httpServer;
+    CDocumentCameraDirectory m_cameraDirectory;
+    BOOL m_shuttingDown = FALSE;
+    CCommandLine m_commandLine;
+    CDialUpManager m_dialUp;
+    CKestraLibrary m_soundLibrary;
+    std::unique_ptr<CSingleInstance> m_instance;
+    CCloseSignalWatcher m_closeSignals;
+    wxDocManager* m_docManager = nullptr;
+    CMainFrame* m_mainFrame = nullptr;
+};
+
+wxDECLARE_APP(CQuillmereApp);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class CQuillmereDoc;
+class wxWindow;
+
+// The settings windows lie above the shell; the program installs how the shell's windows open
+// them. Whatever is not installed does nothing.
+struct SettingsWindows {
+    // The program settings sheet, modal, with its caption.
+    std::function<void(wxWindow* parent, const std::string& caption)> programSettings;
+    // The camera settings sheet of a camera, modal.
+    std::function<void(CQuillmereDoc& doc, wxWindow* parent)> cameraSettings;
+    // The update dialog, modal.
+    std::function<void(wxWindow* parent)> checkForUpdate;
+};
+
+void InstallSettingsWindows(SettingsWindows windows);
+const SettingsWindows& GetSettingsWindows();

@@ -1,0 +1,177 @@
+#include "shell/single_instance.h"
+
+#include "platform/xdg_folders.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kRequest[] = "restore\n";
+constexpr char kRestored[] = "1\n";
+constexpr char kStaying[] = "0\n";
+constexpr int kRequestTimeoutMs = 1000;
+
+// The folder exists, is a real folder of this user and nobody else may enter it.
+bool MakePrivateFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder.parent_path(), error);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    struct stat info {};
+    return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+bool SocketAddress(const std::filesystem::path& folder, sockaddr_un& address) {
+    const std::string path = (folder / "socket").string();
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+int RemainingMs(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+    pollfd entry{fd, events, 0};
+    int ready;
+    do {
+        ready = poll(&entry, 1, RemainingMs(deadline));
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 && (entry.revents & events);
+}
+
+} // namespace
+
+std::filesystem::path CSingleInstance::DefaultFolder() {
+    return qm::XdgConfigHome() / "quillmere" / "instance";
+}
+
+CSingleInstance::CSingleInstance(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+
+CSingleInstance::~CSingleInstance() {
+    if (m_listener.joinable()) {
+        const char stop = 0;
+        [[maybe_unused]] ssize_t written = write(m_stopPipe[1], &stop, 1);
+        m_listener.join();
+    }
+    for (int fd : {m_listenSocket, m_stopPipe[0], m_stopPipe[1], m_lockFile}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+}
+
+bool CSingleInstance::BecomeFirst(std::function<bool()> restoreRequest) {
+    sockaddr_un address;
+    if (!MakePrivateFolder(m_folder) || !SocketAddress(m_folder, address)) {
+        return false;
+    }
+    m_lockFile = open((m_folder / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFile < 0 || flock(m_lockFile, LOCK_EX | LOCK_NB) != 0) {
+        return false;
+    }
+    unlink(address.sun_path);
+    m_listenSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listenSocket < 0 ||
+        bind(m_listenSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_listenSocket, 4) != 0 || pipe2(m_stopPipe, O_CLOEXEC) != 0) {
+        return false;
+    }
+    m_restoreRequest = std::move(restoreRequest);
+    m_listener = std::thread([this] { Listen(); });
+    return true;
+}
+
+void CSingleInstance::Listen() {
+    for (;;) {
+        pollfd entries[2] = {{m_listenSocket, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+        if (poll(entries, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (entries[1].revents) {
+            return;
+        }
+        if (entries[0].revents & POLLIN) {
+            const int connection = accept4(m_listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection >= 0) {
+                Answer(connection);
+                close(connection);
+            }
+        }
+    }
+}
+
+// Anything but the one request is ignored; a client that sends too slowly is dropped.
+void CSingleInstance::Answer(int connection) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
+    std::string received;
+    char buffer[sizeof kRequest];
+    while (received.size() < sizeof kRequest - 1 && WaitFor(connection, POLLIN, deadline)) {
+        const ssize_t count = recv(connection, buffer, sizeof kRequest - 1 - received.size(), 0);
+        if (count <= 0) {
+            return;
+        }
+        received.append(buffer, static_cast<size_t>(count));
+    }
+    if (received != kRequest) {
+        return;
+    }
+    const char* answer = m_restoreRequest && m_restoreRequest() ? kRestored : kStaying;
+    send(connection, answer, std::strlen(answer), MSG_NOSIGNAL);
+}
+
+bool CSingleInstance::AskFirstToRestore(const std::filesystem::path& folder, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    sockaddr_un address;
+    struct stat info {};
+    if (!SocketAddress(folder, address) || lstat(folder.c_str(), &info) != 0 ||
+        info.st_uid != getuid() || (info.st_mode & 077) != 0) {
+        return false;
+    }
+    const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (connection < 0) {
+        return false;
+    }
+    bool restored = false;
+    const bool connected =
+        connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ||
+        (errno == EINPROGRESS && WaitFor(connection, POLLOUT, deadline));
+    if (connected && send(connection, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) ==
+                         static_cast<ssize_t>(sizeof kRequest - 1)) {
+        char answer[sizeof kRestored] = {};
+        size_t got = 0;
+        while (got < sizeof kRestored - 1 && WaitFor(connection, POLLIN, deadline)) {
+            const ssize_t count = recv(connection, answer + got, sizeof kRestored - 1 - got, 0);
+            if (count <= 0) {
+                break;
+            }
+            got += static_cast<size_t>(count);
+        }
+        restored = got == sizeof kRestored - 1 && std::strcmp(answer, kRestored) == 0;
+    }
+    close(connection);
+    return restored;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+// Hand-over between two starts of the program that share one settings store. The first start
+// holds a lock file and listens on a local socket, both in a folder only the user may enter; a
+// later start asks it there to show itself. The kernel drops the lock of a killed instance, so
+// it never blocks a start; its socket file is replaced by the next first start.
+class CSingleInstance {
+public:
+    // The default folder: "instance" in the program's settings folder.
+    static std::filesystem::path DefaultFolder();
+
+    explicit CSingleInstance(std::filesystem::path folder = DefaultFolder());
+    ~CSingleInstance();
+    CSingleInstance(const CSingleInstance&) = delete;
+    CSingleInstance& operator=(const CSingleInstance&) = delete;
+
+    // Takes the lock and listens; false when another instance holds it or the folder is not
+    // private. restoreRequest runs on the listening thread for each request and says whether
+    // this instance was minimised or hidden and now restores itself.
+    bool BecomeFirst(std::function<bool()> restoreRequest);
+
+    // Asks the instance holding the lock to restore itself; true when it does, so this start
+    // ends. Gives up after timeoutMs milliseconds in all.
+    static bool AskFirstToRestore(const std::filesystem::path& folder, int timeoutMs);
+
+private:
+    void Listen();
+    void Answer(int connection);
+
+    std::filesystem::path m_folder;
+    int m_lockFile = -1;
+    int m_listenSocket = -1;
+    int m_stopPipe[2] = {-1, -1};
+    std::function<bool()> m_restoreRequest;
+    std::thread m_listener;
+};

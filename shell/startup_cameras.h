@@ -1,0 +1,27 @@
+#pragma once
+
+#include "shell/command_line.h"
+
+#include <functional>
+#include <string>
+
+// Which cameras the program opens at start-up, kept in the program key: "Open%d" (and the
+// window places "Pos%d") of the previous run, "AutoStart%d" for a start with "/a", and the
+// most recent file. The application supplies the opening itself.
+struct CStartupCameraActions {
+    // Opens a camera file; true when it opened.
+    std::function<bool(const std::string& path)> openCamera;
+    // Makes a new camera; true when it was made.
+    std::function<bool()> newCamera;
+};
+
+// Reopens the previous run's cameras, or the start list with "/a", or the most recent file,
+// then opens the named file or makes a new camera when nothing else was opened. A reopened
+// camera's stored window place is removed unused: camera windows are tabs without a place. False
+// when the last step, opening the named file or making a new camera, fails (the program then ends).
+bool OpenStartupCameras(const CCommandLine& commandLine, const CStartupCameraActions& actions);
+
+// The steps one by one, each true when it opened a camera (so no new one is made).
+bool ReopenPreviousCameras(const CStartupCameraActions& actions);
+bool OpenStartListCameras(const CStartupCameraActions& actions);
+bool OpenMostRecentCamera(const CStartupCameraActions& actions);
