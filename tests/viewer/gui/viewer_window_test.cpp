@@ -16,9 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
