@@ -1,9 +1,14 @@
 #include "platform/dispatch_queue.h"
+#include "support/peer_process.h"
+#include "support/temp_dir.h"
 #include "viewer/frame_fetcher.h"
+#include "viewer/frame_request.h"
+#include "viewer/http_frame_transfer.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -140,6 +145,22 @@ TEST_F(FrameFetcherThreads, RequestsChangingTheAddressWhileAFetchRunsAreSafe) {
     for (const std::string& url : m_server.urls) {
         EXPECT_EQ(url.rfind("http://h/Doc$", 0), 0u) << url;
     }
+}
+
+TEST_F(FrameFetcherThreads, StopDuringAStalledHttpBodyPostsNothing) {
+    qm::test::PeerProcess server(
+        {"/usr/bin/python3",
+         (qm::test::SourceDir() / "tests/viewer/fixtures/live_server.py").string(), "*",
+         "--stall"});
+    ASSERT_GT(server.Port(), 0);
+    qm::FrameFetcher fetcher(m_window.m_handle.Get(), UM_DONE,
+                             [] { return std::make_unique<qm::HttpFrameTransfer>(); });
+    fetcher.Start();
+    fetcher.Fetch(qm::FrameUrl("127.0.0.1:" + std::to_string(server.Port()), 1, "").value());
+    std::this_thread::sleep_for(300ms);
+    fetcher.Stop();
+    EXPECT_EQ(m_queue.RunPending(), 0);
+    EXPECT_FALSE(fetcher.TakeResult());
 }
 
 } // namespace
