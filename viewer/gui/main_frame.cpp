@@ -204,6 +204,9 @@ void CMainFrame::CreateBars() {
     toolBar->Realize();
 
     m_connectionBar = new CConnectionBar(this);
+    // Like a bar in a rebar it is cut at the right edge instead of keeping the window wide, so
+    // the window can fit pictures narrower than the bar.
+    m_connectionBar->SetMinSize(wxSize(0, m_connectionBar->GetBestSize().y));
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(m_connectionBar, 0, wxEXPAND);
     SetSizer(column);

@@ -406,19 +406,29 @@ bool COrlendisView::FitFrameToImage(float zoomIn, int width, int height) {
         frame->SetSize(frame->GetSize() + (wanted - m_canvas->GetClientSize()));
         frame->Layout();
     }
+    m_fittedClientSize = wanted;
     if (m_canvas->GetClientSize() == wanted) {
-        m_fittedClientSize = wanted;
         zoom = zoomIn;
         return true;
     }
+    // Under a window manager the new size may come later; it keeps the zoom when it does.
+    m_pendingZoom = zoomIn;
     zoom = 0;
     return false;
 }
 
 void COrlendisView::OnViewSized() {
-    // The window manager confirms a fit later; only a size of the user's own frees the zoom.
-    if (m_canvas && m_canvas->GetClientSize() != m_fittedClientSize) {
+    // The window manager confirms a fit later, and the first layout comes after the view was
+    // made: only a size of the user's own, with no fit pending, frees the zoom.
+    if (!m_canvas || fitState != 0 || !m_canvas->IsShownOnScreen()) {
+        return;
+    }
+    if (m_canvas->GetClientSize() != m_fittedClientSize) {
         zoom = 0;
+        m_pendingZoom = 0;
+    } else if (m_pendingZoom != 0) {
+        zoom = m_pendingZoom;
+        m_pendingZoom = 0;
     }
 }
 

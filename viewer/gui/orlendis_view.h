@@ -106,6 +106,7 @@ private:
     wxTimer m_fetchTimer;
     wxTimer m_pauseTimer;
     wxSize m_fittedClientSize;
+    float m_pendingZoom = 0;
 
     wxDECLARE_DYNAMIC_CLASS(COrlendisView);
     wxDECLARE_EVENT_TABLE();
