@@ -1,11 +1,11 @@
 #include "engine/image_worker.h"
 
 #include "engine/image_list.h"
-#include "engine/list_view_messages.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "platform/dispatch_queue.h"
 #include "platform/tick_clock.h"
+#include "platform/window_messages.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>

@@ -4,6 +4,7 @@
 #include "platform/dispatch.h"
 #include "platform/dispatch_wait.h"
 #include "platform/win_types.h"
+#include "platform/window_messages.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,10 +21,6 @@ class CCaptureControl;
 class CImageEntry;
 class CKestraLibrary;
 class CQuillmereDoc;
-
-// Posted by the image worker to the camera's image list view when the image folder's disk is
-// nearly full: wParam the free megabytes.
-constexpr UINT UM_DISKFULL = WM_USER + 13;
 
 // The alarm engine of one camera. It turns the capture window's checks into pictures to keep:
 // it counts motion checks until an alarm is confirmed, holds the pictures taken before in a

@@ -1,10 +1,10 @@
 #include "engine/action_handler.h"
 #include "engine/app_services.h"
-#include "engine/engine_strings.h"
 #include "engine/error_log.h"
 #include "engine/keyword_expansion.h"
 #include "engine/quillmere_doc.h"
 #include "platform/child_process.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
 

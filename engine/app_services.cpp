@@ -1,6 +1,7 @@
 #include "engine/app_services.h"
 
 #include "platform/desktop_entry.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <cstring>
@@ -20,7 +21,6 @@ constexpr char kVersionMarker[] = "QuillmereFileVersion=";
 // The marker stays in the program file, so other copies of the program can be asked too.
 constexpr char kVersionResource[] = "QuillmereFileVersion=1.0.0.0";
 constexpr size_t kMaxVersionLength = 64;
-constexpr UINT IDS_APP_TITLE = 128;
 constexpr char kStartupFolder[] = "Startup";
 constexpr char kEntryExtension[] = ".desktop";
 constexpr char kOpenProgram[] = "xdg-open";
@@ -159,7 +159,7 @@ std::string CAppServices::GetFileVersionText(const std::string& path) {
 }
 
 std::string CAppServices::GetAppTitle() {
-    return qm::LoadString(IDS_APP_TITLE);
+    return qm::LoadString(IDS_PROGRAM_TITLE);
 }
 
 BOOL CAppServices::CreateFolderPath(const std::string& path, bool pathEndsWithFile) {

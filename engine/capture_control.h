@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/command_ids.h"
 #include "platform/dispatch.h"
 #include "platform/win_types.h"
 
@@ -7,9 +8,6 @@
 #include <string>
 
 class CImageEntry;
-
-// "Start supervision": the video pane's start command, which honours the camera's start delay.
-constexpr UINT ID_START_SUPERVISION = 32778;
 
 // What a camera's document and alarm engine ask of its capture window, which is a window of
 // the GUI layer and implements this; tests put a fake of their own in its place. The window

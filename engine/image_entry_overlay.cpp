@@ -1,4 +1,3 @@
-#include "engine/engine_strings.h"
 #include "engine/error_log.h"
 #include "engine/event_settings.h"
 #include "engine/image_entry.h"
@@ -7,6 +6,7 @@
 #include "engine/overlay_text.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>

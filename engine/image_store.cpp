@@ -1,9 +1,9 @@
 #include "engine/image_store.h"
 
 #include "engine/app_services.h"
-#include "engine/engine_strings.h"
 #include "engine/ini_file.h"
 #include "engine/status_text.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>

@@ -2,12 +2,12 @@
 
 #include "engine/error_log.h"
 #include "engine/image_list.h"
-#include "engine/list_view_messages.h"
 #include "engine/quillmere_doc.h"
 #include "engine/status_text.h"
 #include "platform/format_string.h"
 #include "platform/thread_priority.h"
 #include "platform/tick_clock.h"
+#include "platform/window_messages.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,16 +1,14 @@
 #pragma once
 
+#include "engine/command_ids.h"
 #include "platform/dispatch.h"
 #include "platform/dispatch_wait.h"
 #include "platform/win_types.h"
+#include "platform/window_messages.h"
 
 #include <atomic>
 
 class CQuillmereDoc;
-
-// The video pane's Stop command, which the worker posts when a pass failed.
-constexpr UINT WM_COMMAND = 0x0111;
-constexpr WPARAM ID_MONITOR_STOP = 32779;
 
 // What the image worker needs of the camera's image list view that hosts it. The view answers
 // UM_GETIMAGELIST (AnswerImageListRequest, engine/image_list.h) and UM_IMAGEDONE (wParam the

@@ -1,10 +1,10 @@
 #include "engine/quillmere_doc.h"
 
-#include "engine/engine_strings.h"
 #include "engine/keyword_expansion.h"
 #include "imaging/image.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>

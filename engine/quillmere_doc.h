@@ -2,6 +2,7 @@
 
 #include "engine/action_handler.h"
 #include "engine/capture_settings.h"
+#include "engine/command_ids.h"
 #include "engine/event_settings.h"
 #include "engine/html_settings.h"
 #include "engine/image_store.h"
@@ -23,9 +24,6 @@
 // and a worker copies what it needs under the same lock.
 class CCaptureControl;
 class CImage;
-
-// The command that opens the camera settings sheet, posted to the window of a new camera.
-constexpr UINT ID_CAMERA_SETTINGS = 32771;
 
 class CQuillmereDoc : public CImageStore {
 public:

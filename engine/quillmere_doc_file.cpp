@@ -5,9 +5,11 @@
 #include "imaging/image.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/system_error_text.h"
 #include "platform/user_services.h"
+#include "platform/window_messages.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -22,13 +24,6 @@ constexpr std::uintmax_t kMaxCameraFileSize = 1024 * 1024;
 constexpr int kMaskDepth = 24;
 constexpr int kStartListSize = 9;
 constexpr int kReopenListSize = 9;
-constexpr UINT WM_COMMAND = 0x0111;
-
-constexpr UINT IDS_SAVE_FAILED = 40500;   // "The camera file %s could not be saved. %s"
-constexpr UINT IDS_UNUSABLE_KEYS = 40501; // "... %s ... %s" (file, keys)
-constexpr UINT IDS_MASK_UNREADABLE = 40502;
-constexpr UINT IDS_LOGO_UNREADABLE = 40503;
-constexpr UINT IDS_NOT_A_CAMERA_FILE = 40504;
 
 std::string g_templateFile;
 
@@ -200,7 +195,7 @@ BOOL CQuillmereDoc::OnSaveDocument(const std::string& path) {
     if (!m_iniFile.Save(path)) {
         int reason = errno;
         SetModifiedFlag(TRUE);
-        qm::MessageBox(qm::FormatString(IDS_SAVE_FAILED, path.c_str(),
+        qm::MessageBox(qm::FormatString(IDS_CAMERA_FILE_SAVE_FAILED, path.c_str(),
                                         GetSystemErrorText(static_cast<DWORD>(reason)).c_str()),
                        qm::MB_ICONSTOP);
         return FALSE;

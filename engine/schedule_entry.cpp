@@ -1,6 +1,6 @@
 #include "engine/schedule_entry.h"
 
-#include "engine/engine_strings.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
 

@@ -2,11 +2,9 @@
 
 #include "platform/dispatch.h"
 #include "platform/win_types.h"
+#include "platform/window_messages.h"
 
 #include <string>
-
-// To the main frame: wParam points to the status text, which lives until the send returns.
-constexpr UINT UM_SETSTATUSTEXT = WM_USER + 6;
 
 // The main frame names itself here when it is made and clears it when it goes.
 void SetStatusWindow(HWND window);

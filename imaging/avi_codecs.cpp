@@ -4,13 +4,11 @@
 #include "imaging/dib_row_converter.h"
 #include "imaging/image.h"
 #include "imaging/jpeg_codec.h"
+#include "platform/string_ids.h"
 
 namespace qm {
 
 namespace {
-
-constexpr UINT IDS_AVI_CODEC_MJPG = 40400;
-constexpr UINT IDS_AVI_CODEC_DIB = 40401;
 
 constexpr DWORD kMjpg = MakeFourCC('M', 'J', 'P', 'G');
 constexpr DWORD kDib = MakeFourCC('D', 'I', 'B', ' ');

@@ -1,15 +1,17 @@
 #include "imaging/capture_dialogs.h"
 
+#include "platform/installed_hook.h"
+
 namespace {
 
-CCaptureDialogs* g_dialogs = nullptr;
+qm::InstalledHook<CCaptureDialogs*> g_dialogs;
 
 } // namespace
 
 CCaptureDialogs* GetCaptureDialogs() {
-    return g_dialogs;
+    return g_dialogs.Get();
 }
 
 void SetCaptureDialogs(CCaptureDialogs* dialogs) {
-    g_dialogs = dialogs;
+    g_dialogs.Install(dialogs);
 }

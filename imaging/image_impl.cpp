@@ -2,6 +2,7 @@
 
 #include "imaging/color_tables.h"
 #include "imaging/dib_layout.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/user_services.h"
 
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-constexpr UINT IDS_IMAGE_PALETTE_EXISTS = 60101;
 
 // Room for the largest colour table, so that a palette never makes the block grow.
 constexpr std::size_t kDibReserve = kDibHeaderSize + kMaxColorEntries * sizeof(RGBQUAD);

@@ -3,6 +3,7 @@
 #include "imaging/image_source_settings.h"
 #include "platform/dispatch.h"
 #include "platform/win_types.h"
+#include "platform/window_messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +13,6 @@
 #include <vector>
 
 class CImage;
-
-// To a capture window: its current frame holds a new frame (wParam 0, lParam 1).
-constexpr UINT UM_NEWFRAME = WM_USER + 4;
-// To a capture window: its source's download or captured sample is ready to be handed out on the
-// GUI thread through CImageSource::OnFileReady (wParam 1).
-constexpr UINT UM_FILEREADY = WM_USER + 5;
 
 // A capture window as its image source sees it. The hand-off state below is read and written on
 // the GUI thread only: a source that works on a thread of its own stores its data there and

@@ -5,6 +5,14 @@
 
 #include <string>
 
+// The numbers of the source types, as the camera file's "SourceType" keeps them.
+constexpr int kNoSourceType = 0;
+constexpr int kVfwSourceType = 1;
+constexpr int kDeviceSourceType = 2; // DirectShow
+constexpr int kUrlSourceType = 3;    // URL or file
+constexpr int kScreenSourceType = 4;
+constexpr int kLastSourceType = kScreenSourceType;
+
 // The part of a camera's capture settings that its image source reads: the device, its input
 // and channel, the frame format, the rotation, and the window that watches the live values. The
 // camera's full capture settings (CCaptureSettings) extend it.

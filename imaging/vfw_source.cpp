@@ -1,8 +1,8 @@
 #include "imaging/vfw_source.h"
 
 #include "imaging/capture_dialogs.h"
-#include "imaging/capture_source_strings.h"
 #include "platform/capture/capture_device_list.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kVfwSourceType = 1;
 constexpr std::size_t kMaxDrivers = 10;
 constexpr int kFormatDialog = 0;
 constexpr int kSourceDialog = 1;

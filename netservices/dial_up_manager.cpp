@@ -2,15 +2,13 @@
 
 #include "engine/quillmere_doc.h"
 #include "platform/nmcli_ras.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-constexpr UINT IDS_CONNECTED = 2021;
-constexpr UINT IDS_UNDEFINED_DIAL_ERROR = 2960;
 
 bool IsActive(const std::string& entry) {
     std::vector<std::string> active;

@@ -1,7 +1,7 @@
 #include "netservices/folder_target.h"
 
-#include "netservices/upload_strings.h"
 #include "platform/atomic_file.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/system_error_text.h"
 

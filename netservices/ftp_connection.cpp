@@ -1,6 +1,6 @@
 #include "netservices/ftp_connection.h"
 
-#include "netservices/upload_strings.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <cctype>

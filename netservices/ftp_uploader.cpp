@@ -9,9 +9,9 @@
 #include "netservices/html_page_builder.h"
 #include "netservices/image_list_copy.h"
 #include "netservices/upload_list_file.h"
-#include "netservices/upload_strings.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
 

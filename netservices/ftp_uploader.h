@@ -3,6 +3,7 @@
 #include "platform/dispatch.h"
 #include "platform/dispatch_wait.h"
 #include "platform/win_types.h"
+#include "platform/window_messages.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,8 +19,6 @@ class CImageEntry;
 class CImageListCopy;
 class CUploadTarget;
 
-// To the main frame: wParam the camera document whose upload state changed.
-constexpr UINT UM_UPLOADSTATUS = WM_USER + 3;
 // The upload's bit among the users of the camera's dial-up connection.
 constexpr DWORD kUploadConnectionUser = 32;
 

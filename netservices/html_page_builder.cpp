@@ -1,10 +1,11 @@
 #include "netservices/html_page_builder.h"
 
 #include "engine/image_entry.h"
-#include "engine/list_view_messages.h"
 #include "engine/quillmere_doc.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
+#include "platform/window_messages.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr UINT IDS_START_CAMERA = 3011;
-constexpr UINT IDS_STOP_CAMERA = 3012;
 constexpr size_t kMaxTimeText = 127;
 constexpr int kRotatedQuarterTurn = 1;
 

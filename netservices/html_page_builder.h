@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dispatch.h"
+#include "platform/string_ids.h"
 #include "platform/win_types.h"
 
 #include <memory>
@@ -10,10 +11,6 @@
 class CQuillmereDoc;
 class CImageEntry;
 class CImageListCopy;
-
-// Errors of BuildPage, string-table ids.
-constexpr UINT IDS_CANNOT_READ_SOURCE = 2012;
-constexpr UINT IDS_CANNOT_WRITE_HTML = 2013;
 
 // Replaces the &Keyword& tags of a camera's user-written texts (picture titles, sub-folder
 // template, mail, run-program arguments, net send, page templates) with the camera's values and,

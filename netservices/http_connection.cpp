@@ -5,6 +5,7 @@
 #include "netservices/http_listing.h"
 #include "netservices/http_path.h"
 #include "netservices/http_status.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>
@@ -15,10 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr UINT IDS_SERVER_TOKEN = 1503;
-constexpr UINT IDS_DEFAULT_DOCUMENTS = 1615;
-constexpr UINT IDS_DEFAULT_PROGRAMS = 1617;
 
 bool EqualsNoCase(const std::string& a, const char* b) {
     size_t i = 0;

@@ -1,5 +1,6 @@
 #include "netservices/http_date.h"
 
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <cctype>
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr UINT IDS_HTTP_DATE_FORMAT = 1502;
 constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

@@ -2,6 +2,7 @@
 
 #include "netservices/http_date.h"
 #include "netservices/http_path.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>
@@ -11,21 +12,6 @@
 #include <vector>
 
 namespace {
-
-constexpr UINT IDS_LISTING_TIME = 1501;
-constexpr UINT IDS_LISTING_HEAD = 1513;
-constexpr UINT IDS_LISTING_TITLE_END = 1514;
-constexpr UINT IDS_LISTING_COLUMNS = 1515;
-constexpr UINT IDS_LISTING_ENTRY = 1516;
-constexpr UINT IDS_LISTING_ROOT_NOTE = 1517;
-constexpr UINT IDS_LISTING_PARENT = 1518;
-constexpr UINT IDS_LISTING_EMPTY = 1519;
-constexpr UINT IDS_LISTING_FOOT = 1520;
-constexpr UINT IDS_LISTING_END = 1521;
-constexpr UINT IDS_ICON_BLANK = 1522;
-constexpr UINT IDS_ICON_FILE = 1523;
-constexpr UINT IDS_ICON_FOLDER = 1524;
-constexpr UINT IDS_ICON_PARENT = 1525;
 
 std::string SizeText(const CListingEntry& entry) {
     if (entry.isFolder) {

@@ -1,7 +1,7 @@
 #include "netservices/image_list_copy.h"
 
 #include "engine/image_store.h"
-#include "engine/list_view_messages.h"
+#include "platform/window_messages.h"
 
 BOOL CImageListCopy::Fetch(HWND listView) {
     return listView &&

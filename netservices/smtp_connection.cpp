@@ -2,6 +2,7 @@
 
 #include "netservices/base64_codec.h"
 #include "netservices/mail_header_text.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <cctype>
@@ -21,14 +22,6 @@ constexpr size_t kMaxReplyLine = 1024;
 // A reply of more lines than this is not from an SMTP server.
 constexpr int kMaxReplyLines = 100;
 constexpr size_t kHostNameSize = 80;
-
-constexpr UINT IDS_ERROR_MUST_BE_CONNECTED = 2081;
-constexpr UINT IDS_ERROR_NO_RESPONSE = 2082;
-constexpr UINT IDS_ERROR_CONNECT = 2083;
-constexpr UINT IDS_ERROR_NO_RECIPIENTS = 2956;
-constexpr UINT IDS_ERROR_SOCKET = 2957;
-constexpr UINT IDS_ERROR_TIMEOUT = 2958;
-constexpr UINT IDS_ERROR_TLS = 2959;
 
 struct ExpectedReply {
     int code;

@@ -1,8 +1,8 @@
 #include "netservices/upload_list_file.h"
 
-#include "netservices/upload_strings.h"
 #include "netservices/upload_target.h"
 #include "platform/atomic_file.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <fstream>

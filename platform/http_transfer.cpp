@@ -1,5 +1,6 @@
 #include "platform/http_transfer.h"
 
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr UINT IDS_TRANSFER_TOO_LARGE = 40110;
-constexpr UINT IDS_TRANSFER_WRITE_FAILED = 40111;
 constexpr long kStalledBytesPerSecond = 1;
 constexpr long kHttpOk = 200;
 

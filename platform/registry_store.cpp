@@ -1,6 +1,7 @@
 #include "platform/registry_store.h"
 
 #include "platform/atomic_file.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/user_services.h"
 #include "platform/xdg_folders.h"
@@ -18,7 +19,6 @@
 namespace qm {
 namespace {
 
-constexpr UINT IDS_SETTINGS_DAMAGED = 40100;
 constexpr mode_t kPrivateFolder = 0700;
 constexpr size_t kReadChunk = 65536;
 

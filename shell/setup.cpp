@@ -6,6 +6,7 @@
 #include "platform/format_string.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <fcntl.h>
@@ -31,8 +32,6 @@ constexpr char kManualPage[] = "HttpRoot/manual/qlm.htm";
 constexpr char kReadme[] = "readme.txt";
 constexpr char kReadmeName[] = "Readme";
 constexpr char kStartupFolder[] = "Startup";
-constexpr UINT IDS_ONLINE_HELP = 3017;
-constexpr UINT IDS_CAMERA_FILE_TYPE = 40200;
 
 constexpr const char* kOldFolders[] = {"manual.fra", "root.fra",   "manual",
                                        "manual.deu", "manual.ptb", "manual.esp"};

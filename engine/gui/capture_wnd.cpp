@@ -1,10 +1,11 @@
 #include "engine/gui/capture_wnd.h"
 
-#include "engine/capture_messages.h"
+#include "engine/camera_settings_fields.h"
 #include "engine/frame_interval.h"
 #include "engine/game_port.h"
 #include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
+#include "imaging/direct_show_source.h"
 #include "imaging/gui/screen_source.h"
 #include "imaging/image.h"
 #include "imaging/vfw_source.h"
@@ -12,18 +13,13 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/tick_clock.h"
+#include "platform/window_messages.h"
 
 #include <cstdlib>
 #include <wx/utils.h>
 
 namespace {
 
-constexpr int kVfwSourceType = 1;
-constexpr int kDeviceSourceType = 2;
-constexpr int kUrlSourceType = 3;
-constexpr int kScreenSourceType = 4;
-// Periods of 10 ms or less become 10 ms at start.
-constexpr int kMinPeriod = 10;
 // A silent source is reopened after its frame interval × "Reconnect if frames lost" plus this.
 constexpr std::int64_t kReconnectGraceMs = 10000;
 // Trigger polls above this value mean the trigger is held.
@@ -34,12 +30,6 @@ HWND g_multiviewWnd = nullptr;
 // Counts frames over all windows: a camera closed and another opened in its place never repeats
 // a number, so nothing made from the old camera's frames passes for the new one's.
 std::uint64_t g_lastFrameNumber = 0;
-
-void RaisePeriod(int& period) {
-    if (period <= kMinPeriod) {
-        period = kMinPeriod;
-    }
-}
 
 } // namespace
 
@@ -198,8 +188,8 @@ int CCaptureWnd::GetImageHeight() {
 }
 
 DWORD CCaptureWnd::GetFrameDuration() {
-    // Only a device source knows its frame duration, and none is built yet.
-    return 0;
+    const auto* device = dynamic_cast<const CDirectShowSource*>(m_pSource);
+    return device ? static_cast<DWORD>(device->GetFrameDuration()) : 0;
 }
 
 LRESULT CCaptureWnd::OnFileReady(WPARAM, LPARAM) {
@@ -245,6 +235,9 @@ BOOL CCaptureWnd::SetLearnMask(BOOL on) {
 CImageSource* CCaptureWnd::MakeSource(int type) {
     if (type == kVfwSourceType) {
         return new CVfwSource(this);
+    }
+    if (type == kDeviceSourceType) {
+        return new CDirectShowSource(this);
     }
     if (type == kScreenSourceType) {
         return new CScreenSource(this);
@@ -341,11 +334,11 @@ BOOL CCaptureWnd::Start() {
     m_motion.Reset();
     if (doc) {
         auto lock = doc->LockSettings();
-        RaisePeriod(m_pSettings->m_motionCheckPeriod);
-        RaisePeriod(doc->m_eventSettings.m_timerPeriod);
-        RaisePeriod(doc->m_switchSettings.m_triggerPollPeriod);
+        qm::kCaptureMotionCheckPeriod.ApplyFloor(*m_pSettings);
+        qm::kEventTimerPeriod.ApplyFloor(doc->m_eventSettings);
+        qm::kSwitchTriggerPollPeriod.ApplyFloor(doc->m_switchSettings);
     } else {
-        RaisePeriod(m_pSettings->m_motionCheckPeriod);
+        qm::kCaptureMotionCheckPeriod.ApplyFloor(*m_pSettings);
     }
     const std::uint64_t now = qm::TickCount();
     m_motionLevel = 0;

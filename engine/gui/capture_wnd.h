@@ -111,8 +111,8 @@ public:
     static HWND GetMultiviewWindow();
 
 protected:
-    // The image source of a type: the screen source for 4, the plain source (no source) for
-    // types whose source is not available.
+    // The image source of a type: the capture-device sources for 1 and 2, the screen source
+    // for 4, the plain source (no source) for types whose source is not available.
     virtual CImageSource* MakeSource(int type);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "imaging/avi_codecs.h"
 #include "imaging/avi_container.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>
@@ -14,12 +15,6 @@
 #include <wx/stattext.h>
 
 namespace {
-
-constexpr UINT IDS_AVI_OPTIONS_TITLE = 40402;
-constexpr UINT IDS_AVI_OPTIONS_COMPRESSOR = 40403;
-constexpr UINT IDS_AVI_OPTIONS_QUALITY = 40404;
-constexpr UINT IDS_AVI_OPTIONS_KEY_FRAME_EVERY = 40405;
-constexpr UINT IDS_AVI_OPTIONS_FRAMES = 40406;
 
 // The record keeps quality as 0 to 10000; the slider shows percent.
 constexpr int kQualityPerPercent = 100;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kScreenSourceType = 4;
 constexpr int kMaxInterval = 10000;
 constexpr int kDefaultDivisor = 2;
 constexpr int kFrameDepth = 24;

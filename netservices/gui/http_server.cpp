@@ -2,6 +2,7 @@
 
 #include "netservices/gui/http_listen_socket.h"
 #include "netservices/gui/http_request_socket.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
 #include "platform/user_services.h"
@@ -10,10 +11,6 @@
 
 namespace {
 
-constexpr UINT IDS_SOCKETS_UNAVAILABLE = 1526;
-constexpr UINT IDS_CANT_START = 1600;
-constexpr UINT IDS_PORT_IN_USE = 1602;
-constexpr UINT IDS_CANT_LISTEN = 1603;
 constexpr int kTimeoutCheckMs = 1000;
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "platform/capture/capture_device.h"
 
-#include "platform/capture/capture_strings.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>
@@ -16,22 +16,26 @@ constexpr std::array<std::uint32_t, 4> kPreferredFormats = {kPixelFormatYuyv, kP
 
 CCaptureDevice::~CCaptureDevice() = default;
 
-bool CCaptureDevice::ChooseFormat(int width, int height, CCaptureFormat& chosen) {
+std::vector<std::uint32_t> CCaptureDevice::OfferedFormats() {
     const std::vector<CCaptureFormatInfo> formats = EnumFormats();
-    std::uint32_t pixelFormat = 0;
+    std::vector<std::uint32_t> offered;
     for (std::uint32_t preferred : kPreferredFormats) {
         if (std::any_of(formats.begin(), formats.end(),
                         [preferred](const auto& info) { return info.pixelFormat == preferred; })) {
-            pixelFormat = preferred;
-            break;
+            offered.push_back(preferred);
         }
     }
-    if (pixelFormat == 0) {
+    return offered;
+}
+
+bool CCaptureDevice::ChooseFormat(int width, int height, CCaptureFormat& chosen, int choice) {
+    const std::vector<std::uint32_t> offered = OfferedFormats();
+    if (offered.empty() || choice < 0) {
         SetErrorText(qm::LoadString(IDS_CAPTURE_NO_FORMAT));
         return false;
     }
     chosen = CCaptureFormat{};
-    chosen.pixelFormat = pixelFormat;
+    chosen.pixelFormat = offered[static_cast<std::size_t>(choice) % offered.size()];
     chosen.width = width;
     chosen.height = height;
     return SetFormat(chosen);

@@ -104,9 +104,12 @@ public:
     virtual bool GetControl(std::uint32_t id, int& value) = 0;
     virtual bool SetControl(std::uint32_t id, int value) = 0;
 
-    // Picks the first of the usual native formats the device offers for the size, falling back
-    // to what it offers; the device's answer comes back.
-    bool ChooseFormat(int width, int height, CCaptureFormat& chosen);
+    // The formats the device offers that can be shown, cheapest to convert first.
+    std::vector<std::uint32_t> OfferedFormats();
+    // Asks for the size in the offered format numbered choice (counting round), the first by
+    // default; the device's answer comes back. False with the error text set when the device
+    // offers nothing that can be shown or refuses.
+    bool ChooseFormat(int width, int height, CCaptureFormat& chosen, int choice = 0);
 
     // Starts the streaming thread; false with the error text set.
     bool StartStreaming(CCaptureSink* sink);

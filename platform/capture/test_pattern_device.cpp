@@ -1,7 +1,7 @@
 #include "platform/capture/test_pattern_device.h"
 
-#include "platform/capture/capture_strings.h"
 #include "platform/capture/test_pattern_drawing.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>
@@ -44,6 +44,10 @@ struct Settings {
 
 // The one device of the process: what it is set to, who holds it, and its clock.
 struct Hardware {
+    // Held from the moment a frame takes its settings until it has been delivered, so that a
+    // switch of input, channel or control waits for the frame in flight: every frame delivered
+    // after the switch shows the new settings. Taken before mutex.
+    std::mutex frameMutex;
     std::mutex mutex;
     std::condition_variable changed;
     Settings settings;
@@ -202,7 +206,7 @@ bool CTestPatternDevice::SetInput(int index) {
         return false;
     }
     Hardware& hardware = TheHardware();
-    std::lock_guard lock(hardware.mutex);
+    std::scoped_lock lock(hardware.frameMutex, hardware.mutex);
     hardware.settings.input = index;
     return true;
 }
@@ -221,7 +225,7 @@ bool CTestPatternDevice::GetFrequency(std::uint32_t& frequency) {
 
 bool CTestPatternDevice::SetFrequency(std::uint32_t frequency) {
     Hardware& hardware = TheHardware();
-    std::lock_guard lock(hardware.mutex);
+    std::scoped_lock lock(hardware.frameMutex, hardware.mutex);
     hardware.settings.frequency = std::clamp(frequency, kTunerLow, kTunerHigh);
     return true;
 }
@@ -254,7 +258,7 @@ bool CTestPatternDevice::GetControl(std::uint32_t id, int& value) {
 
 bool CTestPatternDevice::SetControl(std::uint32_t id, int value) {
     Hardware& hardware = TheHardware();
-    std::lock_guard lock(hardware.mutex);
+    std::scoped_lock lock(hardware.frameMutex, hardware.mutex);
     value = std::clamp(value, kControlMinimum, kControlMaximum);
     if (id == kControlBrightness) {
         hardware.settings.brightness = value;
@@ -338,6 +342,10 @@ CCaptureDevice::CaptureResult CTestPatternDevice::CaptureNext() {
             // After a stall the clock starts afresh instead of drawing the missed frames.
             m_nextFrame = std::max(m_nextFrame, std::chrono::steady_clock::now());
         }
+    }
+    std::unique_lock frameLock(hardware.frameMutex);
+    {
+        std::lock_guard lock(hardware.mutex);
         settings = hardware.settings;
         counter = ++hardware.counter;
     }
@@ -354,6 +362,7 @@ CCaptureDevice::CaptureResult CTestPatternDevice::CaptureNext() {
     if (EncodeTestPattern(frame, m_canvas, settings.format, m_jpegHandle, m_raw, length)) {
         DeliverRaw(m_raw.data(), length);
     }
+    frameLock.unlock();
     if (stepped) {
         std::lock_guard lock(hardware.mutex);
         ++hardware.delivered;

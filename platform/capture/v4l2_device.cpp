@@ -1,8 +1,8 @@
 #include "platform/capture/v4l2_device.h"
 
-#include "platform/capture/capture_strings.h"
 #include "platform/capture/v4l2_io.h"
 #include "platform/format_string.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 #include "platform/gui/login_dialog.h"
 
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/window_messages.h"
 
 #include <wx/app.h>
 #include <wx/sizer.h>
@@ -8,14 +10,6 @@
 #include <wx/textctrl.h>
 
 namespace {
-
-constexpr UINT IDS_LOGIN_TITLE = 40112;
-constexpr UINT IDS_LOGIN_SITE = 40113;
-constexpr UINT IDS_LOGIN_REALM = 40114;
-constexpr UINT IDS_LOGIN_USER = 40115;
-constexpr UINT IDS_LOGIN_PASSWORD = 40116;
-// Only this service's own handle receives it, so it needs no place among the programs' numbers.
-constexpr UINT UM_ASKLOGIN = 0x0400 + 0x7F00;
 
 constexpr int kFieldWidth = 240;
 

@@ -4,10 +4,9 @@
 // points up by name at run time, and without all nine they record no sound.
 
 #include "platform/win_types.h"
+#include "platform/window_messages.h"
 
-// The library posts each filled buffer to its notify window with this message: wParam points to
-// the buffer (whole sample frames), lParam is its length in bytes.
-constexpr UINT UM_AUDIODATA = WM_USER + 2;
+// The library posts each filled buffer to its notify window with UM_AUDIODATA.
 
 // Stands in for the combo box window the list functions fill.
 struct KestraComboBox {

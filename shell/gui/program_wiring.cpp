@@ -1,7 +1,9 @@
 #include "shell/gui/program_wiring.h"
 
 #include "engine/gui/capture_wnd.h"
+#include "imaging/capture_dialogs.h"
 #include "imaging/gui/avi_options_dlg.h"
+#include "imaging/gui/capture_dialogs_wx.h"
 #include "netservices/html_page_builder.h"
 #include "netservices/network_transports.h"
 
@@ -32,9 +34,12 @@ void WireProgram(const ProgramServices& services) {
         gui::InstallAviOptionsDialog();
     }
     CCaptureWnd::SetMultiviewWindow(services.multiviewWindow);
+    SetCaptureDialogs(services.captureDialogs ? services.captureDialogs
+                                              : &gui::GetWxCaptureDialogs());
 }
 
 void UnwireProgram() {
+    SetCaptureDialogs(nullptr);
     CCaptureWnd::SetMultiviewWindow(nullptr);
     InstallAviOptionsDialog({});
     UnwireEngine();

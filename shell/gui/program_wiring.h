@@ -3,6 +3,7 @@
 #include "engine/engine_wiring.h"
 #include "imaging/avi_compress_options.h"
 
+class CCaptureDialogs;
 class CDialUpManager;
 
 namespace qm {
@@ -17,6 +18,8 @@ struct ProgramServices : EngineServices {
     AviOptionsDialog aviOptionsDialog{};
     // The multiview window, which hears of every camera's new frame; null while there is none.
     HWND multiviewWindow = nullptr;
+    // The device sources' format, controls and tuner dialogs; null: ours.
+    CCaptureDialogs* captureDialogs = nullptr;
 };
 
 // Installs every service of the program from one set, replacing what was installed before.

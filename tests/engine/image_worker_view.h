@@ -3,9 +3,9 @@
 #include "engine/action_handler.h"
 #include "engine/image_list.h"
 #include "engine/image_worker.h"
-#include "engine/list_view_messages.h"
 #include "image_store_camera.h"
 #include "platform/dispatch_queue.h"
+#include "platform/window_messages.h"
 
 #include <chrono>
 #include <cstdio>

@@ -17,6 +17,9 @@ public:
     const CImageSourceSettings* GetSourceSettings() const override { return &m_settings; }
     int GetFrameInterval() const override { return m_frameInterval; }
     void Invalidate(BOOL) override { ++m_invalidated; }
+    void ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change) override {
+        change(m_settings);
+    }
 
     LRESULT OnMessage(UINT message, WPARAM, LPARAM) override {
         if (message == UM_NEWFRAME) {

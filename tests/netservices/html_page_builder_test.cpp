@@ -1,10 +1,10 @@
 #include "engine/image_entry.h"
 #include "engine/image_folder.h"
-#include "engine/list_view_messages.h"
 #include "engine/quillmere_doc.h"
 #include "netservices/html_page_builder.h"
 #include "platform/dispatch_queue.h"
 #include "platform/tick_clock.h"
+#include "platform/window_messages.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>

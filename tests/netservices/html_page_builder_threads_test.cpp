@@ -1,8 +1,8 @@
-#include "engine/list_view_messages.h"
 #include "engine/quillmere_doc.h"
 #include "netservices/html_page_builder.h"
 #include "platform/dispatch_queue.h"
 #include "platform/dispatch_wait.h"
+#include "platform/window_messages.h"
 
 #include <gtest/gtest.h>
 

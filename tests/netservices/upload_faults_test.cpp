@@ -1,5 +1,5 @@
-#include "netservices/upload_strings.h"
 #include "netservices/upload_test_run.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include "engine/image_entry.h"
 #include "engine/image_list.h"
-#include "engine/list_view_messages.h"
 #include "engine/quillmere_doc.h"
 #include "platform/dispatch.h"
+#include "platform/window_messages.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>

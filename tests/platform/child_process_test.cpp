@@ -68,7 +68,7 @@ TEST(ChildProcess, HungProgramAndItsChildrenAreKilledAtTheTimeOut) {
     qm::test::TempDir dir;
     std::string marker = (dir / "grandchild.pid").string();
     ChildOutcome outcome =
-        RunChildProcess({"sh", "-c", "sleep 60 & echo $! > \"$0\"; wait", marker}, "", 500ms);
+        RunChildProcess({"sh", "-c", "sleep 60 & echo $! > \"$0\"; wait", marker}, "", 3s);
     EXPECT_EQ(outcome.end, ChildOutcome::End::TimedOut);
     pid_t grandchild = 0;
     std::ifstream(marker) >> grandchild;

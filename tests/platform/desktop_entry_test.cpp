@@ -1,12 +1,10 @@
+#include "platform/child_process.h"
 #include "platform/desktop_entry.h"
-
-#include <gtest/gtest.h>
+#include "support/temp_dir.h"
 
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
-
-#include "platform/child_process.h"
-#include "support/temp_dir.h"
 
 namespace {
 

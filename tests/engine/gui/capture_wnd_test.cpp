@@ -1,4 +1,3 @@
-#include "engine/capture_messages.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
@@ -9,6 +8,7 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/tick_clock.h"
+#include "platform/window_messages.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>

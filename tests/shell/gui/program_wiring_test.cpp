@@ -2,6 +2,8 @@
 #include "engine/keyword_expansion.h"
 #include "engine/quillmere_doc.h"
 #include "engine/status_text.h"
+#include "imaging/capture_dialogs.h"
+#include "imaging/gui/capture_dialogs_wx.h"
 #include "netservices/dial_up_manager.h"
 #include "platform/dispatch_queue.h"
 #include "support/scoped_program_services.h"
@@ -97,6 +99,26 @@ TEST_F(ProgramWiring, EveryHookReachesTheInstalledServicesAndGoesBackToItsDefaul
     EXPECT_TRUE(AskAviOptions(quality));
     EXPECT_EQ(quality, 100u);
     EXPECT_EQ(CCaptureWnd::GetMultiviewWindow(), nullptr);
+}
+
+TEST_F(ProgramWiring, DeviceSourceDialogsAreOursUnlessGivenAndGoneAfterwards) {
+    {
+        qm::test::ScopedProgramServices wired(Fakes());
+        EXPECT_EQ(GetCaptureDialogs(), &qm::gui::GetWxCaptureDialogs());
+    }
+    EXPECT_EQ(GetCaptureDialogs(), nullptr);
+    class RefusingDialogs : public CCaptureDialogs {
+    public:
+        BOOL ShowFormatDialog(HWND, CCaptureDevice&, CCaptureFormatChoice&) override {
+            return FALSE;
+        }
+        BOOL ShowControlsDialog(HWND, CCaptureDevice&, bool) override { return FALSE; }
+        BOOL ShowTunerDialog(HWND, CCaptureDevice&, CCaptureTunerChoice&) override { return FALSE; }
+    } given;
+    qm::ProgramServices services = Fakes();
+    services.captureDialogs = &given;
+    qm::test::ScopedProgramServices wired(services);
+    EXPECT_EQ(GetCaptureDialogs(), &given);
 }
 
 TEST_F(ProgramWiring, TheDialUpLineGivesTheNetworkTransportsAndThePageBuilderExpandsKeywords) {

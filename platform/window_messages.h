@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/win_types.h"
+
+// Every window message of Quillmere in one place, with the windows that receive it. Two
+// messages may share a number only when no window receives both: a window's event table routes
+// by number alone. Orlendis numbers its messages apart (viewer/).
+
+// A menu, toolbar or accelerator command, also posted between windows: wParam the command id
+// (engine/command_ids.h).
+constexpr UINT WM_COMMAND = 0x0111;
+
+// To the image list view: wParam the stored-image record, lParam its index.
+constexpr UINT UM_IMAGEDONE = WM_USER + 1;
+// To the window the sound-capture library notifies (a capture window, or the AVI settings page
+// while it shows the sound level): wParam the buffer (whole sample frames), lParam its length.
+constexpr UINT UM_AUDIODATA = WM_USER + 2;
+// To the parent of the layout editor after each step of a move or resize: wParam the
+// placeholder id, lParam the rectangle's index.
+constexpr UINT UM_LAYOUTMOVED = WM_USER + 2;
+constexpr UINT UM_LAYOUTSIZED = WM_USER + 3;
+// To the main frame: wParam the camera document whose upload state changed.
+constexpr UINT UM_UPLOADSTATUS = WM_USER + 3;
+// To a capture window: its current frame holds a new frame (wParam 0, lParam 1).
+constexpr UINT UM_NEWFRAME = WM_USER + 4;
+// To the registered live settings window after each motion check: wParam the motion level.
+constexpr UINT UM_MOTIONVALUES = WM_USER + 4;
+// To a capture window: its source's download or captured sample is ready to be handed out on
+// the GUI thread through CImageSource::OnFileReady (wParam 1).
+constexpr UINT UM_FILEREADY = WM_USER + 5;
+// To the main frame: wParam points to the status text, which lives until the send returns.
+constexpr UINT UM_SETSTATUSTEXT = WM_USER + 6;
+// To the multiview window (wParam the document) and the live settings window (wParam 0) after
+// each new frame.
+constexpr UINT UM_NEWIMAGE = WM_USER + 9;
+// To a capture window: add its current frame to the running alarm recording.
+constexpr UINT UM_AVIFRAME = WM_USER + 10;
+// To the image list view: wParam a CImageListRequest (engine/image_list.h).
+constexpr UINT UM_GETIMAGELIST = WM_USER + 11;
+// To the image list view: returns the number of records.
+constexpr UINT UM_GETIMAGECOUNT = WM_USER + 12;
+// Posted by the image worker to the image list view when the image folder's disk is nearly
+// full: wParam the free megabytes.
+constexpr UINT UM_DISKFULL = WM_USER + 13;
+// To a picture control from its video player.
+constexpr UINT WM_GRAPHNOTIFY = WM_USER + 13;
+// The tab strip to itself, to lay out its tabs once it exists.
+constexpr UINT UM_TABLAYOUT = WM_USER + 71;
+// To the views of a tab strip: wParam 0 to the view being hidden (lParam the one shown), 1 to
+// the view being shown (lParam the one hidden).
+constexpr UINT UM_TABACTIVATE = WM_USER + 72;
+// To its parent from a check-mark combo box after a check mark was toggled.
+constexpr UINT UM_CHECKITEMCHANGED = WM_USER + 100;
+// The tray icon's callback to the main frame: lParam the mouse message.
+constexpr UINT UM_TRAYNOTIFY = WM_USER + 476;
+// To the main frame: restore the window (from a second start of the program).
+constexpr UINT UM_RESTORE = WM_APP + 1;
+// To the login service's own window from a worker that needs a login asked on the GUI thread;
+// far above the windows' own numbers.
+constexpr UINT UM_ASKLOGIN = WM_USER + 0x7F00;
+
+namespace qm {
+
+// The windows that receive the messages above, as bits.
+enum MessageReceiver : unsigned {
+    kAnyWindow = 1u << 0,
+    kCaptureWindow = 1u << 1,
+    kMainFrame = 1u << 2,
+    kImageListView = 1u << 3,
+    kLiveSettingsWindow = 1u << 4,
+    kMultiviewWindow = 1u << 5,
+    kAviSettingsPage = 1u << 6,
+    kLayoutEditorParent = 1u << 7,
+    kPictureControl = 1u << 8,
+    kTabStrip = 1u << 9,
+    kTabView = 1u << 10,
+    kCheckComboParent = 1u << 11,
+    kLoginService = 1u << 12,
+};
+
+struct WindowMessage {
+    const char* m_name;
+    UINT m_number;
+    unsigned m_receivers;
+};
+
+#define QM_WINDOW_MESSAGE(name, receivers)                                                         \
+    WindowMessage {                                                                                \
+#name, name, receivers                                                                     \
+    }
+
+inline constexpr WindowMessage kWindowMessages[] = {
+    QM_WINDOW_MESSAGE(WM_COMMAND, kAnyWindow),
+    QM_WINDOW_MESSAGE(UM_IMAGEDONE, kImageListView),
+    QM_WINDOW_MESSAGE(UM_AUDIODATA, kCaptureWindow | kAviSettingsPage),
+    QM_WINDOW_MESSAGE(UM_LAYOUTMOVED, kLayoutEditorParent),
+    QM_WINDOW_MESSAGE(UM_LAYOUTSIZED, kLayoutEditorParent),
+    QM_WINDOW_MESSAGE(UM_UPLOADSTATUS, kMainFrame),
+    QM_WINDOW_MESSAGE(UM_NEWFRAME, kCaptureWindow),
+    QM_WINDOW_MESSAGE(UM_MOTIONVALUES, kLiveSettingsWindow),
+    QM_WINDOW_MESSAGE(UM_FILEREADY, kCaptureWindow),
+    QM_WINDOW_MESSAGE(UM_SETSTATUSTEXT, kMainFrame),
+    QM_WINDOW_MESSAGE(UM_NEWIMAGE, kMultiviewWindow | kLiveSettingsWindow),
+    QM_WINDOW_MESSAGE(UM_AVIFRAME, kCaptureWindow),
+    QM_WINDOW_MESSAGE(UM_GETIMAGELIST, kImageListView),
+    QM_WINDOW_MESSAGE(UM_GETIMAGECOUNT, kImageListView),
+    QM_WINDOW_MESSAGE(UM_DISKFULL, kImageListView),
+    QM_WINDOW_MESSAGE(WM_GRAPHNOTIFY, kPictureControl),
+    QM_WINDOW_MESSAGE(UM_TABLAYOUT, kTabStrip),
+    QM_WINDOW_MESSAGE(UM_TABACTIVATE, kTabView),
+    QM_WINDOW_MESSAGE(UM_CHECKITEMCHANGED, kCheckComboParent),
+    QM_WINDOW_MESSAGE(UM_TRAYNOTIFY, kMainFrame),
+    QM_WINDOW_MESSAGE(UM_RESTORE, kMainFrame),
+    QM_WINDOW_MESSAGE(UM_ASKLOGIN, kLoginService),
+};
+
+#undef QM_WINDOW_MESSAGE
+
+} // namespace qm

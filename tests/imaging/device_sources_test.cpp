@@ -1,0 +1,232 @@
+#include "imaging/capture_dialogs.h"
+#include "imaging/direct_show_source.h"
+#include "imaging/image.h"
+#include "imaging/image_source_client.h"
+#include "imaging/vfw_source.h"
+#include "platform/capture/test_pattern_device.h"
+#include "platform/capture/v4l2_device.h"
+#include "platform/dispatch_queue.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "support/fake_v4l2_io.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::test::FakeV4l2Io;
+using qm::test::SourceClient;
+
+// Accepts every dialog with the answers set beforehand.
+class AnsweringDialogs : public CCaptureDialogs {
+public:
+    AnsweringDialogs() { SetCaptureDialogs(this); }
+    ~AnsweringDialogs() override { SetCaptureDialogs(nullptr); }
+
+    BOOL ShowFormatDialog(HWND, CCaptureDevice&, CCaptureFormatChoice& choice) override {
+        ++m_formatDialogs;
+        choice = m_format;
+        return TRUE;
+    }
+    BOOL ShowControlsDialog(HWND, CCaptureDevice&, bool) override { return TRUE; }
+    BOOL ShowTunerDialog(HWND, CCaptureDevice&, CCaptureTunerChoice&) override { return TRUE; }
+
+    CCaptureFormatChoice m_format;
+    int m_formatDialogs = 0;
+};
+
+class DeviceSources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CTestPatternDevice::ResetSettings();
+        CTestPatternDevice::UseSteppedClock(true);
+        m_client.m_settings.m_deviceName = "Test Pattern";
+        m_client.m_settings.m_setFrameRate = FALSE;
+        m_client.m_settings.m_width = 160;
+        m_client.m_settings.m_height = 120;
+    }
+    void TearDown() override { CTestPatternDevice::UseSteppedClock(false); }
+
+    std::uint32_t TestPatternFrameTime() {
+        CTestPatternDevice device;
+        std::uint32_t numerator = 0, denominator = 0;
+        device.GetFrameInterval(numerator, denominator);
+        return static_cast<std::uint32_t>(std::uint64_t{numerator} * 10000000 / denominator);
+    }
+
+    qm::DispatchQueue m_queue;
+    FakeV4l2Io m_io;
+    SourceClient m_client;
+    std::unique_ptr<CVfwSource> m_source;
+};
+
+TEST_F(DeviceSources, ADeviceThatNeverStartsIsTriedFiveTimesThenLeftToTheWatchdog) {
+    FakeV4l2Io::Node node;
+    node.streamonError = EIO;
+    m_io.AddNode("/dev/video0", node);
+    m_client.m_settings.m_deviceName = "Fake Camera";
+    CDirectShowSource source(&m_client);
+    EXPECT_TRUE(source.Open());
+    EXPECT_EQ(source.GetErrorText(), "Could not start capture device");
+    EXPECT_EQ(m_io.StreamOnRequests(), 5);
+    EXPECT_EQ(source.GetCapturePin(), 4);
+    source.Close();
+    EXPECT_EQ(source.GetCapturePin(), 0);
+    EXPECT_EQ(m_io.MappedCount(), 0);
+    EXPECT_EQ(m_io.OpenCount(), 0);
+}
+
+TEST_F(DeviceSources, NamedDevicesAreSortedByNameThenBusAndNumberedIgnoringCase) {
+    FakeV4l2Io::Node zulu;
+    zulu.card = "Zulu";
+    m_io.AddNode("/dev/video0", zulu);
+    FakeV4l2Io::Node second;
+    second.card = "cam";
+    second.busInfo = "usb-2";
+    m_io.AddNode("/dev/video1", second);
+    FakeV4l2Io::Node first;
+    first.card = " cam ";
+    first.busInfo = "usb-1";
+    m_io.AddNode("/dev/video2", first);
+    std::vector<std::string> names;
+    std::vector<CCaptureDeviceInfo> devices;
+    ASSERT_TRUE(CDirectShowSource::EnumDevices(names, &devices));
+    EXPECT_EQ(names, (std::vector<std::string>{"Test Pattern", "Zulu", "cam", "cam #1"}));
+    EXPECT_EQ(devices[2].path, "/dev/video2");
+
+    // The numbered drivers keep node order; equal names differ only in case.
+    FakeV4l2Io::Node upper;
+    upper.card = "CAM";
+    m_io.AddNode("/dev/video3", upper);
+    ASSERT_TRUE(CVfwSource::EnumDevices(names));
+    EXPECT_EQ(names, (std::vector<std::string>{"Test Pattern", "Zulu", "cam", "cam #1", "CAM #2"}));
+    m_client.m_settings.m_deviceName = "CAM #2";
+    CVfwSource source(&m_client);
+    ASSERT_TRUE(source.Open()) << source.GetErrorText();
+    EXPECT_EQ(source.GetDriverIndex(), 4);
+}
+
+TEST_F(DeviceSources, InputIdMinusOneTakesTheFirstCompositeInputUnlessCrossbarsAreDisallowed) {
+    m_client.m_settings.m_input = -1;
+    {
+        CDirectShowSource source(&m_client);
+        ASSERT_TRUE(source.Open());
+        EXPECT_EQ(m_client.m_settings.m_input, 1);
+        std::vector<std::string> names;
+        std::vector<int> ids;
+        source.GetInputs(names, ids);
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"Video Tuner", "Video Composite", "Video SVideo"}));
+        EXPECT_EQ(ids, (std::vector<int>{0, 1, 2}));
+    }
+    CRegistry(HKEY_CURRENT_USER).WriteBool("Disallow Crossbar", TRUE, qm::GetProfileKey());
+    m_client.m_settings.m_input = 2;
+    CDirectShowSource source(&m_client);
+    ASSERT_TRUE(source.Open());
+    std::vector<std::string> names;
+    std::vector<int> ids;
+    source.GetInputs(names, ids);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(m_client.m_settings.m_input, 2);
+    EXPECT_FALSE(source.SetInput(1));
+}
+
+TEST_F(DeviceSources, FrameTimeComesFromTheRateOrTheSharedInterval) {
+    m_client.m_settings.m_framesPerSecond = 12.5f;
+    {
+        CDirectShowSource source(&m_client);
+        ASSERT_TRUE(source.Open());
+        EXPECT_EQ(TestPatternFrameTime(), 800000u);
+        EXPECT_EQ(source.GetFrameDuration(), 800000);
+    }
+    // Two cameras at 500 and 1000 ms: a shared interval of 250 ms, two frames per turn.
+    SourceClient other(1000);
+    other.m_settings = m_client.m_settings;
+    m_client.m_frameInterval = 500;
+    m_client.m_settings.m_setFrameRate = TRUE;
+    CDirectShowSource source(&other);
+    source.AddClient(&m_client);
+    EXPECT_EQ(TestPatternFrameTime(), 1250000u);
+    source.RemoveClient(&other);
+}
+
+TEST_F(DeviceSources, DialogsAreControlsFormatAndTunerAndTheFormatDialogKeepsAnUnknownRate) {
+    FakeV4l2Io::Node node;
+    node.reportsRate = false;
+    node.inputs = {"Composite", "S-Video"};
+    m_io.AddNode("/dev/video0", node);
+    m_client.m_settings.m_deviceName = "Fake Camera";
+    m_client.m_settings.m_framesPerSecond = 7;
+    AnsweringDialogs dialogs;
+    dialogs.m_format = {64, 48, 0};
+    CDirectShowSource source(&m_client);
+    ASSERT_TRUE(source.Open());
+    std::vector<std::string> names;
+    std::vector<int> ids;
+    source.GetSettingsDialogs(names, ids);
+    EXPECT_EQ(names, (std::vector<std::string>{"Video Capture Filter...", "Video Capture Pin..."}));
+    EXPECT_EQ(ids, (std::vector<int>{3, 4}));
+    EXPECT_FALSE(source.ShowSettingsDialog(5));
+    EXPECT_TRUE(source.ShowSettingsDialog(4));
+    EXPECT_EQ(dialogs.m_formatDialogs, 1);
+    EXPECT_EQ(m_client.m_settings.m_framesPerSecond, 7);
+    EXPECT_EQ(m_client.m_settings.m_width, 64);
+
+    // On the test pattern's tuner input the tuner dialog is offered too.
+    m_client.m_settings.m_deviceName = "Test Pattern";
+    m_client.m_settings.m_input = 0;
+    CDirectShowSource tuner(&m_client);
+    ASSERT_TRUE(tuner.Open());
+    names.clear();
+    ids.clear();
+    tuner.GetSettingsDialogs(names, ids);
+    EXPECT_EQ(ids, (std::vector<int>{3, 4, 6}));
+    EXPECT_EQ(names.back(), "TV Tuner...");
+}
+
+TEST_F(DeviceSources, NumberedDriverStreamsAtTheMotionCheckPeriodAndTakesTheSizeItGets) {
+    FakeV4l2Io::Node node;
+    m_io.AddNode("/dev/video0", node);
+    m_client.m_settings.m_deviceName = "Fake Camera";
+    m_client.m_settings.m_motionCheckPeriod = 500;
+    m_client.m_settings.m_resetFormat = TRUE;
+    m_client.m_settings.m_width = 300;
+    m_client.m_settings.m_height = 200;
+    CVfwSource source(&m_client);
+    ASSERT_TRUE(source.Open());
+    CV4l2Device probe("/dev/video0", GetV4l2Io());
+    ASSERT_TRUE(probe.Open());
+    std::uint32_t numerator = 0, denominator = 0;
+    ASSERT_TRUE(probe.GetFrameInterval(numerator, denominator));
+    EXPECT_EQ(std::uint64_t{numerator} * 1000000 / denominator, 500u * 1000);
+    EXPECT_EQ(m_client.m_settings.m_width, 64);
+    EXPECT_EQ(m_client.m_settings.m_height, 48);
+    EXPECT_EQ(source.GetSourceInfo(), "6.1.1");
+}
+
+TEST_F(DeviceSources, NumberedDriverDropsFramesNobodyWaitsForAndReportsABusyDevice) {
+    m_client.m_onFileReady = [&] { m_source->OnFileReady(); };
+    m_source = std::make_unique<CVfwSource>(&m_client);
+    ASSERT_TRUE(m_source->Open());
+    CTestPatternDevice::StepClock();
+    m_queue.RunPending();
+    EXPECT_EQ(m_client.m_newFrames, 0);
+    m_client.m_waiting = TRUE;
+    CTestPatternDevice::StepClock();
+    m_queue.RunPending();
+    EXPECT_EQ(m_client.m_newFrames, 1);
+    EXPECT_FALSE(m_client.m_waiting);
+
+    SourceClient second;
+    second.m_settings = m_client.m_settings;
+    CVfwSource busy(&second);
+    EXPECT_FALSE(busy.Open());
+    EXPECT_EQ(busy.GetErrorText(),
+              "Could not open the selected Capture Driver: Test Pattern\nPossibly  the driver is "
+              "currently accessed  by another application. You may need to restart your system.");
+    EXPECT_EQ(busy.GetDriverIndex(), -1);
+    m_source.reset();
+}
+
+} // namespace
