@@ -3,6 +3,7 @@
 #include <cctype>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -42,12 +43,8 @@ std::string Unescape(const std::string& text) {
 
 std::unordered_map<UINT, std::string> g_overlay;
 
-// The entries of a file; false when a line is neither a comment nor an entry.
-bool ReadEntries(const std::filesystem::path& file, std::unordered_map<UINT, std::string>& texts) {
-    std::ifstream in(file);
-    if (!in) {
-        return false;
-    }
+// The entries of a table's lines; false when a line is neither a comment nor an entry.
+bool ReadEntries(std::istream& in, std::unordered_map<UINT, std::string>& texts) {
     bool whole = true;
     std::string line;
     while (std::getline(in, line)) {
@@ -66,6 +63,11 @@ bool ReadEntries(const std::filesystem::path& file, std::unordered_map<UINT, std
         texts[static_cast<UINT>(std::stoul(line.substr(0, tab)))] = Unescape(line.substr(tab + 1));
     }
     return whole;
+}
+
+bool ReadEntries(const std::filesystem::path& file, std::unordered_map<UINT, std::string>& texts) {
+    std::ifstream in(file);
+    return in && ReadEntries(in, texts);
 }
 
 void LoadFile(const std::filesystem::path& file) {
@@ -115,6 +117,17 @@ bool SetStringOverlay(const std::filesystem::path& catalog) {
     g_texts.clear();
     g_loaded = false;
     return true;
+}
+
+void SetStringTableText(const std::string& table) {
+    std::lock_guard lock(g_mutex);
+    g_texts.clear();
+    std::istringstream in(table);
+    ReadEntries(in, g_texts);
+    for (const auto& [id, text] : g_overlay) {
+        g_texts[id] = text;
+    }
+    g_loaded = true;
 }
 
 std::string ProgramFolder() {

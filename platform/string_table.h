@@ -24,6 +24,11 @@ void SetStringTableFolder(const std::filesystem::path& folder);
 // that is neither a comment nor an entry is damaged and not used. False when it was not used.
 // An empty path removes the overlay.
 bool SetStringOverlay(const std::filesystem::path& catalog);
+
+// A program that carries its table inside itself (one that is handed out as a single file)
+// gives the table's text instead of a folder.
+void SetStringTableText(const std::string& table);
+
 // The folder of the running executable, with a trailing separator.
 std::string ProgramFolder();
 

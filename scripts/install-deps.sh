@@ -8,7 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libwxgtk3.2-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
     libcurl4-openssl-dev libv4l-dev libyuv-dev libturbojpeg0-dev libasound2-dev libssl-dev libx11-dev
-    libfreetype-dev libfontconfig-dev fonts-dejavu-core
+    libfreetype-dev libfontconfig-dev fonts-dejavu-core libgtk-3-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth imagemagick ffmpeg curl media-types desktop-file-utils shared-mime-info

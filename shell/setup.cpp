@@ -2,6 +2,7 @@
 
 #include "engine/app_services.h"
 #include "platform/child_process.h"
+#include "platform/document_type.h"
 #include "platform/format_string.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
@@ -10,7 +11,6 @@
 #include "platform/text_escape.h"
 #include "platform/xdg_folders.h"
 
-#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -75,7 +75,6 @@ constexpr const char* kInstalledFolders[] = {
 
 constexpr char kMimeType[] = "application/x-quillmere-camera";
 constexpr char kMimePackage[] = "quillmere.xml";
-constexpr auto kMimeUpdateTimeout = std::chrono::seconds(60);
 
 constexpr char kRemovalScriptName[] = "DelUS.sh";
 constexpr char kRemovalScript[] =
@@ -127,6 +126,8 @@ void UnregisterCameraFileType() {
     } else {
         UpdateMimeDatabase();
     }
+qm::DocumentType CameraFileType() {
+    return {kMimeType, kMimePackage, qm::LoadString(IDS_CAMERA_FILE_TYPE), ".qlm"};
 }
 
 void CreateMenuEntries(const SetupLocation& location, const std::string& appTitle) {
@@ -175,7 +176,7 @@ void InstallProgram(const SetupLocation& location, const std::string& appTitle,
         CAppServices::DeleteFolderTree(location.programFolder + old, true);
     }
     CRegistry(kRunKey, HKEY_LOCAL_MACHINE).DeleteValue(kOldRunValue);
-    RegisterCameraFileType();
+    qm::RegisterDocumentType(CameraFileType());
 }
 
 void UninstallProgram(const SetupLocation& location, const std::string& appTitle) {
@@ -185,7 +186,7 @@ void UninstallProgram(const SetupLocation& location, const std::string& appTitle
 
     CAppServices::UpdateShortcut(appTitle, "", "", "");
     CAppServices::UpdateShortcut(kStartupFolder, appTitle, "", "");
-    UnregisterCameraFileType();
+    qm::UnregisterDocumentType(kMimePackage);
 
     const std::string& folder = location.programFolder;
     if (folder.empty()) {

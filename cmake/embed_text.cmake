@@ -1,0 +1,5 @@
+# Writes OUTPUT, a C++ source defining the text of INPUT as the char array NAME (qualified).
+file(READ ${INPUT} text)
+string(REPLACE ")qmtext\"" ")qm text\"" text "${text}")
+file(WRITE ${OUTPUT}.tmp "// Generated from ${INPUT}.\nnamespace ${NAMESPACE} {\nextern const char ${NAME}[];\nconst char ${NAME}[] = R\"qmtext(${text})qmtext\";\n}\n")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)

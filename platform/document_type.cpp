@@ -1,0 +1,84 @@
+#include "platform/document_type.h"
+
+#include "platform/child_process.h"
+#include "platform/xdg_folders.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kMimeUpdateTimeout = std::chrono::seconds(60);
+
+fs::path MimeFolder() {
+    return XdgDataHome() / "mime";
+}
+
+void UpdateMimeDatabase() {
+    if (!FindProgram("update-mime-database").empty()) {
+        RunChildProcess({"update-mime-database", MimeFolder().string()}, "", kMimeUpdateTimeout);
+    }
+}
+
+std::string XmlEscaped(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+} // namespace
+
+void RegisterDocumentType(const DocumentType& type) {
+    fs::path packages = MimeFolder() / "packages";
+    std::error_code error;
+    fs::create_directories(packages, error);
+    std::ofstream(packages / type.packageFile)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        << "  <mime-type type=\"" << XmlEscaped(type.mimeType) << "\">\n"
+        << "    <comment>" << XmlEscaped(type.comment) << "</comment>\n"
+        << "    <glob pattern=\"*" << XmlEscaped(type.extension) << "\"/>\n"
+        << "  </mime-type>\n"
+        << "</mime-info>\n";
+    UpdateMimeDatabase();
+}
+
+void UnregisterDocumentType(const std::string& packageFile) {
+    fs::path packages = MimeFolder() / "packages";
+    std::error_code error;
+    if (!fs::remove(packages / packageFile, error)) {
+        return;
+    }
+    if (fs::is_empty(packages, error) && !error) {
+        // Without any package the user's database holds nothing but what the tool generated
+        // from ours. A link in its place is not ours to follow.
+        if (!fs::is_symlink(MimeFolder(), error)) {
+            fs::remove_all(MimeFolder(), error);
+        }
+    } else {
+        UpdateMimeDatabase();
+    }
+}
+
+} // namespace qm

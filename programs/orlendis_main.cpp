@@ -1,0 +1,3 @@
+#include "viewer/gui/orlendis_app.h"
+
+wxIMPLEMENT_APP(COrlendisApp);

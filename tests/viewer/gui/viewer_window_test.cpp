@@ -1,0 +1,370 @@
+#include "platform/child_process.h"
+#include "platform/gui/wx_dispatch.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "platform/string_table.h"
+#include "support/peer_process.h"
+#include "support/temp_dir.h"
+#include "viewer/gui/main_frame.h"
+#include "viewer/gui/orlendis_doc.h"
+#include "viewer/gui/orlendis_view.h"
+#include "viewer/http_frame_transfer.h"
+#include "viewer/viewer_ids.h"
+#include "viewer/viewer_strings.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/log.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+// After gtest: Xlib's macros (None, Bool) would rename gtest's own names.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr char kProgramKey[] = "SOFTWARE\\Merrowin\\Orlendis";
+constexpr qm::TransferLimits kTestLimits{2s, 1s, 5s, 1024 * 1024};
+
+std::string RunText(const std::vector<std::string>& command) {
+    return qm::RunChildProcess(command, "", 10s).output;
+}
+
+bool HasWindowManager() {
+    return RunText({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+           std::string::npos;
+}
+
+// Pumps the event loop until done() or a generous bound; the bound only ends a hung test.
+bool RunUntil(const std::function<bool()>& done, std::chrono::seconds bound = 20s) {
+    auto end = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < end) {
+        wxYield();
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return done();
+}
+
+class ViewerWindow : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Keep-above and decorations are the window manager's business: run a real one.
+        if (!HasWindowManager()) {
+            char* argv[] = {const_cast<char*>("openbox"), nullptr};
+            if (posix_spawnp(&s_windowManager, "openbox", nullptr, nullptr, argv, environ) == 0) {
+                RunUntil(HasWindowManager, 10s);
+            }
+        }
+        qm::SetStringTableText(qm::kViewerStringTable);
+        qm::SetProfileKey(kProgramKey);
+        s_dispatch = new qm::gui::WxDispatch;
+        COrlendisView::SetTransferFactory(
+            [] { return std::make_unique<qm::HttpFrameTransfer>(kTestLimits); });
+    }
+    static void TearDownTestSuite() {
+        delete s_dispatch;
+        if (s_windowManager > 0) {
+            kill(s_windowManager, SIGTERM);
+            waitpid(s_windowManager, nullptr, 0);
+        }
+    }
+
+    void SetUp() override {
+        CRegistry::DeleteKeyTree(HKEY_CURRENT_USER, kProgramKey);
+        OpenWindow(false);
+    }
+    void TearDown() override { CloseWindow(); }
+
+    void OpenWindow(bool startedByNew) {
+        m_manager = new wxDocManager;
+        m_manager->SetMaxDocsOpen(1);
+        new wxDocTemplate(m_manager, "Orlendis Files (*.olv)", "*.olv", "", "olv",
+                          "Orlendis.Document", "Orlendis Document", wxCLASSINFO(COrlendisDoc),
+                          wxCLASSINFO(COrlendisView));
+        m_frame = new CMainFrame(m_manager, startedByNew);
+        wxTheApp->SetTopWindow(m_frame);
+        m_frame->Show();
+        ASSERT_TRUE(m_manager->CreateNewDocument());
+        RunUntil([this] { return m_frame->IsShownOnScreen(); });
+    }
+
+    void CloseWindow() {
+        if (!m_frame) {
+            return;
+        }
+        // The save question of a changed document is the framework's, not this test's.
+        if (View()) {
+            Doc()->Modify(false);
+        }
+        m_manager->Clear(true);
+        m_frame->Destroy();
+        wxTheApp->SetTopWindow(nullptr);
+        wxTheApp->ProcessIdle();
+        delete m_manager;
+        m_frame = nullptr;
+        m_manager = nullptr;
+    }
+
+    COrlendisView* View() const { return m_frame->GetOrlendisView(); }
+    COrlendisDoc* Doc() const { return View()->GetDocument(); }
+
+    std::unique_ptr<qm::test::PeerProcess> StartServer(const std::string& password,
+                                                       std::vector<std::string> options = {}) {
+        std::vector<std::string> arguments = {
+            "/usr/bin/python3",
+            (qm::test::SourceDir() / "tests/viewer/fixtures/live_server.py").string(), password};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        auto server = std::make_unique<qm::test::PeerProcess>(arguments);
+        EXPECT_GT(server->Port(), 0);
+        return server;
+    }
+
+    void Watch(const qm::test::PeerProcess& server, const std::string& password) {
+        Doc()->server = "127.0.0.1:" + std::to_string(server.Port());
+        Doc()->password = password;
+        View()->OnInitialUpdate();
+    }
+
+    // The colour in the picture's top left corner as the window shows it.
+    wxColour ShownColour() const {
+        wxWindow* canvas = View()->GetCanvas();
+        wxClientDC screen(canvas);
+        wxBitmap shot(8, 8);
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, 8, 8, &screen, 2, 2);
+        memory.SelectObject(wxNullBitmap);
+        wxImage image = shot.ConvertToImage();
+        return wxColour(image.GetRed(4, 4), image.GetGreen(4, 4), image.GetBlue(4, 4));
+    }
+
+    std::string StatusText() const {
+        return m_frame->GetStatusBar()->GetStatusText(0).utf8_string();
+    }
+
+    static pid_t s_windowManager;
+    static qm::gui::WxDispatch* s_dispatch;
+    wxDocManager* m_manager = nullptr;
+    CMainFrame* m_frame = nullptr;
+};
+
+pid_t ViewerWindow::s_windowManager = -1;
+qm::gui::WxDispatch* ViewerWindow::s_dispatch = nullptr;
+
+TEST_F(ViewerWindow, NewDocumentFillsTheBarWithItsDefaults) {
+    auto* server = dynamic_cast<wxTextCtrl*>(m_frame->FindWindow(IDC_SERVER));
+    auto* camera = dynamic_cast<wxTextCtrl*>(m_frame->FindWindow(IDC_CAMERA_ID));
+    ASSERT_TRUE(server && camera);
+    EXPECT_EQ(server->GetValue(), "localhost");
+    EXPECT_EQ(camera->GetValue(), "1");
+    EXPECT_EQ(Doc()->rate, 100);
+    EXPECT_FALSE(Doc()->IsModified());
+}
+
+TEST_F(ViewerWindow, RightPasswordDrawsEachNewFrame) {
+    auto server = StartServer("a+b &c");
+    Watch(*server, "a+b &c");
+    ASSERT_TRUE(RunUntil([this] { return View()->GetFrameCount() >= 3; }));
+    EXPECT_EQ(View()->GetFailureCount(), 0);
+    EXPECT_TRUE(View()->HasPicture());
+    View()->GetCanvas()->Update();
+    wxColour shown = ShownColour();
+    int strongest = std::max({shown.Red(), shown.Green(), shown.Blue()});
+    int weakest = std::min({shown.Red(), shown.Green(), shown.Blue()});
+    EXPECT_GT(strongest - weakest, 150) << shown.GetAsString(wxC2S_HTML_SYNTAX);
+    EXPECT_EQ(StatusText().rfind("cnt: ", 0), 0u) << StatusText();
+    EXPECT_EQ(StatusText().find("failed"), std::string::npos);
+}
+
+TEST_F(ViewerWindow, WrongPasswordDrawsNothingAndCountsFailures) {
+    auto server = StartServer("right");
+    Watch(*server, "wrong");
+    ASSERT_TRUE(RunUntil([this] { return View()->GetFailureCount() >= 3; }));
+    EXPECT_EQ(View()->GetFrameCount(), 0);
+    EXPECT_FALSE(View()->HasPicture());
+    EXPECT_NE(StatusText().find("( The last "), std::string::npos) << StatusText();
+}
+
+TEST_F(ViewerWindow, ServerThatIsGoneShowsTheErrorText) {
+    int port = 0;
+    {
+        auto server = StartServer("*");
+        port = server->Port();
+    }
+    Doc()->server = "127.0.0.1:" + std::to_string(port);
+    Doc()->rate = 99;
+    View()->OnInitialUpdate();
+    ASSERT_TRUE(RunUntil([this] { return View()->GetFailureCount() >= 2; }));
+    EXPECT_NE(View()->GetStatusText(), qm::LoadString(IDS_LOADING));
+    EXPECT_FALSE(View()->GetStatusText().empty());
+}
+
+TEST_F(ViewerWindow, ServerWithPathOrLoginIsNotAsked) {
+    for (const char* server : {"h@evil", "h/x"}) {
+        Doc()->server = server;
+        View()->OnInitialUpdate();
+        ASSERT_TRUE(RunUntil([this] { return View()->GetFailureCount() >= 1; }));
+        EXPECT_EQ(View()->GetStatusText(), qm::LoadString(IDS_BAD_SERVER));
+    }
+}
+
+TEST_F(ViewerWindow, ClosingDuringAStalledBodyEndsAtOnce) {
+    auto server = StartServer("*", {"--stall"});
+    Doc()->rate = 0;
+    Watch(*server, "");
+    // Give the request time to reach the stalled body.
+    RunUntil([] { return false; }, 1s);
+    CloseWindow();
+    wxYield();
+    SUCCEED();
+}
+
+TEST_F(ViewerWindow, CameraNumberStaysWithinOneToTwenty) {
+    for (int i = 0; i < 25; ++i) {
+        View()->OnCameraSpin(1);
+    }
+    EXPECT_EQ(Doc()->cameraNumber, 20);
+    auto* camera = dynamic_cast<wxTextCtrl*>(m_frame->FindWindow(IDC_CAMERA_ID));
+    EXPECT_EQ(camera->GetValue(), "20");
+    for (int i = 0; i < 25; ++i) {
+        View()->OnCameraSpin(-1);
+    }
+    EXPECT_EQ(Doc()->cameraNumber, 1);
+    EXPECT_TRUE(Doc()->IsModified());
+}
+
+TEST_F(ViewerWindow, TypedTGoesIntoTheEditsAndTogglesOnTopElsewhere) {
+    auto* server = dynamic_cast<wxTextCtrl*>(m_frame->FindWindow(IDC_SERVER));
+    m_frame->Raise();
+    server->SetFocus();
+    server->SetInsertionPointEnd();
+    RunUntil([&] { return wxWindow::FindFocus() == server; }, 5s);
+    wxUIActionSimulator keys;
+    keys.Char('t');
+    RunUntil([&] { return server->GetValue() == "localhostt"; }, 5s);
+    EXPECT_EQ(server->GetValue(), "localhostt");
+    EXPECT_FALSE(m_frame->IsTopmost());
+
+    View()->GetCanvas()->SetFocus();
+    RunUntil([&] { return wxWindow::FindFocus() == View()->GetCanvas(); }, 5s);
+    keys.Char('t');
+    EXPECT_TRUE(RunUntil([&] { return m_frame->IsTopmost(); }, 5s));
+}
+
+TEST_F(ViewerWindow, WindowLooksArePersistedAndRestored) {
+    m_frame->SetTopmost(true);
+    wxCommandEvent menu(wxEVT_MENU, ID_VIEW_MENU);
+    m_frame->ProcessWindowEvent(menu);
+    wxCommandEvent title(wxEVT_MENU, ID_VIEW_TITLEBAR);
+    m_frame->ProcessWindowEvent(title);
+    RECT before = m_frame->GetNormalRect();
+    CloseWindow();
+
+    CRegistry program(kProgramKey, HKEY_CURRENT_USER);
+    bool flag = true;
+    EXPECT_TRUE(program.ReadBool("Topmost", flag) && flag);
+    EXPECT_TRUE(program.ReadBool("ShowMenu", flag) && !flag);
+    EXPECT_TRUE(program.ReadBool("ShowTitle", flag) && !flag);
+
+    OpenWindow(false);
+    EXPECT_TRUE(m_frame->IsTopmost());
+    std::string xid =
+        std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(m_frame->GetHandle())));
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            return RunText({"xprop", "-id", xid, "_NET_WM_STATE"}).find("_NET_WM_STATE_ABOVE") !=
+                   std::string::npos;
+        },
+        5s));
+    EXPECT_FALSE(m_frame->HasTitle());
+    EXPECT_EQ(m_frame->GetMenuBar(), nullptr);
+    RECT after = m_frame->GetNormalRect();
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+}
+
+TEST_F(ViewerWindow, WindowStartedByNewStandsTwentyPixelsOff) {
+    CloseWindow();
+    RECT stored{100, 100, 740, 640};
+    CRegistry program(HKEY_CURRENT_USER);
+    program.Create(kProgramKey);
+    program.WriteBinary("Position", &stored, sizeof stored);
+    OpenWindow(true);
+    RunUntil([this] { return m_frame->GetNormalRect().left == 120; }, 5s);
+    RECT placed = m_frame->GetNormalRect();
+    EXPECT_EQ(placed.left, 120);
+    EXPECT_EQ(placed.top, 120);
+    EXPECT_EQ(placed.right - placed.left, 640);
+}
+
+TEST_F(ViewerWindow, TogglesKeepThePictureSize) {
+    int width = 0;
+    int height = 0;
+    float zoom = 0;
+    View()->GetZoomAndClientSize(zoom, width, height);
+    for (int command : {ID_VIEW_STATUS_BAR, ID_VIEW_TOOLBAR, ID_VIEW_MENU, ID_VIEW_STATUS_BAR,
+                        ID_VIEW_TOOLBAR, ID_VIEW_MENU}) {
+        wxCommandEvent toggle(wxEVT_MENU, command);
+        m_frame->ProcessWindowEvent(toggle);
+        RunUntil([] { return false; }, 0s);
+        int nowWidth = 0;
+        int nowHeight = 0;
+        View()->GetZoomAndClientSize(zoom, nowWidth, nowHeight);
+        EXPECT_EQ(nowWidth, width) << command;
+        EXPECT_EQ(nowHeight, height) << command;
+    }
+}
+
+TEST_F(ViewerWindow, HalfSizeFitsTheWindowToThePicture) {
+    auto server = StartServer("*");
+    Watch(*server, "");
+    ASSERT_TRUE(RunUntil([this] { return View()->GetFrameCount() >= 1; }));
+    wxCommandEvent half(wxEVT_MENU, ID_ZOOM_50);
+    m_frame->ProcessWindowEvent(half);
+    int start = View()->GetFrameCount();
+    ASSERT_TRUE(RunUntil([&] { return View()->GetFrameCount() >= start + 3; }));
+    wxSize client = View()->GetCanvas()->GetClientSize();
+    EXPECT_EQ(client, wxSize(320, 240));
+}
+
+TEST_F(ViewerWindow, SavedFileIsPrivateAndDamagedFilesAreRefused) {
+    qm::test::TempDir folder;
+    fs::path file = folder / "camera.olv";
+    std::ofstream(file) << "wide";
+    fs::permissions(file, fs::perms::all);
+    Doc()->password = "secret-password";
+    ASSERT_TRUE(Doc()->OnSaveDocument(file.string()));
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes.find("secret-password"), std::string::npos);
+
+    fs::path damaged = folder / "damaged.olv";
+    std::ofstream(damaged, std::ios::binary) << std::string("\xFF\xFF\xFF\x00\x00\x01\x00", 7);
+    wxLogNull quiet;
+    EXPECT_FALSE(Doc()->OnOpenDocument(damaged.string()));
+    EXPECT_TRUE(Doc()->OnOpenDocument(file.string()));
+    EXPECT_EQ(Doc()->password, "secret-password");
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#include "viewer/gui/connection_bar.h"
+
+#include "platform/string_table.h"
+#include "viewer/orlendis_doc_data.h"
+#include "viewer/viewer_ids.h"
+
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/spinbutt.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+wxString Text(UINT id) {
+    return wxString::FromUTF8(qm::LoadString(id));
+}
+
+} // namespace
+
+CConnectionBar::CConnectionBar(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
+    m_server = new wxTextCtrl(this, IDC_SERVER, wxEmptyString, wxDefaultPosition,
+                              FromDIP(wxSize(140, -1)));
+    m_cameraNumber = new wxTextCtrl(this, IDC_CAMERA_ID, wxEmptyString, wxDefaultPosition,
+                                    FromDIP(wxSize(36, -1)), wxTE_READONLY | wxTE_RIGHT);
+    m_spin = new wxSpinButton(this, IDC_CAMERA_SPIN, wxDefaultPosition, wxDefaultSize,
+                              wxSP_VERTICAL | wxSP_ARROW_KEYS);
+    m_password = new wxTextCtrl(this, IDC_PASSWORD, wxEmptyString, wxDefaultPosition,
+                                FromDIP(wxSize(100, -1)), wxTE_PASSWORD);
+    m_rate =
+        new wxSlider(this, IDC_RATE, qm::OrlendisDocData::kMaxRate, qm::OrlendisDocData::kMinRate,
+                     qm::OrlendisDocData::kMaxRate, wxDefaultPosition, FromDIP(wxSize(120, -1)));
+
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto add = [&](wxWindow* control, int gap) {
+        row->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(gap));
+    };
+    add(new wxStaticText(this, wxID_ANY, Text(IDS_LABEL_SERVER)), 6);
+    add(m_server, 4);
+    add(new wxStaticText(this, wxID_ANY, Text(IDS_LABEL_CAMERA)), 10);
+    add(m_cameraNumber, 4);
+    add(m_spin, 0);
+    add(new wxStaticText(this, wxID_ANY, Text(IDS_LABEL_PASSWORD)), 10);
+    add(m_password, 4);
+    add(new wxStaticText(this, wxID_ANY, Text(IDS_LABEL_SLOW)), 10);
+    add(m_rate, 2);
+    add(new wxStaticText(this, wxID_ANY, Text(IDS_LABEL_FAST)), 2);
+    row->AddSpacer(FromDIP(6));
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(row, 0, wxTOP | wxBOTTOM, FromDIP(3));
+    SetSizer(column);
+}
+
+std::string CConnectionBar::GetServer() const {
+    return m_server->GetValue().utf8_string();
+}
+
+void CConnectionBar::SetServer(const std::string& server) {
+    m_server->SetValue(wxString::FromUTF8(server));
+}
+
+int CConnectionBar::GetCameraNumber() const {
+    long number = 0;
+    return m_cameraNumber->GetValue().ToLong(&number) ? static_cast<int>(number) : 0;
+}
+
+void CConnectionBar::SetCameraNumber(int cameraNumber) {
+    m_cameraNumber->SetValue(wxString::Format("%d", cameraNumber));
+}
+
+std::string CConnectionBar::GetPassword() const {
+    return m_password->GetValue().utf8_string();
+}
+
+void CConnectionBar::SetPassword(const std::string& password) {
+    m_password->SetValue(wxString::FromUTF8(password));
+}
+
+int CConnectionBar::GetRate() const {
+    return m_rate->GetValue();
+}
+
+void CConnectionBar::SetRate(int rate) {
+    m_rate->SetValue(rate);
+    m_rate->Refresh();
+}
