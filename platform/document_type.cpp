@@ -1,5 +1,7 @@
 #include "platform/document_type.h"
 
+#include "platform/text_escape.h"
+
 #include "platform/child_process.h"
 #include "platform/xdg_folders.h"
 
@@ -24,29 +26,6 @@ void UpdateMimeDatabase() {
     }
 }
 
-std::string XmlEscaped(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 } // namespace
 
 void RegisterDocumentType(const DocumentType& type) {
@@ -56,9 +35,9 @@ void RegisterDocumentType(const DocumentType& type) {
     std::ofstream(packages / type.packageFile)
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        << "  <mime-type type=\"" << XmlEscaped(type.mimeType) << "\">\n"
-        << "    <comment>" << XmlEscaped(type.comment) << "</comment>\n"
-        << "    <glob pattern=\"*" << XmlEscaped(type.extension) << "\"/>\n"
+        << "  <mime-type type=\"" << EscapeMarkup(type.mimeType) << "\">\n"
+        << "    <comment>" << EscapeMarkup(type.comment) << "</comment>\n"
+        << "    <glob pattern=\"*" << EscapeMarkup(type.extension) << "\"/>\n"
         << "  </mime-type>\n"
         << "</mime-info>\n";
     UpdateMimeDatabase();

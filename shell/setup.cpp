@@ -8,8 +8,6 @@
 #include "platform/registry_profile.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
-#include "platform/text_escape.h"
-#include "platform/xdg_folders.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -86,46 +84,6 @@ constexpr char kRemovalScript[] =
     "rm -f -- \"$0\"\n"
     "rmdir -- \"${0%/*}\"\n";
 
-fs::path MimeFolder() {
-    return qm::XdgDataHome() / "mime";
-}
-
-void UpdateMimeDatabase() {
-    if (!qm::FindProgram("update-mime-database").empty()) {
-        qm::RunChildProcess({"update-mime-database", MimeFolder().string()}, "",
-                            kMimeUpdateTimeout);
-    }
-}
-
-void RegisterCameraFileType() {
-    fs::path packages = MimeFolder() / "packages";
-    std::error_code error;
-    fs::create_directories(packages, error);
-    std::ofstream(packages / kMimePackage)
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        << "  <mime-type type=\"" << kMimeType << "\">\n"
-        << "    <comment>" << qm::EscapeMarkup(qm::LoadString(IDS_CAMERA_FILE_TYPE))
-        << "</comment>\n"
-        << "    <glob pattern=\"*.qlm\"/>\n"
-        << "  </mime-type>\n"
-        << "</mime-info>\n";
-    UpdateMimeDatabase();
-}
-
-void UnregisterCameraFileType() {
-    fs::path packages = MimeFolder() / "packages";
-    std::error_code error;
-    if (!fs::remove(packages / kMimePackage, error)) {
-        return;
-    }
-    if (fs::is_empty(packages, error) && !error) {
-        // Without any package the user's database holds nothing but what the tool generated
-        // from ours.
-        CAppServices::DeleteFolderTree(MimeFolder().string(), true);
-    } else {
-        UpdateMimeDatabase();
-    }
 qm::DocumentType CameraFileType() {
     return {kMimeType, kMimePackage, qm::LoadString(IDS_CAMERA_FILE_TYPE), ".qlm"};
 }
