@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kDirectShowSourceType = 2;
 // Each attempt asks for the next pixel format the device offers.
 constexpr int kOpenAttempts = 5;
 constexpr std::int64_t kUnitsPerSecond = 10000000; // 100-ns units
@@ -51,7 +50,7 @@ CDirectShowSource::~CDirectShowSource() {
 }
 
 int CDirectShowSource::GetType() {
-    return kDirectShowSourceType;
+    return kDeviceSourceType;
 }
 
 const CImageSourceSettings* CDirectShowSource::FirstSettings() const {
