@@ -134,7 +134,7 @@ protected:
         m_view = new VideoPane(m_child, capture, m_log);
         m_main->m_route = {m_view->GetEventHandler(), &m_document, m_child};
     }
-    void TearDown() override { m_main->Destroy(); }
+    void TearDown() override { delete m_main; }
 
     // A menu choice, as the menu bar hands it to its frame.
     std::string Choose(UINT id) {
