@@ -6,9 +6,15 @@
 #include "imaging/gui/capture_dialogs_wx.h"
 #include "netservices/html_page_builder.h"
 #include "netservices/network_transports.h"
+#include "platform/gui/login_dialog.h"
+
+#include <memory>
 
 namespace qm {
 namespace {
+
+// Asks for logins while the program is wired; made on the GUI thread.
+std::unique_ptr<gui::LoginQuestionService> g_loginQuestions;
 
 std::string ReplacePageKeywords(CQuillmereDoc* doc, const std::string& text,
                                 const CImageEntry* record) {
@@ -25,6 +31,10 @@ void WireProgram(const ProgramServices& services) {
     }
     if (!engine.keywordExpander) {
         engine.keywordExpander = ReplacePageKeywords;
+    }
+    if (!engine.user.askLogin) {
+        g_loginQuestions = std::make_unique<gui::LoginQuestionService>();
+        engine.user.askLogin = g_loginQuestions->AskFunction();
     }
     WireEngine(engine);
 
@@ -43,6 +53,7 @@ void UnwireProgram() {
     CCaptureWnd::SetMultiviewWindow(nullptr);
     InstallAviOptionsDialog({});
     UnwireEngine();
+    g_loginQuestions.reset();
 }
 
 } // namespace qm

@@ -24,7 +24,7 @@ struct ProgramServices : EngineServices {
 
 // Installs every service of the program from one set, replacing what was installed before.
 // Called once at start-up on the GUI thread, before any camera opens. An empty keyword expander
-// becomes the page builder's keyword replacement.
+// becomes the page builder's keyword replacement, an empty login question our login dialog.
 void WireProgram(const ProgramServices& services);
 // Puts every hook back to its default, at shut-down after the last camera has closed.
 void UnwireProgram();

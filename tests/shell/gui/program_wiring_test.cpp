@@ -6,9 +6,12 @@
 #include "imaging/gui/capture_dialogs_wx.h"
 #include "netservices/dial_up_manager.h"
 #include "platform/dispatch_queue.h"
+#include "platform/gui/login_dialog.h"
 #include "support/scoped_program_services.h"
 
 #include <gtest/gtest.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 
 namespace {
 
@@ -119,6 +122,39 @@ TEST_F(ProgramWiring, DeviceSourceDialogsAreOursUnlessGivenAndGoneAfterwards) {
     services.captureDialogs = &given;
     qm::test::ScopedProgramServices wired(services);
     EXPECT_EQ(GetCaptureDialogs(), &given);
+}
+
+TEST_F(ProgramWiring, LoginQuestionIsOurDialogUnlessGivenAndCancelledAfterwards) {
+    qm::LoginAnswer answer;
+    {
+        qm::ProgramServices services = Fakes();
+        services.user.askLogin = [](const qm::LoginQuestion& question, qm::LoginAnswer& given) {
+            given = {"asked", question.site};
+            return qm::IDOK;
+        };
+        qm::test::ScopedProgramServices wired(services);
+        EXPECT_EQ(qm::AskLogin({"http://cam:80", ""}, answer), qm::IDOK);
+        EXPECT_EQ(answer.password, "http://cam:80");
+    }
+    qm::DispatchQueue gui;
+    qm::WireProgram(Fakes());
+    std::string shownSite;
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (auto* dialog = dynamic_cast<qm::gui::LoginDialog*>(window);
+                dialog && dialog->IsModal()) {
+                closer.Stop();
+                shownSite = "shown";
+                dialog->EndModal(wxID_CANCEL);
+            }
+        }
+    });
+    closer.Start(50);
+    EXPECT_EQ(qm::AskLogin({"http://cam:80", ""}, answer), qm::IDCANCEL);
+    EXPECT_EQ(shownSite, "shown");
+    qm::UnwireProgram();
+    EXPECT_EQ(qm::AskLogin({"http://cam:80", ""}, answer), qm::IDCANCEL);
 }
 
 TEST_F(ProgramWiring, TheDialUpLineGivesTheNetworkTransportsAndThePageBuilderExpandsKeywords) {
