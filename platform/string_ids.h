@@ -56,7 +56,6 @@ constexpr UINT IDS_CAPTURE_INPUT = 62122;
 constexpr UINT IDS_CHANNEL_PLAN = 62123;
 constexpr UINT IDS_CHANNEL = 62124;
 constexpr UINT IDS_TV_TUNER_TITLE = 62125;
-constexpr UINT IDS_CHANGE_RESOLUTION_TITLE = 62130;
 
 // The camera engine: its defaults, the image store, the camera file, schedules and the alarm
 // actions.
