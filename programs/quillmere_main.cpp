@@ -1,3 +1,4 @@
+#include "platform/heap_tuning.h"
 #include "platform/string_table.h"
 #include "platform/user_services.h"
 #include "shell/close_signals.h"
@@ -29,6 +30,7 @@ SettingsWindows StandInSettingsWindows() {
 int main(int argc, char** argv) {
     // Before any thread starts, so that only the watcher takes SIGINT and SIGTERM.
     BlockCloseSignals();
+    qm::KeepFreedPictureMemory();
     InstallSettingsWindows(StandInSettingsWindows());
     return wxEntry(argc, argv);
 }
