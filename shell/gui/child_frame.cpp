@@ -15,6 +15,7 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CChildFrame, wxDocMDIChildFrame)
@@ -240,10 +241,35 @@ void CChildFrame::ForwardToVideoPane(wxCommandEvent& event) {
     }
 }
 
+// Everything that works on the settings stops around the sheet and runs again afterwards. The
+// folders compare exactly: on Linux a folder whose name differs only in case is another one.
 void CChildFrame::OnSettings(wxCommandEvent&) {
-    if (const auto& open = GetSettingsWindows().cameraSettings) {
-        open(m_document.GetCamera(), this);
+    const auto& open = GetSettingsWindows().cameraSettings;
+    if (!open) {
+        return;
     }
+    CQuillmereDoc& camera = m_document.GetCamera();
+    CCaptureWnd* capture = GetCaptureWnd();
+    const bool wasRunning = capture && capture->IsRunning();
+    if (wasRunning) {
+        camera.m_actionHandler.Stop();
+    }
+    m_listView->ControlWorkerThread(CImageListStandIn::kStopWorker);
+    const std::string oldFolder = camera.GetImageDir();
+    open(camera, this);
+    wxBusyCursor wait;
+    if (capture) {
+        capture->SetConfig(&camera.m_captureSettings);
+    }
+    if (camera.GetImageDir() != oldFolder) {
+        camera.ScanImageFolder("", nullptr);
+        camera.NotifyViews(nullptr, 0, nullptr);
+    }
+    m_listView->ControlWorkerThread(CImageListStandIn::kStartWorker);
+    if (wasRunning) {
+        camera.m_actionHandler.Start();
+    }
+    m_videoPane->Refresh(true);
 }
 
 void CChildFrame::OnTogglePane(wxCommandEvent& event) {
