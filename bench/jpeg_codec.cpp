@@ -1,18 +1,18 @@
-// Our JPEG save and load of a 640 × 480 24-bit frame beside libjpeg-turbo used directly on the
-// same pixels, both through a file in the same folder.
+// Our JPEG encoder and decoder against TurboJPEG on the same 640 × 480 picture, in memory, so
+// that only the codec work is compared; the file save, with and without its sync, separately.
+
+#include "imaging/jpeg_codec.h"
+
+#include "bench/bench_support.h"
+#include "imaging/image.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
 #include <stdlib.h>
 #include <string>
+#include <turbojpeg.h>
 #include <vector>
-
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-
-#include "imaging/image.h"
 
 namespace {
 
@@ -39,118 +39,111 @@ const CImage& Frame() {
     return frame;
 }
 
+std::vector<BYTE> EncodeOurs(const CImage& image, int quality) {
+    CImage copy(image);
+    copy.SetJpegQuality(quality);
+    std::vector<BYTE> bytes;
+    copy.WriteJpeg(qm::bench::AppendToBytes, &bytes);
+    return bytes;
+}
+
+// Both encoders take the bottom-up rows of the DIB as they are, B, G, R, 4:2:0, no optimised
+// Huffman tables: what the library's defaults give our encoder.
+void BM_EncodeInMemory(benchmark::State& state) {
+    const int quality = static_cast<int>(state.range(0));
+    CImage image(Frame());
+    image.SetJpegQuality(quality);
+    tjhandle turbo = tjInitCompress();
+    std::vector<BYTE> ours;
+    ours.reserve(tjBufSize(kWidth, kHeight, TJSAMP_420));
+    std::vector<unsigned char> theirs(tjBufSize(kWidth, kHeight, TJSAMP_420));
+    unsigned long theirSize = 0;
+    qm::bench::PinToCurrentCore();
+    qm::bench::PairedTimes times;
+    for (auto _ : state) {
+        times.Ours([&] {
+            ours.clear();
+            image.WriteJpeg(qm::bench::AppendToBytes, &ours);
+        });
+        times.Theirs([&] {
+            unsigned char* buffer = theirs.data();
+            theirSize = theirs.size();
+            tjCompress2(turbo, image.GetBits(), kWidth, image.GetEffWidth(), kHeight, TJPF_BGR,
+                        &buffer, &theirSize, TJSAMP_420, quality,
+                        TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC);
+        });
+        benchmark::DoNotOptimize(ours.data());
+    }
+    times.Report(state, "ours", "turbo");
+    state.counters["ours_bytes"] = static_cast<double>(ours.size());
+    state.counters["turbo_bytes"] = static_cast<double>(theirSize);
+    tjDestroy(turbo);
+}
+
+// Our decoder reads a stream: the JPEG bytes are given to it as a memory stream.
+void BM_DecodeFromMemory(benchmark::State& state) {
+    const int quality = static_cast<int>(state.range(0));
+    std::vector<BYTE> jpeg = EncodeOurs(Frame(), quality);
+    CImage ours;
+    ours.Create(kWidth, kHeight, 24, kColorTypeByDepth);
+    std::vector<unsigned char> theirs(static_cast<size_t>(ours.GetImageSize()));
+    tjhandle turbo = tjInitDecompress();
+    bool decoded = true;
+    qm::bench::PinToCurrentCore();
+    qm::bench::PairedTimes times;
+    for (auto _ : state) {
+        times.Ours([&] {
+            std::FILE* stream = fmemopen(jpeg.data(), jpeg.size(), "rb");
+            decoded = ReadJpeg(stream, *ours.GetImpl()) && decoded;
+            std::fclose(stream);
+        });
+        times.Theirs([&] {
+            decoded = tjDecompress2(turbo, jpeg.data(), jpeg.size(), theirs.data(), kWidth,
+                                    ours.GetEffWidth(), kHeight, TJPF_BGR, TJFLAG_BOTTOMUP) == 0 &&
+                      decoded;
+        });
+    }
+    if (!decoded) {
+        state.SkipWithError("a decoder refused the picture");
+    }
+    times.Report(state, "ours", "turbo");
+    tjDestroy(turbo);
+}
+
+// A scratch folder for the file saves, removed when the program ends.
 const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm-bench-XXXXXX").string();
-        return std::string(mkdtemp(pattern.data()));
-    }();
-    return folder;
+    struct ScratchFolder {
+        ScratchFolder() {
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "qm-bench-XXXXXX").string();
+            path = mkdtemp(pattern.data());
+        }
+        ~ScratchFolder() { std::filesystem::remove_all(path); }
+        std::string path;
+    };
+    static const ScratchFolder folder;
+    return folder.path;
 }
 
-// The frame's rows top first, as a program using libjpeg directly would hold them.
-std::vector<JSAMPROW> TopDownRows(const CImage& image) {
-    std::vector<JSAMPROW> rows(static_cast<size_t>(image.GetHeight()));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        rows[i] = const_cast<BYTE*>(image.GetBits()) +
-                  (rows.size() - 1 - i) * static_cast<size_t>(image.GetEffWidth());
-    }
-    return rows;
-}
-
-void RawCompress(const std::string& path, int quality, std::vector<JSAMPROW>& rows) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr error;
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, file);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    jpeg_write_scanlines(&cinfo, rows.data(), kHeight);
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(file);
-}
-
-void RawDecompress(const std::string& path, std::vector<BYTE>& pixels) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr error;
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, file);
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&cinfo);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = pixels.data() + static_cast<size_t>(cinfo.output_scanline) * kWidth * 3;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(file);
-}
-
-std::string FileFor(const char* what, int quality) {
-    return Folder() + "/" + what + std::to_string(quality) + ".jpg";
-}
-
-// A temporary save is written like the raw one; a kept save is also flushed to the disk.
+// The whole save of a picture as a file: encode, write, rename into place, and for a kept
+// picture the sync of the file and its folder. Compare with the in-memory encode above.
 void BM_SaveAs(benchmark::State& state) {
     CImage image(Frame());
     image.SetJpegQuality(static_cast<int>(state.range(0)));
     const BOOL temporary = static_cast<BOOL>(state.range(1));
-    const std::string path = FileFor("ours", static_cast<int>(state.range(0)));
+    const std::string path = Folder() + "/save.jpg";
+    qm::bench::PinToCurrentCore();
     for (auto _ : state) {
         benchmark::DoNotOptimize(image.SaveAs(path, kImageTypeJpg, temporary));
     }
 }
 
-void BM_RawCompress(benchmark::State& state) {
-    std::vector<JSAMPROW> rows = TopDownRows(Frame());
-    const std::string path = FileFor("raw", static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        RawCompress(path, static_cast<int>(state.range(0)), rows);
-    }
-}
-
-void BM_Load(benchmark::State& state) {
-    const std::string path = FileFor("load", static_cast<int>(state.range(0)));
-    CImage source(Frame());
-    source.SetJpegQuality(static_cast<int>(state.range(0)));
-    source.SaveAs(path, kImageTypeJpg, TRUE);
-    CImage image;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(image.Load(path, kImageTypeJpg));
-    }
-}
-
-void BM_RawDecompress(benchmark::State& state) {
-    const std::string path = FileFor("load", static_cast<int>(state.range(0)));
-    CImage source(Frame());
-    source.SetJpegQuality(static_cast<int>(state.range(0)));
-    source.SaveAs(path, kImageTypeJpg, TRUE);
-    std::vector<BYTE> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
-    for (auto _ : state) {
-        RawDecompress(path, pixels);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-}
-
+BENCHMARK(BM_EncodeInMemory)->ArgName("quality")->Arg(30)->Arg(85)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeFromMemory)->ArgName("quality")->Arg(30)->Arg(85)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveAs)
     ->ArgNames({"quality", "temporary"})
-    ->Args({30, 1})
     ->Args({85, 1})
-    ->Args({30, 0})
     ->Args({85, 0})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawCompress)->Arg(30)->Arg(85)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Load)->Arg(30)->Arg(85)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawDecompress)->Arg(30)->Arg(85)->Unit(benchmark::kMicrosecond);
 
 } // namespace

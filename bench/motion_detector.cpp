@@ -1,74 +1,127 @@
+// The motion check as a camera runs it: the captured frame converted into the window's image,
+// then compared; beside it, in the same loop, the vectorised absolute difference of the same
+// two whole frames, the least work any comparison of them could do.
+
 #include "engine/motion_detector.h"
 
+#include "bench/bench_support.h"
 #include "engine/capture_settings.h"
+#include "imaging/frame_conversion.h"
 #include "imaging/image.h"
+#include "platform/capture/capture_format.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
+#include <cstdint>
+#include <immintrin.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
-std::unique_ptr<CImage> NoiseFrame(int width, int height, unsigned seed) {
-    auto frame = std::make_unique<CImage>();
-    frame->Create(width, height, 24, -1);
-    std::srand(seed);
-    BYTE* bits = frame->GetBits();
-    for (DWORD i = 0; i < frame->GetImageSize(); ++i) {
-        bits[i] = static_cast<BYTE>(std::rand());
+// A raw capture buffer as a device delivers it: 24-bit rows, bottom-up (BGR), or YUYV with two
+// bytes a pixel. Noise, so that every check compares frames that differ.
+struct CaptureBuffer {
+    CaptureBuffer(int width, int height, bool yuyv, unsigned seed) {
+        format = {yuyv ? kPixelFormatYuyv : kPixelFormatBgr24, width, height, 0, 0};
+        const size_t bytes = yuyv ? static_cast<size_t>(width) * 2 * static_cast<size_t>(height)
+                                  : static_cast<size_t>(DibStride24(width)) * height;
+        bits.resize(bytes);
+        unsigned noise = seed;
+        for (BYTE& byte : bits) {
+            noise = noise * 1103515245 + 12345;
+            byte = static_cast<BYTE>(noise >> 16);
+        }
     }
-    return frame;
+    CCaptureFormat format;
+    std::vector<BYTE> bits;
+};
+
+// What happens to each frame before the check: the device layer makes a 24-bit frame of a YUYV
+// one; the source converts the 24-bit frame into the window's image.
+class FramePath {
+public:
+    explicit FramePath(const CaptureBuffer& buffer)
+        : m_yuyv(buffer.format.pixelFormat == kPixelFormatYuyv) {
+        m_converter.SetFormat(buffer.format);
+        m_dib.resize(m_converter.GetDibSize());
+    }
+    const CImage* Convert(const CaptureBuffer& frame) {
+        const BYTE* bits = frame.bits.data();
+        size_t length = frame.bits.size();
+        if (m_yuyv) {
+            m_converter.Convert(bits, length, m_dib.data());
+            bits = m_dib.data();
+            length = m_dib.size();
+        }
+        m_image = RotateMirrorImage(m_converter.GetHeader(), bits, length, 0, std::move(m_image));
+        return m_image.get();
+    }
+
+private:
+    bool m_yuyv;
+    CFrameConverter m_converter;
+    std::vector<BYTE> m_dib;
+    std::unique_ptr<CImage> m_image;
+};
+
+// Sum of absolute differences of every byte, 32 at a time.
+__attribute__((target("avx2"))) std::uint64_t WholeFrameDifference(const BYTE* a, const BYTE* b,
+                                                                   size_t bytes) {
+    __m256i sum = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        sum = _mm256_add_epi64(sum, _mm256_sad_epu8(x, y));
+    }
+    std::uint64_t total = static_cast<std::uint64_t>(_mm256_extract_epi64(sum, 0)) +
+                          static_cast<std::uint64_t>(_mm256_extract_epi64(sum, 1)) +
+                          static_cast<std::uint64_t>(_mm256_extract_epi64(sum, 2)) +
+                          static_cast<std::uint64_t>(_mm256_extract_epi64(sum, 3));
+    for (; i < bytes; ++i) {
+        total += static_cast<std::uint64_t>(a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
+    }
+    return total;
 }
 
-// One motion check per iteration, alternating between two noisy frames so that every check
-// compares pictures that differ. Arguments: width, height, with mask, display mode.
-void BM_DetectMotion(benchmark::State& state) {
+// One check per iteration, alternating between two noisy frames. Arguments: width, height,
+// YUYV frames, with mask, display mode. The ratio is the conversion and check over the
+// whole-frame difference of the same two capture buffers.
+void BM_ConvertAndDetectMotion(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
-    const bool withMask = state.range(2) != 0;
-    const int mode = static_cast<int>(state.range(3));
-    auto first = NoiseFrame(width, height, 1);
-    auto second = NoiseFrame(width, height, 2);
-    auto mask = NoiseFrame(320, 240, 3);
+    const bool yuyv = state.range(2) != 0;
+    const bool withMask = state.range(3) != 0;
+    const int mode = static_cast<int>(state.range(4));
+    const CaptureBuffer frames[2] = {{width, height, yuyv, 1}, {width, height, yuyv, 2}};
+    const CaptureBuffer maskBuffer(320, 240, false, 3);
+    FramePath maskPath(maskBuffer);
+    const CImage mask(*maskPath.Convert(maskBuffer));
+    FramePath path(frames[0]);
     CCaptureSettings settings;
     CMotionDetector detector;
-    bool odd = false;
+    int next = 0;
+    qm::bench::PinToCurrentCore();
+    qm::bench::PairedTimes times;
     for (auto _ : state) {
-        const CImage* frame = odd ? first.get() : second.get();
-        odd = !odd;
-        benchmark::DoNotOptimize(
-            detector.Detect(frame, withMask ? mask.get() : nullptr, mode, settings));
+        const CaptureBuffer& frame = frames[next];
+        next ^= 1;
+        times.Ours([&] {
+            benchmark::DoNotOptimize(
+                detector.Detect(path.Convert(frame), withMask ? &mask : nullptr, mode, settings));
+        });
+        times.Theirs([&] {
+            benchmark::DoNotOptimize(WholeFrameDifference(
+                frame.bits.data(), frames[next].bits.data(), frame.bits.size()));
+        });
     }
-    const CImage* working = detector.GetDisplayImage();
-    state.counters["working_pixels"] = working->GetWidth() * working->GetHeight();
-    state.counters["ns_per_working_pixel"] = benchmark::Counter(
-        static_cast<double>(working->GetWidth() * working->GetHeight()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    times.Report(state, "check", "sad");
 }
 
-BENCHMARK(BM_DetectMotion)
-    ->ArgNames({"w", "h", "mask", "mode"})
-    ->ArgsProduct({{640}, {480}, {0, 1}, {0, 7}})
-    ->ArgsProduct({{1280}, {720}, {0, 1}, {0, 7}})
+BENCHMARK(BM_ConvertAndDetectMotion)
+    ->ArgNames({"w", "h", "yuyv", "mask", "mode"})
+    ->ArgsProduct({{640}, {480}, {0, 1}, {0, 1}, {0, 7}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}, {0, 1}, {0, 7}})
     ->Unit(benchmark::kMicrosecond);
-
-// For scale: the sum of absolute differences of every byte of two whole frames, per pixel.
-void BM_PlainFrameDifference(benchmark::State& state) {
-    auto first = NoiseFrame(640, 480, 1);
-    auto second = NoiseFrame(640, 480, 2);
-    const BYTE* a = first->GetBits();
-    const BYTE* b = second->GetBits();
-    const DWORD bytes = first->GetImageSize();
-    for (auto _ : state) {
-        DWORD sum = 0;
-        for (DWORD i = 0; i < bytes; i += 3) {
-            sum += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) +
-                   std::abs(a[i + 2] - b[i + 2]);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-}
-
-BENCHMARK(BM_PlainFrameDifference)->Unit(benchmark::kMicrosecond);
 
 } // namespace

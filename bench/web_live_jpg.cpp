@@ -1,108 +1,154 @@
-// The live picture path of the web server: what one "live.jpg" answer costs in the connection,
-// and how many whole answers a second the server gives over loopback to wrk while a frame timer
-// on the same GUI thread keeps its rate. The picture is a fixed JPEG of the size a 640x480 frame
-// has at the cameras' default quality.
+// The live picture of a running 640 × 480 camera through the web server, against lighttpd
+// serving the same JPEG as a static file on the same core. The camera is the capture window of a
+// document, fed ten moving frames a second from a stand-in source; every live.jpg answer of a
+// new frame takes the settings lock, expands the title's keywords, stamps and encodes, as the
+// program does. wrk asks on 64 connections from the other cores; lighttpd is asked twice, with
+// kept-alive connections and with a new connection per request, as our HTTP/1.0 answers need. In
+// the same run the frames the window received while the server was hammered are set against those
+// of a quiet spell.
+#include "bench/bench_support.h"
+#include "engine/gui/capture_wnd.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/frame_conversion.h"
+#include "imaging/image.h"
 #include "netservices/gui/http_server.h"
-#include "netservices/http_connection.h"
+#include "netservices/http_document_camera.h"
 #include "platform/child_process.h"
+#include "platform/heap_tuning.h"
 
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
-#include <pthread.h>
+#include <netinet/in.h>
 #include <regex>
-#include <sched.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/timer.h>
 
 namespace {
 
-constexpr size_t kJpegBytes = 32 * 1024;
-constexpr int kFrameIntervalMs = 33;
-constexpr const char* kLiveRequest = "GET /Doc$1/live.jpg HTTP/1.0\r\n\r\n";
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kFrameIntervalMs = 100;
+constexpr int kConnections = 64;
+constexpr int kEndCheckMs = 20;
+constexpr const char* kSeconds = "5";
+constexpr const char* kLivePath = "/Doc$1/live.jpg";
 
-class LiveCamera : public CHttpCamera, public CHttpCameraDirectory {
+namespace fs = std::filesystem;
+
+// What a capture device hands over: 24-bit rows, bottom-up, with a bright bar that moves a step
+// per frame over a shaded, grainy background.
+class StandInSource {
 public:
-    std::string GetImageFolder() const override { return "/nonexistent"; }
-    std::string GetPageName() const override { return {}; }
-    std::string GetPageTemplate() const override { return {}; }
-    bool IsServableName(const std::string&) const override { return false; }
-    Jpeg GetLiveJpeg() override { return m_jpeg; }
-    void ToggleMonitoring() override {}
-    bool BuildPage(const std::string&, const std::string&) override { return false; }
-    CHttpCamera* GetCamera(int number) override { return number == 1 ? this : nullptr; }
-    bool BuildIndexPage(const std::string&, const std::string&) override { return false; }
-
-    Jpeg m_jpeg = std::make_shared<const std::vector<BYTE>>(kJpegBytes, 0x5A);
-};
-
-void LiveJpegAnswerInMemory(benchmark::State& state) {
-    LiveCamera camera;
-    CHttpSite site(CHttpServerSettings{}, &camera);
-    const std::string request = kLiveRequest;
-    size_t bytes = 0;
-    for (auto _ : state) {
-        CHttpConnection connection(site);
-        connection.Receive(request.data(), request.size());
-        connection.ProcessRequest("127.0.0.1");
-        const char* data = nullptr;
-        size_t size = 0;
-        while (connection.GetOutput(data, size)) {
-            bytes += size;
-            connection.OnSent(size);
+    StandInSource() {
+        m_header = {40, kWidth, kHeight, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        m_header.biSizeImage = static_cast<DWORD>(kWidth * 3 * kHeight);
+        m_bits.resize(m_header.biSizeImage);
+        unsigned noise = 4711;
+        for (size_t i = 0; i < m_bits.size(); ++i) {
+            noise = noise * 1103515245 + 12345;
+            m_bits[i] = static_cast<BYTE>((i / 3 % kWidth) / 3 + ((noise >> 16) & 15));
         }
     }
-    state.counters["answers_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(static_cast<int64_t>(bytes));
-}
-BENCHMARK(LiveJpegAnswerInMemory);
 
-// Counts frame-timer ticks on the GUI thread while the server is (or is not) busy.
-class FrameTimer : public wxTimer {
-public:
-    void Notify() override { ++m_frames; }
-    long m_frames = 0;
+    // The next frame converted into the window's image, as a source serves its client.
+    void ServeNextFrame(CCaptureWnd& window) {
+        DrawBar(0x20);
+        m_position = (m_position + 12) % (kWidth - kBarWidth);
+        DrawBar(0xF0);
+        window.m_currentFrame = RotateMirrorImage(m_header, m_bits.data(), m_bits.size(), 0,
+                                                  std::move(window.m_currentFrame));
+        window.OnNewFrame(0, 0);
+    }
+
+private:
+    static constexpr int kBarWidth = 48;
+
+    void DrawBar(BYTE value) {
+        for (int y = 0; y < kHeight; ++y) {
+            BYTE* row = m_bits.data() + static_cast<size_t>(y) * kWidth * 3;
+            std::fill(row + m_position * 3, row + (m_position + kBarWidth) * 3, value);
+        }
+    }
+
+    BITMAPINFOHEADER m_header;
+    std::vector<BYTE> m_bits;
+    int m_position = 0;
 };
 
-// The server and the frame timer share one core, as a camera's GUI thread would; the load
-// generator gets the others.
-void PinThisThread(bool serverCore) {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    if (cores < 2) {
-        return;
+class FrameTimer : public wxTimer {
+public:
+    FrameTimer(StandInSource& source, CCaptureWnd& window) : m_source(source), m_window(window) {}
+    void Notify() override {
+        m_source.ServeNextFrame(m_window);
+        ++m_frames;
     }
+    long m_frames = 0;
+
+private:
+    StandInSource& m_source;
+    CCaptureWnd& m_window;
+};
+
+// Every allowed core but the server's: for wrk.
+void PinAwayFrom(int serverCore) {
     cpu_set_t set;
     CPU_ZERO(&set);
-    for (int core = serverCore ? 0 : 1; core < (serverCore ? 1 : cores); ++core) {
-        CPU_SET(core, &set);
+    sched_getaffinity(0, sizeof(set), &set);
+    if (CPU_COUNT(&set) > 1) {
+        CPU_CLR(serverCore, &set);
     }
-    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+    sched_setaffinity(0, sizeof(set), &set);
 }
 
-// Runs the GUI thread until the worker's command has finished; returns its output.
-std::string ServeWhile(const std::vector<std::string>& command, long& frames) {
-    FrameTimer timer;
-    timer.Start(kFrameIntervalMs);
-    auto result = std::async(std::launch::async, [command] {
-        PinThisThread(false);
+// Ends the event loop once the command's thread has finished.
+class EndWhenDone : public wxTimer {
+public:
+    EndWhenDone(std::future<std::string>& result, wxEventLoopBase& loop)
+        : m_result(result), m_loop(loop) {}
+    void Notify() override {
+        if (m_result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) {
+            m_loop.ScheduleExit();
+        }
+    }
+
+private:
+    std::future<std::string>& m_result;
+    wxEventLoopBase& m_loop;
+};
+
+// Runs the GUI thread's own event loop, idle time included, as the program does, frames coming
+// in, until the command (started on the other cores) has finished; returns its output and the
+// frames the window received meanwhile.
+std::string ServeWhile(const std::vector<std::string>& command, int serverCore, long& frames,
+                       FrameTimer& timer) {
+    const long before = timer.m_frames;
+    auto result = std::async(std::launch::async, [command, serverCore] {
+        PinAwayFrom(serverCore);
         return qm::RunChildProcess(command, "", std::chrono::minutes(1)).output;
     });
     wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-        loop.DispatchTimeout(5);
-        wxTheApp->ProcessPendingEvents();
-    }
-    timer.Stop();
-    frames = timer.m_frames;
+    EndWhenDone end(result, loop);
+    end.Start(kEndCheckMs);
+    loop.Run();
+    end.Stop();
+    frames = timer.m_frames - before;
     return result.get();
 }
 
@@ -111,44 +157,179 @@ double Number(const std::string& text, const std::string& pattern) {
     return std::regex_search(text, match, std::regex(pattern)) ? std::stod(match[1]) : 0.0;
 }
 
-void LiveJpegOverLoopbackWithWrk(benchmark::State& state) {
-    if (qm::FindProgram("wrk").empty()) {
-        state.SkipWithError("wrk is not installed");
-        return;
+// closing: every request on a new connection, as our HTTP/1.0 answers make wrk do anyway.
+std::vector<std::string> Wrk(int port, const std::string& path, bool closing = false) {
+    std::vector<std::string> command{"wrk", "-t2", "-c" + std::to_string(kConnections),
+                                     std::string("-d") + kSeconds + "s"};
+    if (closing) {
+        command.insert(command.end(), {"-H", "Connection: close"});
     }
-    LiveCamera camera;
-    CHttpServerSettings settings;
-    settings.port = 0;
-    CHttpServer server(settings, &camera);
-    if (!server.Start()) {
-        state.SkipWithError("the server did not start");
-        return;
-    }
-    PinThisThread(true);
-    const std::string seconds = "5";
-    for (auto _ : state) {
-        long idleFrames = 0;
-        ServeWhile({"sleep", seconds}, idleFrames);
-        long busyFrames = 0;
-        std::string report =
-            ServeWhile({"wrk", "-t1", "-c16", "-d" + seconds + "s",
-                        "http://127.0.0.1:" + std::to_string(server.GetPort()) + "/Doc$1/live.jpg"},
-                       busyFrames);
-        state.counters["answers_per_s"] = Number(report, R"(Requests/sec:\s+([0-9.]+))");
-        state.counters["non_2xx"] = Number(report, R"(Non-2xx or 3xx responses:\s+([0-9]+))");
-        state.counters["socket_errors"] = Number(report, R"(Socket errors: connect ([0-9]+))") +
-                                          Number(report, R"(read ([0-9]+), write)") +
-                                          Number(report, R"(timeout ([0-9]+)$)");
-        state.counters["frame_rate_kept"] =
-            idleFrames > 0 ? static_cast<double>(busyFrames) / static_cast<double>(idleFrames)
-                           : 0.0;
-    }
+    command.push_back("http://127.0.0.1:" + std::to_string(port) + path);
+    return command;
 }
-BENCHMARK(LiveJpegOverLoopbackWithWrk)->Iterations(1)->Unit(benchmark::kSecond);
+
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool Accepts(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return connected;
+}
+
+// lighttpd in the foreground, started from this thread so that it runs on the server's core.
+class Lighttpd {
+public:
+    Lighttpd(const fs::path& root, int port) {
+        const std::string program = qm::FindProgram("/usr/sbin/lighttpd");
+        if (program.empty()) {
+            return;
+        }
+        const fs::path config = root.parent_path() / "lighttpd.conf";
+        std::ofstream(config) << "server.document-root = \"" << root.string() << "\"\n"
+                              << "server.bind = \"127.0.0.1\"\n"
+                              << "server.port = " << port << "\n"
+                              << "server.errorlog = \""
+                              << (root.parent_path() / "error.log").string()
+                              << "\"\nserver.max-connections = 1024\n"
+                              << "mimetype.assign = (\".jpg\" => \"image/jpeg\")\n";
+        m_pid = fork();
+        if (m_pid == 0) {
+            execl(program.c_str(), program.c_str(), "-D", "-f", config.c_str(), nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 500 && !Accepts(port); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~Lighttpd() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool IsRunning() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+class VideoPane : public wxFrame {
+public:
+    VideoPane() : wxFrame(nullptr, wxID_ANY, "camera", wxDefaultPosition, wxSize(700, 560)) {}
+};
+
+void LiveJpegOfARunningCameraAgainstLighttpd(benchmark::State& state) {
+    for (const char* program : {"wrk", "/usr/sbin/lighttpd"}) {
+        if (qm::FindProgram(program).empty()) {
+            state.SkipWithError((std::string(program) + " is not installed").c_str());
+            return;
+        }
+    }
+    qm::KeepFreedPictureMemory();
+    char folderName[] = "/tmp/qm_bench_XXXXXX";
+    const fs::path folder = mkdtemp(folderName);
+    fs::create_directories(folder / "images");
+    fs::create_directories(folder / "root");
+    fs::create_directories(folder / "static");
+    const int serverCore = qm::bench::PinToCurrentCore();
+    {
+        CQuillmereDoc doc;
+        doc.SetDefaults();
+        doc.SetTitle("Garage.qlm");
+        doc.m_captureSettings.m_imageDir = (folder / "images").string() + "/";
+        doc.ScanImageFolder("", nullptr);
+        auto* pane = new VideoPane;
+        auto* window = new CCaptureWnd(pane);
+        window->SetConfig(&doc.m_captureSettings);
+        pane->Show();
+
+        CDocumentCameraDirectory cameras;
+        CHttpServerSettings settings;
+        settings.root = (folder / "root").string();
+        settings.port = 0;
+        CHttpServer server(settings, &cameras);
+        StandInSource source;
+        FrameTimer timer(source, *window);
+        if (!server.Start()) {
+            state.SkipWithError("the server did not start");
+        } else {
+            source.ServeNextFrame(*window);
+            const CHttpCamera::Jpeg jpeg = cameras.GetCamera(1)->GetLiveJpeg();
+            std::ofstream(folder / "static" / "live.jpg", std::ios::binary)
+                .write(reinterpret_cast<const char*>(jpeg->data()),
+                       static_cast<std::streamsize>(jpeg->size()));
+            const int staticPort = FreePort();
+            Lighttpd lighttpd(folder / "static", staticPort);
+            timer.Start(kFrameIntervalMs);
+            for (auto _ : state) {
+                long quietFrames = 0;
+                ServeWhile({"sleep", kSeconds}, serverCore, quietFrames, timer);
+                long busyFrames = 0;
+                const std::string live =
+                    ServeWhile(Wrk(server.GetPort(), kLivePath), serverCore, busyFrames, timer);
+                long frames = 0;
+                const std::string peer =
+                    ServeWhile(Wrk(staticPort, "/live.jpg"), serverCore, frames, timer);
+
+                const std::string peerClosing =
+                    ServeWhile(Wrk(staticPort, "/live.jpg", true), serverCore, frames, timer);
+
+                // Only whole pictures count: refusals (503) are answers too for wrk.
+                const double liveRefused = Number(live, R"(Non-2xx or 3xx responses:\s+([0-9]+))");
+                const double liveSeconds = Number(live, R"(requests in ([0-9.]+)s)");
+                const double ours =
+                    liveSeconds > 0
+                        ? (Number(live, R"(([0-9]+) requests in)") - liveRefused) / liveSeconds
+                        : 0;
+                const double theirsClosing = Number(peerClosing, R"(Requests/sec:\s+([0-9.]+))");
+                const double theirs = Number(peer, R"(Requests/sec:\s+([0-9.]+))");
+                state.counters["live_per_s"] = ours;
+                state.counters["lighttpd_per_s"] = theirs;
+                state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+                state.counters["lighttpd_closing_per_s"] = theirsClosing;
+                state.counters["ratio_closing"] = theirsClosing > 0 ? ours / theirsClosing : 0;
+                state.counters["frame_rate_kept"] =
+                    quietFrames > 0 ? static_cast<double>(busyFrames) / quietFrames : 0;
+                state.counters["live_refused"] = liveRefused;
+                state.counters["socket_errors"] =
+                    Number(live, R"(Socket errors: connect ([0-9]+))") +
+                    Number(live, R"(read ([0-9]+), write)") +
+                    Number(live, R"(timeout ([0-9]+)\s*$)");
+                state.counters["jpeg_bytes"] = static_cast<double>(jpeg->size());
+            }
+            timer.Stop();
+        }
+        delete pane;
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(LiveJpegOfARunningCameraAgainstLighttpd)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // The camera reads the user's settings: they come from a private, empty home.
+    char home[] = "/tmp/qm_bench_home_XXXXXX";
+    if (mkdtemp(home)) {
+        setenv("HOME", home, 1);
+        setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (std::string(home) + "/.local/share").c_str(), 1);
+    }
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "wxWidgets could not start: is there a display?\n");
@@ -158,5 +339,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     wxEntryCleanup();
+    fs::remove_all(home);
     return 0;
 }

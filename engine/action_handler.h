@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/action_transports.h"
+#include "engine/dial_up_users.h"
+#include "engine/rate_limit.h"
 #include "platform/dispatch.h"
 #include "platform/dispatch_wait.h"
 #include "platform/win_types.h"
@@ -128,11 +130,11 @@ public:
     // Every rate limit opens, as monitoring starts.
     void OpenRateLimits();
     // When each rate-limited action last started (mail: last ended).
-    std::atomic<std::time_t> m_lastUpload{0};
-    std::atomic<std::time_t> m_lastMinimize{0};
-    std::atomic<std::time_t> m_lastNetSend{0};
-    std::atomic<std::time_t> m_lastMail{0};
-    std::atomic<std::time_t> m_lastProgramRun{0};
+    CRateLimit m_lastUpload;
+    CRateLimit m_lastMinimize;
+    CRateLimit m_lastNetSend;
+    CRateLimit m_lastMail;
+    CRateLimit m_lastProgramRun;
 
     // The camera's upload job, made at the first upload; null before.
     CUploadJob* GetUploadJob() const;
@@ -157,10 +159,7 @@ private:
     bool m_mailRunning = false;            // under m_mailLock
     qm::WorkerThread m_mailThread;
 
-    // Taken before the process-wide dial-up lock, never the other way round.
-    std::mutex m_connectionLock;
-    bool m_connected = false; // under m_connectionLock
-    DWORD m_connectionUsers = 0;
+    CDialUpUsers m_dialUpUsers;
 
     std::atomic<bool> m_uploadDue{false};
     mutable std::mutex m_uploadLock;

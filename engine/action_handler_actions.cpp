@@ -10,11 +10,6 @@
 
 namespace {
 
-// A rate limit of `seconds` after `last` still holds back an action at `now`.
-bool HeldBack(bool limitOn, std::time_t last, int seconds, std::time_t now) {
-    return limitOn && now < last + seconds;
-}
-
 bool IsActionEvent(int eventType) {
     return eventType == EVT_TRIGGER || eventType == EVT_INACTIVITY || eventType == EVT_MOTION;
 }
@@ -49,16 +44,9 @@ std::vector<std::string> SplitArguments(const std::string& text) {
 } // namespace
 
 void CActionHandler::OpenRateLimits() {
-    // The last actions lie on 1 January 1970, 01:00 local.
-    std::tm local{};
-    local.tm_year = 70;
-    local.tm_mday = 1;
-    local.tm_hour = 1;
-    local.tm_isdst = -1;
-    const std::time_t open = std::mktime(&local);
-    for (auto* last :
+    for (CRateLimit* limit :
          {&m_lastUpload, &m_lastMinimize, &m_lastNetSend, &m_lastMail, &m_lastProgramRun}) {
-        last->store(open);
+        limit->Open();
     }
 }
 
@@ -126,8 +114,7 @@ int CActionHandler::RunProgram(CImageEntry* record) {
     const std::time_t now = qm::CurrentTime();
     CEventSettings settings;
     m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
-    if (HeldBack(settings.m_runRateLimitOn, m_lastProgramRun.load(), settings.m_runRateLimit,
-                 now)) {
+    if (m_lastProgramRun.HoldsBack(settings.m_runRateLimitOn, settings.m_runRateLimit, now)) {
         return 0;
     }
     m_lastProgramRun.store(now);
@@ -149,8 +136,7 @@ int CActionHandler::SendNetMessage(CImageEntry* record) {
     const std::time_t now = qm::CurrentTime();
     CEventSettings settings;
     m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
-    if (HeldBack(settings.m_netSendRateLimitOn, m_lastNetSend.load(), settings.m_netSendRateLimit,
-                 now)) {
+    if (m_lastNetSend.HoldsBack(settings.m_netSendRateLimitOn, settings.m_netSendRateLimit, now)) {
         return 2;
     }
     m_lastNetSend.store(now);
@@ -172,7 +158,7 @@ void CActionHandler::MinimizeForegroundWindow() {
         auto lock = m_pDoc->LockSettings();
         rateLimit = m_pDoc->m_eventSettings.m_minimizeRateLimit;
     }
-    if (HeldBack(true, m_lastMinimize.load(), rateLimit, now)) {
+    if (m_lastMinimize.HoldsBack(true, rateLimit, now)) {
         return;
     }
     m_lastMinimize.store(now);
@@ -209,7 +195,7 @@ void CActionHandler::StartUploadIfDue() {
         settings = m_pDoc->m_uploadSettings;
     }
     const std::time_t now = qm::CurrentTime();
-    if (!HeldBack(settings.m_rateLimitOn, m_lastUpload.load(), settings.m_rateLimit, now)) {
+    if (!m_lastUpload.HoldsBack(settings.m_rateLimitOn, settings.m_rateLimit, now)) {
         CUploadJob* job = nullptr;
         {
             std::lock_guard lock(m_uploadLock);

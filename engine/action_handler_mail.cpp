@@ -34,9 +34,10 @@ BOOL CActionHandler::QueueForMail(CImageEntry* record) {
         limit = m_pDoc->m_eventSettings.m_mailRateLimit;
     }
     std::lock_guard lock(m_mailLock);
-    // The limit runs from the end of the last mail, and one mail never overlaps another.
+    // The limit runs from the end of the last mail through its last second, and one mail never
+    // overlaps another.
     if (!sendMail || m_mailRunning ||
-        (limitOn && !(m_lastMail.load() + limit < qm::CurrentTime()))) {
+        m_lastMail.HoldsBack(limitOn, std::time_t{limit} + 1, qm::CurrentTime())) {
         return FALSE;
     }
     record->m_flags.fetch_or(IEF_MAILPENDING);
@@ -134,7 +135,7 @@ void CActionHandler::SendMailThread(MailJob job) {
             SendMailMapi(job.m_first, job.m_pictures);
         }
     } catch (...) {
-        WriteErrorLog("SendMailThread thread error");
+        WriteCaughtError("SendMailThread thread error");
     }
     // Sent or not, no picture stays marked for a mail that is over.
     ClearMailPending(job.m_first);
@@ -196,7 +197,7 @@ int CActionHandler::SendMailSmtp(CImageEntry* first, const std::vector<CImageEnt
             status = session->GetLastErrorText();
         }
     } catch (...) {
-        WriteErrorLog("SMTP failed");
+        WriteCaughtError("SMTP failed");
     }
     session->Disconnect();
     SendStatusText(status);

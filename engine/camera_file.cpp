@@ -8,6 +8,7 @@
 #include "engine/schedule_entry.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/text_escape.h"
 
 #include <charconv>
 #include <climits>
@@ -139,12 +140,12 @@ template <typename Access> Key TextKey(const char* section, const char* name, Ac
 template <typename Access> Key LinesKey(const char* section, const char* name, Access access) {
     return {section, name,
             [access](CIniFile& file, const Key& key, const Doc& doc) {
-                file.WriteString(key.section, key.name, EscapeLineText(access(doc)));
+                file.WriteString(key.section, key.name, qm::EscapeLineText(access(doc)));
             },
             [access](const CIniFile& file, const Key& key, Doc& doc) {
                 std::string text;
                 if (file.ReadString(key.section, key.name, text)) {
-                    access(doc) = UnescapeLineText(text);
+                    access(doc) = qm::UnescapeLineText(text);
                 }
                 return true;
             }};
@@ -482,67 +483,4 @@ std::vector<std::string> ReadCameraFile(const CIniFile& file, CQuillmereDoc& doc
         doc.m_uploadSettings.m_overDialUp = FALSE;
     }
     return unusable;
-}
-
-std::string EscapeLineText(const std::string& text) {
-    std::string escaped;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        switch (c) {
-        case '\\':
-            escaped += "\\\\";
-            break;
-        case '\n':
-            escaped += "\\n";
-            break;
-        case '\r':
-            escaped += "\\r";
-            break;
-        case '\t':
-            escaped += "\\t";
-            break;
-        case ' ':
-            escaped += (i == 0 || i + 1 == text.size()) ? "\\s" : " ";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-std::string UnescapeLineText(const std::string& text) {
-    std::string plain;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char next = i + 1 < text.size() ? text[i + 1] : '\0';
-        const char* replacement = nullptr;
-        if (text[i] == '\\') {
-            switch (next) {
-            case '\\':
-                replacement = "\\";
-                break;
-            case 'n':
-                replacement = "\n";
-                break;
-            case 'r':
-                replacement = "\r";
-                break;
-            case 't':
-                replacement = "\t";
-                break;
-            case 's':
-                replacement = " ";
-                break;
-            default:
-                break;
-            }
-        }
-        if (replacement) {
-            plain += replacement;
-            ++i;
-        } else {
-            plain += text[i];
-        }
-    }
-    return plain;
 }

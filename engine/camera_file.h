@@ -18,9 +18,3 @@ void WriteCameraFile(const CQuillmereDoc& doc, CIniFile& file);
 // template's); a missing key leaves the field as it was. Returns the keys ("[section] key")
 // whose values were not numbers or out of range: those fields keep what they held too.
 std::vector<std::string> ReadCameraFile(const CIniFile& file, CQuillmereDoc& doc);
-
-// The form in which the multi-line texts (mail body, net-send message) are kept on one line:
-// backslash, line feed, carriage return and tab as "\\", "\n", "\r" and "\t", a blank at either
-// end as "\s". Other backslashes read back as they stand.
-std::string EscapeLineText(const std::string& text);
-std::string UnescapeLineText(const std::string& text);

@@ -6,6 +6,12 @@
 // with WM_COMMAND. The class library's own commands keep the numbers it gives them. Orlendis
 // numbers its commands apart (viewer/).
 
+// wx takes menu and toolbar ids below 0x7FFF only, so in wx events and event tables a command
+// goes by the low 15 bits of its number, which are unique among the commands below.
+constexpr int WxCommandId(UINT command) {
+    return static_cast<int>(command & 0x7FFF);
+}
+
 // The class library's commands.
 constexpr UINT ID_FILE_NEW = 57600;
 constexpr UINT ID_FILE_OPEN = 57601;

@@ -3,6 +3,7 @@
 #include "engine/app_services.h"
 
 #include <ctime>
+#include <exception>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -33,4 +34,15 @@ void AppendErrorLogLine(const std::filesystem::path& file, const std::string& te
 
 void WriteErrorLog(const std::string& text) {
     AppendErrorLogLine(std::filesystem::path(CAppServices::GetAppDir()) / kErrorLogName, text);
+}
+
+void WriteCaughtError(const std::string& text) {
+    std::string reason = "an exception of unknown type";
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        reason = error.what();
+    } catch (...) {
+    }
+    WriteErrorLog(text + ": " + reason);
 }

@@ -8,5 +8,8 @@
 // concurrent callers never mix.
 void WriteErrorLog(const std::string& text);
 
+// Inside a catch block: logs "<text>: <what was caught>", so the line keeps the failure's reason.
+void WriteCaughtError(const std::string& text);
+
 // The same for a log file of the caller's choosing.
 void AppendErrorLogLine(const std::filesystem::path& file, const std::string& text);

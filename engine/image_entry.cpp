@@ -40,6 +40,8 @@ const char* GetEventPrefix(int eventType) {
     return Lookup(kEventPrefixes, eventType);
 }
 
+CImageEntry::CImageEntry() = default;
+
 CImageEntry::~CImageEntry() {
     ReleaseImage();
 }

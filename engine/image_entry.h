@@ -60,7 +60,7 @@ const char* GetEventPrefix(int eventType);
 // same-second sub-index and, for motion pictures, the motion level.
 class CImageEntry : public CStoreObject {
 public:
-    CImageEntry() = default;
+    CImageEntry();
     // Deletes the picture when the record owns it (FMT_MEMORY).
     ~CImageEntry() override;
     CImageEntry(const CImageEntry&) = delete;
@@ -93,7 +93,9 @@ public:
     // saved file when the picture was saved before the flag was set.
     void CopyStaticIfDue();
     // Stamps the title and the logo into the picture. A picture in memory is replaced by the
-    // stamped one; a picture on disk is rewritten through a temporary file, so it is never lost.
+    // stamped one. A picture on disk whose save is pending keeps the stamped one for that save,
+    // which replaces the file; any other is rewritten through a temporary file, so it is never
+    // lost.
     void ApplyOverlay();
     // The variant of the "UseGDI" option: the title height is measured every time, and the
     // logo lies over or under the text as "LogoOverText" says. Only for a picture in memory.
@@ -134,4 +136,7 @@ private:
     void StorePicture(std::unique_ptr<CImage> stamped, bool fromFile);
 
     CImage* m_pImage = nullptr; // owned only while m_format is FMT_MEMORY
+    // Stamped from the file, waiting for the pending save: writing it back to the file first
+    // would cost a second write and sync of the full-size picture.
+    std::unique_ptr<CImage> m_stampedForSave;
 };

@@ -207,6 +207,10 @@ void CImageEntry::StorePicture(std::unique_ptr<CImage> stamped, bool fromFile) {
         SetImage(std::move(stamped));
         return;
     }
+    if (m_flags.load() & IEF_SAVEPENDING) {
+        m_stampedForSave = std::move(stamped);
+        return;
+    }
     // Written beside the old file and renamed over it: until then the unstamped picture stays.
     const std::string path = GetFullPath();
     if (!WritePicture(*stamped, path, m_format)) {

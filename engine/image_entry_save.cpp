@@ -1,15 +1,19 @@
 #include "engine/app_services.h"
+#include "engine/error_log.h"
 #include "engine/event_settings.h"
 #include "engine/image_entry.h"
 #include "engine/image_folder.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "platform/atomic_file.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -26,6 +30,11 @@ bool CopyFileWhole(const std::string& from, const std::string& to) {
                                   std::istreambuf_iterator<char>());
     qm::AtomicFile target(to);
     return !source.bad() && target.Write(bytes.data(), bytes.size()) && target.Commit();
+}
+
+bool FolderIsMissing(const std::string& path) {
+    std::error_code error;
+    return !std::filesystem::is_directory(std::filesystem::path(path).parent_path(), error);
 }
 
 } // namespace
@@ -46,9 +55,11 @@ int CImageEntry::ImageTypeOfFormat(int format) {
 BOOL CImageEntry::WritePicture(CImage& picture, const std::string& path, int format) const {
     CQuillmereDoc* doc = GetDocument();
     picture.SetJpegQuality(doc->GetJpegQuality());
-    // The image folder of a new camera, or one removed while the camera runs, may not exist.
-    CAppServices::CreateFolderPath(path, true);
-    if (!picture.SaveAs(path, ImageTypeOfFormat(format))) {
+    // The image folder of a new camera, or one removed while the camera runs, may not exist;
+    // it is looked for only when a save fails, not before every picture.
+    if (!picture.SaveAs(path, ImageTypeOfFormat(format)) &&
+        (!FolderIsMissing(path) || !CAppServices::CreateFolderPath(path, true) ||
+         !picture.SaveAs(path, ImageTypeOfFormat(format)))) {
         return FALSE;
     }
     // The file's time is the capture time, whenever it was written; there is no creation time
@@ -68,7 +79,12 @@ BOOL CImageEntry::Save(int format) {
     m_pImage = nullptr;
 
     std::string oldPath;
-    if (!picture) {
+    const bool stamped = !picture && m_stampedForSave;
+    if (stamped) {
+        oldPath = GetFullPath();
+        owned = std::move(m_stampedForSave);
+        picture = owned.get();
+    } else if (!picture) {
         oldPath = GetFullPath();
         owned = std::make_unique<CImage>();
         owned->Load(oldPath);
@@ -84,6 +100,9 @@ BOOL CImageEntry::Save(int format) {
     if (!WritePicture(*picture, newPath, format)) {
         if (!oldPath.empty()) {
             m_format = previous; // the old file is still there
+        }
+        if (stamped && !WritePicture(*picture, oldPath, previous)) {
+            WriteErrorLog(qm::FormatString(IDS_STAMP_FAILED, oldPath.c_str()));
         }
         return FALSE;
     }

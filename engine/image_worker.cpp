@@ -279,7 +279,7 @@ DWORD ImageWorkerThread(CImageWorkerHost& host) {
         while (worker.RunPass()) {
         }
     } catch (...) {
-        WriteErrorLog("ConvertImages failed");
+        WriteCaughtError("ConvertImages failed");
         qm::PostMessage(host.m_videoPane, WM_COMMAND, ID_MONITOR_STOP);
         host.m_ended.store(true);
     }

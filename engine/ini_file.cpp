@@ -150,6 +150,15 @@ BOOL CIniFile::Save(const std::string& path) const {
     return qm::ReplaceFileAtomically(path, text) == 0;
 }
 
+size_t CIniFile::GetSavedSize() const {
+    std::lock_guard lock(m_mutex);
+    size_t size = 0;
+    for (const std::string& line : m_lines) {
+        size += line.size() + 2;
+    }
+    return size;
+}
+
 void CIniFile::Clear() {
     std::lock_guard lock(m_mutex);
     m_lines.clear();

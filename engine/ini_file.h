@@ -23,6 +23,8 @@ public:
     // Writes every line ending in CR LF into a new private file that then replaces path, so a
     // failed write never leaves a damaged file behind.
     BOOL Save(const std::string& path) const;
+    // The size in bytes of the file Save would write now.
+    size_t GetSavedSize() const;
     void Clear();
 
     // Index of the section's header line, or -1.

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 #include FT_FREETYPE_H
 
 namespace {
@@ -105,6 +106,8 @@ std::u32string DecodeText(const std::string& text) {
 struct COverlayText::Font {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    int lineHeight = 0; // 0 when the font could not be loaded at its size
+    int ascent = 0;
     std::unordered_map<char32_t, int> advances; // pixels
 
     ~Font() {
@@ -115,33 +118,68 @@ struct COverlayText::Font {
             FT_Done_FreeType(library);
         }
     }
+
+    void Open(const FontFile& file, LONG height) {
+        if (file.path.empty() || FT_Init_FreeType(&library) != 0 ||
+            FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) {
+            return;
+        }
+        FT_Error error;
+        int cellHeight = 0;
+        if (height > 0) {
+            // Like the window system's fonts, a positive height is the whole cell: ascent and
+            // descent.
+            FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_CELL, 0,
+                                       static_cast<FT_Long>(height) << kFixedPointShift, 0, 0};
+            error = FT_Request_Size(face, &request);
+            cellHeight = height;
+        } else {
+            error = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(-height));
+            cellHeight = CeilFixed(face->size->metrics.ascender - face->size->metrics.descender);
+        }
+        if (error == 0) {
+            lineHeight = cellHeight;
+            ascent = std::min(RoundFixed(face->size->metrics.ascender), lineHeight);
+        }
+    }
 };
 
-COverlayText::COverlayText(const LOGFONT& font) : m_font(std::make_unique<Font>()) {
-    FontFile file = FindFontFile(font);
-    if (file.path.empty() || FT_Init_FreeType(&m_font->library) != 0 ||
-        FT_New_Face(m_font->library, file.path.c_str(), file.index, &m_font->face) != 0) {
-        return;
-    }
-    FT_Face face = m_font->face;
+std::shared_ptr<COverlayText::Font> COverlayText::FontFor(const LOGFONT& font) {
+    // Opening a face reads the font file; a camera's worker stamps every picture in the same
+    // font. Faces cannot be shared between threads, so each thread keeps the few it used last.
+    struct Cached {
+        std::string path;
+        int index;
+        LONG height;
+        std::shared_ptr<Font> font;
+    };
+    constexpr std::size_t kFontsPerThread = 4;
+    thread_local std::vector<Cached> cache;
+
+    const FontFile file = FindFontFile(font);
     const LONG height = font.lfHeight == 0 ? kDefaultHeight : font.lfHeight;
-    FT_Error error;
-    if (height > 0) {
-        // Like the window system's fonts, a positive height is the whole cell: ascent and descent.
-        FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_CELL, 0,
-                                   static_cast<FT_Long>(height) << kFixedPointShift, 0, 0};
-        error = FT_Request_Size(face, &request);
-        m_lineHeight = height;
-    } else {
-        error = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(-height));
-        m_lineHeight = CeilFixed(face->size->metrics.ascender - face->size->metrics.descender);
+    auto found = std::find_if(cache.begin(), cache.end(), [&](const Cached& cached) {
+        return cached.path == file.path && cached.index == file.index && cached.height == height;
+    });
+    if (found != cache.end()) {
+        std::rotate(cache.begin(), found, found + 1);
+        return cache.front().font;
     }
-    if (error != 0) {
-        m_lineHeight = 0;
-        return;
+    auto opened = std::make_shared<Font>();
+    opened->Open(file, height);
+    if (cache.size() == kFontsPerThread) {
+        cache.pop_back();
     }
-    m_ascent = std::min(RoundFixed(face->size->metrics.ascender), m_lineHeight);
-    m_tabWidth = kTabCharacters * std::max(1, Advance(U'x'));
+    cache.insert(cache.begin(), {file.path, file.index, height, opened});
+    return opened;
+}
+
+COverlayText::COverlayText(const LOGFONT& font) : m_font(FontFor(font)) {
+    m_lineHeight = m_font->lineHeight;
+    if (m_lineHeight > 0) {
+        m_ascent = m_font->ascent;
+        m_tabWidth = kTabCharacters * std::max(1, Advance(U'x'));
+    }
 }
 
 COverlayText::~COverlayText() = default;

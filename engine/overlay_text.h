@@ -14,7 +14,8 @@ constexpr int kTitleAlignRight = 2;
 // characters: lines break at blanks where the next word would pass the width, and at line ends
 // in the text. It is rendered with FreeType into a coverage mask, never through the window
 // system, so the image worker stamps titles as safely as the GUI thread. One object belongs to
-// one thread at a time; objects on different threads share nothing but the font look-up.
+// one thread; objects on different threads share nothing but the font look-up, objects on one
+// thread share the loaded font of the same file and size.
 class COverlayText {
 public:
     // The installed font nearest to the description: face name, height (positive the cell
@@ -43,7 +44,9 @@ private:
     int Advance(char32_t character);
     int TabStop(int x) const;
 
-    std::unique_ptr<Font> m_font;
+    static std::shared_ptr<Font> FontFor(const LOGFONT& font);
+
+    std::shared_ptr<Font> m_font;
     int m_lineHeight = 0;
     int m_ascent = 0;
     int m_tabWidth = 0;

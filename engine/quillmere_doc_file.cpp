@@ -184,6 +184,15 @@ BOOL CQuillmereDoc::OnSaveDocument(const std::string& path) {
         auto lock = LockSettings();
         WriteCameraFile(*this, m_iniFile);
     }
+    // Lines gain a CR and new keys on the way out: a file that opened may grow past what
+    // opening accepts, and such a file could never be opened again.
+    if (m_iniFile.GetSavedSize() > kMaxCameraFileSize) {
+        SetModifiedFlag(TRUE);
+        qm::MessageBox(qm::FormatString(IDS_CAMERA_FILE_TOO_LARGE, path.c_str(),
+                                        std::to_string(kMaxCameraFileSize).c_str()),
+                       qm::MB_ICONSTOP);
+        return FALSE;
+    }
     if (m_pMask) {
         m_pMask->SaveAs(GetMaskFileName(path), kImageTypeBmp);
     }

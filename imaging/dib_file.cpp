@@ -235,7 +235,8 @@ PackedDib ReadDibFile(const std::string& name) {
     bool topDown = info.biHeight < 0;
     std::int64_t height = topDown ? -static_cast<std::int64_t>(info.biHeight) : info.biHeight;
     auto geometry = ComputeDibGeometry(info.biWidth, height, info.biBitCount);
-    if (!geometry || !FileCanHold(file.Size(), info, *geometry)) {
+    if (!geometry || !IsLoadableSize(info.biWidth, height) ||
+        !FileCanHold(file.Size(), info, *geometry)) {
         return {};
     }
 

@@ -14,6 +14,12 @@ bool IsSupportedDepth(int depth) {
     }
 }
 
+bool IsLoadableSize(std::int64_t width, std::int64_t height) {
+    return width > 0 && height > 0 && static_cast<std::uint64_t>(width) <= kMaxLoadedPixels &&
+           static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <=
+               kMaxLoadedPixels;
+}
+
 std::optional<DibGeometry> ComputeDibGeometry(std::int64_t width, std::int64_t height, int depth) {
     if (width <= 0 || height <= 0 || !IsSupportedDepth(depth) ||
         static_cast<std::uint64_t>(width) > kMaxDibImageBytes ||

@@ -14,6 +14,14 @@ constexpr std::uint64_t kMaxDibImageBytes = std::uint64_t{1} << 30;
 constexpr std::size_t kDibHeaderSize = sizeof(BITMAPINFOHEADER);
 constexpr int kMaxColorEntries = 256;
 
+// The most pixels a picture read from a file may have: three times an 8K frame. A small file
+// whose header claims more would cost its pixels' memory and seconds of decoding before it
+// fails; it is refused before anything is allocated. Pictures made in memory have no such limit.
+constexpr std::uint64_t kMaxLoadedPixels = 100'000'000;
+
+// A positive size of at most kMaxLoadedPixels pixels.
+bool IsLoadableSize(std::int64_t width, std::int64_t height);
+
 struct DibGeometry {
     std::size_t stride;
     std::size_t imageSize;

@@ -1,20 +1,18 @@
 #include "imaging/direct_show_source.h"
 
 #include "imaging/capture_dialogs.h"
-#include "platform/string_ids.h"
 #include "imaging/tuner_channel_plan.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
 
 #include <algorithm>
-#include <cctype>
 #include <strings.h>
 
 namespace {
 
-constexpr int kDirectShowSourceType = 2;
 // Each attempt asks for the next pixel format the device offers.
 constexpr int kOpenAttempts = 5;
 constexpr std::int64_t kUnitsPerSecond = 10000000; // 100-ns units
@@ -25,13 +23,6 @@ constexpr int kChangeResolutionDialog = 5;
 constexpr int kTunerDialog = 6;
 constexpr LONG kInputNameLength = 260;
 constexpr const char* kDisallowCrossbarValue = "Disallow Crossbar";
-
-std::string Trim(const std::string& text) {
-    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    auto begin = std::find_if(text.begin(), text.end(), notSpace);
-    auto end = std::find_if(text.rbegin(), text.rend(), notSpace).base();
-    return begin < end ? std::string(begin, end) : std::string();
-}
 
 bool IsCrossbarDisallowed() {
     bool disallowed = false;
@@ -51,7 +42,7 @@ CDirectShowSource::~CDirectShowSource() {
 }
 
 int CDirectShowSource::GetType() {
-    return kDirectShowSourceType;
+    return kDeviceSourceType;
 }
 
 const CImageSourceSettings* CDirectShowSource::FirstSettings() const {
@@ -61,9 +52,6 @@ const CImageSourceSettings* CDirectShowSource::FirstSettings() const {
 BOOL CDirectShowSource::EnumDevices(std::vector<std::string>& names,
                                     std::vector<CCaptureDeviceInfo>* devices) {
     std::vector<CCaptureDeviceInfo> found = ListCaptureDevices();
-    for (CCaptureDeviceInfo& device : found) {
-        device.name = Trim(device.name);
-    }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return a.name != b.name ? a.name < b.name : a.busInfo < b.busInfo;
     });

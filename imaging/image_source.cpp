@@ -21,6 +21,14 @@ int CImageSourceClient::GetRotation() const {
     return settings ? settings->m_rotateMirror : 0;
 }
 
+std::vector<qm::HttpCredentials> CImageSourceClient::GetDownloadLogins() const {
+    const CImageSourceSettings* settings = GetSourceSettings();
+    if (!settings || settings->m_downloadUser.empty()) {
+        return {};
+    }
+    return {{settings->m_downloadUser, settings->m_downloadPassword}};
+}
+
 void CImageSourceClient::ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>&) {}
 
 CImageSource::CImageSource(CImageSourceClient* client) : m_pFirstClient(client) {}

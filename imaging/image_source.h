@@ -2,6 +2,7 @@
 
 #include "imaging/image_source_settings.h"
 #include "platform/dispatch.h"
+#include "platform/http_transfer.h"
 #include "platform/win_types.h"
 #include "platform/window_messages.h"
 
@@ -30,6 +31,9 @@ public:
 
     // The "Rotate and Mirrored" value of the window's settings, 0 without settings.
     int GetRotation() const;
+    // The camera's stored download logins in order, clear text; read on the GUI thread. Here
+    // the one pair of the settings, if it names a user.
+    virtual std::vector<qm::HttpCredentials> GetDownloadLogins() const;
     // Lets a device source write back what the device accepted (size, depth, input, channel),
     // under whatever guards the window's settings. Without settings nothing changes.
     virtual void ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change);

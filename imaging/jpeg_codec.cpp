@@ -144,7 +144,8 @@ bool Compress(CompressJob& job) {
     return true;
 }
 
-bool Decompress(std::FILE* file, CImageImpl& image) {
+// rows belongs to the caller, so that nothing with a destructor lives in this frame.
+bool Decompress(std::FILE* file, CImageImpl& image, std::vector<JSAMPROW>& rows) {
     jpeg_decompress_struct cinfo;
     JpegErrorManager error;
     cinfo.err = InstallErrorManager(error);
@@ -160,7 +161,8 @@ bool Decompress(std::FILE* file, CImageImpl& image) {
     bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
     int depth = grey ? 8 : 24;
-    if (!image.Create(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
+    if (!IsLoadableSize(cinfo.image_width, cinfo.image_height) ||
+        !image.Create(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
                       depth, kColorTypeByDepth) ||
         (grey && !image.SetGrayPalette(256))) {
         jpeg_destroy_decompress(&cinfo);
@@ -172,11 +174,14 @@ bool Decompress(std::FILE* file, CImageImpl& image) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    const size_t stride = static_cast<size_t>(image.GetStride());
-    BYTE* bottomRow = image.GetBits();
+    rows.resize(cinfo.output_height);
+    // The decoder fills as many rows per call as it has ready; the DIB holds them bottom first.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = image.GetBits() + (rows.size() - 1 - i) * static_cast<size_t>(image.GetStride());
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = bottomRow + (cinfo.output_height - 1 - cinfo.output_scanline) * stride;
-        jpeg_read_scanlines(&cinfo, &row, 1);
+        jpeg_read_scanlines(&cinfo, rows.data() + cinfo.output_scanline,
+                            cinfo.output_height - cinfo.output_scanline);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -209,5 +214,6 @@ BOOL WriteJpeg(const CImageImpl& image, int quality, JpegWriteFunc write, void* 
 }
 
 BOOL ReadJpeg(std::FILE* file, CImageImpl& image) {
-    return file && Decompress(file, image) ? TRUE : FALSE;
+    std::vector<JSAMPROW> rows;
+    return file && Decompress(file, image, rows) ? TRUE : FALSE;
 }

@@ -1,5 +1,6 @@
 #include "imaging/png_codec.h"
 
+#include "imaging/dib_layout.h"
 #include "imaging/dib_row_converter.h"
 
 #include <algorithm>
@@ -67,6 +68,8 @@ bool Decode(std::FILE* file, CImageImpl& image) {
         return false;
     }
     png_init_io(png, file);
+    // The header is refused as it is read, before the library allocates for its rows.
+    png_set_user_limits(png, kMaxLoadedPixels, kMaxLoadedPixels);
     png_read_info(png, info);
     ReadFormat format = ChooseReadFormat(png, info);
     int passes = png_set_interlace_handling(png);
@@ -79,7 +82,8 @@ bool Decode(std::FILE* file, CImageImpl& image) {
     if (format.colorType & kColorTypePalette) {
         png_get_PLTE(png, info, &palette, &paletteSize);
     }
-    bool created = image.Create(static_cast<int>(width), static_cast<int>(height), format.depth,
+    bool created = IsLoadableSize(width, height) &&
+                   image.Create(static_cast<int>(width), static_cast<int>(height), format.depth,
                                 format.colorType) &&
                    png_get_rowbytes(png, info) <= static_cast<size_t>(image.GetStride()) &&
                    (!format.grey || image.SetGrayPalette(256)) &&

@@ -6,7 +6,6 @@
 #include "platform/string_table.h"
 
 #include <algorithm>
-#include <cctype>
 #include <strings.h>
 
 namespace {
@@ -15,13 +14,6 @@ constexpr std::size_t kMaxDrivers = 10;
 constexpr int kFormatDialog = 0;
 constexpr int kSourceDialog = 1;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
-
-std::string Trim(const std::string& text) {
-    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    auto begin = std::find_if(text.begin(), text.end(), notSpace);
-    auto end = std::find_if(text.rbegin(), text.rend(), notSpace).base();
-    return begin < end ? std::string(begin, end) : std::string();
-}
 
 } // namespace
 
@@ -42,7 +34,7 @@ std::vector<CCaptureDeviceInfo> CVfwSource::ListDrivers(std::vector<std::string>
     }
     names.clear();
     for (const CCaptureDeviceInfo& driver : drivers) {
-        names.push_back(Trim(driver.name));
+        names.push_back(driver.name);
     }
     MakeDeviceNamesUnique(names);
     return drivers;
@@ -82,7 +74,14 @@ BOOL CVfwSource::Open() {
     m_driverIndex = static_cast<int>(index);
     SetFrameRateFromTimer();
     SetFormat(settings->m_resetFormat);
-    Resume();
+    // A V4L2 node opens while another program streams from it; it is found busy only when
+    // streaming starts.
+    if (!Resume() && m_device->IsBusy()) {
+        m_errorText = qm::FormatString(IDS_DRIVER_NOT_OPENED, deviceName.c_str());
+        Close();
+        m_driverIndex = -1;
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 #include "netservices/ftp_uploader.h"
 
+#include "engine/action_handler.h"
 #include "engine/error_log.h"
 #include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
@@ -123,13 +124,11 @@ void CFtpUploader::SetConnectionRelease(std::function<void(DWORD)> release) {
 void CFtpUploader::UploadThread() {
     try {
         Run();
-    } catch (const std::exception& error) {
-        WriteErrorLog(std::string(kUploadError) + ": " + error.what());
     } catch (...) {
-        WriteErrorLog(kUploadError);
+        WriteCaughtError(kUploadError);
     }
     if (m_releaseConnection) {
-        m_releaseConnection(kUploadConnectionUser);
+        m_releaseConnection(CActionHandler::kUploadUser);
     }
     m_running.store(false);
 }

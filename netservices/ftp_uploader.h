@@ -19,9 +19,6 @@ class CImageEntry;
 class CImageListCopy;
 class CUploadTarget;
 
-// The upload's bit among the users of the camera's dial-up connection.
-constexpr DWORD kUploadConnectionUser = 32;
-
 // A camera's upload job: on a thread of its own it builds the camera's page with upload names,
 // puts new pictures on an FTP server or into a folder, renames those whose published name
 // moved, puts the page, deletes pictures that left it, and remembers in "qm_list.txt" what lies
@@ -52,7 +49,7 @@ public:
     // Each step is written to the log text while set.
     void SetLogging(BOOL logging) { m_logging.store(logging != FALSE); }
 
-    // Called with kUploadConnectionUser when a run ends, whichever way: the camera's alarm
+    // Called with CActionHandler::kUploadUser when a run ends, whichever way: the camera's alarm
     // engine hangs up a dial-up connection that nothing else uses.
     void SetConnectionRelease(std::function<void(DWORD users)> release);
     // The pause before each pass on top of the camera's motion check period.

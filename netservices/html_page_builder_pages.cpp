@@ -2,6 +2,7 @@
 #include "engine/quillmere_doc.h"
 #include "netservices/html_page_builder.h"
 #include "netservices/image_list_copy.h"
+#include "platform/ascii_case.h"
 #include "platform/atomic_file.h"
 
 #include <algorithm>
@@ -52,10 +53,7 @@ long long ParseDecimal(const std::string& text) {
 }
 
 int TypeMask(const std::string& value) {
-    std::string lower = value;
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string lower = qm::AsciiLower(value);
     for (const TypeCode& type : kTypeCodes) {
         if (lower.compare(0, type.code.size(), type.code) == 0) {
             return type.mask;

@@ -5,6 +5,7 @@
 #include "netservices/http_listing.h"
 #include "netservices/http_path.h"
 #include "netservices/http_status.h"
+#include "platform/ascii_case.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -17,20 +18,9 @@
 
 namespace {
 
-bool EqualsNoCase(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return i == a.size() && !b[i];
-}
-
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() &&
-           EqualsNoCase(text.substr(0, prefix.size()), prefix.c_str());
+           qm::EqualsNoCase(std::string_view(text).substr(0, prefix.size()), prefix);
 }
 
 std::string LastPart(const std::string& path) {
@@ -43,6 +33,9 @@ std::string LastPart(const std::string& path) {
 CHttpConnection::CHttpConnection(CHttpSite& site) : m_site(site) {}
 
 CHttpConnection::~CHttpConnection() {
+    if (m_loginCheck != 0) {
+        m_site.ForgetLogin(*this);
+    }
     CloseFile();
     if (!m_temporaryFile.empty()) {
         unlink(m_temporaryFile.c_str());
@@ -67,12 +60,22 @@ void CHttpConnection::ProcessRequest(const std::string& clientAddress) {
         AppendErrorStatus(m_parser.GetErrorStatus());
         return;
     }
-    m_site.CheckLogin(*this);
+    if (m_site.CheckLogin(*this) == CHttpSite::Login::Decided) {
+        AnswerRequest();
+    }
+}
+
+void CHttpConnection::ResumeAfterLogin() {
+    AnswerRequest();
+    OnAnswerReady();
+}
+
+void CHttpConnection::AnswerRequest() {
     if (m_request.m_status != 0) {
         return;
     }
     const bool hasBody = m_request.m_expectedBodyLength > 0;
-    if (!hasBody && EqualsNoCase(m_request.m_method, "GET")) {
+    if (!hasBody && qm::EqualsNoCase(m_request.m_method, "GET")) {
         UrlToPath();
         if (m_request.m_status == 0) {
             m_site.HandleQuery(*this);
@@ -80,7 +83,7 @@ void CHttpConnection::ProcessRequest(const std::string& clientAddress) {
                 FillBuffer();
             }
         }
-    } else if (!hasBody && EqualsNoCase(m_request.m_method, "HEAD")) {
+    } else if (!hasBody && qm::EqualsNoCase(m_request.m_method, "HEAD")) {
         UrlToPath();
         if (m_request.m_status == 0) {
             if (m_request.m_hasArguments) {
@@ -95,7 +98,7 @@ void CHttpConnection::ProcessRequest(const std::string& clientAddress) {
                 }
             }
         }
-    } else if (hasBody && EqualsNoCase(m_request.m_method, "POST")) {
+    } else if (hasBody && qm::EqualsNoCase(m_request.m_method, "POST")) {
         m_request.m_hasArguments = TRUE;
         UrlToPath();
         AppendErrorStatus(kHttpNotImplemented);

@@ -4,6 +4,7 @@
 #include "netservices/http_site.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -25,7 +26,15 @@ public:
     bool HasStartedReading() const { return m_startedReading; }
 
     // Answers the request that was read; clientAddress is the peer's address in dotted form.
+    // The answer may wait for a password check: IsWaitingForLogin, then OnAnswerReady.
     void ProcessRequest(const std::string& clientAddress);
+    bool IsWaitingForLogin() const { return m_loginCheck != 0; }
+
+    // The site's side of a password check: the check this connection waits for (0: none), and
+    // the rest of the request once it is done.
+    void SetLoginCheck(std::uint64_t check) { m_loginCheck = check; }
+    std::uint64_t GetLoginCheck() const { return m_loginCheck; }
+    void ResumeAfterLogin();
 
     // The bytes waiting to be sent; false when the answer is complete.
     bool GetOutput(const char*& data, size_t& size);
@@ -53,7 +62,12 @@ public:
     // The file opened for the answer (empty when none), for those who must check where it lay.
     const std::string& GetOpenedPath() const { return m_openedPath; }
 
+protected:
+    // The answer that waited for a password check can now be sent.
+    virtual void OnAnswerReady() {}
+
 private:
+    void AnswerRequest();
     void UrlToPath();
     bool RedirectToDefault(UINT namesId, const std::string& suffix);
     bool StartResponse();
@@ -73,4 +87,5 @@ private:
     std::string m_openedPath;
     size_t m_memoryOffset = 0;
     std::string m_temporaryFile;
+    std::uint64_t m_loginCheck = 0;
 };

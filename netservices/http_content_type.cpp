@@ -1,5 +1,7 @@
 #include "netservices/http_content_type.h"
 
+#include "platform/ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -9,12 +11,6 @@
 namespace {
 
 constexpr const char* kMediaTypesFile = "/etc/mime.types";
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::unordered_map<std::string, std::string> LoadMediaTypes() {
     std::unordered_map<std::string, std::string> types;
@@ -28,7 +24,7 @@ std::unordered_map<std::string, std::string> LoadMediaTypes() {
         std::string type, extension;
         fields >> type;
         while (fields >> extension) {
-            types.emplace(Lower(extension), type);
+            types.emplace(qm::AsciiLower(extension), type);
         }
     }
     return types;
@@ -43,6 +39,6 @@ std::string GetContentType(const std::string& name) {
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
         return {};
     }
-    auto found = types.find(Lower(name.substr(dot + 1)));
+    auto found = types.find(qm::AsciiLower(name.substr(dot + 1)));
     return found == types.end() ? std::string() : found->second;
 }

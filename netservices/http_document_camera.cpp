@@ -5,6 +5,7 @@
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "netservices/html_page_builder.h"
+#include "platform/ascii_case.h"
 #include "platform/tick_clock.h"
 
 #include <algorithm>
@@ -14,12 +15,6 @@
 namespace {
 
 constexpr const char* kStaticExtensions[] = {"bmp", "jpg", "png"};
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 BOOL AppendToVector(void* user, const BYTE* buffer, DWORD count) {
     auto* bytes = static_cast<std::vector<BYTE>*>(user);
@@ -69,7 +64,7 @@ bool CDocumentHttpCamera::IsServableName(const std::string& name) const {
     for (const std::string& staticName :
          {m_doc.m_eventSettings.m_motionStaticName, m_doc.m_eventSettings.m_timerStaticName}) {
         for (const char* extension : kStaticExtensions) {
-            if (name == Lower(staticName + "." + extension)) {
+            if (name == qm::AsciiLower(staticName + "." + extension)) {
                 return true;
             }
         }

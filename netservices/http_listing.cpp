@@ -4,6 +4,7 @@
 #include "netservices/http_path.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/text_escape.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,7 +63,8 @@ std::string FormatListingEntry(const CListingEntry& entry, const std::string& ur
     std::string icon =
         icons ? qm::LoadString(entry.isFolder ? IDS_ICON_FOLDER : IDS_ICON_FILE) : std::string();
     return qm::FormatString(IDS_LISTING_ENTRY, time.c_str(), SizeText(entry).c_str(),
-                            HtmlEscape(link).c_str(), icon.c_str(), HtmlEscape(entry.name).c_str());
+                            qm::EscapeMarkup(link).c_str(), icon.c_str(),
+                            qm::EscapeMarkup(entry.name).c_str());
 }
 
 std::string BuildListing(const std::string& folder, const std::string& url,
@@ -71,7 +73,7 @@ std::string BuildListing(const std::string& folder, const std::string& url,
     const bool isRoot = url == "/";
     std::string urlWithSlash = url.empty() || url.back() != '/' ? url + "/" : url;
     std::string out = qm::LoadString(IDS_LISTING_HEAD);
-    out += HtmlEscape("http://" + serverName + url);
+    out += qm::EscapeMarkup("http://" + serverName + url);
     out += qm::LoadString(IDS_LISTING_TITLE_END) + "\n";
     if (isRoot) {
         out += qm::LoadString(IDS_LISTING_ROOT_NOTE) + "\n";

@@ -82,20 +82,36 @@ bool CHttpLogin::MayCheck(const std::string& address) {
 }
 
 bool CHttpLogin::CheckPassword(const std::string& password, const std::string& address) {
-    if (!IsEnabled()) {
+    switch (BeginCheck(password, address)) {
+    case Check::Accepted:
+        return true;
+    case Check::Refused:
         return false;
+    case Check::Hash:
+        break;
+    }
+    bool verified = VerifyHttpPassword(m_passwordHash, password);
+    FinishCheck(password, verified);
+    return verified;
+}
+
+CHttpLogin::Check CHttpLogin::BeginCheck(const std::string& password, const std::string& address) {
+    if (!IsEnabled()) {
+        return Check::Refused;
     }
     std::array<unsigned char, 32> digest = Digest(password);
     if (m_hasVerifiedDigest &&
         CRYPTO_memcmp(digest.data(), m_verifiedDigest.data(), digest.size()) == 0) {
-        return true;
+        return Check::Accepted;
     }
-    if (!MayCheck(address) || !VerifyHttpPassword(m_passwordHash, password)) {
-        return false;
+    return MayCheck(address) ? Check::Hash : Check::Refused;
+}
+
+void CHttpLogin::FinishCheck(const std::string& password, bool verified) {
+    if (verified) {
+        m_verifiedDigest = Digest(password);
+        m_hasVerifiedDigest = true;
     }
-    m_verifiedDigest = digest;
-    m_hasVerifiedDigest = true;
-    return true;
 }
 
 std::string CHttpLogin::AuthorizeClient(const std::string& address) {

@@ -16,8 +16,8 @@ class CHttpLogin {
 public:
     static constexpr const char* kCookieName = "QmSession";
     static constexpr size_t kMaxSessions = 256;
-    // Hashing a password costs tens of milliseconds on the GUI thread, so a client gets only a
-    // few wrong guesses a second, and all clients together only a few more.
+    // Hashing a password costs tens of milliseconds, so a client gets only a few wrong guesses a
+    // second, and all clients together only a few more.
     static constexpr size_t kMaxChecksPerSecond = 3;
     static constexpr size_t kMaxChecksPerSecondOverall = 10;
     static constexpr size_t kMaxThrottledAddresses = 256;
@@ -31,8 +31,17 @@ public:
     bool IsClientAuthorized(const std::string& token, const std::string& address);
 
     // A password once verified is remembered as a keyed digest, so the viewer sending it with
-    // every frame costs one digest, not a new hash.
+    // every frame costs one digest, not a new hash. BeginCheck and FinishCheck in one.
     bool CheckPassword(const std::string& password, const std::string& address);
+
+    // The cheap half of a check: Accepted for the password verified before; Refused when there
+    // is no login or the address or everybody is out of checks this second; Hash when the
+    // password must be compared with GetPasswordHash() (VerifyHttpPassword, which may run on
+    // another thread) and the result handed to FinishCheck. A Hash answer counts as a check.
+    enum class Check { Accepted, Refused, Hash };
+    Check BeginCheck(const std::string& password, const std::string& address);
+    void FinishCheck(const std::string& password, bool verified);
+    const std::string& GetPasswordHash() const { return m_passwordHash; }
 
     // Opens a session for the address, or refreshes the one it has, and returns its token.
     std::string AuthorizeClient(const std::string& address);

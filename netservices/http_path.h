@@ -26,6 +26,3 @@ std::string PathToUrl(const std::string& base, const std::string& urlPrefix,
 
 // Percent-encodes everything but unreserved characters, "/" and "$".
 std::string PercentEncodePath(const std::string& text);
-
-// Escapes & < > " and ' for HTML text and attribute values.
-std::string HtmlEscape(const std::string& text);

@@ -1,5 +1,7 @@
 #include "netservices/http_request.h"
 
+#include "platform/ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -33,10 +35,7 @@ bool AppendEscape(const std::string& text, size_t i, std::string& out) {
 } // namespace
 
 std::string CRequest::GetHeader(const std::string& name) const {
-    std::string key = name;
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    auto found = m_headers.find(key);
+    auto found = m_headers.find(qm::AsciiLower(name));
     return found == m_headers.end() ? std::string() : found->second;
 }
 

@@ -1,6 +1,7 @@
 #include "netservices/http_request_parser.h"
 
 #include "netservices/http_status.h"
+#include "platform/ascii_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -110,9 +111,7 @@ void CRequestParser::ProcessHeaderLine() {
     if (colon == std::string::npos) {
         return;
     }
-    std::string name = m_line.substr(0, colon);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string name = qm::AsciiLower(m_line.substr(0, colon));
     m_request.m_headers[name] = TrimLeft(m_line.substr(colon + 1));
 }
 

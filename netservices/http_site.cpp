@@ -1,9 +1,11 @@
 #include "netservices/http_site.h"
 
 #include "netservices/http_connection.h"
+#include "netservices/http_password.h"
 #include "netservices/http_path.h"
 #include "netservices/http_request.h"
 #include "netservices/http_status.h"
+#include "platform/ascii_case.h"
 
 #include <cctype>
 #include <filesystem>
@@ -18,13 +20,6 @@ constexpr const char* kIndexPage = "/index.htm";
 constexpr const char* kIconsFolder = "SvrAdmin";
 constexpr const char* kCameraPrefix = "/doc$";
 constexpr const char* kCameraTemplates = "/doc$/";
-
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 bool IsFolder(const std::string& path) {
     struct stat info;
@@ -87,24 +82,82 @@ std::string CHttpSite::NewTemporaryFile() {
     return pattern;
 }
 
-void CHttpSite::CheckLogin(CHttpConnection& connection) {
+void CHttpSite::CheckPasswordsOnWorker(CHttpPasswordChecker::Deliver deliver) {
+    m_checker = std::make_unique<CHttpPasswordChecker>(std::move(deliver));
+}
+
+void CHttpSite::StopPasswordChecks() {
+    m_checker.reset();
+    m_waitingForLogin.clear();
+}
+
+CHttpSite::Login CHttpSite::CheckLogin(CHttpConnection& connection) {
     if (!m_login.IsEnabled()) {
-        return;
+        return Login::Decided;
     }
     CRequest& request = connection.GetRequest();
     std::string token = CHttpLogin::TokenFromCookieHeader(request.GetHeader("Cookie"));
     if (m_login.IsClientAuthorized(token, request.m_clientAddress)) {
-        return;
+        return Login::Decided;
     }
     std::string password = DecodeFormValue(GetQueryArgument(request.m_query, "Password"));
-    if (!password.empty() && m_login.CheckPassword(password, request.m_clientAddress)) {
-        token = m_login.AuthorizeClient(request.m_clientAddress);
-        connection.AddResponseHeader("Set-Cookie", CHttpLogin::CookieValue(token));
-        if (request.m_url == kLoginPage) {
-            connection.Redirect("/");
-        }
+    CHttpLogin::Check check = password.empty()
+                                  ? CHttpLogin::Check::Refused
+                                  : m_login.BeginCheck(password, request.m_clientAddress);
+    if (check == CHttpLogin::Check::Hash && m_checker) {
+        std::uint64_t number = ++m_lastCheck;
+        m_waitingForLogin[number] = &connection;
+        connection.SetLoginCheck(number);
+        m_checker->Check(
+            m_login.GetPasswordHash(), password,
+            [this, number, password](bool verified) { FinishLogin(number, password, verified); });
+        return Login::Pending;
+    }
+    if (check == CHttpLogin::Check::Hash) {
+        bool verified = VerifyHttpPassword(m_login.GetPasswordHash(), password);
+        m_login.FinishCheck(password, verified);
+        check = verified ? CHttpLogin::Check::Accepted : CHttpLogin::Check::Refused;
+    }
+    if (check == CHttpLogin::Check::Accepted) {
+        AcceptLogin(connection);
+    } else {
+        RefuseLogin(connection);
+    }
+    return Login::Decided;
+}
+
+void CHttpSite::FinishLogin(std::uint64_t check, const std::string& password, bool verified) {
+    m_login.FinishCheck(password, verified);
+    auto waiting = m_waitingForLogin.find(check);
+    if (waiting == m_waitingForLogin.end()) {
         return;
     }
+    CHttpConnection& connection = *waiting->second;
+    m_waitingForLogin.erase(waiting);
+    connection.SetLoginCheck(0);
+    if (verified) {
+        AcceptLogin(connection);
+    } else {
+        RefuseLogin(connection);
+    }
+    connection.ResumeAfterLogin();
+}
+
+void CHttpSite::ForgetLogin(CHttpConnection& connection) {
+    m_waitingForLogin.erase(connection.GetLoginCheck());
+}
+
+void CHttpSite::AcceptLogin(CHttpConnection& connection) {
+    CRequest& request = connection.GetRequest();
+    std::string token = m_login.AuthorizeClient(request.m_clientAddress);
+    connection.AddResponseHeader("Set-Cookie", CHttpLogin::CookieValue(token));
+    if (request.m_url == kLoginPage) {
+        connection.Redirect("/");
+    }
+}
+
+void CHttpSite::RefuseLogin(CHttpConnection& connection) {
+    CRequest& request = connection.GetRequest();
     if (!request.m_query.empty() || request.m_url != kLoginPage) {
         connection.Redirect(kLoginPage);
     }
@@ -119,7 +172,7 @@ BOOL CHttpSite::RedirectToIndex(CHttpConnection& connection) {
 }
 
 BOOL CHttpSite::MapUrlToFile(CServedTarget& target, CHttpConnection& connection) {
-    std::string url = Lower(connection.GetRequest().m_url);
+    std::string url = qm::AsciiLower(connection.GetRequest().m_url);
     if (url == kIndexPage) {
         return BuildIndexPage(target, connection);
     }
@@ -159,7 +212,7 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
     std::string name = url.substr(end + 1);
     // The page answers to its name in any case; the file keeps the camera's own spelling.
     const std::string pageName = camera->GetPageName();
-    if (!name.empty() && Lower(name) == Lower(pageName)) {
+    if (!name.empty() && qm::AsciiLower(name) == qm::AsciiLower(pageName)) {
         name = pageName;
     }
     target.base = camera->GetImageFolder();
@@ -171,7 +224,7 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
     if (inFolder.status == kHttpBadRequest) {
         return FALSE;
     }
-    const std::string lowerName = Lower(name);
+    const std::string lowerName = qm::AsciiLower(name);
     if (!name.empty() && name == pageName &&
         camera->BuildPage(camera->GetPageTemplate(), target.base + "/" + name)) {
         return TRUE;
@@ -215,8 +268,8 @@ void CHttpSite::HandleQuery(CHttpConnection& connection) {
     if (equals == std::string::npos || m_settings.disallowAdmin || !m_cameras) {
         return;
     }
-    std::string name = Lower(query.substr(0, equals));
-    if (name.compare(0, 4, "doc$") != 0 || Lower(query.substr(equals + 1)) != "switcher") {
+    std::string name = qm::AsciiLower(query.substr(0, equals));
+    if (name.compare(0, 4, "doc$") != 0 || qm::AsciiLower(query.substr(equals + 1)) != "switcher") {
         return;
     }
     size_t end = 0;

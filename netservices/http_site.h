@@ -2,8 +2,11 @@
 
 #include "netservices/http_camera.h"
 #include "netservices/http_login.h"
+#include "netservices/http_password_checker.h"
 #include "netservices/http_server_settings.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -34,8 +37,13 @@ public:
     const std::string& GetServerName() const { return m_serverName; }
     bool HasIcons() const { return m_icons; }
 
-    // Runs before every route: may answer with a redirect to the login page.
-    void CheckLogin(CHttpConnection& connection);
+    // Runs before every route: may answer with a redirect to the login page. Pending when the
+    // password is being compared on the checker's thread: the site then calls the connection's
+    // ResumeAfterLogin once the check is done (never after the connection has gone).
+    enum class Login { Decided, Pending };
+    Login CheckLogin(CHttpConnection& connection);
+    // The connection goes away: a check it waits for must not reach it.
+    void ForgetLogin(CHttpConnection& connection);
     // "/" and the empty URL go to "/index.htm"; TRUE when it answered.
     BOOL RedirectToIndex(CHttpConnection& connection);
     // TRUE when the URL was taken here; target then says what to serve.
@@ -47,13 +55,27 @@ public:
     std::string NewTemporaryFile();
     const std::string& GetTemporaryFolder() const { return m_temporaryFolder; }
 
+protected:
+    // Passwords are then compared on a worker, the result delivered to this site's thread;
+    // without it they are compared where the request is answered.
+    void CheckPasswordsOnWorker(CHttpPasswordChecker::Deliver deliver);
+    // Waits for the check under way and drops the others; their connections get no answer.
+    void StopPasswordChecks();
+
 private:
+    void AcceptLogin(CHttpConnection& connection);
+    void RefuseLogin(CHttpConnection& connection);
+    void FinishLogin(std::uint64_t check, const std::string& password, bool verified);
+
     BOOL MapCameraUrl(CServedTarget& target, CHttpConnection& connection);
     BOOL BuildIndexPage(CServedTarget& target, CHttpConnection& connection);
 
     CHttpServerSettings m_settings;
     CHttpCameraDirectory* m_cameras;
     CHttpLogin m_login;
+    std::unique_ptr<CHttpPasswordChecker> m_checker;
+    std::map<std::uint64_t, CHttpConnection*> m_waitingForLogin; // by check number
+    std::uint64_t m_lastCheck = 0;
     std::string m_serverName;
     bool m_icons = false;
     std::string m_temporaryFolder;

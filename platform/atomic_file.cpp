@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,19 +11,30 @@ namespace qm {
 namespace {
 
 constexpr mode_t kDefaultFileMode = 0666;
-constexpr mode_t kFallbackUmask = 022;
+constexpr mode_t kPrivateFileMode = 0600;
+constexpr int kNameAttempts = 100;
+// Pictures are hundreds of kilobytes: a larger buffer than stdio's 4 KiB saves most writes.
+constexpr std::size_t kWriteBufferSize = 64 * 1024;
 
-// mkstemp makes files only the owner may read; a finished file gets the mode an ordinary create
-// would have given it. The umask is read without changing it, which would race with other threads.
-mode_t ProcessUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) {
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+// Like mkstemp, but with the mode given, so that the kernel applies the umask as to any new
+// file: a finished file gets the mode an ordinary create would have given it, without asking
+// for the umask (which cannot be read without changing it, racing with other threads).
+int CreateUniqueFile(std::string& pattern, mode_t mode) {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
+    const std::size_t suffix = pattern.size() - 6;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        for (std::size_t i = suffix; i < pattern.size(); ++i) {
+            pattern[i] = kLetters[pick(random)];
+        }
+        int fd = open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
         }
     }
-    return kFallbackUmask;
+    return -1;
 }
 
 void SyncFolderOf(const std::string& path) {
@@ -40,7 +51,7 @@ void SyncFolderOf(const std::string& path) {
 AtomicFile::AtomicFile(const std::string& path, AtomicFileOptions options)
     : m_path(path), m_options(options) {
     std::string pattern = path + ".XXXXXX";
-    int fd = mkstemp(pattern.data());
+    int fd = CreateUniqueFile(pattern, options.privateToUser ? kPrivateFileMode : kDefaultFileMode);
     if (fd < 0) {
         return;
     }
@@ -50,7 +61,9 @@ AtomicFile::AtomicFile(const std::string& path, AtomicFileOptions options)
         close(fd);
         unlink(m_tempPath.c_str());
         m_tempPath.clear();
+        return;
     }
+    std::setvbuf(m_stream, nullptr, _IOFBF, kWriteBufferSize);
 }
 
 AtomicFile::~AtomicFile() {
@@ -71,8 +84,6 @@ bool AtomicFile::Commit() {
         return false;
     }
     bool written = std::fflush(m_stream) == 0 && !std::ferror(m_stream) &&
-                   (m_options.privateToUser ||
-                    fchmod(fileno(m_stream), kDefaultFileMode & ~ProcessUmask()) == 0) &&
                    (!m_options.synced || fsync(fileno(m_stream)) == 0);
     bool closed = std::fclose(m_stream) == 0;
     m_stream = nullptr;

@@ -14,9 +14,10 @@ struct AtomicFileOptions {
     bool synced = false;
 };
 
-// Writes a file so that it appears whole or not at all. The bytes go to a private temporary file
-// (mkstemp) in the target's folder, which replaces the target only when every byte reached the
-// disk; a full disk or a write error leaves the previous file, or none, never a truncated one.
+// Writes a file so that it appears whole or not at all. The bytes go to a new temporary file of a
+// unique name in the target's folder (with the target's final mode), which replaces the target
+// only when every byte reached the disk; a full disk or a write error leaves the previous file,
+// or none, never a truncated one.
 class AtomicFile {
 public:
     explicit AtomicFile(const std::string& path, AtomicFileOptions options = {});

@@ -1,5 +1,6 @@
 #include "platform/desktop_entry.h"
 
+#include "platform/text_escape.h"
 #include "platform/xdg_folders.h"
 
 #include <fstream>
@@ -9,33 +10,6 @@ namespace {
 
 constexpr std::string_view kReservedInExec = " \t\n\"'\\><~|&;$*?#()`";
 constexpr std::string_view kEscapedInQuotes = "\"`$\\";
-
-// The escapes of a string value; applied last when writing, as readers undo them first.
-std::string EscapeValue(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            escaped += "\\\\";
-            break;
-        case '\n':
-            escaped += "\\n";
-            break;
-        case '\t':
-            escaped += "\\t";
-            break;
-        case '\r':
-            escaped += "\\r";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    if (!escaped.empty() && escaped.front() == ' ') {
-        escaped.replace(0, 1, "\\s");
-    }
-    return escaped;
-}
 
 } // namespace
 
@@ -66,7 +40,7 @@ std::string QuoteExecArgument(const std::string& argument) {
     if (needsQuotes) {
         quoted += '"';
     }
-    return EscapeValue(quoted);
+    return EscapeLineText(quoted);
 }
 
 bool WriteDesktopEntry(const std::filesystem::path& file, const std::string& name,
@@ -81,7 +55,7 @@ bool WriteDesktopEntry(const std::filesystem::path& file, const std::string& nam
     std::ofstream out(file, std::ios::trunc);
     out << "[Desktop Entry]\n"
         << "Type=Application\n"
-        << "Name=" << EscapeValue(name) << "\n"
+        << "Name=" << EscapeLineText(name) << "\n"
         << "Exec=" << exec << "\n"
         << "Terminal=false\n";
     out.close();

@@ -188,6 +188,7 @@ HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd) {
     }
     result.bytesWritten = state.written;
     result.received = code == CURLE_OK;
+    result.errorCode = static_cast<int>(code);
     result.cancelled = code == CURLE_ABORTED_BY_CALLBACK;
     if (state.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         result.errorText = FormatString(IDS_TRANSFER_TOO_LARGE,

@@ -67,6 +67,8 @@ struct HttpTransferResult {
     std::uint64_t bytesWritten = 0;
     // libcurl's (or our) description of what went wrong; empty when received.
     std::string errorText;
+    // libcurl's number for it (CURLcode), 0 when received.
+    int errorCode = 0;
     // The address whose server gave the final answer (after followed redirects).
     std::string lastUrl;
     // For a 401 answer: the realm its WWW-Authenticate line names, if any.

@@ -17,6 +17,8 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& Path() const { return m_path; }
+    // For writers that fill the file themselves; -1 once WriteAll closed it.
+    int Descriptor() const { return m_fd; }
     // Writes every byte and closes the file; false on any shortfall.
     bool WriteAll(const void* data, std::size_t size);
 

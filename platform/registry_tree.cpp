@@ -294,17 +294,42 @@ RegistryKey* RegistryTree::FindKey(std::string_view path) {
     return const_cast<RegistryKey*>(std::as_const(*this).FindKey(path));
 }
 
+bool RegistryTree::IsAllowedPath(std::string_view normalPath) {
+    if (normalPath.size() > kMaxPathLength) {
+        return false;
+    }
+    size_t depth = 0;
+    size_t start = 0;
+    while (start < normalPath.size()) {
+        size_t end = std::min(normalPath.find('\\', start), normalPath.size());
+        if (end - start > kMaxNameLength || ++depth > kMaxDepth) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return std::none_of(normalPath.begin(), normalPath.end(),
+                        [](char c) { return IsControl(static_cast<unsigned char>(c)); });
+}
+
 LONG RegistryTree::CreateKey(std::string_view path, bool& created) {
     std::string normal = NormalPath(path);
-    if (std::any_of(normal.begin(), normal.end(),
-                    [](char c) { return IsControl(static_cast<unsigned char>(c)); })) {
+    if (!IsAllowedPath(normal)) {
         return ERROR_INVALID_NAME;
     }
     created = !FindKey(normal);
+    // Once one key on the way up exists, all above it do too.
     for (std::string key = normal; !key.empty(); key = ParentPath(key)) {
-        m_keys.try_emplace(Fold(key), RegistryKey{key, {}});
+        if (!m_keys.try_emplace(Fold(key), RegistryKey{key, {}}).second) {
+            break;
+        }
     }
     return ERROR_SUCCESS;
+}
+
+bool RegistryTree::HasSubKeys(const std::string& foldedPath) const {
+    std::string below = foldedPath.empty() ? std::string() : foldedPath + '\\';
+    auto next = m_keys.upper_bound(below);
+    return next != m_keys.end() && next->first.starts_with(below);
 }
 
 bool RegistryTree::DeleteTree(std::string_view path) {
@@ -356,7 +381,9 @@ bool RegistryTree::DeleteValue(RegistryKey& key, std::string_view name) {
 std::string RegistryTree::ToText() const {
     std::string text(kFileComment);
     for (const auto& [folded, key] : m_keys) {
-        if (folded.empty() && key.values.empty()) {
+        // A key's path names every key above it: those without values of their own need no
+        // section, or a deep path would be written once for every level it has.
+        if (key.values.empty() && (folded.empty() || HasSubKeys(folded))) {
             continue;
         }
         text += "\n[" + key.path + "]\n";

@@ -36,8 +36,15 @@ public:
 
     const RegistryKey* FindKey(std::string_view path) const;
     RegistryKey* FindKey(std::string_view path);
+    // As deep and as long a name as the registry allows a key.
+    static constexpr size_t kMaxDepth = 512;
+    static constexpr size_t kMaxNameLength = 255;
+    static constexpr size_t kMaxPathLength = 32767;
+
     // Creates the key and every missing key above it. ERROR_INVALID_NAME for a component with
-    // control characters (they could not be stored in the text form).
+    // control characters (they could not be stored in the text form), a name longer than
+    // kMaxNameLength, a path longer than kMaxPathLength or deeper than kMaxDepth; a file holding
+    // one is damaged.
     LONG CreateKey(std::string_view path, bool& created);
     // Removes the key with everything below it; false when it did not exist (or is the root).
     bool DeleteTree(std::string_view path);
@@ -54,6 +61,9 @@ public:
     static std::string NormalPath(std::string_view path);
 
 private:
+    static bool IsAllowedPath(std::string_view normalPath);
+    bool HasSubKeys(const std::string& foldedPath) const;
+
     std::map<std::string, RegistryKey> m_keys; // by folded normal path
 };
 

@@ -41,6 +41,10 @@ constexpr UINT IDS_AVI_OPTIONS_COMPRESSOR = 40403;
 constexpr UINT IDS_AVI_OPTIONS_QUALITY = 40404;
 constexpr UINT IDS_AVI_OPTIONS_KEY_FRAME_EVERY = 40405;
 constexpr UINT IDS_AVI_OPTIONS_FRAMES = 40406;
+constexpr UINT IDS_IMAGE_FILE = 2062;
+constexpr UINT IDS_DOWNLOADING = 2070;
+constexpr UINT IDS_IMAGE_SOURCE_LABEL = 2123;
+constexpr UINT IDS_HTTP_ERROR = 40600; // %s the status code
 constexpr UINT IDS_IMAGE_PALETTE_EXISTS = 60101;
 constexpr UINT IDS_DRIVER_CANNOT_SAVE_IMAGES = 62110;
 constexpr UINT IDS_TV_TUNER = 62111;
@@ -52,6 +56,7 @@ constexpr UINT IDS_CAPTURE_INPUT = 62122;
 constexpr UINT IDS_CHANNEL_PLAN = 62123;
 constexpr UINT IDS_CHANNEL = 62124;
 constexpr UINT IDS_TV_TUNER_TITLE = 62125;
+constexpr UINT IDS_CHANGE_RESOLUTION_TITLE = 62130;
 
 // The camera engine: its defaults, the image store, the camera file, schedules and the alarm
 // actions.
@@ -77,6 +82,7 @@ constexpr UINT IDS_UNUSABLE_KEYS = 40501;           // "... %s ... %s" (file, ke
 constexpr UINT IDS_MASK_UNREADABLE = 40502;
 constexpr UINT IDS_LOGO_UNREADABLE = 40503;
 constexpr UINT IDS_NOT_A_CAMERA_FILE = 40504;
+constexpr UINT IDS_CAMERA_FILE_TOO_LARGE = 40505; // "%s %s" the file, the limit in bytes
 
 // Mail, upload, dial-up, pages and the web server.
 constexpr UINT IDS_LISTING_TIME = 1501;
@@ -127,6 +133,13 @@ constexpr UINT IDS_ERROR_TLS = 2959;
 constexpr UINT IDS_UNDEFINED_DIAL_ERROR = 2960;
 constexpr UINT IDS_START_CAMERA = 3011;
 constexpr UINT IDS_STOP_CAMERA = 3012;
+constexpr UINT IDS_DOWNLOAD_ONLY_HTTP = 40610;
+constexpr UINT IDS_DOWNLOAD_INVALID_PASSWORD = 40611;
+constexpr UINT IDS_DOWNLOAD_REDIRECT_WITHOUT_LOCATION = 40612;
+constexpr UINT IDS_DOWNLOAD_REDIRECT_NOT_PARSED = 40613;
+constexpr UINT IDS_DOWNLOAD_REDIRECT_NOT_HTTP = 40614;
+constexpr UINT IDS_DOWNLOAD_BAD_STATUS = 40615;     // %d the status
+constexpr UINT IDS_DOWNLOAD_INTERNET_ERROR = 40616; // %d libcurl's number, %s its text
 constexpr UINT IDS_UPLOAD_BUILD_FAILED = 40800;
 constexpr UINT IDS_UPLOAD_NO_PICTURE_LIST = 40801;
 constexpr UINT IDS_UPLOAD_NAME_TAKEN = 40802;
@@ -166,3 +179,10 @@ constexpr UINT IDS_MENU_FULL_SCREEN = 40221;
 constexpr UINT IDS_MENU_OVERLAY = 40222;
 constexpr UINT IDS_UPLOAD_WAIT_CAPTION = 40223;
 constexpr UINT IDS_UPLOAD_WAIT_TEXT = 40224;
+
+// Settings windows and dialogs.
+constexpr UINT IDS_CHANGE_RESOLUTION_TITLE = 62130;
+constexpr UINT IDS_RESOLUTION_FULL = 62131;
+constexpr UINT IDS_RESOLUTION_HALF = 62132;
+constexpr UINT IDS_RESOLUTION_QUARTER = 62133;
+constexpr UINT IDS_RESOLUTION_DC = 62134;

@@ -1,5 +1,6 @@
 #include "platform/string_table.h"
 
+#include <cctype>
 #include <fstream>
 #include <mutex>
 #include <unistd.h>
@@ -39,24 +40,36 @@ std::string Unescape(const std::string& text) {
     return result;
 }
 
-void LoadFile(const std::filesystem::path& file) {
+std::unordered_map<UINT, std::string> g_overlay;
+
+// The entries of a file; false when a line is neither a comment nor an entry.
+bool ReadEntries(const std::filesystem::path& file, std::unordered_map<UINT, std::string>& texts) {
     std::ifstream in(file);
+    if (!in) {
+        return false;
+    }
+    bool whole = true;
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') {
             continue;
         }
         size_t tab = line.find('\t');
-        if (tab == std::string::npos) {
+        size_t digits = 0;
+        while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) {
+            ++digits;
+        }
+        if (tab == std::string::npos || digits == 0 || digits != tab || digits > 9) {
+            whole = false;
             continue;
         }
-        try {
-            g_texts[static_cast<UINT>(std::stoul(line.substr(0, tab)))] =
-                Unescape(line.substr(tab + 1));
-        } catch (const std::exception&) {
-            // A line without a numeric id is not a table entry.
-        }
+        texts[static_cast<UINT>(std::stoul(line.substr(0, tab)))] = Unescape(line.substr(tab + 1));
     }
+    return whole;
+}
+
+void LoadFile(const std::filesystem::path& file) {
+    ReadEntries(file, g_texts);
 }
 
 void LoadAll() {
@@ -67,6 +80,9 @@ void LoadAll() {
         if (entry.path().extension() == ".txt") {
             LoadFile(entry.path());
         }
+    }
+    for (const auto& [id, text] : g_overlay) {
+        g_texts[id] = text;
     }
     g_loaded = true;
 }
@@ -87,6 +103,18 @@ void SetStringTableFolder(const std::filesystem::path& folder) {
     g_folder = folder;
     g_texts.clear();
     g_loaded = false;
+}
+
+bool SetStringOverlay(const std::filesystem::path& catalog) {
+    std::unordered_map<UINT, std::string> texts;
+    if (!catalog.empty() && !ReadEntries(catalog, texts)) {
+        return false;
+    }
+    std::lock_guard lock(g_mutex);
+    g_overlay = std::move(texts);
+    g_texts.clear();
+    g_loaded = false;
+    return true;
 }
 
 std::string ProgramFolder() {

@@ -20,6 +20,10 @@ template <typename... Args> std::string FormatString(UINT id, Args... args);
 // elsewhere. Changing it drops what was loaded.
 void SetStringTableFolder(const std::filesystem::path& folder);
 
+// Lays the texts of a catalog (lines as in the table) over the table's. A catalog with a line
+// that is neither a comment nor an entry is damaged and not used. False when it was not used.
+// An empty path removes the overlay.
+bool SetStringOverlay(const std::filesystem::path& catalog);
 // The folder of the running executable, with a trailing separator.
 std::string ProgramFolder();
 

@@ -59,6 +59,12 @@ constexpr UINT UM_RESTORE = WM_APP + 1;
 // far above the windows' own numbers.
 constexpr UINT UM_ASKLOGIN = WM_USER + 0x7F00;
 
+// To a download's status box, sent: lParam points to a std::string that the box fills with its
+// whole text (WM_GETTEXT) or takes as its new text and redraws at once (WM_SETTEXT). The string
+// lives until the send returns.
+constexpr UINT WM_SETTEXT = 0x000C;
+constexpr UINT WM_GETTEXT = 0x000D;
+
 namespace qm {
 
 // The windows that receive the messages above, as bits.
@@ -76,6 +82,7 @@ enum MessageReceiver : unsigned {
     kTabView = 1u << 10,
     kCheckComboParent = 1u << 11,
     kLoginService = 1u << 12,
+    kDownloadStatusBox = 1u << 13,
 };
 
 struct WindowMessage {
@@ -112,6 +119,8 @@ inline constexpr WindowMessage kWindowMessages[] = {
     QM_WINDOW_MESSAGE(UM_TRAYNOTIFY, kMainFrame),
     QM_WINDOW_MESSAGE(UM_RESTORE, kMainFrame),
     QM_WINDOW_MESSAGE(UM_ASKLOGIN, kLoginService),
+    QM_WINDOW_MESSAGE(WM_SETTEXT, kDownloadStatusBox),
+    QM_WINDOW_MESSAGE(WM_GETTEXT, kDownloadStatusBox),
 };
 
 #undef QM_WINDOW_MESSAGE

@@ -26,8 +26,8 @@ camera="$demo/Demo.qlm"
 if [ ! -f "$camera" ]; then
     cat >"$camera" <<CAMERA
 [Capture Settings]
-Device Name = Screenshot
-SourceType = 4
+Device Name = Test Pattern
+SourceType = 1
 [Save Image]
 Directory = $demo/Images/
 CAMERA

@@ -23,15 +23,19 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-# The web server's request fuzzer: its own small clang build, run for a minute beside the tests
-# on a copy of its seeds (the seeds themselves stay as they are).
+# The fuzzers (the web server's requests, the image loaders): their own small clang build, each
+# run for a minute beside the tests on a copy of its seeds (the seeds themselves stay as they are).
 fuzz_build=build-fuzz
 cmake -S tests/fuzz -B "$fuzz_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$fuzz_build" -j "$jobs"
-mkdir -p "$scratch/fuzz-corpus"
-(cd "$scratch" && "$top/$fuzz_build/http_request_fuzz" "$scratch/fuzz-corpus" "$top/tests/fuzz/seeds" \
-    -max_total_time=60 -artifact_prefix="$top/$fuzz_build/" >"$scratch/fuzz.log" 2>&1) &
-fuzz_pid=$!
+fuzz_pids=()
+for fuzzer in http_request_fuzz:seeds image_load_fuzz:image_seeds; do
+    name=${fuzzer%%:*}
+    mkdir -p "$scratch/$name-corpus"
+    (cd "$scratch" && "$top/$fuzz_build/$name" "$scratch/$name-corpus" "$top/tests/fuzz/${fuzzer#*:}" \
+        -max_total_time=60 -artifact_prefix="$top/$fuzz_build/$name-" >"$scratch/$name.log" 2>&1) &
+    fuzz_pids+=("$name:$!")
+done
 
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" \
@@ -45,9 +49,12 @@ cmake --build "$tsan" -j "$jobs" --target qm_tsan_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir "$tsan" -L tsan --output-on-failure -j "$jobs" --timeout 300 || status=$?
 
-if ! wait "$fuzz_pid"; then
-    echo "The request fuzzer found a fault:"
-    tail -n 60 "$scratch/fuzz.log"
-    status=1
-fi
+for entry in "${fuzz_pids[@]}"; do
+    name=${entry%%:*}
+    if ! wait "${entry#*:}"; then
+        echo "The fuzzer $name found a fault:"
+        tail -n 60 "$scratch/$name.log"
+        status=1
+    fi
+done
 exit "$status"

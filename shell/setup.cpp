@@ -7,6 +7,7 @@
 #include "platform/registry_profile.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/text_escape.h"
 #include "platform/xdg_folders.h"
 
 #include <chrono>
@@ -97,26 +98,6 @@ void UpdateMimeDatabase() {
     }
 }
 
-std::string XmlEscaped(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '&':
-            escaped += "&amp;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 void RegisterCameraFileType() {
     fs::path packages = MimeFolder() / "packages";
     std::error_code error;
@@ -125,7 +106,8 @@ void RegisterCameraFileType() {
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
         << "  <mime-type type=\"" << kMimeType << "\">\n"
-        << "    <comment>" << XmlEscaped(qm::LoadString(IDS_CAMERA_FILE_TYPE)) << "</comment>\n"
+        << "    <comment>" << qm::EscapeMarkup(qm::LoadString(IDS_CAMERA_FILE_TYPE))
+        << "</comment>\n"
         << "    <glob pattern=\"*.qlm\"/>\n"
         << "  </mime-type>\n"
         << "</mime-info>\n";

@@ -1,6 +1,7 @@
 #include "engine/gui/capture_wnd.h"
 
 #include "engine/camera_settings_fields.h"
+#include "engine/download_logins.h"
 #include "engine/frame_interval.h"
 #include "engine/game_port.h"
 #include "engine/image_entry.h"
@@ -8,6 +9,7 @@
 #include "imaging/direct_show_source.h"
 #include "imaging/gui/screen_source.h"
 #include "imaging/image.h"
+#include "imaging/url_source.h"
 #include "imaging/vfw_source.h"
 #include "platform/kestra/kestra.h"
 #include "platform/registry.h"
@@ -76,6 +78,15 @@ const CImageSourceSettings* CCaptureWnd::GetSourceSettings() const {
     return m_pSettings;
 }
 
+std::vector<qm::HttpCredentials> CCaptureWnd::GetDownloadLogins() const {
+    CQuillmereDoc* doc = GetDocument();
+    if (!doc) {
+        return CImageSourceClient::GetDownloadLogins();
+    }
+    return ReadDownloadLogins(m_pSettings->m_downloadUser, m_pSettings->m_downloadPassword,
+                              doc->m_iniFile);
+}
+
 CQuillmereDoc* CCaptureWnd::GetDocument() const {
     return m_pSettings ? m_pSettings->m_pDoc : nullptr;
 }
@@ -126,7 +137,7 @@ void CCaptureWnd::Invalidate(BOOL erase) {
 
 void CCaptureWnd::SendParentCommand(UINT id) {
     if (wxWindow* parent = GetParent()) {
-        wxCommandEvent command(wxEVT_MENU, static_cast<int>(id));
+        wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
         command.SetEventObject(this);
         parent->GetEventHandler()->ProcessEvent(command);
     }
@@ -241,6 +252,9 @@ CImageSource* CCaptureWnd::MakeSource(int type) {
     }
     if (type == kScreenSourceType) {
         return new CScreenSource(this);
+    }
+    if (type == kUrlSourceType) {
+        return new CUrlSource(this);
     }
     return new CImageSource(this);
 }

@@ -38,6 +38,7 @@ public:
     int GetFrameInterval() override { return std::as_const(*this).GetFrameInterval(); }
     void Invalidate(BOOL erase) override;
     void InvalidateParent(BOOL erase) override;
+    std::vector<qm::HttpCredentials> GetDownloadLogins() const override;
     void ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change) override;
     void StopForSourceDialog() override;
     BOOL StartAfterSourceDialog() override;

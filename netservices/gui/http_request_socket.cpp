@@ -14,9 +14,9 @@ constexpr size_t kMaxBytesPerTurn = 256 * 1024;
 
 } // namespace
 
-CRequestSocket::CRequestSocket(CHttpServer& server, wxSocketBase* socket)
-    : CHttpConnection(server), m_server(server), m_socket(socket), m_created(qm::TickCount()),
-      m_lastProgress(m_created) {
+CRequestSocket::CRequestSocket(CHttpServer& server, wxSocketBase* socket, std::string address)
+    : CHttpConnection(server), m_server(server), m_socket(socket), m_address(std::move(address)),
+      m_created(qm::TickCount()), m_lastProgress(m_created) {
     m_socket->SetFlags(wxSOCKET_NOWAIT);
     m_socket->SetEventHandler(*this);
     m_socket->SetNotify(wxSOCKET_INPUT_FLAG | wxSOCKET_OUTPUT_FLAG | wxSOCKET_LOST_FLAG);
@@ -41,7 +41,13 @@ void CRequestSocket::Close() {
     m_server.Remove(this);
 }
 
+std::string CRequestSocket::PeerAddress(wxSocketBase& socket) {
+    wxIPV4address peer;
+    return socket.GetPeer(peer) ? peer.IPAddress().ToStdString() : std::string();
+}
+
 void CRequestSocket::RefuseBusy() {
+    m_refused = true;
     AppendErrorStatus(kHttpUnavailable);
     m_answering = true;
     OnSend();
@@ -98,16 +104,18 @@ void CRequestSocket::OnReceive() {
         m_lastProgress = qm::TickCount();
         if (Receive(data, got)) {
             m_answering = true;
-            wxIPV4address peer;
-            ProcessRequest(m_socket->GetPeer(peer) ? peer.IPAddress().ToStdString()
-                                                   : std::string());
+            ProcessRequest(m_address);
             OnSend();
         }
     }
 }
 
+void CRequestSocket::OnAnswerReady() {
+    OnSend();
+}
+
 void CRequestSocket::OnSend() {
-    if (!m_answering || m_lingering || m_closed) {
+    if (!m_answering || m_lingering || m_closed || IsWaitingForLogin()) {
         return;
     }
     const char* data = nullptr;

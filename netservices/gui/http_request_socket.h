@@ -3,6 +3,7 @@
 #include "netservices/http_connection.h"
 
 #include <cstdint>
+#include <string>
 #include <wx/event.h>
 #include <wx/socket.h>
 
@@ -12,14 +13,22 @@ class CHttpServer;
 // its side down and reads what the client may still send until the client closes.
 class CRequestSocket : public wxEvtHandler, public CHttpConnection {
 public:
-    CRequestSocket(CHttpServer& server, wxSocketBase* socket);
+    // address: the client's, in dotted form (PeerAddress).
+    CRequestSocket(CHttpServer& server, wxSocketBase* socket, std::string address);
     ~CRequestSocket() override;
 
-    // Answers 503 at once: the server has too many connections.
+    static std::string PeerAddress(wxSocketBase& socket);
+    const std::string& GetAddress() const { return m_address; }
+
+    // Answers 503 at once: the server, or this client's address, has too many connections.
     void RefuseBusy();
+    bool IsRefused() const { return m_refused; }
     // Closes a connection whose client was too slow; true when it did.
     bool CloseIfTimedOut(std::uint64_t now);
     void Close();
+
+protected:
+    void OnAnswerReady() override;
 
 private:
     void OnSocketEvent(wxSocketEvent& event);
@@ -29,9 +38,11 @@ private:
 
     CHttpServer& m_server;
     wxSocketBase* m_socket;
+    std::string m_address;
     std::uint64_t m_created;
     std::uint64_t m_lastProgress;
     bool m_answering = false;
     bool m_lingering = false;
     bool m_closed = false;
+    bool m_refused = false;
 };

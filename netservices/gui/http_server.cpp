@@ -7,6 +7,7 @@
 #include "platform/tick_clock.h"
 #include "platform/user_services.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -15,12 +16,17 @@ constexpr int kTimeoutCheckMs = 1000;
 
 } // namespace
 
-CHttpServer::CHttpServer(CHttpServerSettings settings, CHttpCameraDirectory* cameras)
-    : CHttpSite(std::move(settings), cameras), m_timer(this) {
+CHttpServer::CHttpServer(CHttpServerSettings settings, CHttpCameraDirectory* cameras,
+                         CHttpServerLimits limits)
+    : CHttpSite(std::move(settings), cameras), m_timer(this), m_limits(limits) {
     Bind(wxEVT_TIMER, &CHttpServer::OnTimer, this);
+    // The GUI thread runs every camera's frames: a password hash must not hold it.
+    CheckPasswordsOnWorker([this](std::function<void()> task) { CallAfter(std::move(task)); });
 }
 
 CHttpServer::~CHttpServer() {
+    // Before anything else goes: no result may reach a connection or a server being deleted.
+    StopPasswordChecks();
     m_timer.Stop();
     m_listenSocket.reset();
     m_connections.clear();
@@ -52,18 +58,29 @@ BOOL CHttpServer::Start() {
 
 void CHttpServer::OnAccept() {
     while (wxSocketBase* socket = m_listenSocket ? m_listenSocket->Accept() : nullptr) {
-        if (m_connections.size() >= kMaxConnections + kMaxRefusing) {
+        const std::string address = CRequestSocket::PeerAddress(*socket);
+        const size_t served = CountServed();
+        const bool busy =
+            served >= kMaxConnections || CountServed(&address) >= m_limits.connectionsPerAddress;
+        if (busy && m_connections.size() - served >= kMaxRefusing) {
             // A flood of connections: past those already told "busy", close without a word.
             socket->Destroy();
             continue;
         }
-        auto connection = std::make_unique<CRequestSocket>(*this, socket);
+        auto connection = std::make_unique<CRequestSocket>(*this, socket, address);
         CRequestSocket* added = connection.get();
         m_connections.push_back(std::move(connection));
-        if (m_connections.size() > kMaxConnections) {
+        if (busy) {
             added->RefuseBusy();
         }
     }
+}
+
+size_t CHttpServer::CountServed(const std::string* address) const {
+    return static_cast<size_t>(std::count_if(
+        m_connections.begin(), m_connections.end(), [address](const auto& connection) {
+            return !connection->IsRefused() && (!address || connection->GetAddress() == *address);
+        }));
 }
 
 void CHttpServer::Remove(CRequestSocket* connection) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// A device as the lists show it. The test pattern has no node path.
+// A device as the lists show it, its name trimmed of blanks. The test pattern has no node path.
 struct CCaptureDeviceInfo {
     std::string name;
     std::string busInfo;

@@ -1,5 +1,6 @@
 #include "settings/gui/change_resolution_dlg.h"
 
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <wx/button.h>
@@ -8,14 +9,14 @@
 
 namespace {
 
-constexpr UINT IDS_CHANGE_RESOLUTION_TITLE = 62130;
 constexpr int kBorder = 8;
 
 // Radio ids with their texts (string ids) in the dialog's order.
-constexpr std::pair<int, UINT> kRadios[] = {{CChangeResolutionDlg::IDC_FULL, 62131},
-                                            {CChangeResolutionDlg::IDC_HALF, 62132},
-                                            {CChangeResolutionDlg::IDC_QUARTER, 62133},
-                                            {CChangeResolutionDlg::IDC_DC, 62134}};
+constexpr std::pair<int, UINT> kRadios[] = {
+    {CChangeResolutionDlg::IDC_FULL, IDS_RESOLUTION_FULL},
+    {CChangeResolutionDlg::IDC_HALF, IDS_RESOLUTION_HALF},
+    {CChangeResolutionDlg::IDC_QUARTER, IDS_RESOLUTION_QUARTER},
+    {CChangeResolutionDlg::IDC_DC, IDS_RESOLUTION_DC}};
 
 } // namespace
 

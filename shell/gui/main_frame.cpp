@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <wx/app.h>
 #include <wx/artprov.h>
@@ -26,6 +27,9 @@
 namespace {
 
 CMainFrame* g_mainFrame = nullptr;
+// What a later start asks from the hand-over thread: never the frame object itself, which the
+// GUI thread may be destroying.
+std::atomic<HWND> g_awayFrame{nullptr};
 
 constexpr int kAddressComboId = 1108;
 constexpr int kAddressComboWidth = 250;
@@ -140,6 +144,7 @@ CMainFrame::~CMainFrame() {
     m_aui.UnInit();
     if (g_mainFrame == this) {
         g_mainFrame = nullptr;
+        g_awayFrame.store(nullptr);
     }
 }
 
@@ -290,8 +295,15 @@ bool CMainFrame::Show(bool show) {
     return wxDocMDIParentFrame::Show(show);
 }
 
+HWND CMainFrame::GetAwayFrame() {
+    return g_awayFrame.load();
+}
+
 void CMainFrame::SetAway(bool away) {
-    m_away.store(away);
+    m_away = away;
+    if (g_mainFrame == this) {
+        g_awayFrame.store(away ? GetSafeHwnd() : nullptr);
+    }
 }
 
 void CMainFrame::SetStatusText(const std::string& text) {

@@ -4,7 +4,6 @@
 #include "shell/gui/tray_icon_window.h"
 #include "shell/tray_icon.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,8 +61,11 @@ public:
     // Hiding the frame locks it: only the program password shows it again.
     bool Show(bool show = true) override;
     bool IsLocked() const { return m_locked; }
-    // Whether the frame is minimised or hidden, asked by a later start from another thread.
-    bool IsAway() const { return m_away.load(); }
+    // Whether the frame is minimised or hidden.
+    bool IsAway() const { return m_away; }
+    // The main frame's handle while it is minimised or hidden, else null; any thread may ask
+    // (a later start does, from the hand-over thread).
+    static HWND GetAwayFrame();
 
     // Asks for the password: wxID_OK with the text, else wxID_CANCEL. Tests put their own
     // answers here; by default the password dialog asks.
@@ -113,7 +115,7 @@ private:
     int m_checkPeriodMs = 0;
     std::string m_programPassword; // its hash; empty when none is set
     bool m_locked = false;
-    std::atomic<bool> m_away{false};
+    bool m_away = false;
     bool m_promptRunning = false;
     CPasswordDlg* m_passwordDlg = nullptr;
     PasswordPrompt m_passwordPrompt;

@@ -1,17 +1,11 @@
 #include "shell/gui/quillmere_app.h"
 
-#include "engine/action_handler.h"
-#include "engine/action_transports.h"
-#include "engine/keyword_expansion.h"
-#include "engine/status_text.h"
-#include "imaging/gui/avi_options_dlg.h"
 #include "netservices/ftp_uploader.h"
 #include "netservices/gui/http_server.h"
-#include "netservices/html_page_builder.h"
 #include "netservices/http_server_settings.h"
-#include "netservices/network_transports.h"
 #include "platform/dispatch.h"
 #include "platform/gui/active_window.h"
+#include "platform/gui/login_dialog.h"
 #include "platform/gui/wx_dispatch.h"
 #include "platform/nmcli_ras.h"
 #include "platform/registry.h"
@@ -21,8 +15,10 @@
 #include "platform/wave_player.h"
 #include "shell/gui/child_frame.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/program_wiring.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/shell_ids.h"
+#include "shell/language_catalog.h"
 #include "shell/setup.h"
 #include "shell/single_instance.h"
 #include "shell/startup_cameras.h"
@@ -116,6 +112,8 @@ int CQuillmereApp::OnExit() {
 
 BOOL CQuillmereApp::InitInstance() {
     m_dispatch = std::make_unique<qm::gui::WxDispatch>();
+    m_loginQuestions = std::make_unique<qm::gui::LoginQuestionService>();
+    // Until everything is wired, start-up's own messages need the message boxes.
     qm::InstallUserServices({ShowMessageBox});
     if (!wxSocketBase::Initialize()) {
         qm::MessageBox(qm::LoadString(IDS_SOCKETS_FAILED), qm::MB_ICONSTOP);
@@ -123,9 +121,9 @@ BOOL CQuillmereApp::InitInstance() {
     }
     qm::SetProfileKey(kProgramKey);
 
-    if (!ReadProgramDword("DisableRasDll") && qm::RasAvailable()) {
-        CQuillmereDoc::SetDialUpAvailable(TRUE);
-    }
+    m_dialUpAvailable = !ReadProgramDword("DisableRasDll") && qm::RasAvailable();
+    LoadLanguageCatalog(
+        GetAppDir(), CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadString("Localization"));
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
@@ -192,18 +190,16 @@ bool CQuillmereApp::ProcessIdle() {
 
 // Everything the lower layers ask of the program, installed before any camera opens.
 void CQuillmereApp::InstallProgramServices() {
-    InstallKeywordExpander(
-        [](CQuillmereDoc* doc, const std::string& text, const CImageEntry* record) {
-            CHtmlPageBuilder builder(doc);
-            return builder.ReplaceKeywords(text, record);
-        });
-    SetStatusWindow(m_mainFrame->GetSafeHwnd());
-    qm::gui::InstallAviOptionsDialog();
-    CActionHandler::Services services;
-    services.soundLibrary = &m_soundLibrary;
-    services.playSound = [](const std::string& file) { qm::PlayWaveFile(file); };
-    services.minimizeForegroundWindow = [] { qm::gui::MinimizeActiveWindow(); };
-    services.bringToForeground = [](CQuillmereDoc& doc) {
+    qm::ProgramServices services;
+    services.user.messageBox = ShowMessageBox;
+    services.user.askLogin = m_loginQuestions->AskFunction();
+    services.statusWindow = m_mainFrame->GetSafeHwnd();
+    services.dialUpAvailable = m_dialUpAvailable;
+    services.dialUpManager = &m_dialUp;
+    services.alarm.soundLibrary = &m_soundLibrary;
+    services.alarm.playSound = [](const std::string& file) { qm::PlayWaveFile(file); };
+    services.alarm.minimizeForegroundWindow = [] { qm::gui::MinimizeActiveWindow(); };
+    services.alarm.bringToForeground = [](CQuillmereDoc& doc) {
         if (CQuillmereDocument* document = CQuillmereDocument::FromCamera(&doc)) {
             if (wxView* view = document->GetFirstView()) {
                 if (auto* frame = dynamic_cast<CChildFrame*>(view->GetFrame())) {
@@ -215,33 +211,24 @@ void CQuillmereApp::InstallProgramServices() {
             frame->OnRestore();
         }
     };
-    services.setTrayIconState = [](int state) {
+    services.alarm.setTrayIconState = [](int state) {
         if (CMainFrame* frame = CMainFrame::Get()) {
             frame->SetTrayIconState(state);
         }
     };
-    CActionHandler::InstallServices(std::move(services));
-    InstallActionTransports(MakeNetworkTransports(m_dialUp));
+    qm::WireProgram(services);
 }
 
 void CQuillmereApp::RemoveProgramServices() {
-    InstallActionTransports({});
-    CActionHandler::InstallServices({});
-    SetStatusWindow(nullptr);
-    InstallKeywordExpander({});
-    qm::InstallUserServices({});
+    qm::UnwireProgram();
 }
 
 // With no tray icon to come back by, a later start shows the running instance instead.
 bool CQuillmereApp::HandOverToRunningInstance() {
     m_instance = std::make_unique<CSingleInstance>();
     if (m_instance->BecomeFirst([] {
-            CMainFrame* frame = CMainFrame::Get();
-            if (!frame || !frame->IsAway()) {
-                return false;
-            }
-            qm::PostMessage(frame->GetSafeHwnd(), UM_TRAYNOTIFY, kTrayIconId, kTrayDoubleClick);
-            return true;
+            const HWND frame = CMainFrame::GetAwayFrame();
+            return frame && qm::PostMessage(frame, UM_TRAYNOTIFY, kTrayIconId, kTrayDoubleClick);
         })) {
         return false;
     }
@@ -350,6 +337,7 @@ int CQuillmereApp::ExitInstance() {
     m_soundLibrary.Unload();
     m_instance.reset();
     RemoveProgramServices();
+    m_loginQuestions.reset();
     m_dispatch.reset();
     return wxApp::OnExit();
 }

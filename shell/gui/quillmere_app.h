@@ -16,8 +16,9 @@ class CMainFrame;
 class CSingleInstance;
 class wxDocManager;
 namespace qm::gui {
+class LoginQuestionService;
 class WxDispatch;
-}
+} // namespace qm::gui
 
 // The application: starts the program (the settings key, the optional libraries, the
 // hand-over to a running instance, install switches, the camera template, the main frame, the
@@ -64,6 +65,8 @@ private:
     bool NewCamera();
 
     std::unique_ptr<qm::gui::WxDispatch> m_dispatch;
+    std::unique_ptr<qm::gui::LoginQuestionService> m_loginQuestions;
+    bool m_dialUpAvailable = false;
     std::unique_ptr<CHttpServer> m_httpServer;
     CDocumentCameraDirectory m_cameraDirectory;
     BOOL m_shuttingDown = FALSE;

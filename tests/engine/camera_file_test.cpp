@@ -3,6 +3,7 @@
 #include "engine/ini_file.h"
 #include "engine/password_scrambler.h"
 #include "engine/quillmere_doc.h"
+#include "platform/text_escape.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -257,11 +258,11 @@ TEST(CameraFileText, EscapedLinesTable) {
         {"", ""},
     };
     for (const auto& [plain, escaped] : cases) {
-        EXPECT_EQ(EscapeLineText(plain), escaped);
-        EXPECT_EQ(UnescapeLineText(escaped), plain);
+        EXPECT_EQ(qm::EscapeLineText(plain), escaped);
+        EXPECT_EQ(qm::UnescapeLineText(escaped), plain);
     }
     // What old files hold reads as it stands unless it is one of the escapes.
-    EXPECT_EQ(UnescapeLineText("C:\\Cams\\"), "C:\\Cams\\");
+    EXPECT_EQ(qm::UnescapeLineText("C:\\Cams\\"), "C:\\Cams\\");
 }
 
 } // namespace

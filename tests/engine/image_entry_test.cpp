@@ -256,6 +256,18 @@ TEST(ImageEntry, FailedConversionKeepsTheOldFileAndTheNameOfIt) {
     EXPECT_FALSE(std::filesystem::exists(camera.Dir() + "ts_24-12-14_02-03-06.png"));
 }
 
+TEST(ImageEntry, SaveMakesAnImageFolderRemovedWhileTheCameraRuns) {
+    UseUtc();
+    ImageStoreCamera camera;
+    camera.ScanAndRead();
+    auto entry = camera.NewPicture(EVT_TIMER, kCaptureTime);
+    std::filesystem::remove_all(camera.Dir());
+    ASSERT_TRUE(entry->Save(FMT_JPG));
+    CImage written;
+    ASSERT_TRUE(written.Load(camera.Dir() + "ts_24-12-14_02-03-06.jpg"));
+    EXPECT_EQ(written.GetWidth(), 320);
+}
+
 TEST(ImageEntry, StaticCopyGetsTheLowerCasedStaticName) {
     UseUtc();
     ImageStoreCamera camera;

@@ -3,6 +3,7 @@
 #include "image_store_camera.h"
 #include "support/scoped_engine_services.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -158,6 +159,51 @@ TEST_F(Overlay, PictureOnDiskIsRewrittenStampedOrKeptWhole) {
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mtime, kCaptureTime);
+}
+
+// With its save pending, the stamped picture goes straight into the saved file; the unstamped
+// file stays untouched until then and is replaced or removed by the save.
+TEST_F(Overlay, PendingSaveWritesTheStampedPictureInsteadOfRewritingTheFile) {
+    for (const int format : {FMT_JPG, FMT_BMP}) {
+        auto entry = m_camera.NewPicture(EVT_TIMER, kCaptureTime + format);
+        ASSERT_TRUE(entry->Save(FMT_BMP));
+        const std::string bmp = entry->GetFullPath();
+        const std::string original = ReadBytes(bmp);
+        entry->m_flags.fetch_or(IEF_OVERLAYPENDING | IEF_SAVEPENDING);
+
+        entry->ApplyOverlay();
+        EXPECT_EQ(ReadBytes(bmp), original) << format;
+        EXPECT_EQ(entry->m_format, FMT_BMP) << format;
+
+        ASSERT_TRUE(entry->Save(format)) << format;
+        EXPECT_EQ(entry->m_format, format);
+        EXPECT_EQ(std::filesystem::exists(bmp), format == FMT_BMP);
+        CImage saved;
+        ASSERT_TRUE(saved.Load(entry->GetFullPath())) << format;
+        EXPECT_EQ(saved.GetHeight(), 256) << format;
+        struct stat status {};
+        ASSERT_EQ(stat(entry->GetFullPath().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mtime, kCaptureTime + format);
+    }
+}
+
+TEST_F(Overlay, StampReachesTheOldFileWhenThePendingSaveFails) {
+    auto entry = m_camera.NewPicture(EVT_TIMER, kCaptureTime);
+    ASSERT_TRUE(entry->Save(FMT_BMP));
+    const std::string bmp = entry->GetFullPath();
+    // A folder where the JPEG should go: the save cannot put its file there.
+    const std::string jpg = bmp.substr(0, bmp.size() - 3) + "jpg";
+    std::filesystem::create_directory(jpg);
+    entry->m_flags.fetch_or(IEF_OVERLAYPENDING | IEF_SAVEPENDING);
+
+    entry->ApplyOverlay();
+    EXPECT_FALSE(entry->Save(FMT_JPG));
+    EXPECT_EQ(entry->m_format, FMT_BMP);
+    EXPECT_EQ(entry->GetFullPath(), bmp);
+    CImage kept;
+    ASSERT_TRUE(kept.Load(bmp));
+    EXPECT_EQ(kept.GetHeight(), 256);
+    EXPECT_TRUE(std::filesystem::is_empty(jpg));
 }
 
 TEST_F(Overlay, UnreadablePictureIsLeftAlone) {

@@ -238,6 +238,61 @@ TEST_F(CameraDocument, SavedFileIsPrivateAndAFailedSaveKeepsTheCameraModified) {
     EXPECT_NE(m_messages[0].find("No such file or directory"), std::string::npos);
 }
 
+TEST_F(CameraDocument, SaveThatWouldPassTheOpeningLimitIsRefusedBeforeWriting) {
+    constexpr size_t kLimit = 1024 * 1024;
+    // Foreign lines with LF endings: each gains a CR when saved.
+    const std::string note = "n=" + std::string(998, 'v');
+    auto padded = [&](size_t notes) {
+        std::string text = "[Save Image]\nDirectory = " + Path("images") + "\n[Notes]\n";
+        for (size_t i = 0; i < notes; ++i) {
+            text += note + "\n";
+        }
+        return text;
+    };
+    Write("probe.qlm", padded(0));
+    CQuillmereDoc probe;
+    ASSERT_TRUE(probe.OnOpenDocument(Path("probe.qlm")));
+    ASSERT_TRUE(probe.OnSaveDocument(Path("probe.qlm")));
+    const size_t empty = fs::file_size(m_dir / "probe.qlm");
+    const size_t kNoteBytes = note.size() + 2;
+    const size_t fitting = (kLimit - empty) / kNoteBytes;
+    const size_t tail = kLimit - empty - fitting * kNoteBytes;
+
+    struct Case {
+        const char* what;
+        size_t notes;
+        std::string last; // one more foreign line that sets the last bytes
+        bool saved;
+    };
+    const Case cases[] = {
+        {"exactly the limit", fitting - 1, std::string(kNoteBytes + tail - 2, 'x'), true},
+        {"one byte more", fitting - 1, std::string(kNoteBytes + tail - 1, 'x'), false},
+        {"a file near the limit that grows by its CRs",
+         (kLimit - padded(0).size()) / (note.size() + 1), "", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::string text = padded(test.notes) + test.last + "\n";
+        ASSERT_LE(text.size(), kLimit) << "opening accepts it";
+        Write("Door.qlm", text);
+        m_messages.clear();
+        CQuillmereDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(Path("Door.qlm")));
+        EXPECT_EQ(doc.OnSaveDocument(Path("Door.qlm")), test.saved);
+        if (test.saved) {
+            EXPECT_EQ(fs::file_size(m_dir / "Door.qlm"), kLimit);
+            EXPECT_TRUE(m_messages.empty());
+            CQuillmereDoc again;
+            EXPECT_TRUE(again.OnOpenDocument(Path("Door.qlm")));
+        } else {
+            EXPECT_EQ(ReadText(m_dir / "Door.qlm"), text);
+            EXPECT_TRUE(doc.IsModified());
+            ASSERT_EQ(m_messages.size(), 1u);
+            EXPECT_NE(m_messages[0].find(Path("Door.qlm")), std::string::npos) << m_messages[0];
+        }
+    }
+}
+
 TEST_F(CameraDocument, AutoStartListHoldsACameraOnceAndTheStartupEntryFollowsIt) {
     CQuillmereDoc door;
     CQuillmereDoc yard;

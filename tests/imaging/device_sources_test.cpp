@@ -205,6 +205,27 @@ TEST_F(DeviceSources, NumberedDriverStreamsAtTheMotionCheckPeriodAndTakesTheSize
     EXPECT_EQ(source.GetSourceInfo(), "6.1.1");
 }
 
+TEST_F(DeviceSources, ANodeFoundBusyWhenItStartsIsReportedAsADriverInUse) {
+    FakeV4l2Io::Node node;
+    node.reqbufsError = EBUSY;
+    m_io.AddNode("/dev/video0", node);
+    m_client.m_settings.m_deviceName = "Fake Camera";
+    CVfwSource source(&m_client);
+    EXPECT_FALSE(source.Open());
+    EXPECT_EQ(source.GetDriverIndex(), -1);
+    EXPECT_EQ(source.GetErrorText().rfind("Could not open the selected Capture Driver: Fake "
+                                          "Camera\n",
+                                          0),
+              0u);
+    EXPECT_EQ(m_io.OpenCount(), 0);
+
+    CDirectShowSource named(&m_client);
+    EXPECT_FALSE(named.Open());
+    EXPECT_EQ(named.GetErrorText(), "Could not connect capture pin #0 to grabber.\r\nIs the "
+                                    "capture device being used by another application?");
+    EXPECT_EQ(m_io.OpenCount(), 0);
+}
+
 TEST_F(DeviceSources, NumberedDriverDropsFramesNobodyWaitsForAndReportsABusyDevice) {
     m_client.m_onFileReady = [&] { m_source->OnFileReady(); };
     m_source = std::make_unique<CVfwSource>(&m_client);

@@ -1,5 +1,7 @@
 #include "image_magick.h"
 #include "imaging/image.h"
+#include "imaging/jpeg_codec.h"
+#include "imaging/png_codec.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -644,6 +646,80 @@ TEST_F(ImageFiles, RunLengthBitmapCutShortFails) {
     bytes.resize(bytes.size() - 40);
     WriteBytes(file, bytes);
     EXPECT_FALSE(CImage(file.string(), kImageTypeNone).IsValid());
+}
+
+// A run-length bitmap of the given size whose one code ends the picture: every pixel is colour 0.
+std::vector<char> EmptyRunLengthBitmap(std::uint32_t width, std::uint32_t height) {
+    constexpr size_t kBits = 14 + 40 + 256 * 4;
+    // The file must be large enough to hold the pixels at the best run-length packing.
+    const size_t size = kBits + static_cast<size_t>(width) * height / 256 + 16;
+    std::vector<char> bytes(size, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    PutLe32(bytes, 2, static_cast<std::uint32_t>(size));
+    PutLe32(bytes, 10, kBits);
+    PutLe32(bytes, 14, 40);
+    PutLe32(bytes, 18, width);
+    PutLe32(bytes, 22, height);
+    bytes[26] = 1;        // planes
+    bytes[28] = 8;        // bits
+    bytes[30] = 1;        // RLE8
+    bytes[kBits + 1] = 1; // 00 01: end of picture
+    return bytes;
+}
+
+TEST_F(ImageFiles, PicturesOfMoreThanAHundredMillionPixelsAreRefusedBeforeTheirPixels) {
+    fs::path bitmap = File("wide.bmp");
+    WriteBytes(bitmap, EmptyRunLengthBitmap(10000, 10000));
+    CImage atTheLimit(bitmap.string(), kImageTypeNone);
+    EXPECT_TRUE(atTheLimit.IsValid());
+    WriteBytes(bitmap, EmptyRunLengthBitmap(10001, 10000));
+    EXPECT_FALSE(CImage(bitmap.string(), kImageTypeNone).IsValid());
+
+    CImage small;
+    ASSERT_TRUE(small.Create(kWidth, kHeight, 24, kColorTypeByDepth));
+    FillImage(small, GradientPattern(kWidth, kHeight), kWidth, kHeight);
+    ASSERT_TRUE(small.SaveAs(File("small.jpg").string(), kImageTypeNone, FALSE));
+    ASSERT_TRUE(small.SaveAs(File("small.png").string(), kImageTypeNone, FALSE));
+    struct Case {
+        const char* label;
+        const char* name;
+        std::uint32_t width;
+        std::uint32_t height;
+    };
+    const Case cases[] = {
+        {"JPEG one column too wide", "small.jpg", 10001, 10000},
+        {"JPEG of 16000 by 16000", "small.jpg", 16000, 16000},
+        {"PNG one row too high", "small.png", 10000, 10001},
+        {"PNG of 16000 by 16000", "small.png", 16000, 16000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<char> bytes = FileBytes(File(c.name));
+        if (std::string(c.name).ends_with(".jpg")) {
+            size_t sof = JpegMarker(bytes, 0xC0);
+            ASSERT_NE(sof, 0u);
+            bytes[sof + 3] = static_cast<char>(c.height >> 8);
+            bytes[sof + 4] = static_cast<char>(c.height);
+            bytes[sof + 5] = static_cast<char>(c.width >> 8);
+            bytes[sof + 6] = static_cast<char>(c.width);
+        } else {
+            PutBe32(bytes, 16, c.width);
+            PutBe32(bytes, 20, c.height);
+            PutBe32(bytes, 29, crc32(0, reinterpret_cast<const Bytef*>(&bytes[12]), 17));
+        }
+        fs::path file = File(std::string("huge") + fs::path(c.name).extension().string());
+        WriteBytes(file, bytes);
+        // The readers leave a partly filled DIB behind only once they have made one.
+        CImageImpl pixels;
+        std::FILE* stream = std::fopen(file.c_str(), "rb");
+        ASSERT_NE(stream, nullptr);
+        BOOL read = file.extension() == ".jpg" ? ReadJpeg(stream, pixels) : ReadPng(stream, pixels);
+        std::fclose(stream);
+        EXPECT_FALSE(read);
+        EXPECT_FALSE(pixels.HasDib());
+        EXPECT_FALSE(CImage(file.string(), kImageTypeNone).IsValid());
+    }
 }
 
 } // namespace

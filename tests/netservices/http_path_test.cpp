@@ -1,5 +1,6 @@
 #include "netservices/http_path.h"
 #include "netservices/http_test_site.h"
+#include "platform/text_escape.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST(HttpPath, UrlsOfPathsArePercentEncoded) {
     EXPECT_EQ(PathToUrl("/srv/images", "/Doc$1/", "/srv/images/day/a b#?.jpg"),
               "/Doc$1/day/a%20b%23%3F.jpg");
     EXPECT_EQ(PathToUrl("/srv/root", "/", "/srv/root/sub/index.htm"), "/sub/index.htm");
-    EXPECT_EQ(HtmlEscape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
+    EXPECT_EQ(qm::EscapeMarkup("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
 }
 
 } // namespace

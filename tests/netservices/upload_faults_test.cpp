@@ -1,3 +1,4 @@
+#include "engine/action_handler.h"
 #include "netservices/upload_test_run.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -164,7 +165,7 @@ TEST(UploadFtp, ConnectionFailuresEndTheRun) {
         EXPECT_EQ(run.Uploader().GetLastMessage().rfind(c.message, 0), 0u) << c.server;
         EXPECT_FALSE(std::filesystem::exists(run.ListFile())) << c.server;
     }
-    EXPECT_EQ(run.m_released, std::vector<DWORD>(std::size(cases), kUploadConnectionUser));
+    EXPECT_EQ(run.m_released, std::vector<DWORD>(std::size(cases), CActionHandler::kUploadUser));
     EXPECT_TRUE(run.TargetFiles().empty());
 }
 
@@ -228,7 +229,7 @@ TEST(UploadFtp, StopEndsASlowTransfer) {
             stopped = true;
         }
     });
-    EXPECT_EQ(run.m_released, std::vector<DWORD>{kUploadConnectionUser});
+    EXPECT_EQ(run.m_released, std::vector<DWORD>{CActionHandler::kUploadUser});
     EXPECT_NE(uploader.GetLogText().find("Upload file ts_"), std::string::npos);
     EXPECT_EQ(uploader.GetLogText().find("Rename"), std::string::npos);
 }

@@ -1,3 +1,4 @@
+#include "engine/action_handler.h"
 #include "engine/status_text.h"
 #include "netservices/upload_test_run.h"
 
@@ -94,7 +95,7 @@ TEST_P(Upload, RunsPublishWhatThePageLists) {
     EXPECT_EQ(run.TargetFiles(), expected);
     EXPECT_EQ(run.ListLines(), (std::vector<std::string>{run.ListTarget(), line(3, file(3)),
                                                          line(4, file(4)), line(5, file(5))}));
-    EXPECT_EQ(run.m_released, std::vector<DWORD>(5, kUploadConnectionUser));
+    EXPECT_EQ(run.m_released, std::vector<DWORD>(5, CActionHandler::kUploadUser));
 }
 
 // A list file made for another target says nothing about this one: everything is put again.

@@ -79,7 +79,7 @@ TEST_F(HttpTransferTest, FailedAnswersWriteNothingAndSayWhy) {
     const Case cases[] = {
         {"/status/404", true, 404},
         {"/missing.jpg", true, 404},
-        {"/cut/20000?length=1", false, 200},
+        {"/cut/picture.jpg?length=1", false, 200},
         {"/redirect?to=ftp://127.0.0.1/x", true, 302},
     };
     for (const Case& c : cases) {
@@ -98,9 +98,9 @@ TEST_F(HttpTransferTest, FailedAnswersWriteNothingAndSayWhy) {
 TEST_F(HttpTransferTest, BodyWithoutLengthCutByTheServerEndsAsTheServerSaysItEnds) {
     // Without a length the closed connection is the end of the body: only the picture's own
     // decoder can tell it is short.
-    HttpTransferResult result = Fetch("/cut/20000");
+    HttpTransferResult result = Fetch("/cut/picture.jpg");
     EXPECT_TRUE(result.received);
-    EXPECT_EQ(result.bytesWritten, 10000u);
+    EXPECT_EQ(result.bytesWritten, m_body.size() / 2);
 }
 
 TEST_F(HttpTransferTest, RedirectsComeBackResolvedWhenNotFollowed) {

@@ -87,6 +87,17 @@ TEST(IdRegistries, NoNumberHasTwoNamesWithinARegistry) {
     }
 }
 
+TEST(IdRegistries, CommandsStayApartInTheLowBitsWxGoesBy) {
+    std::map<long, std::string> nameOfLowBits;
+    for (const Definition& definition :
+         Definitions(kRegistries[1].m_file, DefinitionLine(kRegistries[1].m_namePattern))) {
+        const long lowBits = std::stol(definition.m_value) & 0x7FFF;
+        auto [known, added] = nameOfLowBits.emplace(lowBits, definition.m_name);
+        EXPECT_TRUE(added) << definition.m_name << " and " << known->second
+                           << " are one command for wx";
+    }
+}
+
 TEST(IdRegistries, EveryMessageIsListedWithItsReceivers) {
     std::set<std::string> listed;
     for (const qm::WindowMessage& message : qm::kWindowMessages) {

@@ -200,6 +200,24 @@ TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing) {
     }
 }
 
+std::string DeepPath(size_t depth, const std::string& name = "k") {
+    std::string path = name;
+    for (size_t level = 1; level < depth; ++level) {
+        path += "\\" + name;
+    }
+    return path;
+}
+
+std::vector<std::filesystem::path> KeptAside(const std::filesystem::path& file) {
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with(file.filename().string() + ".damaged-")) {
+            kept.push_back(entry.path());
+        }
+    }
+    return kept;
+}
+
 TEST_F(Registry, DamagedFileIsKeptAsideAndReportedOnce) {
     std::filesystem::path file = qm::RegistryStore::FilePath(HKEY_CURRENT_USER);
     std::filesystem::create_directories(file.parent_path());
@@ -218,15 +236,83 @@ TEST_F(Registry, DamagedFileIsKeptAsideAndReportedOnce) {
     qm::InstallUserServices({});
 
     ASSERT_EQ(reports.size(), 1u);
-    std::vector<std::filesystem::path> kept;
-    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
-        if (entry.path().filename().string().starts_with(file.filename().string() + ".damaged-")) {
-            kept.push_back(entry.path());
-        }
-    }
+    std::vector<std::filesystem::path> kept = KeptAside(file);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(FileText(kept[0]), damaged);
     EXPECT_NE(reports[0].find(kept[0].string()), std::string::npos) << reports[0];
+}
+
+TEST_F(Registry, DeepKeyIsWrittenOnceNotOncePerLevel) {
+    std::filesystem::path file = qm::RegistryStore::FilePath(HKEY_CURRENT_USER);
+    std::filesystem::create_directories(file.parent_path());
+    const std::string deep = DeepPath(500);
+    std::ofstream(file) << "[" << deep << "]\n\"Depth\"=dword:500\n";
+    const auto original = std::filesystem::file_size(file);
+
+    CRegistry registry(HKEY_CURRENT_USER);
+    DWORD depth = 0;
+    ASSERT_TRUE(registry.ReadSubKeyDword("Depth", depth, deep));
+    EXPECT_EQ(depth, 500u);
+    ASSERT_TRUE(registry.WriteSubKeyDword("Middle", 250, DeepPath(250)));
+    ASSERT_TRUE(registry.WriteSubKeyDword("Depth", 501, deep));
+    EXPECT_EQ(registry.Create(DeepPath(500, "e")), REG_CREATED_NEW_KEY);
+
+    // Three keys of at most 500 levels: about three times the one of the original file.
+    EXPECT_LT(std::filesystem::file_size(file), 4 * original) << FileText(file).substr(0, 400);
+    CRegistry reader(HKEY_CURRENT_USER);
+    EXPECT_TRUE(reader.ReadSubKeyDword("Depth", depth, deep));
+    EXPECT_EQ(depth, 501u);
+    EXPECT_TRUE(reader.ReadSubKeyDword("Middle", depth, DeepPath(250)));
+    EXPECT_EQ(depth, 250u);
+    EXPECT_EQ(reader.Open(DeepPath(499)), ERROR_SUCCESS) << "the levels above stay keys";
+    EXPECT_EQ(reader.Open(DeepPath(500, "e")), ERROR_SUCCESS) << "an empty key stays";
+    EXPECT_TRUE(KeptAside(file).empty());
+}
+
+TEST_F(Registry, KeyBeyondTheRegistryLimitsDamagesTheFile) {
+    struct Case {
+        const char* what;
+        std::string path;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"512 levels", DeepPath(512), true},
+        {"513 levels", DeepPath(513), false},
+        {"600 levels", DeepPath(600), false},
+        {"a name of 255 characters", "a\\" + std::string(255, 'n'), true},
+        {"a name of 256 characters", "a\\" + std::string(256, 'n'), false},
+        {"a path of 32767 characters", DeepPath(128, std::string(255, 'p')), true},
+        {"a longer path", DeepPath(128, std::string(255, 'p')) + "\\r", false},
+    };
+    std::filesystem::path file = qm::RegistryStore::FilePath(HKEY_CURRENT_USER);
+    std::filesystem::create_directories(file.parent_path());
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const std::string text = "[" + test.path + "]\n\"Value\"=dword:7\n";
+        std::ofstream(file) << text;
+        size_t reports = 0;
+        qm::InstallUserServices({[&](const std::string&, UINT) {
+            ++reports;
+            return qm::IDOK;
+        }});
+        CRegistry registry(HKEY_CURRENT_USER);
+        DWORD value = 0;
+        EXPECT_EQ(registry.ReadSubKeyDword("Value", value, test.path), test.allowed);
+        EXPECT_EQ(CRegistry(HKEY_CURRENT_USER).Create(test.path) != 0, test.allowed);
+        qm::InstallUserServices({});
+        std::vector<std::filesystem::path> kept = KeptAside(file);
+        if (test.allowed) {
+            EXPECT_EQ(reports, 0u);
+            EXPECT_TRUE(kept.empty());
+        } else {
+            EXPECT_EQ(reports, 1u);
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(FileText(kept[0]), text);
+        }
+        for (const auto& path : kept) {
+            std::filesystem::remove(path);
+        }
+    }
 }
 
 TEST_F(RegistryProfile, EntriesLiveInSectionsOfTheProgramKey) {

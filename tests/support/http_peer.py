@@ -2,8 +2,11 @@
 
 Prints its port on the first line, then serves files from the folder given as first argument and
 a few scripted answers:
-  /cut/<n>?length=1   half of n bytes, then the connection is closed (with or without length)
-  /redirect?to=<url>&code=<c>&lower=1   a redirect; lower=1 writes the header as "location"
+  /cut/<name>?length=1   the first half of the file, then the connection is closed (with the
+                         whole file's length, or without any)
+  /redirect?to=<url>&code=<c>&lower=1   a redirect; lower=1 writes the header as "location",
+                       without "to" there is none
+  /empty               200 with an empty body
   /loop                a redirect to itself
   /auth/<user>/<password>/<name>   Basic login, then the file <name> of the folder
   /status/<code>       that status with a short body
@@ -47,19 +50,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         for name, value in self.headers.items():
             SEEN.append((name, value))
         if parts[0] == "cut":
-            total = int(parts[1])
+            with open(os.path.join(FOLDER, parts[1]), "rb") as f:
+                body = f.read()
             self.send_response(200)
             if query.get("length") == "1":
-                self.send_header("Content-Length", str(total))
+                self.send_header("Content-Length", str(len(body)))
             self.send_header("Connection", "close")
             self.end_headers()
-            self.wfile.write(b"x" * (total // 2))
+            self.wfile.write(body[:len(body) // 2])
             self.wfile.flush()
             self.close_connection = True
         elif parts[0] == "redirect":
             name = "location" if query.get("lower") == "1" else "Location"
-            self.send_body(int(query.get("code", "302")), b"moved", "text/plain",
-                           [(name, query["to"])])
+            extra = [(name, query["to"])] if "to" in query else []
+            self.send_body(int(query.get("code", "302")), b"moved", "text/plain", extra)
+        elif parts[0] == "empty":
+            self.send_body(200, b"")
         elif parts[0] == "loop":
             self.send_body(302, b"again", "text/plain", [("Location", "/loop")])
         elif parts[0] == "auth":

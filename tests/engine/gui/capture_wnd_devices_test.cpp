@@ -5,6 +5,7 @@
 #include "platform/dispatch_queue.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
@@ -82,6 +83,55 @@ TEST_F(CaptureWindowDevices, TestPatternDriverShowsMovingFrames) {
                                 m_window->GetCurrentImage()->GetBits() +
                                     m_window->GetCurrentImage()->GetImageSize()),
               firstBits);
+}
+
+// A second camera on the same named device finds it busy and joins the first camera's source;
+// each then gets the frames of its own input.
+TEST_F(CaptureWindowDevices, ASecondCameraSharesTheNamedDeviceOnItsOwnInput) {
+    constexpr int kNamedSourceType = 2;
+    m_doc.m_captureSettings.m_input = 1;
+    m_doc.m_captureSettings.m_channelSettleTime = 0;
+    ASSERT_TRUE(m_window->SetSource("Test Pattern", kNamedSourceType));
+
+    CQuillmereDoc otherDoc;
+    otherDoc.SetDefaults();
+    otherDoc.m_captureSettings.m_imageDir = m_folder.Path().string() + "/";
+    otherDoc.m_captureSettings.m_input = 2;
+    otherDoc.m_captureSettings.m_channelSettleTime = 0;
+    auto* other = new CCaptureWnd(m_frame);
+    other->SetConfig(&otherDoc.m_captureSettings);
+    EXPECT_TRUE(other->SetSource("Test Pattern", kNamedSourceType));
+    ASSERT_EQ(other->GetSource(), m_window->GetSource());
+
+    std::vector<int> firstInputs;
+    std::vector<int> otherInputs;
+    for (int i = 0; i < 6; ++i) {
+        m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+        other->OnTimer(CCaptureWnd::kFrameTimerId);
+        const std::uint64_t firstFrame = m_window->GetFrameNumber();
+        const std::uint64_t otherFrame = other->GetFrameNumber();
+        CTestPatternDevice::StepClock();
+        m_queue.RunPending();
+        CTestPatternStamp stamp;
+        if (m_window->GetFrameNumber() != firstFrame) {
+            ASSERT_TRUE(ReadTestPatternStamp(*m_window->GetCurrentImage()->GetDIB(),
+                                             m_window->GetCurrentImage()->GetBits(), stamp));
+            firstInputs.push_back(stamp.input);
+        }
+        if (other->GetFrameNumber() != otherFrame) {
+            ASSERT_TRUE(ReadTestPatternStamp(*other->GetCurrentImage()->GetDIB(),
+                                             other->GetCurrentImage()->GetBits(), stamp));
+            otherInputs.push_back(stamp.input);
+        }
+    }
+    EXPECT_GE(firstInputs.size(), 2u);
+    EXPECT_GE(otherInputs.size(), 2u);
+    EXPECT_EQ(std::count(firstInputs.begin(), firstInputs.end(), 1),
+              static_cast<long>(firstInputs.size()));
+    EXPECT_EQ(std::count(otherInputs.begin(), otherInputs.end(), 2),
+              static_cast<long>(otherInputs.size()));
+    EXPECT_NE(m_window->GetFrameDuration(), 0u);
+    other->Destroy();
 }
 
 TEST_F(CaptureWindowDevices, AnUnknownDriverNameIsReported) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
 #include <vector>
+#include <wx/timer.h>
 
 namespace {
 
@@ -32,12 +33,12 @@ protected:
         qm::SetTickSource({});
     }
 
-    CHttpServer& Start(CHttpServerSettings settings = {}) {
+    CHttpServer& Start(CHttpServerSettings settings = {}, CHttpServerLimits limits = {}) {
         if (settings.root.empty()) {
             settings.root = web.root().string();
         }
         settings.port = 0;
-        m_server = std::make_unique<CHttpServer>(settings, &web.cameras);
+        m_server = std::make_unique<CHttpServer>(settings, &web.cameras, limits);
         EXPECT_TRUE(m_server->Start());
         EXPECT_NE(m_server->GetPort(), 0);
         return *m_server;
@@ -163,6 +164,71 @@ TEST_F(HttpServer, LoginWithCookieJarAndFromAnotherAddress) {
     EXPECT_EQ(Status(Curl("/login.htm")), 200);
 }
 
+// Stands for a camera's frame timer on the GUI thread.
+class CFrameTicker : public wxTimer {
+public:
+    void Notify() override { ++ticks; }
+    std::atomic<int> ticks = 0;
+};
+
+TEST_F(HttpServer, WrongPasswordFloodLeavesPagesAndFramesRunning) {
+    // A hash of half a second or more: on the GUI thread it would hold pages and frames that long.
+    CHttpServerSettings settings;
+    settings.passwordHash = HashHttpPassword("right", 1000000);
+    const int port = Start(settings).GetPort();
+    CFrameTicker frames;
+    frames.Start(10);
+    struct Seen {
+        std::vector<std::string> pages;
+        bool guessAnsweredBeforePages = false;
+        std::string firstGuessAnswer;
+        int ticksWhileHashing = 0;
+    };
+    auto client = std::async(std::launch::async, [&] {
+        Seen seen;
+        std::vector<int> guesses;
+        for (int i = 0; i < 8; ++i) {
+            const std::string from = "127.0.0." + std::to_string(2 + i);
+            guesses.push_back(ConnectTo(port, from.c_str()));
+            const std::string request =
+                "GET /login.htm?Password=guess" + std::to_string(i) + " HTTP/1.0\r\n\r\n";
+            send(guesses.back(), request.data(), request.size(), MSG_NOSIGNAL);
+        }
+        const int ticksAtGuesses = frames.ticks;
+        for (int i = 0; i < 5; ++i) {
+            int fd = ConnectTo(port, "127.0.0.1");
+            const char request[] = "GET /login.htm HTTP/1.0\r\n\r\n";
+            send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+            seen.pages.push_back(ReadAll(fd));
+            close(fd);
+        }
+        for (int fd : guesses) {
+            char byte;
+            seen.guessAnsweredBeforePages =
+                seen.guessAnsweredBeforePages || recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+        }
+        seen.firstGuessAnswer = ReadAll(guesses.front());
+        seen.ticksWhileHashing = frames.ticks - ticksAtGuesses;
+        for (int fd : guesses) {
+            close(fd);
+        }
+        return seen;
+    });
+    Seen seen = PumpUntil(client);
+    frames.Stop();
+
+    for (const std::string& page : seen.pages) {
+        EXPECT_EQ(Status(page), 200);
+        EXPECT_NE(page.find("login page"), std::string::npos);
+    }
+    EXPECT_FALSE(seen.guessAnsweredBeforePages) << "pages wait for no password check";
+    EXPECT_EQ(Status(seen.firstGuessAnswer), 302);
+    EXPECT_NE(seen.firstGuessAnswer.find("Location: /login.htm"), std::string::npos);
+    EXPECT_EQ(seen.firstGuessAnswer.find("Set-Cookie"), std::string::npos);
+    // Fifty or more at 10 ms; a GUI thread that hashed would see hardly any.
+    EXPECT_GE(seen.ticksWhileHashing, 10);
+}
+
 TEST_F(HttpServer, SlowClientsAreClosedAndOthersServed) {
     std::uint64_t now = 1000000;
     qm::SetTickSource([&now] { return now; });
@@ -215,7 +281,8 @@ TEST_F(HttpServer, ClientThatKeepsSendingAfterItsAnswerIsClosed) {
 }
 
 TEST_F(HttpServer, MoreThan64ConnectionsGet503) {
-    CHttpServer& server = Start();
+    // All from one address: the server must let it hold them.
+    CHttpServer& server = Start({}, {.connectionsPerAddress = CHttpServer::kMaxConnections + 1});
     const int port = server.GetPort();
     auto connecting = std::async(std::launch::async, [port] {
         std::vector<int> idle;
@@ -232,6 +299,36 @@ TEST_F(HttpServer, MoreThan64ConnectionsGet503) {
     }
     qm::test::PumpWhile([&] { return server.GetConnectionCount() > 0; });
     EXPECT_EQ(Status(Curl("/a%20b.htm")), 200);
+}
+
+TEST_F(HttpServer, OneAddressHoldingItsConnectionsLeavesTheOthersServed) {
+    CHttpServer& server = Start();
+    const int port = server.GetPort();
+    const size_t cap = CHttpServerLimits::kDefaultConnectionsPerAddress;
+    auto connecting = std::async(std::launch::async, [port, cap] {
+        std::vector<int> slow;
+        for (size_t i = 0; i < cap; ++i) {
+            slow.push_back(ConnectTo(port, "127.0.0.1"));
+            send(slow.back(), "GET /a%20b.htm HTTP/1.0\r\n", 25, MSG_NOSIGNAL);
+        }
+        return slow;
+    });
+    std::vector<int> slow = PumpUntil(connecting);
+    qm::test::PumpWhile([&] { return server.GetConnectionCount() < cap; });
+
+    EXPECT_EQ(Status(Curl("/a%20b.htm", {"--interface", "127.0.0.1"})), 503);
+    std::string other = Curl("/a%20b.htm", {"--interface", "127.0.0.2"});
+    EXPECT_EQ(Status(other), 200);
+    EXPECT_NE(other.find("blank name"), std::string::npos);
+
+    close(slow.back());
+    slow.pop_back();
+    qm::test::PumpWhile([&] { return server.GetConnectionCount() >= cap; });
+    EXPECT_EQ(Status(Curl("/a%20b.htm", {"--interface", "127.0.0.1"})), 200)
+        << "a freed connection may be taken again";
+    for (int fd : slow) {
+        close(fd);
+    }
 }
 
 TEST_F(HttpServer, ResetMidDownloadAndDeletingTheServerMidDownloadAreSafe) {

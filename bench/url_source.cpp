@@ -1,0 +1,228 @@
+// A URL camera's frame path over loopback: lighttpd serves a 640x480 JPEG, CUrlSource fetches it
+// on its worker, loads it on the GUI thread (here a dispatch queue run by the benchmark's thread)
+// and hands it to the window, with two pictures alternating so that every fetch is a new frame.
+// Beside it, the plain CImage::Load of the same files, the decode the download adds to. The
+// last benchmark asks at the capture window's shortest interval and counts how many requests
+// got their frame.
+#include "imaging/url_source.h"
+
+#include "imaging/image.h"
+#include "platform/dispatch_queue.h"
+
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto kShortestFrameInterval = 67ms;
+
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+bool Answers(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
+// Two pictures by ImageMagick and lighttpd serving "cam.jpg", which Publish swaps by rename.
+class Site {
+public:
+    Site() {
+        char pattern[] = "/tmp/qm-bench-url-XXXXXX";
+        m_folder = mkdtemp(pattern);
+        std::system(("convert -size 640x480 plasma:fractal -seed 1 -quality 90 '" +
+                     (m_folder / "a.jpg").string() + "'")
+                        .c_str());
+        std::system(("convert -size 640x480 plasma:fractal -seed 2 -quality 90 '" +
+                     (m_folder / "b.jpg").string() + "'")
+                        .c_str());
+        fs::create_directory(m_folder / "www");
+        Publish(0);
+        m_port = FreePort();
+        std::string config = (m_folder / "lighttpd.conf").string();
+        std::ofstream(config) << "server.document-root = \"" << (m_folder / "www").string()
+                              << "\"\nserver.bind = \"127.0.0.1\"\nserver.port = " << m_port
+                              << "\nmimetype.assign = (\".jpg\" => \"image/jpeg\")\n"
+                              // The picture changes by rename many times a second.
+                              << "server.stat-cache-engine = \"disable\"\n";
+        std::string program = "/usr/sbin/lighttpd";
+        char* argv[] = {program.data(), const_cast<char*>("-D"), const_cast<char*>("-f"),
+                        config.data(), nullptr};
+        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
+            m_pid = -1;
+        }
+        for (int attempt = 0; attempt < 200 && !Answers(m_port); ++attempt) {
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    ~Site() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        fs::remove_all(m_folder);
+    }
+
+    void Publish(int which) {
+        fs::path next = m_folder / "www/next";
+        fs::remove(next);
+        fs::create_hard_link(m_folder / (which ? "b.jpg" : "a.jpg"), next);
+        fs::rename(next, m_folder / "www/cam.jpg");
+    }
+    std::string Picture(int which) const { return (m_folder / (which ? "b.jpg" : "a.jpg")); }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/cam.jpg"; }
+
+private:
+    fs::path m_folder;
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+Site& TheSite() {
+    static Site site;
+    return site;
+}
+
+class Window : public CImageSourceClient, public qm::MessageTarget {
+public:
+    HWND GetSafeHwnd() const override { return m_handle.Get(); }
+    const CImageSourceSettings* GetSourceSettings() const override { return &m_settings; }
+    int GetFrameInterval() const override { return 67; }
+    void Invalidate(BOOL) override {}
+    LRESULT OnMessage(UINT message, WPARAM, LPARAM) override {
+        if (message == UM_FILEREADY) {
+            m_source->OnFileReady();
+            ++m_reports;
+        } else if (message == UM_NEWFRAME) {
+            ++m_frames;
+        }
+        return 0;
+    }
+
+    CImageSourceSettings m_settings;
+    CUrlSource* m_source = nullptr;
+    int m_reports = 0;
+    int m_frames = 0;
+    qm::WindowHandle m_handle{*this};
+};
+
+void PlainLoad(benchmark::State& state) {
+    Site& site = TheSite();
+    int which = 0;
+    for (auto _ : state) {
+        CImage image;
+        benchmark::DoNotOptimize(image.Load(site.Picture(which)));
+        which ^= 1;
+    }
+}
+BENCHMARK(PlainLoad)->Unit(benchmark::kMillisecond);
+
+// The fetch alone, on the benchmark's thread: what libcurl and lighttpd cost.
+void FetchOnly(benchmark::State& state) {
+    Site& site = TheSite();
+    char name[] = "/tmp/qm-bench-fetch-XXXXXX";
+    int fd = mkstemp(name);
+    qm::HttpTransfer transfer;
+    transfer.url = site.Url();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(qm::TransferToFile(transfer, fd));
+    }
+    close(fd);
+    unlink(name);
+}
+BENCHMARK(FetchOnly)->Unit(benchmark::kMillisecond);
+
+void UrlSourceFrame(benchmark::State& state) {
+    Site& site = TheSite();
+    qm::DispatchQueue gui;
+    Window window;
+    window.m_settings.m_deviceName = site.Url();
+    CUrlSource source(&window);
+    window.m_source = &source;
+    int which = 0;
+    for (auto _ : state) {
+        which ^= 1;
+        site.Publish(which);
+        const int reports = window.m_reports;
+        window.m_waiting = TRUE;
+        source.RequestFrame(&window);
+        while (window.m_reports == reports) {
+            gui.RunNext(1s);
+        }
+        gui.RunPending();
+    }
+    if (window.m_frames != static_cast<int>(state.iterations())) {
+        state.SkipWithError("a fetch gave no frame");
+    }
+}
+BENCHMARK(UrlSourceFrame)->Unit(benchmark::kMillisecond);
+
+// The capture window's timer at its shortest interval: a request finding the previous fetch
+// still running gets nothing, so frames/requests below 1 would mean the fetch sets the rate.
+void UrlSourceAtShortestInterval(benchmark::State& state) {
+    Site& site = TheSite();
+    qm::DispatchQueue gui;
+    Window window;
+    window.m_settings.m_deviceName = site.Url();
+    CUrlSource source(&window);
+    window.m_source = &source;
+    constexpr int kRequests = 60;
+    int which = 0;
+    for (auto _ : state) {
+        window.m_frames = 0;
+        auto next = std::chrono::steady_clock::now();
+        for (int request = 0; request < kRequests; ++request) {
+            which ^= 1;
+            site.Publish(which);
+            window.m_waiting = TRUE;
+            source.RequestFrame(&window);
+            next += kShortestFrameInterval;
+            while (std::chrono::steady_clock::now() < next) {
+                gui.RunNext(std::chrono::duration_cast<std::chrono::milliseconds>(
+                    next - std::chrono::steady_clock::now()));
+            }
+        }
+        gui.RunNext(1s);
+        gui.RunPending();
+        state.counters["requests"] = kRequests;
+        state.counters["frames"] = window.m_frames;
+    }
+}
+BENCHMARK(UrlSourceAtShortestInterval)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,302 @@
+#include "imaging/url_source.h"
+
+#include "imaging/bind_callback.h"
+#include "imaging/dib_palette.h"
+#include "imaging/frame_conversion.h"
+#include "imaging/image.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMaxIntervalMs = 86400000;
+constexpr long kMaxRedirects = 5;
+constexpr const char* kUserAgent = "Quillmere";
+constexpr long kHttpOk = 200;
+
+std::mutex g_limitsMutex;
+qm::TransferLimits g_limits = qm::kFrameTransferLimits;
+
+qm::TransferLimits CurrentLimits() {
+    std::lock_guard lock(g_limitsMutex);
+    return g_limits;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool SamePicture(const CImage& a, const CImage& b) {
+    const BITMAPINFOHEADER* headerA = a.GetDIB();
+    const BITMAPINFOHEADER* headerB = b.GetDIB();
+    return headerA && headerB && a.GetImageSize() == b.GetImageSize() &&
+           headerA->biWidth == headerB->biWidth && headerA->biHeight == headerB->biHeight &&
+           headerA->biBitCount == headerB->biBitCount && a.GetBits() && b.GetBits() &&
+           std::memcmp(a.GetBits(), b.GetBits(), a.GetImageSize()) == 0;
+}
+
+// Copies at most limit bytes of the file at path into fd; false when it cannot be read whole.
+bool CopyLimited(const std::string& path, int fd, std::uint64_t limit) {
+    int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) {
+        return false;
+    }
+    char buffer[65536];
+    std::uint64_t copied = 0;
+    bool ok = true;
+    for (;;) {
+        ssize_t got = ::read(source, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        copied += static_cast<std::uint64_t>(got);
+        if (copied > limit) {
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < got;) {
+            ssize_t written = ::write(fd, buffer + done, static_cast<size_t>(got - done));
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                ::close(source);
+                return false;
+            }
+            done += written;
+        }
+    }
+    ::close(source);
+    return ok;
+}
+
+} // namespace
+
+CUrlDownload::CUrlDownload(const std::string& source, const std::string& suffix)
+    : url(source), localFile("qm-url-", suffix) {}
+
+bool IsUrlSourceAddress(const std::string& source) {
+    return source.size() >= 4 && Lower(source.substr(0, 4)) == "http";
+}
+
+std::string UrlSourceSuffix(const std::string& source) {
+    std::string path = source.substr(0, source.find_first_of("?#"));
+    std::string segment = path.substr(path.find_last_of('/') + 1);
+    std::string::size_type dot = segment.find_last_of('.');
+    if (dot != std::string::npos && Lower(segment.substr(dot)) == ".bmp") {
+        return ".bmp";
+    }
+    return ".jpg";
+}
+
+void DownloadThreadProc(std::shared_ptr<CUrlDownload> download) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const int fd = download->localFile.Descriptor();
+
+    qm::HttpTransfer transfer;
+    transfer.url = download->url;
+    transfer.userAgent = kUserAgent;
+    transfer.maxRedirects = kMaxRedirects;
+    transfer.limits = download->limits;
+    transfer.cancel = &download->cancel;
+    qm::HttpTransferResult result = qm::TransferToFile(transfer, fd);
+    auto succeeded = [&] { return result.received && result.status == kHttpOk; };
+
+    // The second try shares the first one's time limit, so a silent server costs no more.
+    auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    if (!succeeded() && !result.cancelled && spent < download->limits.total) {
+        transfer.limits.total = download->limits.total - spent;
+        CBindCallback callback(download->cancel, download->url, download->logins,
+                               download->mayAskUser);
+        result = callback.Download(transfer, fd);
+        download->loginRefused = callback.UserCancelled();
+    }
+    download->succeeded = succeeded();
+    if (!download->succeeded) {
+        download->errorText =
+            result.received
+                ? qm::FormatString(IDS_HTTP_ERROR, std::to_string(result.status).c_str())
+                : result.errorText;
+    }
+    HWND window = download->window;
+    download->finished.Set();
+    qm::PostMessage(window, UM_FILEREADY, 1, 0);
+}
+
+CUrlSource::CUrlSource(CImageSourceClient* client) : CImageSource(client) {}
+
+CUrlSource::~CUrlSource() {
+    Stop(TRUE);
+}
+
+int CUrlSource::GetMaxInterval() {
+    return kMaxIntervalMs;
+}
+
+int CUrlSource::GetType() {
+    return kUrlSourceType;
+}
+
+BOOL CUrlSource::Open() {
+    return TRUE;
+}
+
+BOOL CUrlSource::Resume() {
+    RequestFrame(m_pFirstClient);
+    return TRUE;
+}
+
+std::string CUrlSource::GetSourceInfo() {
+    return qm::LoadString(IDS_IMAGE_SOURCE_LABEL);
+}
+
+BOOL CUrlSource::EnumDevices(std::vector<std::string>& names) {
+    names.push_back(qm::LoadString(IDS_IMAGE_FILE));
+    return TRUE;
+}
+
+void CUrlSource::SetTransferLimits(const qm::TransferLimits& limits) {
+    std::lock_guard lock(g_limitsMutex);
+    g_limits = limits;
+}
+
+CImage* CUrlSource::RequestFrame(CImageSourceClient* client) {
+    const CImageSourceSettings* settings = client ? client->GetSourceSettings() : nullptr;
+    if (!settings) {
+        return nullptr;
+    }
+    const std::string& device = settings->m_deviceName;
+    if (Lower(device) != Lower(m_source)) {
+        client->m_currentFrame.reset();
+        client->Invalidate(FALSE);
+        m_previousPicture.reset();
+        m_loginRefused = false;
+        m_lastFailed = false;
+    }
+    m_source = device;
+    // One fetch at a time: a finished one waits for its UM_FILEREADY.
+    if (m_download) {
+        return nullptr;
+    }
+    if (IsUrlSourceAddress(device)) {
+        StartDownload(*client, UrlSourceSuffix(device));
+    } else {
+        CopyFile(*client, UrlSourceSuffix(device));
+    }
+    return nullptr;
+}
+
+void CUrlSource::StartDownload(CImageSourceClient& client, const std::string& suffix) {
+    auto download = std::make_shared<CUrlDownload>(m_source, suffix);
+    if (!download->localFile.IsOpen()) {
+        m_errorText = qm::LoadString(IDS_CANNOT_READ_SOURCE);
+        return;
+    }
+    download->window = client.GetSafeHwnd();
+    download->logins = client.GetDownloadLogins();
+    download->mayAskUser = !m_loginRefused;
+    download->limits = CurrentLimits();
+    // A camera that keeps failing goes on showing why while it retries.
+    if (!m_lastFailed) {
+        m_errorText = qm::LoadString(IDS_DOWNLOADING);
+    }
+    m_download = download;
+    std::thread(DownloadThreadProc, std::move(download)).detach();
+}
+
+void CUrlSource::CopyFile(CImageSourceClient& client, const std::string& suffix) {
+    auto download = std::make_shared<CUrlDownload>(m_source, suffix);
+    download->succeeded =
+        download->localFile.IsOpen() &&
+        CopyLimited(m_source, download->localFile.Descriptor(), CurrentLimits().maxBytes);
+    if (!download->succeeded) {
+        download->errorText = qm::LoadString(IDS_CANNOT_READ_SOURCE);
+    }
+    download->finished.Set();
+    m_download = std::move(download);
+    // Announced like a download, so a picture ready before the window waits is not lost.
+    qm::PostMessage(client.GetSafeHwnd(), UM_FILEREADY, 1, 0);
+}
+
+void CUrlSource::OnFileReady() {
+    if (!m_download || !m_download->finished.IsSet()) {
+        return;
+    }
+    std::shared_ptr<CUrlDownload> download = std::move(m_download);
+    m_lastFailed = true;
+    if (!download->succeeded) {
+        m_errorText = download->errorText;
+        m_loginRefused = m_loginRefused || download->loginRefused;
+        return;
+    }
+    auto picture = std::make_unique<CImage>();
+    if (!picture->Load(download->localFile.Path()) || !picture->IsValid()) {
+        m_errorText = qm::LoadString(IDS_CANNOT_READ_SOURCE);
+        return;
+    }
+    m_lastFailed = false;
+    if (!HandOn(std::move(picture))) {
+        return;
+    }
+    for (CImageSourceClient* client = GetNextWaitingClient(nullptr); client;
+         client = GetNextWaitingClient(client)) {
+        qm::PostMessage(client->GetSafeHwnd(), UM_NEWFRAME, 0, 1);
+        client->m_waiting = FALSE;
+    }
+}
+
+bool CUrlSource::HandOn(std::unique_ptr<CImage> picture) {
+    CImageSourceClient& client = *m_pFirstClient;
+    const int rotation = client.GetRotation();
+    if (rotation == 0) {
+        m_previousPicture.reset();
+        if (client.m_currentFrame && SamePicture(*client.m_currentFrame, *picture)) {
+            return false;
+        }
+        client.m_currentFrame = std::move(picture);
+        return true;
+    }
+    if (m_previousPicture && SamePicture(*m_previousPicture, *picture)) {
+        return false;
+    }
+    m_previousPicture = std::move(picture);
+    const CImage& previous = *m_previousPicture;
+    client.m_currentFrame =
+        RotateMirrorImage(*previous.GetDIB(), previous.GetBits(), previous.GetImageSize(), rotation,
+                          std::move(client.m_currentFrame));
+    if (!client.m_currentFrame) {
+        return false;
+    }
+    if (const CDibPalette* palette = previous.GetPalette()) {
+        auto copy = std::make_unique<CDibPalette>();
+        copy->CopyFrom(*palette);
+        client.m_currentFrame->SetPalette(std::move(copy));
+    }
+    return true;
+}
+
+void CUrlSource::Stop(BOOL) {
+    if (!m_download) {
+        return;
+    }
+    std::shared_ptr<CUrlDownload> download = std::move(m_download);
+    download->cancel = true;
+    download->finished.Wait(std::chrono::milliseconds(kStopWaitMs));
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// Case rules of protocols and file names, by ASCII only: the locale does not change them.
+std::string AsciiLower(std::string text);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+} // namespace qm

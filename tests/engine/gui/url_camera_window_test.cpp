@@ -1,0 +1,110 @@
+#include "engine/gui/capture_wnd.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/image.h"
+#include "imaging/url_source.h"
+#include "platform/dispatch_queue.h"
+#include "platform/string_table.h"
+#include "platform/tick_clock.h"
+#include "support/peer_process.h"
+#include "support/temp_dir.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <wx/frame.h>
+#include <wx/utils.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A camera window on a URL source whose server python3 runs: the test moves the clock and runs
+// the window's messages as the event loop would.
+class UrlCameraWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
+            unsetenv(name);
+        }
+        setenv("TMPDIR", m_tmp.Path().c_str(), 1);
+        ASSERT_EQ(
+            std::system(
+                ("convert -size 640x480 xc:red '" + (m_served / "cam.jpg").string() + "'").c_str()),
+            0);
+        m_peer = std::make_unique<qm::test::PeerProcess>(std::vector<std::string>{
+            "/usr/bin/python3", (qm::test::SourceDir() / "tests/support/http_peer.py").string(),
+            m_served.Path().string()});
+        ASSERT_GT(m_peer->Port(), 0);
+        qm::SetTickSource([this] { return m_now; });
+        m_doc.SetDefaults();
+        m_doc.m_captureSettings.m_imageDir = m_images.Path().string() + "/";
+        m_frame = new wxFrame(nullptr, wxID_ANY, "camera", wxPoint(40, 40), wxSize(320, 240),
+                              wxBORDER_NONE);
+        m_window = new CCaptureWnd(m_frame);
+        m_window->SetConfig(&m_doc.m_captureSettings);
+        m_window->SetSize(m_frame->GetClientSize());
+        m_frame->Show();
+    }
+    void TearDown() override {
+        delete m_frame;
+        qm::SetTickSource({});
+        CUrlSource::SetTransferLimits(qm::kFrameTransferLimits);
+        unsetenv("TMPDIR");
+    }
+
+    // Ticks the frame timer and runs messages until the source reported or the time ran out.
+    void TickUntil(const std::function<bool()>& done) {
+        m_now += 1000;
+        m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            m_queue.RunNext(100ms);
+        }
+        m_queue.RunPending();
+        for (int i = 0; i < 20; ++i) {
+            wxYield();
+            wxMilliSleep(10);
+        }
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_peer->Port()); }
+    bool Empty(const qm::test::TempDir& folder) const {
+        return std::filesystem::is_empty(folder.Path());
+    }
+
+    qm::DispatchQueue m_queue;
+    qm::test::TempDir m_tmp;
+    qm::test::TempDir m_served;
+    qm::test::TempDir m_images;
+    std::unique_ptr<qm::test::PeerProcess> m_peer;
+    std::uint64_t m_now = 1000000;
+    CQuillmereDoc m_doc;
+    wxFrame* m_frame = nullptr;
+    CCaptureWnd* m_window = nullptr;
+};
+
+TEST_F(UrlCameraWindow, HangingServerShowsWhyAndFramesComeAfterIt) {
+    CUrlSource::SetTransferLimits({2s, 1s, 3s, qm::kMiB});
+    ::kill(m_peer->Pid(), SIGSTOP);
+    ASSERT_TRUE(m_window->SetSource(Url() + "/cam.jpg", 3));
+    TickUntil([&] { return m_window->GetSource()->GetErrorText() != qm::LoadString(2070); });
+    ::kill(m_peer->Pid(), SIGCONT);
+    const std::string error = m_window->GetSource()->GetErrorText();
+    EXPECT_NE(error, "");
+    EXPECT_NE(error, qm::LoadString(2070));
+    EXPECT_FALSE(m_window->m_currentFrame);
+    if (const char* shot = std::getenv("QM_SCREENSHOT")) {
+        std::system(("import -window root " + std::string(shot) + "-error.png").c_str());
+    }
+
+    TickUntil([&] { return m_window->m_currentFrame != nullptr; });
+    ASSERT_TRUE(m_window->m_currentFrame);
+    EXPECT_EQ(m_window->GetImageWidth(), 640);
+    if (const char* shot = std::getenv("QM_SCREENSHOT")) {
+        std::system(("import -window root " + std::string(shot) + "-frame.png").c_str());
+    }
+    EXPECT_TRUE(Empty(m_images));
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "netservices/http_connection.h"
+#include "netservices/http_password.h"
+#include "netservices/http_password_checker.h"
+#include "netservices/http_site.h"
+#include "netservices/http_test_site.h"
+#include "platform/dispatch_queue.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Results reach the owner through a queue that the test's thread runs.
+CHttpPasswordChecker::Deliver Into(qm::DispatchQueue& queue) {
+    return [&queue](std::function<void()> task) { queue.Queue(std::move(task)); };
+}
+
+TEST(HttpPasswordChecker, ResultsComeBackOnTheOwnersThreadInTheOrderAsked) {
+    qm::DispatchQueue queue;
+    const std::string hash = HashHttpPassword("open sesame", 1000);
+    const std::thread::id owner = std::this_thread::get_id();
+    std::vector<std::pair<int, bool>> results;
+    {
+        CHttpPasswordChecker checker(Into(queue));
+        const char* guesses[] = {"open", "open sesame", "", "open sesame!", "open sesame"};
+        for (int i = 0; i < 5; ++i) {
+            checker.Check(hash, guesses[i], [&, i](bool verified) {
+                EXPECT_EQ(std::this_thread::get_id(), owner);
+                results.emplace_back(i, verified);
+            });
+        }
+        while (results.size() < 5 && queue.RunNext(10s)) {
+        }
+    }
+    const std::vector<std::pair<int, bool>> expected = {
+        {0, false}, {1, true}, {2, false}, {3, false}, {4, true}};
+    EXPECT_EQ(results, expected);
+}
+
+TEST(HttpPasswordChecker, DeletingItWithChecksWaitingDropsThem) {
+    qm::DispatchQueue queue;
+    // Slow enough that most checks are still waiting when the checker goes.
+    const std::string hash = HashHttpPassword("x", 200000);
+    int delivered = 0;
+    {
+        CHttpPasswordChecker checker(Into(queue));
+        for (int i = 0; i < 20; ++i) {
+            checker.Check(hash, "guess", [&](bool) { ++delivered; });
+        }
+    }
+    queue.RunPending();
+    EXPECT_LT(delivered, 20);
+}
+
+// A site whose passwords are compared on the checker's thread, with a connection that records
+// when its answer became ready.
+class CWorkerSite : public CHttpSite {
+public:
+    CWorkerSite(CHttpServerSettings settings, CHttpCameraDirectory* cameras,
+                qm::DispatchQueue& queue)
+        : CHttpSite(std::move(settings), cameras) {
+        CheckPasswordsOnWorker(Into(queue));
+    }
+    ~CWorkerSite() override { StopPasswordChecks(); }
+};
+
+class CWaitingConnection : public CHttpConnection {
+public:
+    using CHttpConnection::CHttpConnection;
+    int ready = 0;
+
+    std::string Answer() {
+        std::string answer;
+        const char* data = nullptr;
+        size_t size = 0;
+        while (GetOutput(data, size)) {
+            answer.append(data, size);
+            OnSent(size);
+        }
+        return answer;
+    }
+
+protected:
+    void OnAnswerReady() override { ++ready; }
+};
+
+TEST(HttpPasswordChecker, LoginWaitsForTheWorkerAndAGoneConnectionIsNotReached) {
+    qm::DispatchQueue queue;
+    qm::test::CWebFixture web;
+    CHttpServerSettings settings;
+    settings.root = web.root().string();
+    settings.passwordHash = HashHttpPassword("pw", 1000);
+    CWorkerSite site(settings, &web.cameras, queue);
+
+    auto request = [&](CWaitingConnection& connection, const std::string& url,
+                       const std::string& address) {
+        const std::string text = "GET " + url + " HTTP/1.0\r\n\r\n";
+        ASSERT_TRUE(connection.Receive(text.data(), text.size()));
+        connection.ProcessRequest(address);
+    };
+    CWaitingConnection right(site);
+    request(right, "/login.htm?Password=pw", "127.0.0.1");
+    EXPECT_TRUE(right.IsWaitingForLogin());
+    EXPECT_EQ(right.Answer(), "") << "nothing is sent before the check is done";
+    auto gone = std::make_unique<CWaitingConnection>(site);
+    request(*gone, "/login.htm?Password=wrong", "127.0.0.2");
+    EXPECT_TRUE(gone->IsWaitingForLogin());
+    gone.reset();
+    CWaitingConnection wrong(site);
+    request(wrong, "/index.htm?Password=wrong", "127.0.0.3");
+
+    while ((right.ready == 0 || wrong.ready == 0) && queue.RunNext(10s)) {
+    }
+    queue.RunPending();
+    EXPECT_EQ(right.ready, 1);
+    EXPECT_EQ(wrong.ready, 1);
+    const std::string accepted = right.Answer();
+    EXPECT_EQ(accepted.rfind("HTTP/1.0 302", 0), 0u) << accepted;
+    EXPECT_NE(accepted.find("Set-Cookie: QmSession="), std::string::npos) << accepted;
+    EXPECT_NE(accepted.find("Location: /\r\n"), std::string::npos) << accepted;
+    const std::string refused = wrong.Answer();
+    EXPECT_NE(refused.find("Location: /login.htm\r\n"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("Set-Cookie"), std::string::npos) << refused;
+
+    CWaitingConnection remembered(site);
+    request(remembered, "/index.htm?Password=pw", "127.0.0.4");
+    EXPECT_FALSE(remembered.IsWaitingForLogin()) << "a verified password is not hashed again";
+}
+
+} // namespace

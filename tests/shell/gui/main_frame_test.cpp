@@ -1,0 +1,262 @@
+#include "engine/gui/capture_wnd.h"
+#include "engine/quillmere_doc.h"
+#include "netservices/ftp_uploader.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "platform/string_table.h"
+#include "shell/gui/main_frame.h"
+#include "shell/gui/quillmere_document.h"
+#include "shell/gui/shell_ids.h"
+#include "support/scoped_program_services.h"
+#include "support/temp_dir.h"
+
+#include <deque>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/docview.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+
+namespace {
+
+const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
+
+// Stands in for the desktop's notification area: keeps what the frame asks of it.
+class RecordingTray : public CTrayMenuHost {
+public:
+    BOOL Add(int iconId, const std::string&) override {
+        calls.push_back("add " + std::to_string(iconId));
+        return TRUE;
+    }
+    BOOL Modify(int iconId) override {
+        calls.push_back("modify " + std::to_string(iconId));
+        return TRUE;
+    }
+    BOOL Remove() override {
+        calls.push_back("remove");
+        return TRUE;
+    }
+    void PopupMenu(wxMenu& menu) override {
+        shownItems = static_cast<int>(menu.GetMenuItemCount());
+    }
+    std::vector<std::string> calls;
+    int shownItems = -1;
+};
+
+class MainFrame : public testing::Test {
+protected:
+    void SetUp() override {
+        qm::SetProfileKey(kProgramKey);
+        m_key.Create(kProgramKey);
+    }
+    void TearDown() override {
+        if (m_frame) {
+            delete m_frame;
+        }
+    }
+
+    void MakeFrame() {
+        auto tray = std::make_unique<RecordingTray>();
+        m_tray = tray.get();
+        m_frame = new CMainFrame(&m_manager, std::move(tray));
+        m_frame->SetPasswordPrompt([this](std::string& entered) {
+            ++m_prompts;
+            if (m_duringPrompt) {
+                m_duringPrompt();
+            }
+            if (m_answers.empty()) {
+                return static_cast<int>(wxID_CANCEL);
+            }
+            entered = m_answers.front();
+            m_answers.pop_front();
+            return static_cast<int>(wxID_OK);
+        });
+    }
+
+    std::string UploadPane() const {
+        return m_frame->GetStatusBar()->GetStatusText(1).utf8_string();
+    }
+
+    CRegistry m_key{HKEY_CURRENT_USER};
+    wxDocManager m_manager;
+    CMainFrame* m_frame = nullptr;
+    RecordingTray* m_tray = nullptr;
+    std::deque<std::string> m_answers;
+    std::function<void()> m_duringPrompt;
+    int m_prompts = 0;
+};
+
+TEST_F(MainFrame, WithoutPasswordTheTrayDoubleClickShowsTheHiddenFrameAtOnce) {
+    MakeFrame();
+    m_frame->Show(false);
+    EXPECT_TRUE(m_frame->IsAway());
+    m_frame->OnTrayNotify(kTrayIconId, kTrayDoubleClick);
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_FALSE(m_frame->IsAway());
+    EXPECT_EQ(m_prompts, 0);
+}
+
+TEST_F(MainFrame, PasswordIsAskedUntilRightAndCancelLeavesTheFrameHiddenAndLocked) {
+    m_key.WriteString("Password", "plain:Gate 7");
+    MakeFrame();
+    EXPECT_TRUE(m_frame->IsLocked()) << "a password guards the frame from the start";
+
+    m_answers = {"gate 7", "Gate 7"};
+    m_frame->OnRestore();
+    EXPECT_EQ(m_prompts, 2);
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_FALSE(m_frame->IsLocked());
+
+    // Hidden without ever being minimised: the frame locks all the same.
+    m_frame->Show(false);
+    m_answers = {};
+    m_frame->OnTrayNotify(kTrayIconId, kTrayDoubleClick);
+    EXPECT_EQ(m_prompts, 3);
+    EXPECT_FALSE(m_frame->IsShown());
+    EXPECT_TRUE(m_frame->IsLocked());
+
+    // The right-button menu is out of reach while locked: the password comes first.
+    m_frame->OnTrayNotify(kTrayIconId, kTrayRightButtonDown);
+    EXPECT_EQ(m_prompts, 4);
+    EXPECT_EQ(m_tray->shownItems, -1);
+    EXPECT_EQ(m_key.ReadString("Password").find("Gate"), std::string::npos)
+        << "the stored form became a hash";
+}
+
+TEST_F(MainFrame, ASecondRequestDuringThePromptAsksNothingMore) {
+    m_key.WriteString("Password", "plain:Gate 7");
+    MakeFrame();
+    m_answers = {"Gate 7"};
+    m_duringPrompt = [this] {
+        m_duringPrompt = nullptr;
+        EXPECT_TRUE(m_frame->IsPasswordPromptRunning());
+        m_frame->OnTrayNotify(kTrayIconId, kTrayDoubleClick);
+    };
+    m_frame->OnRestore();
+    EXPECT_EQ(m_prompts, 1);
+    EXPECT_TRUE(m_frame->IsShown());
+}
+
+TEST_F(MainFrame, TrayMenuListsEveryCameraNewestFirstAndOnlyTheFirstNineSwitch) {
+    MakeFrame();
+    m_frame->Show();
+    std::vector<std::unique_ptr<CQuillmereDoc>> cameras;
+    for (int i = 1; i <= 10; ++i) {
+        cameras.push_back(std::make_unique<CQuillmereDoc>());
+        cameras.back()->SetTitle("Cam" + std::to_string(i));
+    }
+    cameras[0]->m_actionHandler.SetRunning(TRUE);
+    // The first camera's window has an open source, so its item can be used.
+    CCaptureWnd window(m_frame);
+    cameras[0]->SetDefaults();
+    cameras[0]->m_captureSettings.m_pDoc = cameras[0].get();
+    window.SetConfig(&cameras[0]->m_captureSettings);
+    ASSERT_TRUE(window.SetSource("Test Pattern", 1));
+
+    std::unique_ptr<wxMenu> menu = m_frame->MakeTrayMenu();
+    ASSERT_EQ(menu->GetMenuItemCount(), 13u);
+    const wxMenuItemList& items = menu->GetMenuItems();
+    auto item = [&](size_t index) { return items[index]; };
+    EXPECT_EQ(item(0)->GetId(), ID_START_STOP_DOCUMENT + 9);
+    EXPECT_EQ(item(0)->GetItemLabelText().utf8_string(), "Start Cam10");
+    EXPECT_FALSE(item(0)->IsEnabled()) << "the tenth camera cannot be switched";
+    EXPECT_EQ(item(9)->GetId(), ID_START_STOP_DOCUMENT);
+    EXPECT_EQ(item(9)->GetItemLabelText().utf8_string(), "Stop Cam1");
+    EXPECT_TRUE(item(9)->IsEnabled());
+    EXPECT_FALSE(item(8)->IsEnabled()) << "a camera without an open source waits";
+    EXPECT_EQ(item(11)->GetId(), ID_TRAY_RESTORE);
+    EXPECT_EQ(item(12)->GetId(), wxID_EXIT);
+
+    m_frame->OnTrayNotify(kTrayIconId, kTrayRightButtonDown);
+    EXPECT_EQ(m_tray->shownItems, 13);
+    m_frame->OnStartStopDocument(ID_START_STOP_DOCUMENT);
+    EXPECT_FALSE(cameras[0]->m_actionHandler.IsRunning());
+    window.ReleaseSource();
+}
+
+TEST_F(MainFrame, CheckTimerShowsWhetherACameraRunsAndTakesItsPeriodOnce) {
+    m_key.WriteDword("DocumentCheckDelay", 0);
+    MakeFrame();
+    EXPECT_EQ(m_frame->GetCheckPeriodMs(), 10000) << "0 gives the default";
+    CQuillmereDoc camera;
+    camera.SetDefaults();
+    m_frame->OnCheckTimer();
+    EXPECT_EQ(m_frame->GetTrayIcon().GetState(), CTrayIcon::kPassive);
+    camera.m_actionHandler.SetRunning(TRUE);
+    m_frame->OnCheckTimer();
+    EXPECT_EQ(m_frame->GetTrayIcon().GetState(), CTrayIcon::kActive);
+    EXPECT_EQ(m_tray->calls.back(), "modify 143");
+    camera.m_actionHandler.SetRunning(FALSE);
+
+    m_key.WriteDword("DocumentCheckDelay", 1);
+    CMainFrame* first = m_frame;
+    MakeFrame();
+    EXPECT_EQ(m_frame->GetCheckPeriodMs(), 1000);
+    delete first;
+}
+
+TEST_F(MainFrame, UploadPaneFollowsOpenCamerasOnlyAndIgnoresAClosedCamerasPost) {
+    MakeFrame();
+    auto camera = std::make_unique<CQuillmereDoc>();
+    camera->SetDefaults();
+    m_frame->ShowUploadStatus(reinterpret_cast<WPARAM>(camera.get()), 0);
+    EXPECT_EQ(UploadPane(), "File upload disabled.");
+    m_frame->ShowUploadStatus(0, 0);
+    EXPECT_EQ(UploadPane(), qm::LoadString(IDS_UPLOAD_STATUS));
+    camera->m_uploadSettings.m_uploadOn = TRUE;
+    m_frame->ShowUploadStatus(reinterpret_cast<WPARAM>(camera.get()), 0);
+    EXPECT_EQ(UploadPane(), qm::LoadString(IDS_UPLOAD_STATUS)) << "no upload job yet";
+
+    const WPARAM closed = reinterpret_cast<WPARAM>(camera.get());
+    camera.reset();
+    m_frame->SetStatusText("kept");
+    m_frame->ShowUploadStatus(closed, 0);
+    EXPECT_EQ(UploadPane(), qm::LoadString(IDS_UPLOAD_STATUS));
+}
+
+TEST_F(MainFrame, StoredPositionOfTheWrongSizeOrRangeIsIgnored) {
+    const BYTE shortValue[12] = {};
+    m_key.WriteBinary("Position", shortValue, sizeof shortValue);
+    MakeFrame();
+    const wxSize size = m_frame->GetSize();
+    EXPECT_GT(size.x, 100);
+    delete m_frame;
+
+    const RECT huge{0, 0, 2000000, 2000000};
+    m_key.WriteBinary("Position", &huge, sizeof huge);
+    MakeFrame();
+    EXPECT_LT(m_frame->GetSize().x, 100000);
+}
+
+TEST_F(MainFrame, ClosingWithTheSecondCameraUntitledRecordsTheFirstAndThird) {
+    qm::test::TempDir dir;
+    auto writeCamera = [&](const std::string& name) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path) << "[Save Image]\nDirectory = " << (dir / "Images").string() << "/\n";
+        return path;
+    };
+    const std::string first = writeCamera("a.qlm");
+    const std::string third = writeCamera("c.qlm");
+    m_key.WriteString("Open3", "/old/left.qlm");
+    new wxDocTemplate(&m_manager, "Camera", "*.qlm", "", "qlm", "Camera", "Camera view",
+                      CLASSINFO(CQuillmereDocument), CLASSINFO(CQuillmereView));
+    MakeFrame();
+    ASSERT_TRUE(m_manager.CreateDocument(wxString::FromUTF8(first), wxDOC_SILENT));
+    wxDocument* untitled = m_manager.CreateDocument(wxEmptyString, wxDOC_NEW);
+    ASSERT_TRUE(untitled);
+    untitled->Modify(false);
+    ASSERT_TRUE(m_manager.CreateDocument(wxString::FromUTF8(third), wxDOC_SILENT));
+    EXPECT_TRUE(m_frame->Close(true));
+    m_frame = nullptr;
+    EXPECT_EQ(m_key.ReadString("Open1"), first);
+    EXPECT_EQ(m_key.ReadString("Open2"), third);
+    EXPECT_EQ(m_key.ReadString("Open3"), "");
+    BYTE placement[64];
+    DWORD size = sizeof placement;
+    EXPECT_TRUE(m_key.ReadBinary("Pos2", placement, size));
+    EXPECT_EQ(size, 44u);
+    EXPECT_TRUE(m_manager.GetDocumentsVector().empty());
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+#include "platform/child_process.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "platform/string_table.h"
+#include "shell/single_instance.h"
+#include "support/temp_dir.h"
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
+
+// The built program, run as its user runs it, in the test's private HOME and display.
+class Program {
+public:
+    explicit Program(std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), qm::ProgramFolder() + "quillmere");
+        m_pid = fork();
+        if (m_pid == 0) {
+            std::vector<char*> argv;
+            for (std::string& argument : arguments) {
+                argv.push_back(argument.data());
+            }
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~Program() {
+        if (!m_status) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    void Signal(int signal) const { kill(m_pid, signal); }
+    void Kill() {
+        Signal(SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_status = -1;
+    }
+    // The wait status once the program ended within the time, else nothing.
+    std::optional<int> WaitEnd(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!m_status && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_status = status;
+            } else {
+                std::this_thread::sleep_for(50ms);
+            }
+        }
+        return m_status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+std::string RunTool(const std::vector<std::string>& arguments) {
+    return qm::RunChildProcess(arguments, "", 30s).output;
+}
+
+// Visible top-level windows titled like the main frame.
+bool MainWindowVisible() {
+    return !RunTool({"xdotool", "search", "--onlyvisible", "--name", "^Quillmere"}).empty();
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return condition();
+}
+
+class ProgramRun : public testing::Test {
+protected:
+    void SetUp() override {
+        qm::SetProfileKey(kProgramKey);
+        m_key.Create(kProgramKey);
+    }
+
+    std::string WriteTestPatternCamera() {
+        const std::string path = (m_dir / "Door.qlm").string();
+        std::ofstream(path) << "[Capture Settings]\nDevice Name = Test Pattern\nSourceType = 1\n"
+                            << "[Save Image]\nDirectory = " << (m_dir / "Images").string() << "/\n";
+        return path;
+    }
+
+    qm::test::TempDir m_dir;
+    CRegistry m_key{HKEY_CURRENT_USER};
+};
+
+TEST_F(ProgramRun, TheWebServerServesAReopenedCamerasLivePictureUntilSigtermEndsTheProgram) {
+    const std::string camera = WriteTestPatternCamera();
+    const int port = FreePort();
+    m_key.WriteDword("HTTPServer", 1);
+    m_key.WriteDword("HTTPServerPort", static_cast<DWORD>(port));
+    m_key.WriteString("HttpServerRoot", qm::ProgramFolder() + "HttpRoot");
+    m_key.WriteString("Open1", camera);
+
+    Program program;
+    const std::string live = (m_dir / "live.jpg").string();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Doc$1/live.jpg";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return RunTool({"curl", "-s", "-f", "-o", live, "--max-time", "5", url}).empty() &&
+                   std::filesystem::exists(live) && std::filesystem::file_size(live) > 0;
+        },
+        60s));
+    EXPECT_EQ(RunTool({"identify", "-format", "%m", live}), "JPEG");
+
+    program.Signal(SIGTERM);
+    const std::optional<int> status = program.WaitEnd(30s);
+    ASSERT_TRUE(status.has_value()) << "SIGTERM closes the program";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(m_key.ReadString("Open1"), camera) << "the camera is reopened next time";
+    BYTE placement[64];
+    DWORD size = sizeof placement;
+    EXPECT_TRUE(m_key.ReadBinary("Pos1", placement, size));
+    EXPECT_EQ(size, 44u);
+}
+
+TEST_F(ProgramRun, WithoutTrayALaterStartShowsTheHiddenFirstAndEndsAKilledFirstBlocksNothing) {
+    m_key.WriteDword("DisableTaskbarIcon", 1);
+    // "/a" with an empty start list: the first runs hidden, without a camera.
+    Program first({"/a"});
+    ASSERT_TRUE(WaitFor(
+        [] { return std::filesystem::exists(CSingleInstance::DefaultFolder() / "socket"); }, 60s));
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(MainWindowVisible());
+
+    Program second({"/a"});
+    EXPECT_TRUE(second.WaitEnd(30s).has_value()) << "the second start hands over and ends";
+    EXPECT_TRUE(WaitFor(MainWindowVisible, 10s)) << "the first shows itself";
+
+    Program third({"/a", "/s"});
+    EXPECT_FALSE(third.WaitEnd(5s).has_value()) << "a visible first lets a second instance run";
+    third.Kill();
+
+    first.Kill();
+    Program fourth({"/a"});
+    EXPECT_TRUE(WaitFor(
+        [] { return CSingleInstance::AskFirstToRestore(CSingleInstance::DefaultFolder(), 5000); },
+        60s))
+        << "the next start takes over the hand-over point";
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#include "shell/single_instance.h"
+#include "support/temp_dir.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A raw client that sends bytes and reads what comes back until the peer closes.
+std::string SendRaw(const std::filesystem::path& folder, const std::string& bytes) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (folder / "socket").string();
+    std::copy(path.begin(), path.end(), address.sun_path);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        shutdown(fd, SHUT_WR);
+        char buffer[16];
+        ssize_t count;
+        while ((count = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+            answer.append(buffer, static_cast<size_t>(count));
+        }
+    }
+    close(fd);
+    return answer;
+}
+
+TEST(SingleInstance, ALaterStartAsksTheFirstWhichRestoresOnlyWhenAway) {
+    qm::test::TempDir dir;
+    const auto folder = dir / "instance";
+    std::atomic<bool> away{false};
+    std::atomic<int> requests{0};
+    CSingleInstance first(folder);
+    ASSERT_TRUE(first.BecomeFirst([&] {
+        ++requests;
+        return away.load();
+    }));
+
+    CSingleInstance second(folder);
+    EXPECT_FALSE(second.BecomeFirst([] { return true; }));
+    EXPECT_FALSE(CSingleInstance::AskFirstToRestore(folder, 5000)) << "a visible first stays";
+    away = true;
+    EXPECT_TRUE(CSingleInstance::AskFirstToRestore(folder, 5000));
+    EXPECT_EQ(requests.load(), 2);
+
+    EXPECT_EQ(SendRaw(folder, "GET / HTTP/1.0\r\n\r\n"), "") << "junk gets no answer";
+    EXPECT_EQ(SendRaw(folder, "restore"), "") << "a cut request is junk too";
+    EXPECT_EQ(requests.load(), 2);
+    EXPECT_TRUE(CSingleInstance::AskFirstToRestore(folder, 5000)) << "and the first still hears";
+}
+
+TEST(SingleInstance, AKilledFirstNeverBlocksAStart) {
+    qm::test::TempDir dir;
+    const auto folder = dir / "instance";
+    const pid_t child = fork();
+    if (child == 0) {
+        CSingleInstance first(folder);
+        first.BecomeFirst([] { return false; });
+        pause();
+        _exit(0);
+    }
+    while (!std::filesystem::exists(folder / "socket")) {
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    EXPECT_FALSE(CSingleInstance::AskFirstToRestore(folder, 5000));
+    CSingleInstance next(folder);
+    EXPECT_TRUE(next.BecomeFirst([] { return true; }));
+    EXPECT_TRUE(CSingleInstance::AskFirstToRestore(folder, 5000));
+}
+
+TEST(SingleInstance, AFolderOthersMayEnterIsNotUsed) {
+    qm::test::TempDir dir;
+    const auto folder = dir / "instance";
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    CSingleInstance first(folder);
+    EXPECT_FALSE(first.BecomeFirst([] { return true; }));
+}
+
+} // namespace
