@@ -56,7 +56,7 @@ std::string CDocumentHttpCamera::GetPageTemplate() const {
 
 bool CDocumentHttpCamera::IsServableName(const std::string& name) const {
     CImageEntry stored;
-    if (stored.ParseFileName(nullptr, name) || Lower(name) == Lower(GetPageName())) {
+    if (stored.ParseFileName(nullptr, name) || qm::AsciiLower(name) == qm::AsciiLower(GetPageName())) {
         return true;
     }
     // The latest-picture copies are written with lower-case names.

@@ -56,7 +56,6 @@ constexpr UINT IDS_CAPTURE_INPUT = 62122;
 constexpr UINT IDS_CHANNEL_PLAN = 62123;
 constexpr UINT IDS_CHANNEL = 62124;
 constexpr UINT IDS_TV_TUNER_TITLE = 62125;
-constexpr UINT IDS_CHANGE_RESOLUTION_TITLE = 62130;
 
 // The camera engine: its defaults, the image store, the camera file, schedules and the alarm
 // actions.
@@ -161,6 +160,7 @@ constexpr UINT IDS_TRAY_RESTORE = 40213;
 constexpr UINT IDS_TRAY_EXIT = 40214;
 constexpr UINT IDS_PROGRAM_SETTINGS_CAPTION = 40215;
 constexpr UINT IDS_NOT_AVAILABLE_YET = 40216;
+
 // The camera window, its panes and tabs.
 constexpr UINT IDS_VIDEO_WINDOW = 2068;
 constexpr UINT IDS_VIEW_WINDOW = 2069;
