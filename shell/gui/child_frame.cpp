@@ -1,41 +1,91 @@
 #include "shell/gui/child_frame.h"
 
-#include "engine/capture_control.h"
 #include "engine/gui/capture_wnd.h"
+#include "platform/registry_profile.h"
+#include "platform/string_table.h"
+#include "shell/gui/image_list_stand_in.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/settings_windows.h"
 #include "shell/gui/shell_ids.h"
+#include "shell/gui/tab_strip_wnd.h"
 
+#include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CChildFrame, wxDocMDIChildFrame)
     EVT_USER_MESSAGE(WM_COMMAND, CChildFrame::OnCommandMessage)
-    EVT_MENU(ID_START_SUPERVISION, CChildFrame::OnStartSupervision)
-    EVT_MENU(ID_MONITOR_STOP, CChildFrame::OnStopSupervision)
-    EVT_MENU(ID_CAMERA_SETTINGS, CChildFrame::OnCameraSettings)
+    EVT_MENU(ID_START_SUPERVISION, CChildFrame::ForwardToVideoPane)
+    EVT_MENU(ID_MONITOR_STOP, CChildFrame::ForwardToVideoPane)
+    EVT_MENU(ID_CAMERA_SETTINGS, CChildFrame::OnSettings)
+    EVT_MENU(ID_VIEW_VIDEO_WINDOW, CChildFrame::OnTogglePane)
+    EVT_MENU(ID_VIEW_VIEW_WINDOW, CChildFrame::OnTogglePane)
+    EVT_MENU(ID_SAVE_IMAGE, CChildFrame::OnSaveImage)
+    EVT_MENU(ID_CHANGE_VIEW, CChildFrame::OnChangeView)
+    EVT_UPDATE_UI(ID_START_SUPERVISION, CChildFrame::OnUpdateStart)
+    EVT_UPDATE_UI(ID_MONITOR_STOP, CChildFrame::OnUpdateStop)
+    EVT_UPDATE_UI(ID_SAVE_IMAGE, CChildFrame::OnUpdateSaveImage)
+    EVT_UPDATE_UI(ID_VIEW_VIDEO_WINDOW, CChildFrame::OnUpdatePaneToggle)
+    EVT_UPDATE_UI(ID_VIEW_VIEW_WINDOW, CChildFrame::OnUpdatePaneToggle)
 wxEND_EVENT_TABLE()
     // clang-format on
 
-    CChildFrame::CChildFrame(CQuillmereDocument& document, wxView* view)
+    namespace {
+    constexpr int kDefaultPaneWidth = 320;
+    constexpr int kDefaultPaneHeight = 240;
+    const char* const kVideoPaneName = "VideoWindow";
+    const char* const kViewPaneName = "ViewWindow";
+    const char* const kLayoutEntry = "Layout";
+
+    CVideoPaneDlg::CaptureWndFactory& CaptureWndFactory() {
+        static CVideoPaneDlg::CaptureWndFactory factory;
+        return factory;
+    }
+
+    wxString PaneTitle(UINT id) {
+        return wxString::FromUTF8(qm::LoadString(id));
+    }
+
+    // The tabs of the views that are not part of this version yet.
+    wxWindow* MakePlaceholderView(wxWindow * parent, int id) {
+        auto* view = new wxPanel(parent, id);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(new wxStaticText(view, wxID_ANY,
+                                    wxString::FromUTF8(qm::LoadString(IDS_NOT_AVAILABLE_YET))),
+                   0, wxALL, 12);
+        view->SetSizer(sizer);
+        return view;
+    }
+} // namespace
+
+void CChildFrame::SetCaptureWndFactory(CVideoPaneDlg::CaptureWndFactory factory) {
+    CaptureWndFactory() = std::move(factory);
+}
+
+CChildFrame::CChildFrame(CQuillmereDocument& document, wxView* view)
     : wxDocMDIChildFrame(&document, view, CMainFrame::Get(), wxID_ANY,
                          document.GetUserReadableName()),
       m_document(document) {
+    m_dock.SetManagedWindow(this);
+    CreatePanes();
+    CreateTabs();
+    m_defaultLayout = m_dock.SavePerspective().utf8_string();
+    Bind(wxEVT_SIZE, &CChildFrame::OnFirstSize, this);
+    // The camera opens after its window, and opening it opens its source through the window;
+    // the document names the window before it posts the settings command of a new camera.
     CQuillmereDoc& camera = document.GetCamera();
-    m_captureWnd = new CCaptureWnd(this);
-    // The camera opens after its window, and opening it opens its source through the window.
     camera.m_captureSettings.m_pDoc = &camera;
-    m_captureWnd->SetConfig(&camera.m_captureSettings);
+    m_videoPane->GetCaptureWnd()->SetConfig(&camera.m_captureSettings);
     camera.SetCameraWindow(m_messages.GetSafeHwnd());
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_captureWnd, 1, wxEXPAND);
-    SetSizer(sizer);
     if (wxDocManager* manager = document.GetDocumentManager()) {
         SetMenuBar(MakeCameraMenuBar(*manager, m_fileMenu));
     }
+    m_listView->ControlWorkerThread(CImageListStandIn::kStartWorker);
 }
 
 CChildFrame::~CChildFrame() {
@@ -46,6 +96,101 @@ CChildFrame::~CChildFrame() {
         }
     }
     ReleaseCamera();
+    m_dock.UnInit();
+}
+
+void CChildFrame::CreatePanes() {
+    m_playbackPane = new wxPanel(this, wxID_ANY);
+    m_videoPane = new CVideoPaneDlg(this, CaptureWndFactory());
+    m_videoPane->SetDockManager(&m_dock);
+    const wxSize size(kDefaultPaneWidth, kDefaultPaneHeight);
+    m_dock.AddPane(m_videoPane, wxAuiPaneInfo()
+                                    .Name(kVideoPaneName)
+                                    .Caption(PaneTitle(IDS_VIDEO_WINDOW))
+                                    .Left()
+                                    .Layer(0)
+                                    .Row(0)
+                                    .Position(0)
+                                    .BestSize(size)
+                                    .FloatingSize(size)
+                                    .CloseButton(true));
+    m_dock.AddPane(m_playbackPane, wxAuiPaneInfo()
+                                       .Name(kViewPaneName)
+                                       .Caption(PaneTitle(IDS_VIEW_WINDOW))
+                                       .Left()
+                                       .Layer(0)
+                                       .Row(0)
+                                       .Position(1)
+                                       .BestSize(size)
+                                       .FloatingSize(size)
+                                       .CloseButton(true));
+}
+
+void CChildFrame::CreateTabs() {
+    m_tabStrip = new CTabStripWnd(this, kTabStripId);
+    CQuillmereDoc& camera = m_document.GetCamera();
+    m_tabStrip->AddTab(qm::LoadString(IDS_LIST_VIEW_TAB),
+                       [this, &camera](wxWindow* parent, int id) {
+                           m_listView = new CImageListStandIn(parent, id, camera);
+                           m_listView->SetVideoPane(m_videoPane->GetSafeHwnd());
+                           return m_listView;
+                       });
+    m_tabStrip->AddTab(qm::LoadString(IDS_TIME_VIEW_TAB), MakePlaceholderView);
+    m_tabStrip->AddTab(qm::LoadString(IDS_HTML_VIEW_TAB), MakePlaceholderView);
+    m_dock.AddPane(m_tabStrip, wxAuiPaneInfo().Name("Tabs").CenterPane().PaneBorder(false));
+}
+
+// The docks take their sizes from the first layout, so it waits until the frame has its size.
+void CChildFrame::OnFirstSize(wxSizeEvent& event) {
+    event.Skip();
+    const wxSize client = GetClientSize();
+    if (client.x < 2 * kDefaultPaneWidth / 3 || client.y < 2 * kDefaultPaneHeight / 3) {
+        return;
+    }
+    Unbind(wxEVT_SIZE, &CChildFrame::OnFirstSize, this);
+    CallAfter([this] {
+        RestoreLayout();
+        m_laidOut = true;
+    });
+}
+
+// A layout that does not load leaves the default one in place.
+void CChildFrame::RestoreLayout() {
+    const std::string& defaultLayout = m_defaultLayout;
+    m_dock.LoadPerspective(wxString::FromUTF8(defaultLayout), false);
+    const std::string saved = qm::GetProfileString("ClientState", kLayoutEntry);
+    if (!saved.empty() &&
+        (!m_dock.LoadPerspective(wxString::FromUTF8(saved), false) ||
+         !m_dock.GetPane(m_videoPane).IsOk() || !m_dock.GetPane(m_playbackPane).IsOk() ||
+         !m_dock.GetPane(m_tabStrip).IsOk())) {
+        m_dock.LoadPerspective(wxString::FromUTF8(defaultLayout), false);
+    }
+    for (const auto& [section, window] :
+         {std::pair<const char*, wxWindow*>{"VidBar", m_videoPane}, {"ViewBar", m_playbackPane}}) {
+        const std::string pane = qm::GetProfileString(section, kLayoutEntry);
+        wxAuiPaneInfo& info = m_dock.GetPane(window);
+        const wxString expected = wxString("name=") + info.name + ";";
+        if (pane.rfind(expected.utf8_string(), 0) == 0) {
+            wxAuiPaneInfo loaded = info;
+            m_dock.LoadPaneInfo(wxString::FromUTF8(pane), loaded);
+            if (loaded.name == info.name && loaded.window == window) {
+                info.floating_size = loaded.floating_size;
+                info.best_size = loaded.best_size;
+            }
+        }
+    }
+    m_dock.Update();
+}
+
+void CChildFrame::SaveLayout() {
+    if (!m_laidOut) {
+        return;
+    }
+    qm::WriteProfileString("VidBar", kLayoutEntry,
+                           m_dock.SavePaneInfo(m_dock.GetPane(m_videoPane)).utf8_string());
+    qm::WriteProfileString("ViewBar", kLayoutEntry,
+                           m_dock.SavePaneInfo(m_dock.GetPane(m_playbackPane)).utf8_string());
+    qm::WriteProfileString("ClientState", kLayoutEntry, m_dock.SavePerspective().utf8_string());
 }
 
 bool CChildFrame::TryBefore(wxEvent& event) {
@@ -53,31 +198,119 @@ bool CChildFrame::TryBefore(wxEvent& event) {
     return wxDocMDIChildFrame::TryBefore(event);
 }
 
+CCaptureWnd* CChildFrame::GetCaptureWnd() const {
+    return m_videoPane ? m_videoPane->GetCaptureWnd() : nullptr;
+}
+
+// The upload job goes last: the image worker may start an upload until it has stopped, and the
+// mail thread works on the records the worker completed.
 void CChildFrame::ReleaseCamera() {
-    if (!m_captureWnd) {
+    if (m_released) {
+        return;
+    }
+    m_released = true;
+    SaveLayout();
+    CQuillmereDoc& camera = m_document.GetCamera();
+    camera.m_actionHandler.Stop();
+    if (m_listView) {
+        m_listView->ControlWorkerThread(CImageListStandIn::kStopWorker);
+    }
+    camera.m_actionHandler.JoinMailThread();
+    if (camera.m_actionHandler.GetUploadJob()) {
+        wxDialog wait(this, wxID_ANY, PaneTitle(IDS_UPLOAD_WAIT_CAPTION));
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(new wxStaticText(&wait, wxID_ANY, PaneTitle(IDS_UPLOAD_WAIT_TEXT)), 0, wxALL,
+                   16);
+        wait.SetSizerAndFit(sizer);
+        wait.CentreOnParent();
+        wait.Show();
+        wait.Update();
+        camera.m_actionHandler.DeleteUploadJob();
+    }
+    camera.SetCameraWindow(nullptr);
+    if (m_videoPane) {
+        m_videoPane->ReleaseCamera();
+    }
+}
+
+void CChildFrame::ForwardToVideoPane(wxCommandEvent& event) {
+    if (m_videoPane && m_videoPane->GetCaptureWnd()) {
+        wxCommandEvent command(wxEVT_MENU, event.GetId());
+        command.SetEventObject(this);
+        m_videoPane->GetEventHandler()->ProcessEvent(command);
+    }
+}
+
+// Everything that works on the settings stops around the sheet and runs again afterwards. The
+// folders compare exactly: on Linux a folder whose name differs only in case is another one.
+void CChildFrame::OnSettings(wxCommandEvent&) {
+    const auto& open = GetSettingsWindows().cameraSettings;
+    if (!open) {
         return;
     }
     CQuillmereDoc& camera = m_document.GetCamera();
-    if (camera.m_actionHandler.IsRunning()) {
+    CCaptureWnd* capture = GetCaptureWnd();
+    const bool wasRunning = capture && capture->IsRunning();
+    if (wasRunning) {
         camera.m_actionHandler.Stop();
     }
-    camera.SetCameraWindow(nullptr);
-    m_captureWnd->Destroy();
-    m_captureWnd = nullptr;
-}
-
-void CChildFrame::OnStartSupervision(wxCommandEvent&) {
-    m_document.GetCamera().m_actionHandler.Start();
-}
-
-void CChildFrame::OnStopSupervision(wxCommandEvent&) {
-    m_document.GetCamera().m_actionHandler.Stop();
-}
-
-void CChildFrame::OnCameraSettings(wxCommandEvent&) {
-    if (const auto& open = GetSettingsWindows().cameraSettings) {
-        open(m_document.GetCamera(), this);
+    m_listView->ControlWorkerThread(CImageListStandIn::kStopWorker);
+    const std::string oldFolder = camera.GetImageDir();
+    open(camera, this);
+    wxBusyCursor wait;
+    if (capture) {
+        capture->SetConfig(&camera.m_captureSettings);
     }
+    if (camera.GetImageDir() != oldFolder) {
+        camera.ScanImageFolder("", nullptr);
+        camera.NotifyViews(nullptr, 0, nullptr);
+    }
+    m_listView->ControlWorkerThread(CImageListStandIn::kStartWorker);
+    if (wasRunning) {
+        camera.m_actionHandler.Start();
+    }
+    m_videoPane->Refresh(true);
+}
+
+void CChildFrame::OnTogglePane(wxCommandEvent& event) {
+    wxWindow* window = event.GetId() == static_cast<int>(ID_VIEW_VIDEO_WINDOW)
+                           ? static_cast<wxWindow*>(m_videoPane)
+                           : m_playbackPane;
+    wxAuiPaneInfo& pane = m_dock.GetPane(window);
+    pane.Show(!pane.IsShown());
+    m_dock.Update();
+}
+
+void CChildFrame::OnSaveImage(wxCommandEvent& event) {
+    ForwardToVideoPane(event);
+}
+
+void CChildFrame::OnChangeView(wxCommandEvent&) {
+    m_tabStrip->SetActiveTab((m_tabStrip->GetActiveTab() + 1) % m_tabStrip->GetTabCount());
+}
+
+void CChildFrame::OnUpdateStart(wxUpdateUIEvent& event) {
+    CCaptureWnd* capture = GetCaptureWnd();
+    event.Check(m_document.GetCamera().m_actionHandler.IsRunning() != FALSE);
+    event.Enable(capture && capture->IsSourceOpen());
+}
+
+void CChildFrame::OnUpdateStop(wxUpdateUIEvent& event) {
+    event.Check(m_document.GetCamera().m_actionHandler.IsRunning() == FALSE);
+    event.Enable(true);
+}
+
+void CChildFrame::OnUpdateSaveImage(wxUpdateUIEvent& event) {
+    CCaptureWnd* capture = GetCaptureWnd();
+    event.Enable(capture && capture->IsSourceOpen());
+}
+
+void CChildFrame::OnUpdatePaneToggle(wxUpdateUIEvent& event) {
+    wxWindow* window = event.GetId() == static_cast<int>(ID_VIEW_VIDEO_WINDOW)
+                           ? static_cast<wxWindow*>(m_videoPane)
+                           : m_playbackPane;
+    event.Enable(true);
+    event.Check(m_dock.GetPane(window).IsShown());
 }
 
 LRESULT CChildFrame::OnCommandMessage(WPARAM wParam, LPARAM) {

@@ -1,23 +1,36 @@
 #pragma once
 
 #include "platform/gui/message_event.h"
+#include "shell/gui/video_pane_dlg.h"
 
+#include <wx/aui/framemanager.h>
 #include <wx/docmdi.h>
 
 class CCaptureWnd;
+class CImageListStandIn;
 class CQuillmereDocument;
+class CTabStripWnd;
 class wxMenu;
 
-// The window of one camera, a tab of the main frame. It hosts the camera's capture window and
-// answers the commands the capture window and the document send to it; supervision starts at
-// once, without a start delay.
+// The window of one camera inside the main frame: the video pane and the playback pane dock
+// around the tab strip of the camera's views. It routes the camera commands of the menu to the
+// panes, runs the settings round trip, and takes the camera's work down in order on closing.
 class CChildFrame : public wxDocMDIChildFrame {
 public:
+    static constexpr int kTabStripId = 4677;
+
     CChildFrame(CQuillmereDocument& document, wxView* view);
     ~CChildFrame() override;
 
-    CCaptureWnd* GetCaptureWnd() const { return m_captureWnd; }
-    // Stops the camera and takes the capture window down, before the camera goes.
+    // Tests host a capture window of their own (one with a test source).
+    static void SetCaptureWndFactory(CVideoPaneDlg::CaptureWndFactory factory);
+
+    CCaptureWnd* GetCaptureWnd() const;
+    CVideoPaneDlg* GetVideoPane() const { return m_videoPane; }
+    CTabStripWnd* GetTabStrip() const { return m_tabStrip; }
+    CImageListStandIn* GetListView() const { return m_listView; }
+    wxAuiManager& GetDockManager() { return m_dock; }
+    // Stops the camera and its work and takes the capture window down, before the camera goes.
     void ReleaseCamera();
 
     // Commands posted by the document (the settings of a new camera).
@@ -27,14 +40,32 @@ protected:
     bool TryBefore(wxEvent& event) override;
 
 private:
-    void OnStartSupervision(wxCommandEvent& event);
-    void OnStopSupervision(wxCommandEvent& event);
-    void OnCameraSettings(wxCommandEvent& event);
+    void CreatePanes();
+    void CreateTabs();
+    void OnFirstSize(wxSizeEvent& event);
+    void RestoreLayout();
+    void SaveLayout();
+    void ForwardToVideoPane(wxCommandEvent& event);
+    void OnSettings(wxCommandEvent& event);
+    void OnTogglePane(wxCommandEvent& event);
+    void OnSaveImage(wxCommandEvent& event);
+    void OnChangeView(wxCommandEvent& event);
+    void OnUpdateStart(wxUpdateUIEvent& event);
+    void OnUpdateStop(wxUpdateUIEvent& event);
+    void OnUpdateSaveImage(wxUpdateUIEvent& event);
+    void OnUpdatePaneToggle(wxUpdateUIEvent& event);
 
     qm::gui::WindowMessageTarget m_messages{*this};
     CQuillmereDocument& m_document;
-    CCaptureWnd* m_captureWnd = nullptr;
+    wxAuiManager m_dock;
+    wxWindow* m_playbackPane = nullptr;
+    CVideoPaneDlg* m_videoPane = nullptr;
+    CTabStripWnd* m_tabStrip = nullptr;
+    CImageListStandIn* m_listView = nullptr;
     wxMenu* m_fileMenu = nullptr;
+    std::string m_defaultLayout;
+    bool m_laidOut = false;
+    bool m_released = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -69,8 +69,9 @@ wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu) {
     manager.FileHistoryAddFilesToMenu(fileMenu);
 
     auto* supervision = new wxMenu;
-    supervision->Append(MenuIdOf(ID_START_SUPERVISION), "&Start Supervision\tF2");
-    supervision->Append(MenuIdOf(ID_MONITOR_STOP), "S&top Supervision\tF3");
+    supervision->AppendCheckItem(MenuIdOf(ID_START_SUPERVISION), "&Start Supervision\tF2");
+    supervision->AppendCheckItem(MenuIdOf(ID_MONITOR_STOP), "S&top Supervision\tF3");
+    supervision->Append(MenuIdOf(ID_SAVE_IMAGE), "Save &Image");
     supervision->AppendSeparator();
     supervision->Append(MenuIdOf(ID_START_ALL), "Start &All\tCtrl+F2");
     supervision->Append(MenuIdOf(ID_STOP_ALL), "Stop A&ll\tCtrl+F3");
@@ -78,7 +79,12 @@ wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu) {
     auto* bar = new wxMenuBar;
     bar->Append(fileMenu, "&Configuration");
     bar->Append(supervision, "&Supervision");
-    bar->Append(MakeViewMenu(), "&View");
+    wxMenu* view = MakeViewMenu();
+    view->AppendSeparator();
+    view->AppendCheckItem(MenuIdOf(ID_VIEW_VIDEO_WINDOW), "&Video Window");
+    view->AppendCheckItem(MenuIdOf(ID_VIEW_VIEW_WINDOW), "V&iew Window");
+    view->Append(MenuIdOf(ID_CHANGE_VIEW), "&Change View");
+    bar->Append(view, "&View");
     bar->Append(MakeToolsMenu(), "&Tools");
     bar->Append(MakeHelpMenu(false), "&Help");
     return bar;

@@ -1,0 +1,281 @@
+#include "shell/gui/video_pane_dlg.h"
+
+#include "engine/capture_settings.h"
+#include "engine/gui/capture_wnd.h"
+#include "engine/quillmere_doc.h"
+#include "platform/string_table.h"
+#include "shell/gui/main_frame.h"
+#include "shell/gui/pane_buttons.h"
+#include "shell/gui/shell_ids.h"
+
+#include <wx/aui/framemanager.h>
+#include <wx/display.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CVideoPaneDlg, wxPanel)
+    EVT_USER_MESSAGE(WM_COMMAND, CVideoPaneDlg::OnCommandMessage)
+    EVT_MENU(ID_START_SUPERVISION, CVideoPaneDlg::OnStartSupervision)
+    EVT_MENU(ID_MONITOR_STOP, CVideoPaneDlg::OnStopSupervision)
+    EVT_MENU(ID_SAVE_IMAGE, CVideoPaneDlg::OnSaveImage)
+    EVT_MENU(WxCommandId(ID_START_SUPERVISION), CVideoPaneDlg::OnStartSupervision)
+    EVT_MENU(WxCommandId(ID_MONITOR_STOP), CVideoPaneDlg::OnStopSupervision)
+    EVT_MENU(MenuIdOf(ID_DETACH_WINDOW), CVideoPaneDlg::OnDetachWindow)
+    EVT_MENU(MenuIdOf(ID_ALWAYS_ON_TOP), CVideoPaneDlg::OnAlwaysOnTop)
+    EVT_MENU(MenuIdOf(ID_SIZE_FULL), CVideoPaneDlg::OnSizeFull)
+    EVT_MENU(MenuIdOf(ID_SIZE_HALF), CVideoPaneDlg::OnSizeHalf)
+    EVT_MENU(MenuIdOf(ID_FULL_SCREEN), CVideoPaneDlg::OnFullScreen)
+    EVT_MENU(MenuIdOf(ID_OVERLAY), CVideoPaneDlg::OnOverlay)
+    EVT_SIZE(CVideoPaneDlg::OnSize)
+    EVT_RIGHT_DOWN(CVideoPaneDlg::OnRightDown)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    namespace {
+    constexpr int kButtonTopGap = 3;
+    constexpr int kButtonHeight = 22;
+    constexpr int kFloatCaptionExtra = 15;
+    constexpr int kFullScreenExtra = 25;
+
+    CCaptureWnd* MakePlainCaptureWnd(wxWindow * parent) {
+        return new CCaptureWnd(parent);
+    }
+} // namespace
+
+CVideoPaneDlg::CVideoPaneDlg(wxWindow* parent, const CaptureWndFactory& makeCaptureWnd)
+    : wxPanel(parent, wxID_ANY) {
+    m_captureWnd = (makeCaptureWnd ? makeCaptureWnd : MakePlainCaptureWnd)(this);
+    m_buttons = new CPaneButtons(
+        this, {{static_cast<int>(ID_SAVE_IMAGE), CPaneButtons::Glyph::Snapshot, false},
+               {static_cast<int>(ID_START_SUPERVISION), CPaneButtons::Glyph::Start, false},
+               {static_cast<int>(ID_MONITOR_STOP), CPaneButtons::Glyph::Stop, true}});
+    m_buttons->SetLitTest([this](int id) { return IsButtonLit(id); });
+    m_buttons->SetHoverHandler([](int id) {
+        if (CMainFrame* frame = CMainFrame::Get()) {
+            const UINT text = id == static_cast<int>(ID_SAVE_IMAGE)          ? IDS_SAVE_IMAGE_HINT
+                              : id == static_cast<int>(ID_START_SUPERVISION) ? IDS_START_HINT
+                              : id == static_cast<int>(ID_MONITOR_STOP)      ? IDS_STOP_HINT
+                                                                             : IDS_READY;
+            frame->SetStatusText(qm::LoadString(text));
+        }
+    });
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OnTimer(); }, kStartTimerId);
+    m_captureWnd->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) { OnRightDown(event); });
+}
+
+CVideoPaneDlg::~CVideoPaneDlg() {
+    m_startTimer.Stop();
+    m_messages.Release();
+}
+
+void CVideoPaneDlg::ReleaseCamera() {
+    m_startTimer.Stop();
+    m_startCountdown = 0;
+    m_messages.Release();
+    if (m_captureWnd) {
+        m_captureWnd->Destroy();
+        m_captureWnd = nullptr;
+    }
+}
+
+bool CVideoPaneDlg::IsMonitoring() const {
+    const CCaptureSettings* settings = m_captureWnd ? m_captureWnd->GetConfig() : nullptr;
+    return settings && settings->m_pDoc && settings->m_pDoc->m_actionHandler.IsRunning();
+}
+
+bool CVideoPaneDlg::IsButtonLit(int id) const {
+    const bool running = IsMonitoring();
+    if (id == static_cast<int>(ID_START_SUPERVISION)) {
+        return running || (m_startCountdown > 0 && m_startCountdown % 2 == 1);
+    }
+    return id == static_cast<int>(ID_MONITOR_STOP) && !running;
+}
+
+void CVideoPaneDlg::RepaintStartStop() {
+    m_buttons->RefreshButton(ID_START_SUPERVISION);
+    m_buttons->RefreshButton(ID_MONITOR_STOP);
+}
+
+void CVideoPaneDlg::StartNow() {
+    const CCaptureSettings* settings = m_captureWnd ? m_captureWnd->GetConfig() : nullptr;
+    if (settings && settings->m_pDoc) {
+        settings->m_pDoc->m_actionHandler.Start();
+    }
+    RepaintStartStop();
+}
+
+// A new Start during a count-down begins it again from the full delay.
+void CVideoPaneDlg::OnStartSupervision(wxCommandEvent&) {
+    const CCaptureSettings* settings = m_captureWnd ? m_captureWnd->GetConfig() : nullptr;
+    const int delay = settings ? settings->m_startDelay : 0;
+    if (delay > 0) {
+        m_startCountdown = 2 * delay;
+        m_startTimer.Start(kStartTickMs);
+        return;
+    }
+    StartNow();
+}
+
+void CVideoPaneDlg::OnTimer() {
+    const int before = m_startCountdown--;
+    if (before > 0) {
+        m_buttons->RefreshButton(ID_START_SUPERVISION);
+        return;
+    }
+    m_startCountdown = 0;
+    m_startTimer.Stop();
+    StartNow();
+}
+
+void CVideoPaneDlg::OnStopSupervision(wxCommandEvent&) {
+    m_startCountdown = 0;
+    m_startTimer.Stop();
+    const CCaptureSettings* settings = m_captureWnd ? m_captureWnd->GetConfig() : nullptr;
+    if (settings && settings->m_pDoc) {
+        settings->m_pDoc->m_actionHandler.Stop();
+    }
+    RepaintStartStop();
+}
+
+void CVideoPaneDlg::OnSaveImage(wxCommandEvent&) {
+    const CCaptureSettings* settings = m_captureWnd ? m_captureWnd->GetConfig() : nullptr;
+    if (!settings || !settings->m_pDoc || !m_captureWnd->IsSourceOpen()) {
+        return;
+    }
+    if (CImageEntry* record = m_captureWnd->NewImageEntry(EVT_SNAPSHOT, 0)) {
+        settings->m_pDoc->m_actionHandler.ProcessImage(record);
+    }
+}
+
+LRESULT CVideoPaneDlg::OnCommandMessage(WPARAM wParam, LPARAM) {
+    wxCommandEvent command(wxEVT_MENU, static_cast<int>(wParam));
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
+    return 0;
+}
+
+void CVideoPaneDlg::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    LayOut(GetClientSize());
+}
+
+// The video keeps the image's aspect ratio; a pane too low for the buttons gives the video the
+// whole height and leaves the buttons below the visible area.
+void CVideoPaneDlg::LayOut(const wxSize& client) {
+    if (!m_captureWnd || client.x <= 0 || client.y <= 0) {
+        return;
+    }
+    const int imageHeight = m_captureWnd->GetImageHeight();
+    const double aspect = imageHeight != 0
+                              ? static_cast<double>(m_captureWnd->GetImageWidth()) / imageHeight
+                              : kDefaultAspect;
+    const int row = client.y <= kButtonRowHeight ? 0 : kButtonRowHeight;
+    int width = client.x;
+    const int height = client.y - row;
+    if (height > 0 && static_cast<double>(width) / height > aspect) {
+        width = static_cast<int>(height * aspect);
+    }
+    const int videoHeight = static_cast<int>(width / aspect);
+    m_buttons->SetSize(m_buttons->GetPosition().x, videoHeight + kButtonTopGap,
+                       m_buttons->GetSize().x, kButtonHeight);
+    m_captureWnd->SetSize(0, 0, width, videoHeight);
+    m_captureWnd->Refresh();
+    Refresh(true);
+}
+
+void CVideoPaneDlg::OnRightDown(wxMouseEvent&) {
+    wxMenu menu;
+    menu.AppendCheckItem(MenuIdOf(ID_DETACH_WINDOW), qm::LoadString(IDS_MENU_DETACH_WINDOW));
+    menu.AppendCheckItem(MenuIdOf(ID_ALWAYS_ON_TOP), qm::LoadString(IDS_MENU_ALWAYS_ON_TOP));
+    menu.Append(MenuIdOf(ID_SIZE_FULL), qm::LoadString(IDS_MENU_SIZE_FULL));
+    menu.Append(MenuIdOf(ID_SIZE_HALF), qm::LoadString(IDS_MENU_SIZE_HALF));
+    menu.Append(MenuIdOf(ID_FULL_SCREEN), qm::LoadString(IDS_MENU_FULL_SCREEN));
+    const CCaptureSettings* settings = m_captureWnd ? m_captureWnd->GetConfig() : nullptr;
+    const bool directShow = settings && settings->m_sourceType == 2;
+    menu.AppendCheckItem(MenuIdOf(ID_OVERLAY),
+                         qm::LoadString(directShow ? IDS_DIRECTX_RENDERER : IDS_MENU_OVERLAY));
+    if (m_captureWnd) {
+        menu.Check(MenuIdOf(ID_OVERLAY), m_captureWnd->IsPreviewing() != FALSE);
+        menu.Enable(MenuIdOf(ID_OVERLAY), m_captureWnd->CanPreview() != FALSE);
+    }
+    const bool floating = m_dock && m_dock->GetPane(this).IsFloating();
+    menu.Check(MenuIdOf(ID_DETACH_WINDOW), floating);
+    menu.Enable(MenuIdOf(ID_ALWAYS_ON_TOP), floating);
+    menu.Check(MenuIdOf(ID_ALWAYS_ON_TOP),
+               floating && (wxGetTopLevelParent(this)->GetWindowStyle() & wxSTAY_ON_TOP));
+    PopupMenu(&menu);
+}
+
+void CVideoPaneDlg::OnDetachWindow(wxCommandEvent&) {
+    if (!m_dock) {
+        return;
+    }
+    wxAuiPaneInfo& pane = m_dock->GetPane(this);
+    if (pane.IsFloating()) {
+        pane.Dock();
+    } else {
+        pane.Float();
+    }
+    m_dock->Update();
+}
+
+void CVideoPaneDlg::OnAlwaysOnTop(wxCommandEvent&) {
+    wxWindow* top = wxGetTopLevelParent(this);
+    if (!top) {
+        return;
+    }
+    top->SetWindowStyle(top->GetWindowStyle() ^ wxSTAY_ON_TOP);
+    top->Show();
+}
+
+void CVideoPaneDlg::FloatAtImageSize(int divisor) {
+    if (!m_dock || !m_captureWnd) {
+        return;
+    }
+    wxAuiPaneInfo& pane = m_dock->GetPane(this);
+    pane.Float();
+    const int width = m_captureWnd->GetImageWidth() / divisor;
+    const int height = m_captureWnd->GetImageHeight() / divisor + kButtonRowHeight;
+    pane.FloatingSize(width, height + kFloatCaptionExtra);
+    m_dock->Update();
+    if (wxWindow* frame = wxGetTopLevelParent(this)) {
+        frame->SetClientSize(width, height);
+    }
+    m_captureWnd->Refresh();
+}
+
+void CVideoPaneDlg::OnSizeFull(wxCommandEvent&) {
+    FloatAtImageSize(1);
+}
+
+void CVideoPaneDlg::OnSizeHalf(wxCommandEvent&) {
+    FloatAtImageSize(2);
+}
+
+void CVideoPaneDlg::OnFullScreen(wxCommandEvent&) {
+    if (!m_dock) {
+        return;
+    }
+    wxAuiPaneInfo& pane = m_dock->GetPane(this);
+    pane.Float();
+    m_dock->Update();
+    wxWindow* frame = wxGetTopLevelParent(this);
+    if (!frame) {
+        return;
+    }
+    frame->SetWindowStyle(frame->GetWindowStyle() | wxSTAY_ON_TOP);
+    const int display = wxDisplay::GetFromWindow(frame);
+    const wxRect screen = wxDisplay(static_cast<unsigned>(display < 0 ? 0 : display)).GetGeometry();
+    frame->SetClientSize(screen.width, screen.height + kFullScreenExtra);
+    // The client area, not the frame, starts at the screen's corner.
+    frame->Move(screen.GetTopLeft() - (frame->ClientToScreen({0, 0}) - frame->GetScreenPosition()));
+}
+
+void CVideoPaneDlg::OnOverlay(wxCommandEvent&) {
+    if (m_captureWnd) {
+        wxBusyCursor wait;
+        m_captureWnd->SetPreview(m_captureWnd->IsPreviewing() ? FALSE : TRUE);
+    }
+}
