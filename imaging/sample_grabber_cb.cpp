@@ -1,6 +1,8 @@
 #include "imaging/sample_grabber_cb.h"
 
 #include "imaging/image_source.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
 #include "platform/tick_clock.h"
 
 #include <cstring>
@@ -33,6 +35,17 @@ bool CSampleGrabberCB::TakeFrame(std::vector<BYTE>& frame, BITMAPINFOHEADER& hea
     header = m_pendingHeader;
     m_pending = false;
     return true;
+}
+
+bool CSampleGrabberCB::TakeDelivery(std::vector<BYTE>& frame, BITMAPINFOHEADER& header,
+                                    std::string& errorText) {
+    if (std::optional<std::string> error = TakeStreamError()) {
+        errorText = *error;
+    }
+    if (TakeUnconvertible()) {
+        errorText = qm::LoadString(IDS_DRIVER_CANNOT_SAVE_IMAGES);
+    }
+    return TakeFrame(frame, header);
 }
 
 bool CSampleGrabberCB::TakeUnconvertible() {

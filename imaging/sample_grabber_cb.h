@@ -29,6 +29,9 @@ public:
     bool TakeUnconvertible();
     // The error text of a stream that ended, once.
     std::optional<std::string> TakeStreamError();
+    // On the GUI thread, what a source's OnFileReady takes: a stream's end or an unconvertible
+    // frame becomes errorText, then the pending frame is taken as TakeFrame does.
+    bool TakeDelivery(std::vector<BYTE>& frame, BITMAPINFOHEADER& header, std::string& errorText);
 
     // On the streaming thread: copies the sample unless one is pending or the device settles.
     long BufferCB(double sampleTime, const BYTE* buffer, long length);

@@ -146,14 +146,8 @@ CImage* CVfwSource::RequestFrame(CImageSourceClient*) {
 }
 
 void CVfwSource::OnFileReady() {
-    if (std::optional<std::string> error = m_grabber.TakeStreamError()) {
-        m_errorText = *error;
-    }
-    if (m_grabber.TakeUnconvertible()) {
-        m_errorText = qm::LoadString(IDS_DRIVER_CANNOT_SAVE_IMAGES);
-    }
     BITMAPINFOHEADER header{};
-    if (!m_grabber.TakeFrame(m_frame, header)) {
+    if (!m_grabber.TakeDelivery(m_frame, header, m_errorText)) {
         return;
     }
     SetFrameFormat(&header, sizeof(header));
