@@ -262,7 +262,9 @@ void LiveJpegOfARunningCameraAgainstLighttpd(benchmark::State& state) {
         CHttpServerSettings settings;
         settings.root = (folder / "root").string();
         settings.port = 0;
-        CHttpServer server(settings, &cameras);
+        // wrk's connections all come from one loopback address.
+        CHttpServer server(settings, &cameras,
+                           CHttpServerLimits{.connectionsPerAddress = kConnections});
         StandInSource source;
         FrameTimer timer(source, *window);
         if (!server.Start()) {
