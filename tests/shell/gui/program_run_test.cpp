@@ -46,6 +46,7 @@ public:
     }
 
     void Signal(int signal) const { kill(m_pid, signal); }
+    pid_t Pid() const { return m_pid; }
     void Kill() {
         Signal(SIGKILL);
         waitpid(m_pid, nullptr, 0);
@@ -87,8 +88,12 @@ std::string RunTool(const std::vector<std::string>& arguments) {
 }
 
 // Visible top-level windows titled like the main frame.
-bool MainWindowVisible() {
-    return !RunTool({"xdotool", "search", "--onlyvisible", "--name", "^Quillmere"}).empty();
+// Only this program's windows count: other tests may show a Quillmere of their own on the same
+// display at the same time.
+bool MainWindowVisible(const Program& program) {
+    return !RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid()),
+                     "--name", "^Quillmere"})
+                .empty();
 }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
@@ -156,12 +161,12 @@ TEST_F(ProgramRun, WithoutTrayALaterStartShowsTheHiddenFirstAndEndsAKilledFirstB
     Program first({"/a"});
     ASSERT_TRUE(WaitFor(
         [] { return std::filesystem::exists(CSingleInstance::DefaultFolder() / "socket"); }, 60s));
-    std::this_thread::sleep_for(1s);
-    EXPECT_FALSE(MainWindowVisible());
+    // On a loaded machine the frame may still be on its way to hiding when the socket appears.
+    EXPECT_TRUE(WaitFor([&] { return !MainWindowVisible(first); }, 10s));
 
     Program second({"/a"});
     EXPECT_TRUE(second.WaitEnd(30s).has_value()) << "the second start hands over and ends";
-    EXPECT_TRUE(WaitFor(MainWindowVisible, 10s)) << "the first shows itself";
+    EXPECT_TRUE(WaitFor([&] { return MainWindowVisible(first); }, 10s)) << "the first shows itself";
 
     Program third({"/a", "/s"});
     EXPECT_FALSE(third.WaitEnd(5s).has_value()) << "a visible first lets a second instance run";
