@@ -8,19 +8,15 @@
 
 #include "imaging/image.h"
 #include "platform/dispatch_queue.h"
+#include "support/lighttpd_peer.h"
 
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
+#include <memory>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -32,32 +28,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr auto kShortestFrameInterval = 67ms;
-
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
-bool Answers(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return connected;
-}
 
 // Two pictures by ImageMagick and lighttpd serving "cam.jpg", which Publish swaps by rename.
 class Site {
@@ -73,28 +43,12 @@ public:
                         .c_str());
         fs::create_directory(m_folder / "www");
         Publish(0);
-        m_port = FreePort();
-        std::string config = (m_folder / "lighttpd.conf").string();
-        std::ofstream(config) << "server.document-root = \"" << (m_folder / "www").string()
-                              << "\"\nserver.bind = \"127.0.0.1\"\nserver.port = " << m_port
-                              << "\nmimetype.assign = (\".jpg\" => \"image/jpeg\")\n"
-                              // The picture changes by rename many times a second.
-                              << "server.stat-cache-engine = \"disable\"\n";
-        std::string program = "/usr/sbin/lighttpd";
-        char* argv[] = {program.data(), const_cast<char*>("-D"), const_cast<char*>("-f"),
-                        config.data(), nullptr};
-        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
-            m_pid = -1;
-        }
-        for (int attempt = 0; attempt < 200 && !Answers(m_port); ++attempt) {
-            std::this_thread::sleep_for(50ms);
-        }
+        // The picture changes by rename many times a second.
+        m_server = std::make_unique<qm::test::LighttpdPeer>(
+            (m_folder / "www").string(), "server.stat-cache-engine = \"disable\"");
     }
     ~Site() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
+        m_server.reset();
         fs::remove_all(m_folder);
     }
 
@@ -105,12 +59,11 @@ public:
         fs::rename(next, m_folder / "www/cam.jpg");
     }
     std::string Picture(int which) const { return (m_folder / (which ? "b.jpg" : "a.jpg")); }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/cam.jpg"; }
+    std::string Url() const { return m_server->Url("/cam.jpg"); }
 
 private:
     fs::path m_folder;
-    pid_t m_pid = -1;
-    int m_port = 0;
+    std::unique_ptr<qm::test::LighttpdPeer> m_server;
 };
 
 Site& TheSite() {
