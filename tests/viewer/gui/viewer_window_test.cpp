@@ -219,10 +219,13 @@ TEST_F(ViewerWindow, ServerThatIsGoneShowsTheErrorText) {
 }
 
 TEST_F(ViewerWindow, ServerWithPathOrLoginIsNotAsked) {
+    Doc()->rate = 99;
     for (const char* server : {"h@evil", "h/x"}) {
         Doc()->server = server;
+        // A failed fetch of the previous server may still be queued: wait past it.
+        int before = View()->GetFailureCount();
         View()->OnInitialUpdate();
-        ASSERT_TRUE(RunUntil([this] { return View()->GetFailureCount() >= 1; }));
+        ASSERT_TRUE(RunUntil([&] { return View()->GetFailureCount() >= before + 2; }));
         EXPECT_EQ(View()->GetStatusText(), qm::LoadString(IDS_BAD_SERVER));
     }
 }
