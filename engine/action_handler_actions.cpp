@@ -2,6 +2,7 @@
 #include "engine/app_services.h"
 #include "engine/error_log.h"
 #include "engine/keyword_expansion.h"
+#include "engine/program_arguments.h"
 #include "engine/quillmere_doc.h"
 #include "platform/child_process.h"
 #include "platform/string_ids.h"
@@ -12,33 +13,6 @@ namespace {
 
 bool IsActionEvent(int eventType) {
     return eventType == EVT_TRIGGER || eventType == EVT_INACTIVITY || eventType == EVT_MOTION;
-}
-
-// Splits at blanks outside double quotes; the quotes only group and are dropped.
-std::vector<std::string> SplitArguments(const std::string& text) {
-    std::vector<std::string> arguments;
-    std::string current;
-    bool quoted = false;
-    bool inArgument = false;
-    for (char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-            inArgument = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (inArgument) {
-                arguments.push_back(current);
-                current.clear();
-                inArgument = false;
-            }
-        } else {
-            current += c;
-            inArgument = true;
-        }
-    }
-    if (inArgument) {
-        arguments.push_back(current);
-    }
-    return arguments;
 }
 
 } // namespace
@@ -121,10 +95,8 @@ int CActionHandler::RunProgram(CImageEntry* record) {
 
     // Keyword values become whole arguments: no shell sees them, and no blank, quote or ";" in
     // a picture's title can split or extend the command.
-    std::vector<std::string> arguments{ExpandKeywords(m_pDoc, settings.m_program, record)};
-    for (const std::string& argument : SplitArguments(settings.m_commandLine)) {
-        arguments.push_back(ExpandKeywords(m_pDoc, argument, record));
-    }
+    const std::vector<std::string> arguments =
+        BuildProgramArguments(m_pDoc, settings.m_program, settings.m_commandLine, record);
     if (arguments.front().empty() || !qm::StartDetachedProcess(arguments)) {
         WriteErrorLog(qm::FormatString(IDS_PROGRAM_FAILED, settings.m_program.c_str()));
         return 1;
