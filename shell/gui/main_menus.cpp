@@ -62,7 +62,9 @@ wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu) {
     fileMenu->Append(wxID_SAVEAS, "Save &As...");
     fileMenu->Append(MenuIdOf(ID_CAMERA_SETTINGS), "Se&ttings...");
     fileMenu->AppendSeparator();
-    fileMenu->Append(wxID_PRINT_SETUP, "P&rint Setup...");
+    fileMenu->Append(MenuIdOf(ID_FILE_PRINT), "&Print...\tCtrl+P");
+    fileMenu->Append(MenuIdOf(ID_FILE_PRINT_PREVIEW), "Print Pre&view");
+    fileMenu->Append(MenuIdOf(ID_FILE_PRINT_SETUP), "P&rint Setup...");
     fileMenu->AppendSeparator();
     fileMenu->Append(wxID_EXIT, "E&xit");
     manager.FileHistoryUseMenu(fileMenu);
@@ -76,8 +78,17 @@ wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu) {
     supervision->Append(MenuIdOf(ID_START_ALL), "Start &All\tCtrl+F2");
     supervision->Append(MenuIdOf(ID_STOP_ALL), "Stop A&ll\tCtrl+F3");
 
+    auto* edit = new wxMenu;
+    edit->Append(MenuIdOf(ID_EDIT_COPY), "&Copy\tCtrl+C");
+    edit->Append(MenuIdOf(ID_EDIT_DELETE), "&Delete\tDel");
+    edit->Append(MenuIdOf(ID_EDIT_SELECT_ALL), "Select &All\tCtrl+A");
+    edit->AppendSeparator();
+    edit->Append(MenuIdOf(ID_CREATE_AVI), "C&reate AVI");
+    edit->Append(MenuIdOf(ID_FILE_OPEN_SELECTED), "&Open\tCtrl+Enter");
+
     auto* bar = new wxMenuBar;
     bar->Append(fileMenu, "&Configuration");
+    bar->Append(edit, "&Edit");
     bar->Append(supervision, "&Supervision");
     wxMenu* view = MakeViewMenu();
     view->AppendSeparator();
