@@ -187,9 +187,9 @@ void CPrintConfigDlg::BuildControls() {
     m_sheetPicture = new wxPanel(this, 1073, wxDefaultPosition, wxSize(kSheetSide, kSheetSide));
     m_sheetPicture->SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_sheetPicture->Bind(wxEVT_PAINT, &CPrintConfigDlg::OnPaintSheet, this);
-    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION}) {
-        m_sheetPicture->Bind(type, &CPrintConfigDlg::OnSheetMouse, this);
-    }
+    m_sheetPicture->Bind(wxEVT_LEFT_DOWN, &CPrintConfigDlg::OnSheetMouse, this);
+    m_sheetPicture->Bind(wxEVT_LEFT_UP, &CPrintConfigDlg::OnSheetMouse, this);
+    m_sheetPicture->Bind(wxEVT_MOTION, &CPrintConfigDlg::OnSheetMouse, this);
     middle->Add(m_sheetPicture, 0, wxALL, 4);
 
     auto* fields = new wxFlexGridSizer(2, 4, 6);

@@ -167,8 +167,7 @@ CQMListView::CQMListView(CQuillmereDocument& document)
 CQMListView::~CQMListView() {
     ControlWorkerThread(kStopWorker);
     if (m_list) {
-        m_list->m_view = nullptr;
-        m_list->ReleaseHandle();
+        m_list->DetachView();
         m_list = nullptr;
     }
     m_camera.RemoveView(this);

@@ -26,7 +26,11 @@ public:
     ~CQMListCtrl() override;
 
     HWND GetSafeHwnd() const { return m_messages.GetSafeHwnd(); }
-    void ReleaseHandle() { m_messages.Release(); }
+    // The view goes before its window: the window answers nothing more.
+    void DetachView() {
+        m_view = nullptr;
+        m_messages.Release();
+    }
 
 protected:
     wxString OnGetItemText(long item, long column) const override;
