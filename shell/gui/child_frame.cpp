@@ -3,9 +3,9 @@
 #include "engine/gui/capture_wnd.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
-#include "shell/gui/image_list_stand_in.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
+#include "shell/gui/qm_list_view.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/settings_windows.h"
 #include "shell/gui/shell_ids.h"
@@ -85,7 +85,7 @@ CChildFrame::CChildFrame(CQuillmereDocument& document, wxView* view)
     if (wxDocManager* manager = document.GetDocumentManager()) {
         SetMenuBar(MakeCameraMenuBar(*manager, m_fileMenu));
     }
-    m_listView->ControlWorkerThread(CImageListStandIn::kStartWorker);
+    m_listView->ControlWorkerThread(CQMListView::kStartWorker);
 }
 
 CChildFrame::~CChildFrame() {
@@ -128,13 +128,12 @@ void CChildFrame::CreatePanes() {
 
 void CChildFrame::CreateTabs() {
     m_tabStrip = new CTabStripWnd(this, kTabStripId);
-    CQuillmereDoc& camera = m_document.GetCamera();
-    m_tabStrip->AddTab(qm::LoadString(IDS_LIST_VIEW_TAB),
-                       [this, &camera](wxWindow* parent, int id) {
-                           m_listView = new CImageListStandIn(parent, id, camera);
-                           m_listView->SetVideoPane(m_videoPane->GetSafeHwnd());
-                           return m_listView;
-                       });
+    m_tabStrip->AddTab(qm::LoadString(IDS_LIST_VIEW_TAB), [this](wxWindow* parent, int id) {
+        m_listView = new CQMListView(m_document);
+        m_listView->SetFrame(this);
+        m_listView->SetVideoPane(m_videoPane->GetSafeHwnd());
+        return m_listView->CreateListCtrl(parent, id);
+    });
     m_tabStrip->AddTab(qm::LoadString(IDS_TIME_VIEW_TAB), MakePlaceholderView);
     m_tabStrip->AddTab(qm::LoadString(IDS_HTML_VIEW_TAB), MakePlaceholderView);
     m_dock.AddPane(m_tabStrip, wxAuiPaneInfo().Name("Tabs").CenterPane().PaneBorder(false));
@@ -195,6 +194,11 @@ void CChildFrame::SaveLayout() {
 
 bool CChildFrame::TryBefore(wxEvent& event) {
     TakeCommandAlias(event);
+    // The list view takes its commands while its tab is shown.
+    if (m_listView && m_listView->GetListCtrl() && m_listView->GetListCtrl()->IsShown() &&
+        m_listView->TakeCommand(event)) {
+        return true;
+    }
     return wxDocMDIChildFrame::TryBefore(event);
 }
 
@@ -213,7 +217,7 @@ void CChildFrame::ReleaseCamera() {
     CQuillmereDoc& camera = m_document.GetCamera();
     camera.m_actionHandler.Stop();
     if (m_listView) {
-        m_listView->ControlWorkerThread(CImageListStandIn::kStopWorker);
+        m_listView->ControlWorkerThread(CQMListView::kStopWorker);
     }
     camera.m_actionHandler.JoinMailThread();
     if (camera.m_actionHandler.GetUploadJob()) {
@@ -254,7 +258,7 @@ void CChildFrame::OnSettings(wxCommandEvent&) {
     if (wasRunning) {
         camera.m_actionHandler.Stop();
     }
-    m_listView->ControlWorkerThread(CImageListStandIn::kStopWorker);
+    m_listView->ControlWorkerThread(CQMListView::kStopWorker);
     const std::string oldFolder = camera.GetImageDir();
     open(camera, this);
     wxBusyCursor wait;
@@ -265,7 +269,7 @@ void CChildFrame::OnSettings(wxCommandEvent&) {
         camera.ScanImageFolder("", nullptr);
         camera.NotifyViews(nullptr, 0, nullptr);
     }
-    m_listView->ControlWorkerThread(CImageListStandIn::kStartWorker);
+    m_listView->ControlWorkerThread(CQMListView::kStartWorker);
     if (wasRunning) {
         camera.m_actionHandler.Start();
     }

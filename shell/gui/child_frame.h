@@ -7,7 +7,7 @@
 #include <wx/docmdi.h>
 
 class CCaptureWnd;
-class CImageListStandIn;
+class CQMListView;
 class CQuillmereDocument;
 class CTabStripWnd;
 class wxMenu;
@@ -28,7 +28,7 @@ public:
     CCaptureWnd* GetCaptureWnd() const;
     CVideoPaneDlg* GetVideoPane() const { return m_videoPane; }
     CTabStripWnd* GetTabStrip() const { return m_tabStrip; }
-    CImageListStandIn* GetListView() const { return m_listView; }
+    CQMListView* GetListView() const { return m_listView; }
     wxAuiManager& GetDockManager() { return m_dock; }
     // Stops the camera and its work and takes the capture window down, before the camera goes.
     void ReleaseCamera();
@@ -61,7 +61,7 @@ private:
     wxWindow* m_playbackPane = nullptr;
     CVideoPaneDlg* m_videoPane = nullptr;
     CTabStripWnd* m_tabStrip = nullptr;
-    CImageListStandIn* m_listView = nullptr;
+    CQMListView* m_listView = nullptr;
     wxMenu* m_fileMenu = nullptr;
     std::string m_defaultLayout;
     bool m_laidOut = false;

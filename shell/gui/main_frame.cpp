@@ -167,9 +167,9 @@ void CMainFrame::CreateBars() {
     AddTool(m_mainToolBar, MenuIdOf(ID_CAMERA_SETTINGS), wxART_REPORT_VIEW,
             IDS_MENU_CAMERA_SETTINGS);
     m_mainToolBar->AddSeparator();
-    AddTool(m_mainToolBar, wxID_COPY, wxART_COPY, IDS_MENU_COPY);
+    AddTool(m_mainToolBar, MenuIdOf(ID_EDIT_COPY), wxART_COPY, IDS_MENU_COPY);
     m_mainToolBar->AddSeparator();
-    AddTool(m_mainToolBar, wxID_PRINT, wxART_PRINT, IDS_MENU_PRINT);
+    AddTool(m_mainToolBar, MenuIdOf(ID_FILE_PRINT), wxART_PRINT, IDS_MENU_PRINT);
     m_mainToolBar->AddSeparator();
     AddTool(m_mainToolBar, wxID_ABOUT, wxART_HELP, IDS_MENU_ABOUT);
     m_mainToolBar->Realize();
