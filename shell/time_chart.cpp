@@ -220,12 +220,23 @@ int ChartTextUnit(int areaHeight) {
     return unit < 30 ? 15 : unit;
 }
 
+ChartRect ChartScreenArea(int clientWidth, int clientHeight) {
+    return {0, 0, std::max(clientWidth, kMinimumChartWidth),
+            std::max(clientHeight, kMinimumChartHeight)};
+}
+
+int ChartAreaTextUnit(const ChartRect& area) {
+    return ChartTextUnit(area.Height() - 2 * kAreaMargin);
+}
+
+ChartRect ChartInArea(const ChartRect& area) {
+    const int unit = ChartAreaTextUnit(area);
+    return {area.left + kAreaMargin + unit, area.top + kAreaMargin, area.right - kAreaMargin - unit,
+            area.bottom - kAreaMargin - 2 * unit};
+}
+
 ChartRect ChartRectangle(int clientWidth, int clientHeight) {
-    const ChartRect area{kAreaMargin, kAreaMargin,
-                         std::max(clientWidth, kMinimumChartWidth) - kAreaMargin,
-                         std::max(clientHeight, kMinimumChartHeight) - kAreaMargin};
-    const int unit = ChartTextUnit(area.Height());
-    return {area.left + unit, area.top, area.right - unit, area.bottom - 2 * unit};
+    return ChartInArea(ChartScreenArea(clientWidth, clientHeight));
 }
 
 ChartRect FitPrintArea(const ChartRect& page, int screenWidth, int screenHeight) {

@@ -45,7 +45,14 @@ std::string FormatChartTime(const std::string& format, std::time_t time);
 
 // Text unit of a drawing area of that height: its thirtieth, 15 when that is below 30.
 int ChartTextUnit(int areaHeight);
-// The plotting rectangle of a client area, which counts as at least 500 by 200.
+// The plotting rectangle of a drawing area: 20 pixels in from its edges, less a text unit on
+// the left and right and two below for the labels.
+ChartRect ChartInArea(const ChartRect& area);
+// The text unit of a drawing area.
+int ChartAreaTextUnit(const ChartRect& area);
+// The drawing area of a client area, which counts as at least 500 by 200.
+ChartRect ChartScreenArea(int clientWidth, int clientHeight);
+// The plotting rectangle of a client area.
 ChartRect ChartRectangle(int clientWidth, int clientHeight);
 // The drawing area of a printed page: the page reduced to the screen area's proportions and
 // centred in it.

@@ -6,6 +6,7 @@
 #include "shell/gui/image_list_stand_in.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
+#include "shell/gui/qm_time_view.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/settings_windows.h"
 #include "shell/gui/shell_ids.h"
@@ -135,7 +136,11 @@ void CChildFrame::CreateTabs() {
                            m_listView->SetVideoPane(m_videoPane->GetSafeHwnd());
                            return m_listView;
                        });
-    m_tabStrip->AddTab(qm::LoadString(IDS_TIME_VIEW_TAB), MakePlaceholderView);
+    m_tabStrip->AddTab(qm::LoadString(IDS_TIME_VIEW_TAB), [&camera](wxWindow* parent, int id) {
+        auto* view = new CQMTimeView(parent, id, camera);
+        view->OnInitialUpdate();
+        return view;
+    });
     m_tabStrip->AddTab(qm::LoadString(IDS_HTML_VIEW_TAB), MakePlaceholderView);
     m_dock.AddPane(m_tabStrip, wxAuiPaneInfo().Name("Tabs").CenterPane().PaneBorder(false));
 }
