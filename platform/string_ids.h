@@ -172,6 +172,7 @@ constexpr UINT IDS_IMAGE_COUNT = 2067; // %d selected, %d in all
 constexpr UINT IDS_LEGEND_MOTION = 2090;
 constexpr UINT IDS_LEGEND_TIMER = 2091;
 constexpr UINT IDS_LEGEND_TRIGGER = 2092;
+constexpr UINT IDS_CANNOT_OPEN_ADDRESS = 40260; // %s the address
 constexpr UINT IDS_DIRECTX_RENDERER = 3018;
 constexpr UINT IDS_SAVE_IMAGE_HINT = 32777;
 constexpr UINT IDS_START_HINT = 32778;

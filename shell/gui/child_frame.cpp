@@ -6,6 +6,7 @@
 #include "shell/gui/image_list_stand_in.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
+#include "shell/gui/qm_html_view.h"
 #include "shell/gui/qm_time_view.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/settings_windows.h"
@@ -52,16 +53,6 @@ wxEND_EVENT_TABLE()
         return wxString::FromUTF8(qm::LoadString(id));
     }
 
-    // The tabs of the views that are not part of this version yet.
-    wxWindow* MakePlaceholderView(wxWindow * parent, int id) {
-        auto* view = new wxPanel(parent, id);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(new wxStaticText(view, wxID_ANY,
-                                    wxString::FromUTF8(qm::LoadString(IDS_NOT_AVAILABLE_YET))),
-                   0, wxALL, 12);
-        view->SetSizer(sizer);
-        return view;
-    }
 } // namespace
 
 void CChildFrame::SetCaptureWndFactory(CVideoPaneDlg::CaptureWndFactory factory) {
@@ -141,7 +132,11 @@ void CChildFrame::CreateTabs() {
         view->OnInitialUpdate();
         return view;
     });
-    m_tabStrip->AddTab(qm::LoadString(IDS_HTML_VIEW_TAB), MakePlaceholderView);
+    m_tabStrip->AddTab(qm::LoadString(IDS_HTML_VIEW_TAB), [&camera](wxWindow* parent, int id) {
+        auto* view = new CQMHtmlView(parent, id, camera);
+        view->OnInitialUpdate();
+        return view;
+    });
     m_dock.AddPane(m_tabStrip, wxAuiPaneInfo().Name("Tabs").CenterPane().PaneBorder(false));
 }
 
