@@ -5,7 +5,9 @@
 #include "platform/string_table.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
+#include "shell/gui/qm_html_view.h"
 #include "shell/gui/qm_list_view.h"
+#include "shell/gui/qm_time_view.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/settings_windows.h"
 #include "shell/gui/shell_ids.h"
@@ -51,16 +53,6 @@ wxEND_EVENT_TABLE()
         return wxString::FromUTF8(qm::LoadString(id));
     }
 
-    // The tabs of the views that are not part of this version yet.
-    wxWindow* MakePlaceholderView(wxWindow * parent, int id) {
-        auto* view = new wxPanel(parent, id);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(new wxStaticText(view, wxID_ANY,
-                                    wxString::FromUTF8(qm::LoadString(IDS_NOT_AVAILABLE_YET))),
-                   0, wxALL, 12);
-        view->SetSizer(sizer);
-        return view;
-    }
 } // namespace
 
 void CChildFrame::SetCaptureWndFactory(CVideoPaneDlg::CaptureWndFactory factory) {
@@ -128,14 +120,23 @@ void CChildFrame::CreatePanes() {
 
 void CChildFrame::CreateTabs() {
     m_tabStrip = new CTabStripWnd(this, kTabStripId);
+    CQuillmereDoc& camera = m_document.GetCamera();
     m_tabStrip->AddTab(qm::LoadString(IDS_LIST_VIEW_TAB), [this](wxWindow* parent, int id) {
         m_listView = new CQMListView(m_document);
         m_listView->SetFrame(this);
         m_listView->SetVideoPane(m_videoPane->GetSafeHwnd());
         return m_listView->CreateListCtrl(parent, id);
     });
-    m_tabStrip->AddTab(qm::LoadString(IDS_TIME_VIEW_TAB), MakePlaceholderView);
-    m_tabStrip->AddTab(qm::LoadString(IDS_HTML_VIEW_TAB), MakePlaceholderView);
+    m_tabStrip->AddTab(qm::LoadString(IDS_TIME_VIEW_TAB), [&camera](wxWindow* parent, int id) {
+        auto* view = new CQMTimeView(parent, id, camera);
+        view->OnInitialUpdate();
+        return view;
+    });
+    m_tabStrip->AddTab(qm::LoadString(IDS_HTML_VIEW_TAB), [&camera](wxWindow* parent, int id) {
+        auto* view = new CQMHtmlView(parent, id, camera);
+        view->OnInitialUpdate();
+        return view;
+    });
     m_dock.AddPane(m_tabStrip, wxAuiPaneInfo().Name("Tabs").CenterPane().PaneBorder(false));
 }
 
