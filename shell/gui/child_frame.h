@@ -8,6 +8,7 @@
 
 class CCaptureWnd;
 class CImageListStandIn;
+class CPlaybackDlg;
 class CQuillmereDocument;
 class CTabStripWnd;
 class wxMenu;
@@ -27,6 +28,7 @@ public:
 
     CCaptureWnd* GetCaptureWnd() const;
     CVideoPaneDlg* GetVideoPane() const { return m_videoPane; }
+    CPlaybackDlg* GetPlaybackPane() const { return m_playbackPane; }
     CTabStripWnd* GetTabStrip() const { return m_tabStrip; }
     CImageListStandIn* GetListView() const { return m_listView; }
     wxAuiManager& GetDockManager() { return m_dock; }
@@ -46,6 +48,12 @@ private:
     void RestoreLayout();
     void SaveLayout();
     void ForwardToVideoPane(wxCommandEvent& event);
+    void ForwardToPlaybackPane(wxCommandEvent& event);
+    void OnOpenConfigWindow(wxCommandEvent& event);
+    // The main frame shows this camera's upload state and the menu of its active view.
+    void OnActivated();
+    void OnUpdatePlaybackStop(wxUpdateUIEvent& event);
+    void OnUpdatePlaybackPlay(wxUpdateUIEvent& event);
     void OnSettings(wxCommandEvent& event);
     void OnTogglePane(wxCommandEvent& event);
     void OnSaveImage(wxCommandEvent& event);
@@ -58,7 +66,7 @@ private:
     qm::gui::WindowMessageTarget m_messages{*this};
     CQuillmereDocument& m_document;
     wxAuiManager m_dock;
-    wxWindow* m_playbackPane = nullptr;
+    CPlaybackDlg* m_playbackPane = nullptr;
     CVideoPaneDlg* m_videoPane = nullptr;
     CTabStripWnd* m_tabStrip = nullptr;
     CImageListStandIn* m_listView = nullptr;
