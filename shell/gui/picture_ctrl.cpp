@@ -129,31 +129,35 @@ BOOL CPictureCtrl::ShowRecord(CImageEntry* record) {
     return TRUE;
 }
 
+// A recording of ours, or a sound file; the sound plays through the program's one player.
 int CPictureCtrl::PlayFile(const std::string& path) {
     m_clip = std::make_unique<CAviReader>();
+    m_nextFrame = 0;
+    m_clipLength = 0;
     if (!m_clip->Open(path)) {
         m_clip.reset();
-        return kCannotOpen;
-    }
-    m_audioOnly = m_clip->HasVideo() ? FALSE : TRUE;
-    m_nextFrame = 0;
-    m_clipLength = m_clip->HasVideo() ? m_clip->GetFrameTime(m_clip->GetFrameCount()) : 0;
-    if (m_clip->HasAudio()) {
-        const WAVEFORMATEX& format = m_clip->GetAudioFormat();
-        const std::vector<BYTE> samples = m_clip->ReadAudio();
-        m_clipLength = std::max<std::uint64_t>(
-            m_clipLength, format.nAvgBytesPerSec ? static_cast<std::uint64_t>(samples.size()) *
-                                                       1000 / format.nAvgBytesPerSec
-                                                 : 0);
-        m_clipSound =
-            qm::PlayWaveSamples(format, std::vector<char>(samples.begin(), samples.end()));
-        if (!m_clipSound && m_audioOnly) {
+        m_audioOnly = TRUE;
+        m_clipSound = qm::PlayWaveFile(path);
+        if (!m_clipSound) {
+            return kCannotOpen;
+        }
+    } else {
+        m_audioOnly = m_clip->HasVideo() ? FALSE : TRUE;
+        if (m_clip->HasVideo()) {
+            m_clipLength = m_clip->GetFrameTime(m_clip->GetFrameCount());
+        }
+        if (m_clip->HasAudio()) {
+            const std::vector<BYTE> samples = m_clip->ReadAudio();
+            m_clipSound = qm::PlayWaveSamples(m_clip->GetAudioFormat(),
+                                              std::vector<char>(samples.begin(), samples.end()));
+        }
+        if (m_audioOnly && !m_clipSound) {
             m_clip.reset();
-            m_audioOnly = TRUE;
             return kCannotPlaySound;
         }
     }
     m_clipStart = qm::TickCount();
+    ++m_clipNumber;
     m_playState = kPlaying;
     OnClipTimer();
     if (m_playState == kPlaying) {
@@ -165,12 +169,13 @@ int CPictureCtrl::PlayFile(const std::string& path) {
 // Frames come at their times in the file; a frame that is due but cannot be read leaves the
 // previous picture, as an empty position does.
 void CPictureCtrl::OnClipTimer() {
-    if (!m_clip || m_playState != kPlaying) {
+    if (m_playState != kPlaying) {
         return;
     }
     const std::uint64_t elapsed = qm::TickCount() - m_clipStart;
     std::size_t due = m_nextFrame;
-    while (!m_audioOnly && due < m_clip->GetFrameCount() && m_clip->GetFrameTime(due) <= elapsed) {
+    while (m_clip && !m_audioOnly && due < m_clip->GetFrameCount() &&
+           m_clip->GetFrameTime(due) <= elapsed) {
         ++due;
     }
     // Of the frames due since the last step, the latest that holds a picture is shown; frames
@@ -183,20 +188,23 @@ void CPictureCtrl::OnClipTimer() {
     if (changed) {
         RefreshPicture();
     }
-    if (elapsed >= m_clipLength) {
+    // The clip ends with its last frame's time or its sound, whichever comes later.
+    if (elapsed >= m_clipLength && !(m_clipSound && qm::IsWavePlaying())) {
         m_clipTimer.Stop();
         m_playState = kStopped;
-        qm::PostMessage(m_messages.GetSafeHwnd(), WM_GRAPHNOTIFY);
+        qm::PostMessage(m_messages.GetSafeHwnd(), WM_GRAPHNOTIFY, m_clipNumber);
     }
 }
 
-LRESULT CPictureCtrl::OnGraphNotify(WPARAM, LPARAM) {
-    if (!m_clip) {
+LRESULT CPictureCtrl::OnGraphNotify(WPARAM clip, LPARAM) {
+    // A notice of a clip closed or replaced meanwhile.
+    if (m_playState == kClosed || clip != m_clipNumber) {
         return 0;
     }
     m_clipTimer.Stop();
     m_playState = kStopped;
-    for (std::size_t frame = 0; !m_audioOnly && frame < m_clip->GetFrameCount(); ++frame) {
+    for (std::size_t frame = 0; m_clip && !m_audioOnly && frame < m_clip->GetFrameCount();
+         ++frame) {
         if (m_clip->ReadFrame(frame, m_clipFrame) == CAviReader::Frame::Picture) {
             break;
         }
@@ -207,7 +215,7 @@ LRESULT CPictureCtrl::OnGraphNotify(WPARAM, LPARAM) {
 }
 
 void CPictureCtrl::RefreshPicture() {
-    const bool clipWithoutPicture = !m_image && m_clip && m_audioOnly;
+    const bool clipWithoutPicture = !m_image && m_playState != kClosed && m_audioOnly;
     const int width = GetImageWidth();
     const int height = GetImageHeight();
     const int aspect = height > 0 ? width * kAspectScale / height : 0;

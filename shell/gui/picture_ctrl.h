@@ -44,8 +44,8 @@ public:
     // One step of a playing recording: shows the frame that is due at the clock's time and,
     // after the last, tells the control the recording ended.
     void OnClipTimer();
-    // The end of a recording: stopped on its first frame.
-    virtual LRESULT OnGraphNotify(WPARAM wParam, LPARAM lParam);
+    // The end of a recording (wParam the clip's number): stopped on its first frame.
+    virtual LRESULT OnGraphNotify(WPARAM clip, LPARAM lParam);
 
 private:
     // 0 when playing started, negative for the step that failed.
@@ -66,6 +66,8 @@ private:
     std::uint64_t m_clipStart = 0;
     std::uint64_t m_clipLength = 0;
     bool m_clipSound = false;
+    // Counts the clips played, so the end notice of one is not taken for the next.
+    WPARAM m_clipNumber = 0;
     wxTimer m_clipTimer;
     int m_lastAspect = 0;
 

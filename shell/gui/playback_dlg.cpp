@@ -4,7 +4,6 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
-#include "platform/tick_clock.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/pane_buttons.h"
 #include "shell/gui/pane_float.h"
@@ -12,7 +11,6 @@
 #include "shell/gui/shell_ids.h"
 
 #include <algorithm>
-#include <thread>
 #include <wx/aui/framemanager.h>
 #include <wx/menu.h>
 #include <wx/slider.h>
@@ -40,21 +38,19 @@ wxEND_EVENT_TABLE()
     constexpr double kEmptyAspect = 1.0;
     const char* const kViewRateValue = "ViewRate";
 
-    std::size_t LatchIndex(UINT id) {
-        return id - ID_PLAYBACK_STOP;
-    }
-
-    int ReadViewRate() {
-        DWORD rate = CPlaybackDlg::kDefaultViewRate;
+    long ReadViewRate() {
+        DWORD rate = CSlideShow::kDefaultViewRate;
         CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadDword(kViewRateValue, rate);
-        // A value outside the slider's range is taken as the nearest end.
-        return static_cast<int>(std::min<DWORD>(rate, CPlaybackDlg::kMaxViewRate));
+        // A negative number is stored as a large one.
+        return static_cast<long>(static_cast<std::int32_t>(rate));
     }
 
 } // namespace
 
 CPlaybackDlg::CPlaybackDlg(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
     m_picture = new CPictureCtrl(this, kPictureId);
+    m_show = std::make_unique<CSlideShow>(m_messages.GetSafeHwnd(),
+                                          [picture = m_picture] { return picture->IsPlaying(); });
     m_navigation = new CPaneButtons(
         this, {{static_cast<int>(ID_PLAYBACK_FIRST), CPaneButtons::Glyph::First, false},
                {static_cast<int>(ID_PLAYBACK_PREVIOUS), CPaneButtons::Glyph::Previous, false},
@@ -67,12 +63,13 @@ CPlaybackDlg::CPlaybackDlg(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
     m_navigation->SetPosition({0, 0});
     m_playButtons->SetPosition({m_navigation->GetSize().x + kButtonGap, 0});
     for (CPaneButtons* buttons : {m_navigation, m_playButtons}) {
-        buttons->SetLitTest([this](int id) { return IsLatched(static_cast<UINT>(id)); });
+        buttons->SetLitTest([this](int id) { return m_show->IsLatched(static_cast<UINT>(id)); });
         buttons->SetHoverHandler([this](int id) { OnHover(id); });
     }
-    m_viewRate.store(ReadViewRate());
-    m_rateSlider = new wxSlider(this, kRateSliderId, kMaxViewRate - m_viewRate.load(), 0,
-                                kMaxViewRate, {0, 0}, m_navigation->GetSize());
+    m_show->SetViewRate(ReadViewRate());
+    m_rateSlider =
+        new wxSlider(this, kRateSliderId, CSlideShow::kMaxViewRate - m_show->GetViewRate(), 0,
+                     CSlideShow::kMaxViewRate, {0, 0}, m_navigation->GetSize());
     m_rateSlider->Hide();
     m_rateSlider->Bind(wxEVT_SCROLL_THUMBRELEASE, [this](wxScrollEvent&) { OnRateReleased(); });
     m_rateSlider->Bind(wxEVT_SCROLL_CHANGED, [this](wxScrollEvent&) { OnRateReleased(); });
@@ -104,53 +101,29 @@ void CPlaybackDlg::SetListView(SelectFunction select, std::function<void()> focu
 
 // The thread's last sent command is answered while it is joined.
 void CPlaybackDlg::ReleaseCamera() {
-    if (m_closing.exchange(true)) {
+    if (m_released) {
         return;
     }
-    for (auto& latch : m_latched) {
-        latch.store(0);
-    }
-    m_playThread.Join();
+    m_released = true;
+    m_show->Close();
     CRegistry key(HKEY_CURRENT_USER);
     if (key.Create(qm::GetProfileKey())) {
-        key.WriteDword(kViewRateValue, static_cast<DWORD>(m_viewRate.load()));
+        key.WriteDword(kViewRateValue, static_cast<DWORD>(m_show->GetViewRate()));
     }
-    if (m_picture) {
-        m_picture->CloseClip();
-    }
+    m_picture->CloseClip();
     SetDocument(nullptr);
     m_select = nullptr;
     m_focusList = nullptr;
 }
 
-bool CPlaybackDlg::IsLatched(UINT id) const {
-    return id >= ID_PLAYBACK_STOP && id <= ID_PLAYBACK_PLAY && m_latched[LatchIndex(id)].load();
-}
-
-int CPlaybackDlg::GetLatchedButton() const {
-    for (UINT id = ID_PLAYBACK_STOP; id <= ID_PLAYBACK_PLAY; ++id) {
-        if (IsLatched(id)) {
-            return static_cast<int>(id);
-        }
-    }
-    return 0;
-}
-
 // id 0 clears every latch. While the show plays, the rate slider takes the place of the four
 // navigation buttons.
 void CPlaybackDlg::SetButtonState(UINT id) {
-    for (UINT button = ID_PLAYBACK_STOP; button <= ID_PLAYBACK_PLAY; ++button) {
-        if (m_latched[LatchIndex(button)].exchange(0)) {
-            m_navigation->RefreshButton(static_cast<int>(button));
-            m_playButtons->RefreshButton(static_cast<int>(button));
-        }
-    }
-    if (id >= ID_PLAYBACK_STOP && id <= ID_PLAYBACK_PLAY) {
-        m_latched[LatchIndex(id)].store(1);
-        m_navigation->RefreshButton(static_cast<int>(id));
-        m_playButtons->RefreshButton(static_cast<int>(id));
-    }
-    const bool playing = IsLatched(ID_PLAYBACK_PLAY);
+    m_show->Latch(id, [this](UINT changed) {
+        m_navigation->RefreshButton(static_cast<int>(changed));
+        m_playButtons->RefreshButton(static_cast<int>(changed));
+    });
+    const bool playing = m_show->IsLatched(ID_PLAYBACK_PLAY);
     m_navigation->Show(!playing);
     m_rateSlider->Show(playing);
 }
@@ -180,7 +153,7 @@ BOOL CPlaybackDlg::OnPrevious() {
 
 BOOL CPlaybackDlg::OnNext() {
     const BOOL found = SelectRelative(kSelectNext);
-    if (!IsLatched(ID_PLAYBACK_PLAY)) {
+    if (!m_show->IsLatched(ID_PLAYBACK_PLAY)) {
         SetButtonState(0);
     }
     return found;
@@ -200,13 +173,11 @@ void CPlaybackDlg::OnStopPlay() {
 }
 
 void CPlaybackDlg::OnPlay() {
-    if (m_closing.load()) {
+    if (m_released) {
         return;
     }
     SetButtonState(ID_PLAYBACK_PLAY);
-    if (!m_playThread.IsRunning()) {
-        m_playThread.Start([this] { PlayThreadProc(); });
-    }
+    m_show->Start();
 }
 
 LRESULT CPlaybackDlg::RunCommand(UINT id) {
@@ -248,9 +219,9 @@ void CPlaybackDlg::OnSelectRecord(LPARAM hint, CImageEntry* record) {
         m_currentRecord = nullptr;
     }
     if (!record || (hint & HINT_IMAGEADDED)) {
-        if (IsLatched(ID_PLAYBACK_LATEST)) {
+        if (m_show->IsLatched(ID_PLAYBACK_LATEST)) {
             OnLast();
-        } else if (IsLatched(ID_PLAYBACK_FIRST)) {
+        } else if (m_show->IsLatched(ID_PLAYBACK_FIRST)) {
             OnFirst();
         }
     } else if (hint & HINT_SELECTIMAGE) {
@@ -260,33 +231,7 @@ void CPlaybackDlg::OnSelectRecord(LPARAM hint, CImageEntry* record) {
 }
 
 void CPlaybackDlg::OnRateReleased() {
-    m_viewRate.store(kMaxViewRate - m_rateSlider->GetValue());
-}
-
-LRESULT CPlaybackDlg::SendAndPace(UINT id) {
-    const std::uint64_t start = qm::TickCount();
-    const LRESULT result = qm::SendMessage(m_messages.GetSafeHwnd(), WM_COMMAND, id);
-    while (m_picture->IsPlaying() && IsLatched(ID_PLAYBACK_PLAY)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kClipWaitMs));
-    }
-    const std::uint64_t spent = qm::TickCount() - start;
-    const std::uint64_t rate = static_cast<std::uint64_t>(m_viewRate.load());
-    std::this_thread::sleep_for(std::chrono::milliseconds(rate > spent ? rate - spent : 0));
-    return result;
-}
-
-// The thread reaches the pane only through sent commands, so every selection and drawing runs
-// on the GUI thread; it reads the latches and the rate, which are atomic. A show started on the
-// last picture starts over from the first; a Stop (not the end of the pictures) ends it.
-void CPlaybackDlg::PlayThreadProc() {
-    const bool advanced = SendAndPace(ID_PLAYBACK_NEXT) != 0;
-    if (!advanced && !m_closing.load() && !IsLatched(ID_PLAYBACK_PLAY) && GetLatchedButton() == 0) {
-        qm::SendMessage(m_messages.GetSafeHwnd(), WM_COMMAND, ID_PLAYBACK_FIRST);
-        qm::SendMessage(m_messages.GetSafeHwnd(), WM_COMMAND, ID_PLAYBACK_PLAY);
-    }
-    while (IsLatched(ID_PLAYBACK_PLAY) && !m_closing.load()) {
-        SendAndPace(ID_PLAYBACK_NEXT);
-    }
+    m_show->SetViewRate(CSlideShow::kMaxViewRate - m_rateSlider->GetValue());
 }
 
 void CPlaybackDlg::OnSize(wxSizeEvent& event) {

@@ -2,12 +2,11 @@
 
 #include "engine/command_ids.h"
 #include "engine/image_store.h"
-#include "platform/dispatch_wait.h"
 #include "platform/gui/message_event.h"
+#include "shell/slide_show.h"
 
-#include <array>
-#include <atomic>
 #include <functional>
+#include <memory>
 #include <wx/panel.h>
 
 class CImageEntry;
@@ -27,9 +26,6 @@ class CPlaybackDlg : public wxPanel, public CImageStoreView {
 public:
     static constexpr int kPictureId = 1000;
     static constexpr int kRateSliderId = 1090;
-    static constexpr int kDefaultViewRate = 200;
-    static constexpr int kMaxViewRate = 2000;
-    static constexpr int kClipWaitMs = 100;
     enum Selection { kSelectFirst = 1, kSelectPrevious, kSelectNext, kSelectLast };
     // Asks the list view to select relative to a record (null for first and last); the
     // selected record, or null when there is none.
@@ -52,11 +48,8 @@ public:
     wxSlider* GetRateSlider() const { return m_rateSlider; }
     HWND GetSafeHwnd() const { return m_messages.GetSafeHwnd(); }
     const CImageEntry* GetCurrentRecord() const { return m_currentRecord; }
-    int GetViewRate() const { return m_viewRate.load(); }
-    // The latched button's command id, 0 when none is latched.
-    int GetLatchedButton() const;
-    bool IsPlayLatched() const { return IsLatched(ID_PLAYBACK_PLAY); }
-    bool IsPlayThreadRunning() const { return m_playThread.IsRunning(); }
+    const CSlideShow& GetSlideShow() const { return *m_show; }
+    bool IsPlayLatched() const { return m_show->IsLatched(ID_PLAYBACK_PLAY); }
 
     void OnUpdate(CImageStoreView* sender, LPARAM hint, CStoreObject* object) override;
     void OnSelectRecord(LPARAM hint, CImageEntry* record);
@@ -66,7 +59,6 @@ public:
     void LayOut(const wxSize& client);
 
 private:
-    bool IsLatched(UINT id) const;
     void SetButtonState(UINT id);
     // FALSE when the list view has no such record (the show then stops).
     BOOL SelectRelative(int which);
@@ -80,9 +72,6 @@ private:
     // The command's result: 1 when it selected a picture.
     LRESULT RunCommand(UINT id);
     LRESULT OnCommandMessage(WPARAM wParam, LPARAM lParam);
-    void PlayThreadProc();
-    // Sends the pane a command and sleeps what remains of the rate after it.
-    LRESULT SendAndPace(UINT id);
     void OnSize(wxSizeEvent& event);
     void OnRightDown(wxMouseEvent& event);
     void OnContextCommand(wxCommandEvent& event);
@@ -90,10 +79,6 @@ private:
 
     qm::gui::WindowMessageTarget m_messages{*this};
     CImageEntry* m_currentRecord = nullptr;
-    std::atomic<int> m_viewRate{kDefaultViewRate};
-    // Indexed by command id - 1001: stop, first, previous, next, last, play.
-    std::array<std::atomic<int>, 6> m_latched{};
-    std::atomic<bool> m_closing{false};
     CQuillmereDoc* m_document = nullptr;
     SelectFunction m_select;
     std::function<void()> m_focusList;
@@ -102,7 +87,9 @@ private:
     CPaneButtons* m_navigation = nullptr;
     CPaneButtons* m_playButtons = nullptr;
     wxAuiManager* m_dock = nullptr;
-    qm::WorkerThread m_playThread;
+    bool m_released = false;
+    // Made after the pane's message handle, which its thread sends to.
+    std::unique_ptr<CSlideShow> m_show;
 
     wxDECLARE_EVENT_TABLE();
 };
