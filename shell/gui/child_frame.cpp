@@ -296,6 +296,7 @@ void CChildFrame::OnSettings(wxCommandEvent&) {
     wxBusyCursor wait;
     if (capture) {
         capture->SetConfig(&camera.m_captureSettings);
+        RestoreDocumentSource(*capture);
     }
     if (camera.GetImageDir() != oldFolder) {
         // Pictures only in memory and work still pending stay with the folder they belong to.
@@ -340,6 +341,30 @@ void CChildFrame::OnActivated() {
     qm::PostMessage(frame->GetSafeHwnd(), UM_UPLOADSTATUS,
                     reinterpret_cast<WPARAM>(&m_document.GetCamera()));
     frame->SetViewMenu(m_tabStrip ? m_tabStrip->GetActiveTab() : 0);
+}
+
+// A source tried in the sheet but not applied gives way to the document's own, unless the
+// camera has none or lets its device go while stopped.
+void CChildFrame::RestoreDocumentSource(CCaptureWnd& capture) {
+    CQuillmereDoc& camera = m_document.GetCamera();
+    std::string device;
+    int type = 0;
+    BOOL disconnectIfStopped = FALSE;
+    {
+        auto lock = camera.LockSettings();
+        device = camera.m_captureSettings.m_deviceName;
+        type = camera.m_captureSettings.m_sourceType;
+        disconnectIfStopped = camera.m_captureSettings.m_disconnectIfStopped;
+    }
+    if (capture.GetOpenDeviceName() == device && capture.GetOpenSourceType() == type) {
+        return;
+    }
+    if (capture.GetSource()) {
+        capture.ReleaseSource();
+    }
+    if (type != 0 && !disconnectIfStopped) {
+        capture.SetSource(device, type);
+    }
 }
 
 void CChildFrame::OnTogglePane(wxCommandEvent& event) {

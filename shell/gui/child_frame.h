@@ -55,6 +55,7 @@ private:
     void OnUpdatePlaybackStop(wxUpdateUIEvent& event);
     void OnUpdatePlaybackPlay(wxUpdateUIEvent& event);
     void OnSettings(wxCommandEvent& event);
+    void RestoreDocumentSource(CCaptureWnd& capture);
     void OnTogglePane(wxCommandEvent& event);
     void OnSaveImage(wxCommandEvent& event);
     void OnChangeView(wxCommandEvent& event);
