@@ -250,6 +250,12 @@ constexpr UINT IDS_MENU_FULL_SCREEN = 40221;
 constexpr UINT IDS_MENU_OVERLAY = 40222;
 constexpr UINT IDS_UPLOAD_WAIT_CAPTION = 40223;
 constexpr UINT IDS_UPLOAD_WAIT_TEXT = 40224;
+constexpr UINT IDS_PLAY_STOP_HINT = 1001;
+constexpr UINT IDS_PLAY_FIRST_HINT = 1002;
+constexpr UINT IDS_PLAY_PREVIOUS_HINT = 1003;
+constexpr UINT IDS_PLAY_NEXT_HINT = 1004;
+constexpr UINT IDS_PLAY_LAST_HINT = 1005;
+constexpr UINT IDS_PLAY_START_HINT = 1006;
 
 // The image views of a camera window, printing and Create AVI.
 constexpr UINT IDS_COLUMN_NAME = 2002;

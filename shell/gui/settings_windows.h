@@ -13,6 +13,8 @@ struct SettingsWindows {
     std::function<void(wxWindow* parent, const std::string& caption)> programSettings;
     // The camera settings sheet of a camera, modal.
     std::function<void(CQuillmereDoc& doc, wxWindow* parent)> cameraSettings;
+    // The module settings window, opened for a camera; it is modeless and closes itself.
+    std::function<void(CQuillmereDoc& doc, wxWindow* parent)> moduleSettings;
     // The update dialog, modal.
     std::function<void(wxWindow* parent)> checkForUpdate;
 };
