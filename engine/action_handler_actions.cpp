@@ -144,6 +144,15 @@ CUploadJob* CActionHandler::GetUploadJob() const {
     return m_pUploadJob.get();
 }
 
+CUploadJob* CActionHandler::MakeUploadJob() {
+    std::lock_guard lock(m_uploadLock);
+    auto make = GetActionTransports().makeUploadJob;
+    if (!m_pUploadJob && make) {
+        m_pUploadJob = make(m_pDoc);
+    }
+    return m_pUploadJob.get();
+}
+
 BOOL CActionHandler::IsUploadRunning() const {
     std::lock_guard lock(m_uploadLock);
     return m_pUploadJob && m_pUploadJob->IsRunning() ? TRUE : FALSE;
@@ -168,15 +177,7 @@ void CActionHandler::StartUploadIfDue() {
     }
     const std::time_t now = qm::CurrentTime();
     if (!m_lastUpload.HoldsBack(settings.m_rateLimitOn, settings.m_rateLimit, now)) {
-        CUploadJob* job = nullptr;
-        {
-            std::lock_guard lock(m_uploadLock);
-            auto make = GetActionTransports().makeUploadJob;
-            if (!m_pUploadJob && make) {
-                m_pUploadJob = make(m_pDoc);
-            }
-            job = m_pUploadJob.get();
-        }
+        CUploadJob* job = MakeUploadJob();
         if (job && (!settings.m_overDialUp || AcquireConnection(kUploadUser))) {
             if (job->StartUpload()) {
                 m_lastUpload.store(now);
