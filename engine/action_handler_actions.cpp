@@ -140,34 +140,25 @@ void CActionHandler::MinimizeForegroundWindow() {
 }
 
 CUploadJob* CActionHandler::GetUploadJob() const {
-    std::lock_guard lock(m_uploadLock);
-    return m_pUploadJob.get();
+    return m_upload.GetJob();
 }
 
 CUploadJob* CActionHandler::MakeUploadJob() {
-    std::lock_guard lock(m_uploadLock);
     auto make = GetActionTransports().makeUploadJob;
-    if (!m_pUploadJob && make) {
-        m_pUploadJob = make(m_pDoc);
-    }
-    return m_pUploadJob.get();
+    return m_upload.GetOrMakeJob(
+        [&]() -> std::unique_ptr<CUploadJob> { return make ? make(m_pDoc) : nullptr; });
 }
 
 BOOL CActionHandler::IsUploadRunning() const {
-    std::lock_guard lock(m_uploadLock);
-    return m_pUploadJob && m_pUploadJob->IsRunning() ? TRUE : FALSE;
+    return m_upload.IsRunning() ? TRUE : FALSE;
 }
 
 void CActionHandler::DeleteUploadJob() {
-    std::unique_ptr<CUploadJob> job;
-    {
-        std::lock_guard lock(m_uploadLock);
-        job = std::move(m_pUploadJob);
-    }
+    m_upload.DeleteJob();
 }
 
 void CActionHandler::StartUploadIfDue() {
-    if (!m_uploadDue.load()) {
+    if (!m_upload.IsDue()) {
         return;
     }
     CUploadSettings settings;
@@ -181,7 +172,7 @@ void CActionHandler::StartUploadIfDue() {
         if (job && (!settings.m_overDialUp || AcquireConnection(kUploadUser))) {
             if (job->StartUpload()) {
                 m_lastUpload.store(now);
-                m_uploadDue.store(false);
+                m_upload.SetDue(false);
             } else if (settings.m_overDialUp) {
                 // No upload thread will release its use of the line.
                 ReleaseConnection(kUploadUser);
@@ -190,6 +181,6 @@ void CActionHandler::StartUploadIfDue() {
     }
     // Pictures that arrive within the rate limit cause no later upload of their own.
     if (settings.m_rateLimitOn) {
-        m_uploadDue.store(false);
+        m_upload.SetDue(false);
     }
 }

@@ -1,8 +1,8 @@
 #include "settings/gui/schedule_editor.h"
 
+#include "platform/gui/xrc_resources.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
-#include "settings/gui/dialog_resources.h"
 #include "settings/gui/range_calendar.h"
 
 #include <cstdio>
@@ -53,7 +53,7 @@ wxDateTime DayOf(std::time_t time) {
 } // namespace
 
 CScheduleEditor::CScheduleEditor(wxWindow* parent) {
-    qm::gui::LoadDialogResource("schedule_editor.xrc");
+    qm::gui::EnsureXrcResourcesLoaded();
     wxXmlResource::Get()->LoadPanel(this, parent, "SCHEDULE_EDITOR");
     m_list = static_cast<wxListCtrl*>(FindWindow(IDC_LIST));
     // The layout holds a place for the calendar, which the resource cannot build.
