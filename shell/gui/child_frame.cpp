@@ -23,6 +23,7 @@ wxBEGIN_EVENT_TABLE(CChildFrame, wxDocMDIChildFrame)
     EVT_MENU(ID_START_SUPERVISION, CChildFrame::ForwardToVideoPane)
     EVT_MENU(ID_MONITOR_STOP, CChildFrame::ForwardToVideoPane)
     EVT_MENU(ID_CAMERA_SETTINGS, CChildFrame::OnSettings)
+    EVT_MENU(ID_MODULE_SETTINGS, CChildFrame::OnOpenConfigWindow)
     EVT_MENU(ID_VIEW_VIDEO_WINDOW, CChildFrame::OnTogglePane)
     EVT_MENU(ID_VIEW_VIEW_WINDOW, CChildFrame::OnTogglePane)
     EVT_MENU(ID_SAVE_IMAGE, CChildFrame::OnSaveImage)
@@ -270,6 +271,14 @@ void CChildFrame::OnSettings(wxCommandEvent&) {
         camera.m_actionHandler.Start();
     }
     m_videoPane->Refresh(true);
+}
+
+void CChildFrame::OnOpenConfigWindow(wxCommandEvent&) {
+    if (auto* main = dynamic_cast<CMainFrame*>(GetParent())) {
+        main->OpenSettingsWindow(m_document.GetCamera());
+    } else if (const auto& open = GetSettingsWindows().moduleSettings) {
+        open(m_document.GetCamera(), wxGetTopLevelParent(this));
+    }
 }
 
 void CChildFrame::OnTogglePane(wxCommandEvent& event) {

@@ -47,6 +47,7 @@ private:
     void SaveLayout();
     void ForwardToVideoPane(wxCommandEvent& event);
     void OnSettings(wxCommandEvent& event);
+    void OnOpenConfigWindow(wxCommandEvent& event);
     void OnTogglePane(wxCommandEvent& event);
     void OnSaveImage(wxCommandEvent& event);
     void OnChangeView(wxCommandEvent& event);
