@@ -218,6 +218,24 @@ TEST_F(ViewerWindow, ServerThatIsGoneShowsTheErrorText) {
     EXPECT_FALSE(View()->GetStatusText().empty());
 }
 
+TEST_F(ViewerWindow, FramesResumeOnceAKilledServerIsBack) {
+    auto server = StartServer("*");
+    int port = server->Port();
+    Doc()->rate = 99;
+    Watch(*server, "");
+    ASSERT_TRUE(RunUntil([this] { return View()->GetFrameCount() >= 1; }));
+
+    server.reset();
+    ASSERT_TRUE(RunUntil([this] { return View()->GetFailureCount() >= 2; }));
+    EXPECT_FALSE(View()->HasPicture());
+    EXPECT_FALSE(View()->GetStatusText().empty());
+
+    server = StartServer("*", {"--port", std::to_string(port)});
+    ASSERT_EQ(server->Port(), port);
+    ASSERT_TRUE(RunUntil([this] { return View()->HasPicture(); }));
+    EXPECT_EQ(View()->GetFailureCount(), 0);
+}
+
 TEST_F(ViewerWindow, ServerWithPathOrLoginIsNotAsked) {
     Doc()->rate = 99;
     for (const char* server : {"h@evil", "h/x"}) {
@@ -260,15 +278,15 @@ TEST_F(ViewerWindow, TypedTGoesIntoTheEditsAndTogglesOnTopElsewhere) {
     m_frame->Raise();
     server->SetFocus();
     server->SetInsertionPointEnd();
-    RunUntil([&] { return wxWindow::FindFocus() == server; }, 5s);
+    RunUntil([&] { return wxWindow::FindFocus() == server; });
     wxUIActionSimulator keys;
     keys.Char('t');
-    RunUntil([&] { return server->GetValue() == "localhostt"; }, 5s);
+    RunUntil([&] { return server->GetValue() == "localhostt"; });
     EXPECT_EQ(server->GetValue(), "localhostt");
     EXPECT_FALSE(m_frame->IsTopmost());
 
     View()->GetCanvas()->SetFocus();
-    RunUntil([&] { return wxWindow::FindFocus() == View()->GetCanvas(); }, 5s);
+    RunUntil([&] { return wxWindow::FindFocus() == View()->GetCanvas(); });
     keys.Char('t');
     EXPECT_TRUE(RunUntil([&] { return m_frame->IsTopmost(); }, 5s));
 }
