@@ -1,6 +1,7 @@
 #include "platform/heap_tuning.h"
 #include "platform/string_table.h"
 #include "platform/user_services.h"
+#include "settings/gui/camera_settings_window.h"
 #include "shell/close_signals.h"
 #include "shell/gui/quillmere_app.h"
 #include "shell/gui/settings_windows.h"
@@ -20,7 +21,7 @@ void SayNotAvailable() {
 SettingsWindows StandInSettingsWindows() {
     SettingsWindows windows;
     windows.programSettings = [](wxWindow*, const std::string&) { SayNotAvailable(); };
-    windows.cameraSettings = [](CQuillmereDoc&, wxWindow*) { SayNotAvailable(); };
+    windows.cameraSettings = RunCameraSettings;
     windows.checkForUpdate = [](wxWindow*) { SayNotAvailable(); };
     return windows;
 }
