@@ -24,14 +24,17 @@ namespace {
 constexpr int kMinAttachCount = 1;
 constexpr int kMaxAttachCount = 100000;
 
-constexpr int kEdits[] = {CPropAction2::IDC_MAIL_SERVER,   CPropAction2::IDC_SENDER,
-                          CPropAction2::IDC_SUBJECT,       CPropAction2::IDC_MSG_RATE_LIMIT,
-                          CPropAction2::IDC_MSG_TEXT,      CPropAction2::IDC_MAIL_RATE_LIMIT,
-                          CPropAction2::IDC_MAIL_TEXT,     CPropAction2::IDC_ATTACH_COUNT,
-                          CPropAction2::IDC_MAIL_USER,     CPropAction2::IDC_MAIL_PASSWORD};
-constexpr int kChecks[] = {CPropAction2::IDC_MSG_RATE_LIMIT_ON, CPropAction2::IDC_MAIL_RATE_LIMIT_ON,
-                           CPropAction2::IDC_ATTACH,           CPropAction2::IDC_MSG_DIAL_IN,
-                           CPropAction2::IDC_MAIL_DIAL_IN,     CPropAction2::IDC_NET_SEND,
+constexpr int kEdits[] = {CPropAction2::IDC_MAIL_SERVER, CPropAction2::IDC_SENDER,
+                          CPropAction2::IDC_SUBJECT,     CPropAction2::IDC_MSG_RATE_LIMIT,
+                          CPropAction2::IDC_MSG_TEXT,    CPropAction2::IDC_MAIL_RATE_LIMIT,
+                          CPropAction2::IDC_MAIL_TEXT,   CPropAction2::IDC_ATTACH_COUNT,
+                          CPropAction2::IDC_MAIL_USER,   CPropAction2::IDC_MAIL_PASSWORD};
+constexpr int kChecks[] = {CPropAction2::IDC_MSG_RATE_LIMIT_ON,
+                           CPropAction2::IDC_MAIL_RATE_LIMIT_ON,
+                           CPropAction2::IDC_ATTACH,
+                           CPropAction2::IDC_MSG_DIAL_IN,
+                           CPropAction2::IDC_MAIL_DIAL_IN,
+                           CPropAction2::IDC_NET_SEND,
                            CPropAction2::IDC_SEND_MAIL};
 
 // What a mail test sends, gathered on the GUI thread.
@@ -45,8 +48,8 @@ struct MailTest {
 
 std::string SendOverSmtp(const MailTest& test) {
     auto open = GetActionTransports().openSmtp;
-    std::unique_ptr<CSmtpSession> session = open ? open(test.server, CPropAction2::kSmtpPort)
-                                                 : nullptr;
+    std::unique_ptr<CSmtpSession> session =
+        open ? open(test.server, CPropAction2::kSmtpPort) : nullptr;
     if (!session) {
         return qm::LoadString(IDS_MAIL_INIT_FAILED);
     }
@@ -144,12 +147,11 @@ void CPropAction2::BindList(int comboId, int newId, int deleteId, CEditableList&
         Combo(comboId)->SelectAll();
         OnControlChanged();
     });
-    FindWindow(deleteId)->Bind(wxEVT_BUTTON,
-                               [this, comboId, &list, placeholder](wxCommandEvent&) {
-                                   list.Delete(qm::LoadString(placeholder));
-                                   ShowList(comboId, list);
-                                   OnControlChanged();
-                               });
+    FindWindow(deleteId)->Bind(wxEVT_BUTTON, [this, comboId, &list, placeholder](wxCommandEvent&) {
+        list.Delete(qm::LoadString(placeholder));
+        ShowList(comboId, list);
+        OnControlChanged();
+    });
 }
 
 bool CPropAction2::OnInitDialog() {
@@ -215,9 +217,9 @@ bool CPropAction2::OnInitDialog() {
 
 void CPropAction2::UpdateControls() {
     const bool mail = Checked(IDC_SEND_MAIL);
-    for (int id : {IDC_MAIL_RATE_LIMIT_ON, IDC_ADDRESSES, IDC_MAIL_TEXT, IDC_SUBJECT, IDC_TEST_MAIL,
-                   IDC_ATTACH, IDC_NEW_ADDRESS, IDC_DELETE_ADDRESS, IDC_MAIL_DIAL_IN, IDC_MAPI,
-                   IDC_SMTP}) {
+    for (int id :
+         {IDC_MAIL_RATE_LIMIT_ON, IDC_ADDRESSES, IDC_MAIL_TEXT, IDC_SUBJECT, IDC_TEST_MAIL,
+          IDC_ATTACH, IDC_NEW_ADDRESS, IDC_DELETE_ADDRESS, IDC_MAIL_DIAL_IN, IDC_MAPI, IDC_SMTP}) {
         FindWindow(id)->Enable(mail);
     }
     FindWindow(IDC_MAIL_RATE_LIMIT)->Enable(mail && Checked(IDC_MAIL_RATE_LIMIT_ON));

@@ -41,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, EditableList,
     ::testing::Values(
         ListCase{"empty list gets the placeholder", {}, {}, {kPlaceholder}, kPlaceholder},
-        ListCase{"stored entries sorted, first selected", {"b@x", "a@x"}, {}, {"a@x", "b@x"},
-                 "a@x"},
+        ListCase{
+            "stored entries sorted, first selected", {"b@x", "a@x"}, {}, {"a@x", "b@x"}, "a@x"},
         ListCase{"typed text replaces the placeholder", {}, {"commit:ops@x"}, {"ops@x"}, "ops@x"},
         ListCase{"another case of an existing name leaves one entry with the typed spelling",
                  {"Ops@X", "b@x"},
@@ -51,11 +51,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "ops@x"},
         ListCase{"empty text commits nothing", {"a@x"}, {"commit:"}, {"a@x"}, "a@x"},
         ListCase{"no selection commits nothing", {"a@x"}, {"select:-1", "commit:z"}, {"a@x"}, ""},
-        ListCase{"new adds the placeholder selected", {"z@x"}, {"new"}, {kPlaceholder, "z@x"},
+        ListCase{"new adds the placeholder selected",
+                 {"z@x"},
+                 {"new"},
+                 {kPlaceholder, "z@x"},
                  kPlaceholder},
-        ListCase{"delete selects the first left", {"a@x", "b@x"}, {"select:1", "delete"}, {"a@x"},
+        ListCase{"delete selects the first left",
+                 {"a@x", "b@x"},
+                 {"select:1", "delete"},
+                 {"a@x"},
                  "a@x"},
-        ListCase{"deleting the last brings the placeholder", {"a@x"}, {"delete"}, {kPlaceholder},
+        ListCase{"deleting the last brings the placeholder",
+                 {"a@x"},
+                 {"delete"},
+                 {kPlaceholder},
                  kPlaceholder}));
 
 } // namespace
