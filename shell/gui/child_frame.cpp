@@ -79,7 +79,7 @@ CChildFrame::CChildFrame(CQuillmereDocument& document, wxView* view)
         },
         [this] {
             if (m_listView) {
-                m_listView->SetFocus();
+                m_listView->GetListCtrl()->SetFocus();
             }
         });
     m_defaultLayout = m_dock.SavePerspective().utf8_string();
