@@ -1,5 +1,4 @@
 #include "engine/keyword_expansion.h"
-#include "netservices/html_page_builder.h"
 #include "netservices/upload_test_camera.h"
 #include "platform/user_services.h"
 #include "settings/gui/prop_action1.h"
@@ -23,10 +22,6 @@ constexpr char kRecorder[] = "#!/bin/sh\nout=$1\nshift\nfor a in \"$@\"; do prin
 class PropAction1 : public ::testing::Test {
 protected:
     void SetUp() override {
-        InstallKeywordExpander(
-            [](CQuillmereDoc* doc, const std::string& text, const CImageEntry* record) {
-                return CHtmlPageBuilder(doc).ReplaceKeywords(text, record);
-            });
         qm::InstallUserServices({.messageBox = [this](const std::string& text, UINT) {
             m_messages.push_back(text);
             return qm::IDOK;
@@ -41,7 +36,6 @@ protected:
     }
     void TearDown() override {
         m_sheet.Destroy();
-        InstallKeywordExpander({});
         qm::InstallUserServices({});
     }
     void Set(int id, const std::string& text) {

@@ -1,9 +1,10 @@
 #include "engine/action_transports.h"
 #include "engine/keyword_expansion.h"
 #include "netservices/dial_up_manager.h"
-#include "netservices/html_page_builder.h"
 #include "netservices/network_transports.h"
 #include "netservices/upload_test_camera.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
 #include "settings/gui/prop_action2.h"
 #include "support/fake_program.h"
 #include "support/mail_judge.h"
@@ -33,10 +34,6 @@ std::string ReadFile(const std::filesystem::path& path) {
 class PropAction2 : public ::testing::Test {
 protected:
     void SetUp() override {
-        InstallKeywordExpander([](CQuillmereDoc* doc, const std::string& text,
-                                  const CImageEntry* record) {
-            return CHtmlPageBuilder(doc).ReplaceKeywords(text, record);
-        });
         {
             auto lock = Doc().LockSettings();
             CEventSettings& events = Doc().m_eventSettings;
@@ -59,7 +56,6 @@ protected:
     void TearDown() override {
         m_sheet.Destroy();
         InstallActionTransports({});
-        InstallKeywordExpander({});
     }
     CQuillmereDoc& Doc() { return m_camera.Doc(); }
     // The engine's transports with SMTP going to port instead of 25.
