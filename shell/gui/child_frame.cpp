@@ -78,7 +78,7 @@ CChildFrame::CChildFrame(CQuillmereDocument& document, wxView* view)
             return m_listView ? m_listView->SelectImage(record, which) : nullptr;
         },
         [this] {
-            if (m_listView) {
+            if (m_listView && m_listView->GetListCtrl()) {
                 m_listView->GetListCtrl()->SetFocus();
             }
         });

@@ -1,7 +1,6 @@
 #include "platform/gui/keyboard_locks.h"
 #include "platform/string_table.h"
 #include "shell/gui/main_frame.h"
-#include "shell/gui/main_menus.h"
 #include "shell/gui/shell_ids.h"
 
 #include <vector>
@@ -90,4 +89,3 @@ void CMainFrame::UpdateKeyIndicators() {
         }
     }
 }
-
