@@ -84,6 +84,9 @@ public:
     wxAuiToolBar* GetTimeToolBar() const { return m_timeToolBar; }
     // Docks bar in the same row immediately right of leftOf.
     void DockControlBarLeftOf(wxAuiToolBar* bar, wxAuiToolBar* leftOf);
+    // The active camera window's view popup and the toolbars of its view: 0 the picture list,
+    // 1 the time chart, 2 the HTML view.
+    void SetViewMenu(int view);
     // The Caps, Num and Scroll Lock panes as the keyboard's indicators stand.
     void UpdateKeyIndicators();
 
