@@ -301,6 +301,10 @@ constexpr UINT IDS_OPEN_CONNECTION = 2024;
 constexpr UINT IDS_RAS_ENTRY_MISSING = 623;
 constexpr UINT IDS_TEMPLATE_FILES_FILTER = 62156;
 constexpr UINT IDS_UPLOAD_TEST_BUSY = 62157;
+constexpr UINT IDS_MAIL_INIT_FAILED = 2038;
+constexpr UINT IDS_MAIL_ADDRESS_PLACEHOLDER = 2078;
+constexpr UINT IDS_SMTP_MAIL_SENT = 2084;
+constexpr UINT IDS_COMPUTER_PLACEHOLDER = 2085;
 
 // The module settings window. A page's control texts are its template number times
 // IDS_MODULE_TEXT_STRIDE plus the control id (labels without a control from 5000, other texts
@@ -377,10 +381,6 @@ constexpr UINT IDS_HTTP_PASSWORD = 40667;
 constexpr UINT IDS_HTTP_HOMEPAGE = 40668;
 constexpr UINT IDS_HTTP_TEST = 40669;
 constexpr UINT IDS_HTTP_PORT_INVALID = 40670;
-constexpr UINT IDS_MAIL_INIT_FAILED = 2038;
-constexpr UINT IDS_MAIL_ADDRESS_PLACEHOLDER = 2078;
-constexpr UINT IDS_SMTP_MAIL_SENT = 2084;
-constexpr UINT IDS_COMPUTER_PLACEHOLDER = 2085;
 
 // The camera settings sheet, its pages and dialogs.
 constexpr UINT IDS_CANNOT_OPEN_CAPTURE_DRIVER = 102;
@@ -403,6 +403,7 @@ constexpr UINT IDS_SOURCE_FORMAT = 2093;
 constexpr UINT IDS_HEADING_VFW = 2094;
 constexpr UINT IDS_HEADING_DIRECTSHOW = 2095;
 constexpr UINT IDS_HEADING_OTHER = 2097;
+constexpr UINT IDS_VIEW_MODE_IMAGE = 2098;
 constexpr UINT IDS_VIEW_MODE_MASK = 2099;
 constexpr UINT IDS_VIEW_MODE_MASKED_IMAGE = 2100;
 constexpr UINT IDS_VIEW_MODE_CHANGES = 2101;
