@@ -113,8 +113,11 @@ void CPropAction2::ShowList(int comboId, const CEditableList& list) {
     for (const std::string& entry : list.m_entries) {
         combo->Append(wxString::FromUTF8(entry));
     }
+    // The list keeps its own order, so the combo box needs none of its own and the positions
+    // stay the list's.
     if (list.m_selected >= 0) {
         combo->SetSelection(list.m_selected);
+        combo->ChangeValue(wxString::FromUTF8(list.Selected()));
     }
 }
 

@@ -89,6 +89,10 @@ TEST_F(PropAction2, SmtpTestSendsExpandedTextsAndThePicture) {
                                 (qm::test::SourceDir() / "tests/netservices/smtp_peer.py").string(),
                                 out.Path().string()});
     UseSmtpPort(peer.Port());
+    EXPECT_EQ(static_cast<wxComboBox*>(m_page->FindWindow(CPropAction2::IDC_ADDRESSES))->GetValue(),
+              "ops@example.org");
+    EXPECT_EQ(static_cast<wxComboBox*>(m_page->FindWindow(CPropAction2::IDC_COMPUTERS))->GetValue(),
+              "ComputerName");
     m_page->OnTestMail();
     EXPECT_FALSE(m_sheet.IsEnabled());
     RunTest();
