@@ -16,7 +16,9 @@ void CEditableList::Load(const std::vector<std::string>& entries, const std::str
 
 int CEditableList::Insert(const std::string& text) {
     const auto at = std::upper_bound(m_entries.begin(), m_entries.end(), text);
-    return static_cast<int>(m_entries.insert(at, text) - m_entries.begin());
+    // Separate steps: the insertion may move the entries, and the distance must be taken after.
+    const auto inserted = m_entries.insert(at, text);
+    return static_cast<int>(inserted - m_entries.begin());
 }
 
 void CEditableList::Commit(const std::string& text) {
