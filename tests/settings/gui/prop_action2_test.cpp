@@ -188,7 +188,9 @@ TEST_F(PropAction2, NetSendReachesAListener) {
                     .WriteSubKeyDword("NetSendPort", ntohs(local.sin_port), qm::GetProfileKey()));
     static_cast<wxTextCtrl*>(m_page->FindWindow(CPropAction2::IDC_MSG_TEXT))
         ->SetValue("Motion at &CameraName&");
-    m_page->m_computers.Load({"127.0.0.1"}, "ComputerName");
+    // Typed over the placeholder: the test takes the typed name.
+    static_cast<wxComboBox*>(m_page->FindWindow(CPropAction2::IDC_COMPUTERS))
+        ->SetValue("127.0.0.1");
     m_page->OnTestMessage();
     RunTest();
     char datagram[2048] = {};
@@ -196,6 +198,7 @@ TEST_F(PropAction2, NetSendReachesAListener) {
     close(listener);
     ASSERT_GT(got, 0);
     EXPECT_NE(std::string(datagram, got).find("Motion at Cam"), std::string::npos);
+    EXPECT_EQ(m_page->m_computers.m_entries, std::vector<std::string>{"127.0.0.1"});
 }
 
 TEST_F(PropAction2, AFailedDialInIsNotHungUp) {
