@@ -299,6 +299,10 @@ constexpr UINT IDS_OPEN_CONNECTION = 2024;
 constexpr UINT IDS_RAS_ENTRY_MISSING = 623;
 constexpr UINT IDS_TEMPLATE_FILES_FILTER = 62156;
 constexpr UINT IDS_UPLOAD_TEST_BUSY = 62157;
+constexpr UINT IDS_MAIL_INIT_FAILED = 2038;
+constexpr UINT IDS_MAIL_ADDRESS_PLACEHOLDER = 2078;
+constexpr UINT IDS_SMTP_MAIL_SENT = 2084;
+constexpr UINT IDS_COMPUTER_PLACEHOLDER = 2085;
 
 // The module settings window. A page's control texts are its template number times
 // IDS_MODULE_TEXT_STRIDE plus the control id (labels without a control from 5000, other texts
