@@ -195,7 +195,28 @@ void CChildFrame::SaveLayout() {
 
 bool CChildFrame::TryBefore(wxEvent& event) {
     TakeCommandAlias(event);
+    if (OfferToActiveView(event)) {
+        return true;
+    }
     return wxDocMDIChildFrame::TryBefore(event);
+}
+
+// Commands and their update questions go to the shown tab's view first, as they went to the
+// active view; one that comes up from inside that view has been offered to it already.
+bool CChildFrame::OfferToActiveView(wxEvent& event) {
+    const wxEventType type = event.GetEventType();
+    if ((type != wxEVT_MENU && type != wxEVT_UPDATE_UI) || !m_tabStrip ||
+        m_tabStrip->GetTabCount() == 0) {
+        return false;
+    }
+    wxWindow* view = m_tabStrip->GetView(m_tabStrip->GetActiveTab());
+    for (auto* source = dynamic_cast<wxWindow*>(event.GetEventObject()); source;
+         source = source->GetParent()) {
+        if (source == view) {
+            return false;
+        }
+    }
+    return view->GetEventHandler()->ProcessEventLocally(event);
 }
 
 CCaptureWnd* CChildFrame::GetCaptureWnd() const {
