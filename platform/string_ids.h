@@ -231,7 +231,6 @@ constexpr UINT IDS_VIEW_WINDOW = 2069;
 constexpr UINT IDS_LIST_VIEW_TAB = 3013;
 constexpr UINT IDS_TIME_VIEW_TAB = 2088;
 constexpr UINT IDS_HTML_VIEW_TAB = 3014;
-constexpr UINT IDS_IMAGE_COUNT = 2067; // %d selected, %d in all
 constexpr UINT IDS_LEGEND_MOTION = 2090;
 constexpr UINT IDS_LEGEND_TIMER = 2091;
 constexpr UINT IDS_LEGEND_TRIGGER = 2092;
