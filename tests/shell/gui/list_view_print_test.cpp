@@ -1,11 +1,13 @@
 #include "list_view_fixture.h"
 #include "platform/child_process.h"
+#include "shell/gui/shell_ids.h"
 
 #include <cairo/cairo-pdf.h>
 #include <gtest/gtest.h>
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
+#include <wx/print.h>
 
 namespace {
 
@@ -120,6 +122,18 @@ TEST_F(ListViewPrint, FivePicturesOnTwoByTwoGiveTwoPagesOfCentredProportionalCel
     const wxImage second = RenderPage(2);
     EXPECT_GT(FindColour(second, 255, 0, 255).Width(), 20);
     EXPECT_EQ(FindColour(second, 255, 0, 0).right, -1);
+
+    // The preview shows the same pages in a frame of its own.
+    m_window.Command(ID_FILE_PRINT_PREVIEW);
+    m_window.Pump(800);
+    wxPreviewFrame* preview = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+        preview = preview ? preview : dynamic_cast<wxPreviewFrame*>(window);
+    }
+    ASSERT_TRUE(preview);
+    m_window.Screenshot("/tmp/h20-print-preview.png");
+    preview->Close(true);
+    m_window.Pump(200);
 }
 
 TEST_F(ListViewPrint, StoredZerosARecordingFirstAndNoSelectionStillPrint) {
