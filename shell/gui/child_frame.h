@@ -7,6 +7,7 @@
 #include <wx/docmdi.h>
 
 class CCaptureWnd;
+class CPlaybackDlg;
 class CQMListView;
 class CQuillmereDocument;
 class CTabStripWnd;
@@ -27,6 +28,7 @@ public:
 
     CCaptureWnd* GetCaptureWnd() const;
     CVideoPaneDlg* GetVideoPane() const { return m_videoPane; }
+    CPlaybackDlg* GetPlaybackPane() const { return m_playbackPane; }
     CTabStripWnd* GetTabStrip() const { return m_tabStrip; }
     CQMListView* GetListView() const { return m_listView; }
     wxAuiManager& GetDockManager() { return m_dock; }
@@ -46,7 +48,14 @@ private:
     void RestoreLayout();
     void SaveLayout();
     void ForwardToVideoPane(wxCommandEvent& event);
+    void ForwardToPlaybackPane(wxCommandEvent& event);
+    void OnOpenConfigWindow(wxCommandEvent& event);
+    // The main frame shows this camera's upload state and the menu of its active view.
+    void OnActivated();
+    void OnUpdatePlaybackStop(wxUpdateUIEvent& event);
+    void OnUpdatePlaybackPlay(wxUpdateUIEvent& event);
     void OnSettings(wxCommandEvent& event);
+    void RestoreDocumentSource(CCaptureWnd& capture);
     void OnTogglePane(wxCommandEvent& event);
     void OnSaveImage(wxCommandEvent& event);
     void OnChangeView(wxCommandEvent& event);
@@ -58,7 +67,7 @@ private:
     qm::gui::WindowMessageTarget m_messages{*this};
     CQuillmereDocument& m_document;
     wxAuiManager m_dock;
-    wxWindow* m_playbackPane = nullptr;
+    CPlaybackDlg* m_playbackPane = nullptr;
     CVideoPaneDlg* m_videoPane = nullptr;
     CTabStripWnd* m_tabStrip = nullptr;
     CQMListView* m_listView = nullptr;
