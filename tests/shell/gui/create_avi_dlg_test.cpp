@@ -34,6 +34,8 @@ public:
 class CreateAvi : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Windows an earlier test closed go first: their timers would run in this modal loop.
+        wxTheApp->ProcessIdle();
         m_previousPath = std::getenv("PATH") ? std::getenv("PATH") : "";
         const auto opener = m_dir / "xdg-open";
         std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> '" << (m_dir / "opened").string()

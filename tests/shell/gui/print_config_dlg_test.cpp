@@ -34,6 +34,8 @@ public:
 class PrintConfig : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Windows an earlier test closed go first: their timers would run in this modal loop.
+        wxTheApp->ProcessIdle();
         qm::SetProfileKey(kProgramKey);
         m_key.Create(kProgramKey);
         m_key.WriteDword("Prn_Images", 99);
