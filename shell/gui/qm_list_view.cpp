@@ -12,8 +12,10 @@
 #include "platform/user_services.h"
 #include "platform/window_messages.h"
 #include "shell/create_avi_job.h"
+#include "shell/gui/child_frame.h"
 #include "shell/gui/create_avi_dlg.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/playback_dlg.h"
 #include "shell/gui/print_config_dlg.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/shell_ids.h"
@@ -505,6 +507,14 @@ void CQMListView::OnView(bool updateStatus) {
     if (!selected.empty()) {
         m_currentRow = selected.front();
         m_camera.NotifyViews(this, HINT_SELECTIMAGE, m_rows[selected.front()]);
+    }
+    // The picture shows in the camera window's playback pane, which comes out if it was hidden.
+    if (auto* frame = dynamic_cast<CChildFrame*>(GetFrame()); frame && frame->GetPlaybackPane()) {
+        wxAuiPaneInfo& pane = frame->GetDockManager().GetPane(frame->GetPlaybackPane());
+        if (pane.IsOk() && !pane.IsShown()) {
+            pane.Show();
+            frame->GetDockManager().Update();
+        }
     }
     if (updateStatus) {
         UpdateStatusText();
