@@ -258,18 +258,17 @@ constexpr UINT IDS_PLAY_START_HINT = 1006;
 // The image views of a camera window, printing and Create AVI.
 constexpr UINT IDS_COLUMN_NAME = 2002;
 constexpr UINT IDS_COLUMN_DATE = 2003;
-constexpr UINT IDS_COLUMN_CHANGES = 2004;
 constexpr UINT IDS_LIST_DATE_FORMAT = 2005; // a strftime format
 constexpr UINT IDS_OPEN_MANY_IMAGES = 2039; // "%d" the selected rows
 constexpr UINT IDS_AVI_FEW_IMAGES = 2059;   // "%d" the selected images
 constexpr UINT IDS_AVI_NO_SELECTION = 2060;
 constexpr UINT IDS_SELECTED_OF = 2066; // "%d of %d selected"
-constexpr UINT IDS_IMAGE_OF = 2067;    // "Image %d of %d"
 constexpr UINT IDS_AVI_CANNOT_READ = 40225;
 constexpr UINT IDS_AVI_FORMAT_CHANGED = 40226;
 constexpr UINT IDS_AVI_FORMAT_REFUSED = 40227;
 constexpr UINT IDS_PRINT_CONFIG_CAPTION = 40228;
 constexpr UINT IDS_CREATE_AVI_CAPTION = 40229;
+constexpr UINT IDS_FRAME_RATE_RANGE = 40230;
 
 // Settings windows and dialogs.
 constexpr UINT IDS_CHANGE_RESOLUTION_TITLE = 62130;
