@@ -138,6 +138,9 @@ public:
 
     // The camera's upload job, made at the first upload; null before.
     CUploadJob* GetUploadJob() const;
+    // The camera's upload job, made now when there is none yet (the upload test of the settings
+    // page); null without the network services.
+    CUploadJob* MakeUploadJob();
     BOOL IsUploadRunning() const;
     // Asks a running upload to stop, waits for it and deletes the job (the camera closes).
     void DeleteUploadJob();

@@ -3,10 +3,12 @@
 #include "engine/gui/capture_wnd.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
-#include "shell/gui/image_list_stand_in.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
 #include "shell/gui/playback_dlg.h"
+#include "shell/gui/qm_html_view.h"
+#include "shell/gui/qm_list_view.h"
+#include "shell/gui/qm_time_view.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/settings_windows.h"
 #include "shell/gui/shell_ids.h"
@@ -56,16 +58,6 @@ wxEND_EVENT_TABLE()
         return wxString::FromUTF8(qm::LoadString(id));
     }
 
-    // The tabs of the views that are not part of this version yet.
-    wxWindow* MakePlaceholderView(wxWindow * parent, int id) {
-        auto* view = new wxPanel(parent, id);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(new wxStaticText(view, wxID_ANY,
-                                    wxString::FromUTF8(qm::LoadString(IDS_NOT_AVAILABLE_YET))),
-                   0, wxALL, 12);
-        view->SetSizer(sizer);
-        return view;
-    }
 } // namespace
 
 void CChildFrame::SetCaptureWndFactory(CVideoPaneDlg::CaptureWndFactory factory) {
@@ -111,7 +103,7 @@ CChildFrame::CChildFrame(CQuillmereDocument& document, wxView* view)
     if (wxDocManager* manager = document.GetDocumentManager()) {
         SetMenuBar(MakeCameraMenuBar(*manager, m_fileMenu));
     }
-    m_listView->ControlWorkerThread(CImageListStandIn::kStartWorker);
+    m_listView->ControlWorkerThread(CQMListView::kStartWorker);
 }
 
 CChildFrame::~CChildFrame() {
@@ -156,14 +148,22 @@ void CChildFrame::CreatePanes() {
 void CChildFrame::CreateTabs() {
     m_tabStrip = new CTabStripWnd(this, kTabStripId);
     CQuillmereDoc& camera = m_document.GetCamera();
-    m_tabStrip->AddTab(qm::LoadString(IDS_LIST_VIEW_TAB),
-                       [this, &camera](wxWindow* parent, int id) {
-                           m_listView = new CImageListStandIn(parent, id, camera);
-                           m_listView->SetVideoPane(m_videoPane->GetSafeHwnd());
-                           return m_listView;
-                       });
-    m_tabStrip->AddTab(qm::LoadString(IDS_TIME_VIEW_TAB), MakePlaceholderView);
-    m_tabStrip->AddTab(qm::LoadString(IDS_HTML_VIEW_TAB), MakePlaceholderView);
+    m_tabStrip->AddTab(qm::LoadString(IDS_LIST_VIEW_TAB), [this](wxWindow* parent, int id) {
+        m_listView = new CQMListView(m_document);
+        m_listView->SetFrame(this);
+        m_listView->SetVideoPane(m_videoPane->GetSafeHwnd());
+        return m_listView->CreateListCtrl(parent, id);
+    });
+    m_tabStrip->AddTab(qm::LoadString(IDS_TIME_VIEW_TAB), [&camera](wxWindow* parent, int id) {
+        auto* view = new CQMTimeView(parent, id, camera);
+        view->OnInitialUpdate();
+        return view;
+    });
+    m_tabStrip->AddTab(qm::LoadString(IDS_HTML_VIEW_TAB), [&camera](wxWindow* parent, int id) {
+        auto* view = new CQMHtmlView(parent, id, camera);
+        view->OnInitialUpdate();
+        return view;
+    });
     m_tabStrip->SetActivationHandler([](int index) {
         if (CMainFrame* frame = CMainFrame::Get()) {
             frame->SetViewMenu(index);
@@ -227,6 +227,11 @@ void CChildFrame::SaveLayout() {
 
 bool CChildFrame::TryBefore(wxEvent& event) {
     TakeCommandAlias(event);
+    // The list view takes its commands while its tab is shown.
+    if (m_listView && m_listView->GetListCtrl() && m_listView->GetListCtrl()->IsShown() &&
+        m_listView->TakeCommand(event)) {
+        return true;
+    }
     return wxDocMDIChildFrame::TryBefore(event);
 }
 
@@ -249,7 +254,7 @@ void CChildFrame::ReleaseCamera() {
     CQuillmereDoc& camera = m_document.GetCamera();
     camera.m_actionHandler.Stop();
     if (m_listView) {
-        m_listView->ControlWorkerThread(CImageListStandIn::kStopWorker);
+        m_listView->ControlWorkerThread(CQMListView::kStopWorker);
     }
     camera.m_actionHandler.JoinMailThread();
     if (camera.m_actionHandler.GetUploadJob()) {
@@ -290,7 +295,7 @@ void CChildFrame::OnSettings(wxCommandEvent&) {
     if (wasRunning) {
         camera.m_actionHandler.Stop();
     }
-    m_listView->ControlWorkerThread(CImageListStandIn::kStopWorker);
+    m_listView->ControlWorkerThread(CQMListView::kStopWorker);
     const std::string oldFolder = camera.GetImageDir();
     open(camera, this);
     wxBusyCursor wait;
@@ -304,7 +309,7 @@ void CChildFrame::OnSettings(wxCommandEvent&) {
         camera.ScanImageFolder("", nullptr);
         camera.NotifyViews(nullptr, 0, nullptr);
     }
-    m_listView->ControlWorkerThread(CImageListStandIn::kStartWorker);
+    m_listView->ControlWorkerThread(CQMListView::kStartWorker);
     if (wasRunning) {
         camera.m_actionHandler.Start();
     }

@@ -7,8 +7,8 @@
 #include <wx/docmdi.h>
 
 class CCaptureWnd;
-class CImageListStandIn;
 class CPlaybackDlg;
+class CQMListView;
 class CQuillmereDocument;
 class CTabStripWnd;
 class wxMenu;
@@ -30,7 +30,7 @@ public:
     CVideoPaneDlg* GetVideoPane() const { return m_videoPane; }
     CPlaybackDlg* GetPlaybackPane() const { return m_playbackPane; }
     CTabStripWnd* GetTabStrip() const { return m_tabStrip; }
-    CImageListStandIn* GetListView() const { return m_listView; }
+    CQMListView* GetListView() const { return m_listView; }
     wxAuiManager& GetDockManager() { return m_dock; }
     // Stops the camera and its work and takes the capture window down, before the camera goes.
     void ReleaseCamera();
@@ -70,7 +70,7 @@ private:
     CPlaybackDlg* m_playbackPane = nullptr;
     CVideoPaneDlg* m_videoPane = nullptr;
     CTabStripWnd* m_tabStrip = nullptr;
-    CImageListStandIn* m_listView = nullptr;
+    CQMListView* m_listView = nullptr;
     wxMenu* m_fileMenu = nullptr;
     std::string m_defaultLayout;
     bool m_laidOut = false;

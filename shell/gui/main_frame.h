@@ -83,12 +83,18 @@ public:
     void SetViewMenu(int view);
     // Docks bar in the same row immediately right of leftOf.
     void DockControlBarLeftOf(wxAuiToolBar* bar, wxAuiToolBar* leftOf);
+    // The active camera window's view popup and the toolbars of its view: 0 the picture list,
+    // 1 the time chart, 2 the HTML view.
+    void SetViewMenu(int view);
+    // The Caps, Num and Scroll Lock panes as the keyboard's indicators stand.
+    void UpdateKeyIndicators();
 
 protected:
     bool TryBefore(wxEvent& event) override;
 
 private:
     void CreateBars();
+    void InstallFrameAccelerators();
     void ApplyStoredPosition();
     void SaveBarsAndPosition();
     void PlaceUploadGauge();

@@ -1,5 +1,6 @@
 #include "shell/gui/quillmere_app.h"
 
+#include "engine/gui/capture_wnd.h"
 #include "netservices/ftp_uploader.h"
 #include "netservices/gui/http_server.h"
 #include "netservices/http_server_settings.h"
@@ -15,6 +16,7 @@
 #include "platform/wave_player.h"
 #include "shell/gui/child_frame.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/multi_view_dlg.h"
 #include "shell/gui/program_wiring.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/shell_ids.h"
@@ -155,6 +157,7 @@ BOOL CQuillmereApp::InitInstance() {
 
     m_mainFrame = new CMainFrame(m_docManager);
     SetTopWindow(m_mainFrame);
+    m_multiView = new CMultiViewDlg;
     InstallProgramServices();
     m_closeSignals.Start([] {
         wxTheApp->CallAfter([] {
@@ -174,6 +177,7 @@ BOOL CQuillmereApp::InitInstance() {
     if (ReadProgramDword("HTTPServer")) {
         StartHttpServer();
     }
+    m_multiView->Reload();
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
         if (ProcessIdle()) {
@@ -196,6 +200,7 @@ void CQuillmereApp::InstallProgramServices() {
     services.statusWindow = m_mainFrame->GetSafeHwnd();
     services.dialUpAvailable = m_dialUpAvailable;
     services.dialUpManager = &m_dialUp;
+    services.multiviewWindow = m_multiView->GetSafeHwnd();
     services.alarm.soundLibrary = &m_soundLibrary;
     services.alarm.playSound = [](const std::string& file) { qm::PlayWaveFile(file); };
     services.alarm.minimizeForegroundWindow = [] { qm::gui::MinimizeActiveWindow(); };
@@ -324,6 +329,11 @@ BOOL CQuillmereApp::HangUp() {
 
 int CQuillmereApp::ExitInstance() {
     m_shuttingDown = TRUE;
+    if (m_multiView) {
+        CCaptureWnd::SetMultiviewWindow(nullptr);
+        m_multiView->Destroy();
+        m_multiView = nullptr;
+    }
     StopHttpServer();
     for (int locks = m_dialUp.GetLockCount(); locks > 0; --locks) {
         HangUp();

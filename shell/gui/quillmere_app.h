@@ -13,6 +13,7 @@
 
 class CHttpServer;
 class CMainFrame;
+class CMultiViewDlg;
 class CSingleInstance;
 class wxDocManager;
 namespace qm::gui {
@@ -48,6 +49,7 @@ public:
     void StopHttpServer();
     CHttpServer* GetHttpServer() const { return m_httpServer.get(); }
     BOOL IsShuttingDown() const { return m_shuttingDown; }
+    CMultiViewDlg* GetMultiViewWindow() const { return m_multiView; }
     const CCommandLine& GetCommandLine() const { return m_commandLine; }
 
     // The program key path under HKEY_CURRENT_USER.
@@ -77,6 +79,7 @@ private:
     CCloseSignalWatcher m_closeSignals;
     wxDocManager* m_docManager = nullptr;
     CMainFrame* m_mainFrame = nullptr;
+    CMultiViewDlg* m_multiView = nullptr;
 };
 
 wxDECLARE_APP(CQuillmereApp);

@@ -183,10 +183,6 @@ TEST(ImageStore, TwoLevelTemplateMakesBothFoldersAndNodes) {
     camera.Doc().m_captureSettings.m_useSubFolder = TRUE;
     camera.Doc().m_captureSettings.m_subFolderTemplate = "&CurrentTime%Y&/&CurrentTime%m%d&/";
     qm::SetTimeSource([] { return kCaptureTime; });
-    qm::test::ScopedEngineServices wired(
-        {.keywordExpander = [](CQuillmereDoc*, const std::string& text, const CImageEntry* record) {
-            return qm::test::ExpandTimeKeywords(text, record, qm::CurrentTime());
-        }});
     camera.ScanAndRead();
     RecordingView view;
     camera.Doc().AddView(&view);
