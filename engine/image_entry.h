@@ -148,3 +148,7 @@ private:
     // would cost a second write and sync of the full-size picture.
     std::unique_ptr<CImage> m_stampedForSave;
 };
+
+// A copy of a frame stamped as the camera's next picture would be, for a settings page's
+// preview: no record, no folder and no file are made for it. Null when it cannot be made.
+std::unique_ptr<CImage> StampPreview(const CImage& picture, CQuillmereDoc& doc);

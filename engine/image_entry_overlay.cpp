@@ -182,6 +182,15 @@ std::unique_ptr<CImage> StampPictureGdi(const CImage& picture, CQuillmereDoc& do
 
 } // namespace
 
+std::unique_ptr<CImage> StampPreview(const CImage& picture, CQuillmereDoc& doc) {
+    CEventSettings settings;
+    doc.CopyEventSettings(doc.m_eventSettings, settings);
+    const std::string text =
+        settings.m_addTitle ? ExpandKeywords(&doc, settings.m_titleText) : std::string();
+    return doc.m_useGdi ? StampPictureGdi(picture, doc, settings, text)
+                        : StampPicture(picture, doc, settings, text);
+}
+
 std::string CImageEntry::ReadTitle(CQuillmereDoc& doc, CEventSettings& settings) const {
     doc.CopyEventSettings(doc.m_eventSettings, settings);
     return settings.m_addTitle ? ExpandKeywords(&doc, settings.m_titleText, this) : std::string();

@@ -1,6 +1,7 @@
 #include "platform/heap_tuning.h"
 #include "platform/string_table.h"
 #include "platform/user_services.h"
+#include "settings/gui/module_config_frame.h"
 #include "shell/close_signals.h"
 #include "shell/gui/quillmere_app.h"
 #include "shell/gui/settings_windows.h"
@@ -22,6 +23,9 @@ SettingsWindows StandInSettingsWindows() {
     windows.programSettings = [](wxWindow*, const std::string&) { SayNotAvailable(); };
     windows.cameraSettings = [](CQuillmereDoc&, wxWindow*) { SayNotAvailable(); };
     windows.checkForUpdate = [](wxWindow*) { SayNotAvailable(); };
+    windows.moduleSettings = [](CQuillmereDoc& doc, wxWindow* mainWindow) {
+        OpenModuleSettingsWindow(doc, mainWindow);
+    };
     return windows;
 }
 

@@ -26,12 +26,12 @@ wxBEGIN_EVENT_TABLE(CChildFrame, wxDocMDIChildFrame)
     EVT_MENU(ID_START_SUPERVISION, CChildFrame::ForwardToVideoPane)
     EVT_MENU(ID_MONITOR_STOP, CChildFrame::ForwardToVideoPane)
     EVT_MENU(ID_CAMERA_SETTINGS, CChildFrame::OnSettings)
+    EVT_MENU(ID_MODULE_SETTINGS, CChildFrame::OnOpenConfigWindow)
     EVT_MENU(ID_VIEW_VIDEO_WINDOW, CChildFrame::OnTogglePane)
     EVT_MENU(ID_VIEW_VIEW_WINDOW, CChildFrame::OnTogglePane)
     EVT_MENU(ID_SAVE_IMAGE, CChildFrame::OnSaveImage)
     EVT_MENU(ID_CHANGE_VIEW, CChildFrame::OnChangeView)
     EVT_MENU_RANGE(ID_PLAYBACK_STOP, ID_PLAYBACK_PLAY, CChildFrame::ForwardToPlaybackPane)
-    EVT_MENU(ID_MODULE_SETTINGS, CChildFrame::OnOpenConfigWindow)
     EVT_UPDATE_UI(ID_PLAYBACK_STOP, CChildFrame::OnUpdatePlaybackStop)
     EVT_UPDATE_UI(ID_PLAYBACK_PLAY, CChildFrame::OnUpdatePlaybackPlay)
     EVT_UPDATE_UI(ID_START_SUPERVISION, CChildFrame::OnUpdateStart)
@@ -333,8 +333,10 @@ void CChildFrame::OnUpdatePlaybackPlay(wxUpdateUIEvent& event) {
 }
 
 void CChildFrame::OnOpenConfigWindow(wxCommandEvent&) {
-    if (const auto& open = GetSettingsWindows().moduleSettings) {
-        open(m_document.GetCamera(), CMainFrame::Get());
+    if (auto* main = dynamic_cast<CMainFrame*>(GetParent())) {
+        main->OpenSettingsWindow(m_document.GetCamera());
+    } else if (const auto& open = GetSettingsWindows().moduleSettings) {
+        open(m_document.GetCamera(), wxGetTopLevelParent(this));
     }
 }
 

@@ -362,6 +362,12 @@ void CMainFrame::OnProgramSettings(wxCommandEvent&) {
     }
 }
 
+void CMainFrame::OpenSettingsWindow(CQuillmereDoc& doc) {
+    if (const auto& open = GetSettingsWindows().moduleSettings) {
+        open(doc, this);
+    }
+}
+
 void CMainFrame::OnCheckForUpdate(wxCommandEvent&) {
     if (const auto& open = GetSettingsWindows().checkForUpdate) {
         open(this);

@@ -52,6 +52,8 @@ public:
     // Exit, the latest opened at the top; only the first nine cameras can be switched.
     std::unique_ptr<wxMenu> MakeTrayMenu() const;
     void OnStartStopDocument(int id);
+    // The module settings window, its pages of doc shown first.
+    void OpenSettingsWindow(CQuillmereDoc& doc);
     void OnStartAll();
     void OnStopAll();
     // Timer 10: the schedules and switches, and the tray icon's running state.
