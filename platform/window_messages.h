@@ -12,6 +12,11 @@ constexpr UINT WM_COMMAND = 0x0111;
 
 // To the image list view: wParam the stored-image record, lParam its index.
 constexpr UINT UM_IMAGEDONE = WM_USER + 1;
+// The update dialog to itself: show its data in the controls.
+constexpr UINT UM_REFRESHCONTROLS = WM_USER + 2;
+// To the update dialog from its download thread: its check (wParam 0) or setup download
+// (wParam 1) is over.
+constexpr UINT UM_UPDATESTEPDONE = WM_USER + 3;
 // To the window the sound-capture library notifies (a capture window, or the AVI settings page
 // while it shows the sound level): wParam the buffer (whole sample frames), lParam its length.
 constexpr UINT UM_AUDIODATA = WM_USER + 2;
@@ -62,6 +67,10 @@ constexpr UINT UM_RESTORE = WM_APP + 1;
 // far above the windows' own numbers.
 constexpr UINT UM_ASKLOGIN = WM_USER + 0x7F00;
 
+// To the message box service's own window from a worker whose message box must be shown on the
+// GUI thread: wParam the MB_* style, lParam the text; the answer is the button's ID*.
+constexpr UINT UM_MESSAGEBOX = WM_USER + 0x7F01;
+
 // To a download's status box, sent: lParam points to a std::string that the box fills with its
 // whole text (WM_GETTEXT) or takes as its new text and redraws at once (WM_SETTEXT). The string
 // lives until the send returns.
@@ -87,6 +96,8 @@ enum MessageReceiver : unsigned {
     kLoginService = 1u << 12,
     kDownloadStatusBox = 1u << 13,
     kCreateAviDialog = 1u << 14,
+    kUpdateDialog = 1u << 15,
+    kMessageBoxService = 1u << 16,
 };
 
 struct WindowMessage {
@@ -103,6 +114,8 @@ struct WindowMessage {
 inline constexpr WindowMessage kWindowMessages[] = {
     QM_WINDOW_MESSAGE(WM_COMMAND, kAnyWindow),
     QM_WINDOW_MESSAGE(UM_IMAGEDONE, kImageListView),
+    QM_WINDOW_MESSAGE(UM_REFRESHCONTROLS, kUpdateDialog),
+    QM_WINDOW_MESSAGE(UM_UPDATESTEPDONE, kUpdateDialog),
     QM_WINDOW_MESSAGE(UM_AUDIODATA, kCaptureWindow | kAviSettingsPage),
     QM_WINDOW_MESSAGE(UM_LAYOUTMOVED, kLayoutEditorParent),
     QM_WINDOW_MESSAGE(UM_LAYOUTSIZED, kLayoutEditorParent),
@@ -124,6 +137,7 @@ inline constexpr WindowMessage kWindowMessages[] = {
     QM_WINDOW_MESSAGE(UM_TRAYNOTIFY, kMainFrame),
     QM_WINDOW_MESSAGE(UM_RESTORE, kMainFrame),
     QM_WINDOW_MESSAGE(UM_ASKLOGIN, kLoginService),
+    QM_WINDOW_MESSAGE(UM_MESSAGEBOX, kMessageBoxService),
     QM_WINDOW_MESSAGE(WM_SETTEXT, kDownloadStatusBox),
     QM_WINDOW_MESSAGE(WM_GETTEXT, kDownloadStatusBox),
 };

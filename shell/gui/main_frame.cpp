@@ -90,6 +90,7 @@ void AddTool(wxAuiToolBar* bar, int id, const wxArtID& art, UINT menuText) {
 wxBEGIN_EVENT_TABLE(CMainFrame, wxDocMDIParentFrame)
     EVT_USER_MESSAGE(UM_TRAYNOTIFY, CMainFrame::OnTrayNotify)
     EVT_USER_MESSAGE(UM_RESTORE, CMainFrame::OnRestoreMessage)
+    EVT_USER_MESSAGE(WM_COMMAND, CMainFrame::OnCommandMessage)
     EVT_USER_MESSAGE(UM_UPLOADSTATUS, CMainFrame::ShowUploadStatus)
     EVT_USER_MESSAGE(UM_SETSTATUSTEXT, CMainFrame::OnSetStatusText)
     EVT_SIZE(CMainFrame::OnSize)
@@ -354,6 +355,13 @@ void CMainFrame::OnToggleToolBar(wxCommandEvent&) {
 void CMainFrame::OnToggleStatusBar(wxCommandEvent&) {
     GetStatusBar()->Show(!GetStatusBar()->IsShown());
     m_aui.Update();
+}
+
+LRESULT CMainFrame::OnCommandMessage(WPARAM wParam, LPARAM) {
+    wxCommandEvent command(wxEVT_MENU, static_cast<int>(wParam));
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
+    return 0;
 }
 
 void CMainFrame::OnProgramSettings(wxCommandEvent&) {

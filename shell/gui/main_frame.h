@@ -43,6 +43,8 @@ public:
     // The tray icon's mouse messages; also sent by a later start of the program.
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnRestoreMessage(WPARAM wParam, LPARAM lParam);
+    // A command posted by a worker (wParam the command id), routed as a menu command.
+    LRESULT OnCommandMessage(WPARAM wParam, LPARAM lParam);
     // wParam the camera whose upload changed, or none.
     virtual LRESULT ShowUploadStatus(WPARAM wParam, LPARAM lParam);
     // wParam points to the text.
