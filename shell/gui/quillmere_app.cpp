@@ -176,14 +176,14 @@ BOOL CQuillmereApp::InitInstance() {
     }
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
-        if (ProcessIdle()) {
+        if (RunIdleWork()) {
             event.RequestMore();
         }
     });
     return TRUE;
 }
 
-bool CQuillmereApp::ProcessIdle() {
+bool CQuillmereApp::RunIdleWork() {
     static LONG idleCount = 0;
     return CAppServices::OnIdle(idleCount++) != FALSE;
 }
