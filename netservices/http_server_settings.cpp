@@ -81,3 +81,25 @@ std::string ReadComputerName() {
     }
     return name;
 }
+
+bool ParseHttpServerPort(const std::string& text, int& port) {
+    constexpr int kHighestPort = 65535;
+    constexpr size_t kMaxDigits = 5;
+    if (text.empty() || text.size() > kMaxDigits ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    const int value = std::stoi(text);
+    if (value < 1 || value > kHighestPort) {
+        return false;
+    }
+    port = value;
+    return true;
+}
+
+std::string HttpServerHomepage(const std::string& serverName, int port) {
+    if (port == CHttpServerSettings::kDefaultPort) {
+        return "http://" + serverName + "/";
+    }
+    return "http://" + serverName + ":" + std::to_string(port) + "/";
+}

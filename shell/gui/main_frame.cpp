@@ -90,6 +90,7 @@ void AddTool(wxAuiToolBar* bar, int id, const wxArtID& art, UINT menuText) {
 wxBEGIN_EVENT_TABLE(CMainFrame, wxDocMDIParentFrame)
     EVT_USER_MESSAGE(UM_TRAYNOTIFY, CMainFrame::OnTrayNotify)
     EVT_USER_MESSAGE(UM_RESTORE, CMainFrame::OnRestoreMessage)
+    EVT_USER_MESSAGE(WM_COMMAND, CMainFrame::OnCommandMessage)
     EVT_USER_MESSAGE(UM_UPLOADSTATUS, CMainFrame::ShowUploadStatus)
     EVT_USER_MESSAGE(UM_SETSTATUSTEXT, CMainFrame::OnSetStatusText)
     EVT_SIZE(CMainFrame::OnSize)
@@ -163,9 +164,9 @@ void CMainFrame::CreateBars() {
     AddTool(m_mainToolBar, MenuIdOf(ID_CAMERA_SETTINGS), wxART_REPORT_VIEW,
             IDS_MENU_CAMERA_SETTINGS);
     m_mainToolBar->AddSeparator();
-    AddTool(m_mainToolBar, wxID_COPY, wxART_COPY, IDS_MENU_COPY);
+    AddTool(m_mainToolBar, MenuIdOf(ID_EDIT_COPY), wxART_COPY, IDS_MENU_COPY);
     m_mainToolBar->AddSeparator();
-    AddTool(m_mainToolBar, wxID_PRINT, wxART_PRINT, IDS_MENU_PRINT);
+    AddTool(m_mainToolBar, MenuIdOf(ID_FILE_PRINT), wxART_PRINT, IDS_MENU_PRINT);
     m_mainToolBar->AddSeparator();
     AddTool(m_mainToolBar, wxID_ABOUT, wxART_HELP, IDS_MENU_ABOUT);
     m_mainToolBar->Realize();
@@ -352,9 +353,22 @@ void CMainFrame::OnToggleStatusBar(wxCommandEvent&) {
     m_aui.Update();
 }
 
+LRESULT CMainFrame::OnCommandMessage(WPARAM wParam, LPARAM) {
+    wxCommandEvent command(wxEVT_MENU, static_cast<int>(wParam));
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
+    return 0;
+}
+
 void CMainFrame::OnProgramSettings(wxCommandEvent&) {
     if (const auto& open = GetSettingsWindows().programSettings) {
         open(this, qm::LoadString(IDS_PROGRAM_SETTINGS_CAPTION));
+    }
+}
+
+void CMainFrame::OpenSettingsWindow(CQuillmereDoc& doc) {
+    if (const auto& open = GetSettingsWindows().moduleSettings) {
+        open(doc, this);
     }
 }
 

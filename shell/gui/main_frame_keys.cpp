@@ -25,11 +25,11 @@ struct Key {
 // its menus', so the address box can take them back while it has the focus.
 const Key kFrameKeys[] = {
     {wxACCEL_CTRL, 'A', MenuIdOf(ID_EDIT_SELECT_ALL)},
-    {wxACCEL_CTRL, 'C', wxID_COPY},
-    {wxACCEL_CTRL, WXK_INSERT, wxID_COPY},
+    {wxACCEL_CTRL, 'C', MenuIdOf(ID_EDIT_COPY)},
+    {wxACCEL_CTRL, WXK_INSERT, MenuIdOf(ID_EDIT_COPY)},
     {wxACCEL_CTRL, 'N', wxID_NEW},
     {wxACCEL_CTRL, 'O', wxID_OPEN},
-    {wxACCEL_CTRL, 'P', wxID_PRINT},
+    {wxACCEL_CTRL, 'P', MenuIdOf(ID_FILE_PRINT)},
     {wxACCEL_CTRL, 'S', wxID_SAVE},
     {wxACCEL_NORMAL, 'V', MenuIdOf(ID_CHANGE_VIEW)},
     {wxACCEL_CTRL, 'V', wxID_PASTE},

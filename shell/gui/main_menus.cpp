@@ -94,16 +94,16 @@ wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu) {
                          kSeparator,
                          {MenuIdOf(ID_CAMERA_SETTINGS), IDS_MENU_CAMERA_SETTINGS},
                          kSeparator,
-                         {wxID_PRINT, IDS_MENU_PRINT},
-                         {wxID_PREVIEW, IDS_MENU_PRINT_PREVIEW},
-                         {wxID_PRINT_SETUP, IDS_MENU_PRINT_SETUP},
+                         {MenuIdOf(ID_FILE_PRINT), IDS_MENU_PRINT},
+                         {MenuIdOf(ID_FILE_PRINT_PREVIEW), IDS_MENU_PRINT_PREVIEW},
+                         {MenuIdOf(ID_FILE_PRINT_SETUP), IDS_MENU_PRINT_SETUP},
                          kSeparator,
                          {wxID_EXIT, IDS_MENU_EXIT}});
     AddRecentFiles(manager, fileMenu);
 
     auto* bar = new wxMenuBar;
     bar->Append(fileMenu, Text(IDS_MENU_CONFIGURATION));
-    bar->Append(MakeMenu({{wxID_COPY, IDS_MENU_COPY},
+    bar->Append(MakeMenu({{MenuIdOf(ID_EDIT_COPY), IDS_MENU_COPY},
                           {MenuIdOf(ID_EDIT_DELETE), IDS_MENU_DELETE},
                           {MenuIdOf(ID_EDIT_SELECT_ALL), IDS_MENU_SELECT_ALL},
                           kSeparator,
