@@ -3,6 +3,7 @@
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
 #include "shell/single_instance.h"
+#include "support/program_process.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -25,52 +26,10 @@ using namespace std::chrono_literals;
 const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
 
 // The built program, run as its user runs it, in the test's private HOME and display.
-class Program {
+class Program : public qm::test::ProgramProcess {
 public:
-    explicit Program(std::vector<std::string> arguments = {}) {
-        arguments.insert(arguments.begin(), qm::ProgramFolder() + "quillmere");
-        m_pid = fork();
-        if (m_pid == 0) {
-            std::vector<char*> argv;
-            for (std::string& argument : arguments) {
-                argv.push_back(argument.data());
-            }
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~Program() {
-        if (!m_status) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    void Signal(int signal) const { kill(m_pid, signal); }
-    pid_t Pid() const { return m_pid; }
-    void Kill() {
-        Signal(SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-        m_status = -1;
-    }
-    // The wait status once the program ended within the time, else nothing.
-    std::optional<int> WaitEnd(std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!m_status && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_status = status;
-            } else {
-                std::this_thread::sleep_for(50ms);
-            }
-        }
-        return m_status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::optional<int> m_status;
+    explicit Program(std::vector<std::string> arguments = {})
+        : ProgramProcess("quillmere", std::move(arguments)) {}
 };
 
 int FreePort() {
