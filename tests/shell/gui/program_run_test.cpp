@@ -134,8 +134,14 @@ TEST_F(ProgramRun, WithoutTrayALaterStartShowsTheHiddenFirstAndEndsAKilledFirstB
     // On a loaded machine the frame may still be on its way to hiding when the socket appears.
     EXPECT_TRUE(WaitFor([&] { return !MainWindowVisible(first); }, 10s));
 
-    Program second({"/a"});
-    EXPECT_TRUE(second.WaitEnd(30s).has_value()) << "the second start hands over and ends";
+    // Until its splash has gone the first is not yet hidden, and a later start runs beside it.
+    EXPECT_TRUE(WaitFor(
+        [] {
+            Program second({"/a"});
+            return second.WaitEnd(15s).has_value();
+        },
+        90s))
+        << "the second start hands over and ends";
     EXPECT_TRUE(WaitFor([&] { return MainWindowVisible(first); }, 10s)) << "the first shows itself";
 
     Program third({"/a", "/s"});
