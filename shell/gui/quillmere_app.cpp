@@ -199,14 +199,14 @@ BOOL CQuillmereApp::InitInstance() {
         wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, wxID_ABOUT);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
-        if (ProcessIdle()) {
+        if (RunIdleWork()) {
             event.RequestMore();
         }
     });
     return TRUE;
 }
 
-bool CQuillmereApp::ProcessIdle() {
+bool CQuillmereApp::RunIdleWork() {
     static LONG idleCount = 0;
     return CAppServices::OnIdle(idleCount++) != FALSE;
 }

@@ -72,7 +72,10 @@ public:
     static const char* const kProgramKey;
 
 private:
-    bool ProcessIdle();
+    // The cameras' idle work, once per idle event of the application. Not named after the class
+    // library's ProcessIdle, which would silently replace the idle work of every window (the
+    // menus of the camera windows, the enabled states, the status panes).
+    bool RunIdleWork();
     void InstallProgramServices();
     void RemoveProgramServices();
     bool HandOverToRunningInstance();
