@@ -68,6 +68,9 @@ public:
     // The capture window's running flag, which it sets as it starts and stops.
     BOOL IsRunning() const { return m_running.load() ? TRUE : FALSE; }
     void SetRunning(BOOL running) { m_running.store(running != FALSE); }
+    // What the last Start or Stop made of monitoring: a settings window that stops and starts
+    // the capture window for its own previews returns the camera to this state.
+    BOOL IsMonitoringWanted() const { return m_monitoringWanted; }
 
     // One motion check of the capture window with its motion level.
     void OnMotionFrame(DWORD level);
@@ -138,6 +141,9 @@ public:
 
     // The camera's upload job, made at the first upload; null before.
     CUploadJob* GetUploadJob() const;
+    // The camera's upload job, made now when there is none yet (the upload test of the settings
+    // page); null without the network services.
+    CUploadJob* MakeUploadJob();
     BOOL IsUploadRunning() const;
     // Asks a running upload to stop, waits for it and deletes the job (the camera closes).
     void DeleteUploadJob();
@@ -173,6 +179,7 @@ private:
     void CloseSound();
 
     std::atomic<bool> m_running{false};
+    BOOL m_monitoringWanted = FALSE;
     std::unique_ptr<CImageEntry> m_recordingRecord;
     std::unique_ptr<CAviWriter> m_recorder;
     void* m_soundObject = nullptr;

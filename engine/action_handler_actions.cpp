@@ -143,6 +143,12 @@ CUploadJob* CActionHandler::GetUploadJob() const {
     return m_upload.GetJob();
 }
 
+CUploadJob* CActionHandler::MakeUploadJob() {
+    auto make = GetActionTransports().makeUploadJob;
+    return m_upload.GetOrMakeJob(
+        [&]() -> std::unique_ptr<CUploadJob> { return make ? make(m_pDoc) : nullptr; });
+}
+
 BOOL CActionHandler::IsUploadRunning() const {
     return m_upload.IsRunning() ? TRUE : FALSE;
 }
@@ -162,9 +168,7 @@ void CActionHandler::StartUploadIfDue() {
     }
     const std::time_t now = qm::CurrentTime();
     if (!m_lastUpload.HoldsBack(settings.m_rateLimitOn, settings.m_rateLimit, now)) {
-        auto make = GetActionTransports().makeUploadJob;
-        CUploadJob* job = m_upload.GetOrMakeJob(
-            [&]() -> std::unique_ptr<CUploadJob> { return make ? make(m_pDoc) : nullptr; });
+        CUploadJob* job = MakeUploadJob();
         if (job && (!settings.m_overDialUp || AcquireConnection(kUploadUser))) {
             if (job->StartUpload()) {
                 m_lastUpload.store(now);

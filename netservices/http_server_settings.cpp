@@ -2,10 +2,10 @@
 
 #include "engine/password_scrambler.h"
 #include "netservices/http_password.h"
+#include "platform/ascii_case.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 
-#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <unistd.h>
@@ -61,10 +61,7 @@ std::string ChooseHttpServerName(const std::string& configured, const std::strin
     if (computerName.empty()) {
         return kLastResortName;
     }
-    std::string lower = computerName;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
+    return qm::AsciiLower(computerName);
 }
 
 std::string ReadHostName() {

@@ -1,6 +1,7 @@
 #include "netservices/url_download.h"
 
 #include "engine/app_services.h"
+#include "platform/ascii_case.h"
 #include "platform/http_transfer.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -30,11 +30,8 @@ bool IsHttpAddress(const std::string& address) {
     return qm::HttpOrigin(address).starts_with("http://");
 }
 
-bool IsHttpScheme(std::string scheme) {
-    for (char& c : scheme) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return scheme == "http";
+bool IsHttpScheme(const std::string& scheme) {
+    return qm::EqualsNoCase(scheme, "http");
 }
 
 bool IsRedirect(long status) {

@@ -49,6 +49,9 @@ constexpr UINT UM_GETIMAGECOUNT = WM_USER + 12;
 constexpr UINT UM_DISKFULL = WM_USER + 13;
 // To a picture control from its video player.
 constexpr UINT WM_GRAPHNOTIFY = WM_USER + 13;
+// Posted by the Create AVI worker to its dialog: wParam the picture's index, lParam what
+// happened to it (CreateAviStatus, shell/create_avi_job.h).
+constexpr UINT UM_CREATEAVISTATUS = WM_USER + 14;
 // The tab strip to itself, to lay out its tabs once it exists.
 constexpr UINT UM_TABLAYOUT = WM_USER + 71;
 // To the views of a tab strip: wParam 0 to the view being hidden (lParam the one shown), 1 to
@@ -92,8 +95,9 @@ enum MessageReceiver : unsigned {
     kCheckComboParent = 1u << 11,
     kLoginService = 1u << 12,
     kDownloadStatusBox = 1u << 13,
-    kUpdateDialog = 1u << 14,
-    kMessageBoxService = 1u << 15,
+    kCreateAviDialog = 1u << 14,
+    kUpdateDialog = 1u << 15,
+    kMessageBoxService = 1u << 16,
 };
 
 struct WindowMessage {
@@ -126,6 +130,7 @@ inline constexpr WindowMessage kWindowMessages[] = {
     QM_WINDOW_MESSAGE(UM_GETIMAGECOUNT, kImageListView),
     QM_WINDOW_MESSAGE(UM_DISKFULL, kImageListView),
     QM_WINDOW_MESSAGE(WM_GRAPHNOTIFY, kPictureControl),
+    QM_WINDOW_MESSAGE(UM_CREATEAVISTATUS, kCreateAviDialog),
     QM_WINDOW_MESSAGE(UM_TABLAYOUT, kTabStrip),
     QM_WINDOW_MESSAGE(UM_TABACTIVATE, kTabView),
     QM_WINDOW_MESSAGE(UM_CHECKITEMCHANGED, kCheckComboParent),

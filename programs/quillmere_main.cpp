@@ -2,6 +2,8 @@
 #include "platform/heap_tuning.h"
 #include "platform/string_table.h"
 #include "platform/user_services.h"
+#include "settings/gui/camera_settings_window.h"
+#include "settings/gui/module_config_frame.h"
 #include "settings/gui/prog_prop_sheed.h"
 #include "shell/close_signals.h"
 #include "shell/gui/auto_update_dlg.h"
@@ -15,11 +17,6 @@
 wxIMPLEMENT_APP_NO_MAIN(CQuillmereApp);
 
 namespace {
-
-// The settings windows still to come say so when their commands are given.
-void SayNotAvailable() {
-    qm::MessageBox(qm::LoadString(IDS_NOT_AVAILABLE_YET), qm::MB_ICONINFORMATION);
-}
 
 void OpenProgramSettings(wxWindow* parent, const std::string& caption) {
     ProgramSettingsTargets targets;
@@ -47,11 +44,14 @@ void OpenUpdateDialog(wxWindow* parent) {
     dialog.ShowModal();
 }
 
-SettingsWindows StandInSettingsWindows() {
+SettingsWindows ProgramSettingsWindows() {
     SettingsWindows windows;
     windows.programSettings = OpenProgramSettings;
-    windows.cameraSettings = [](CQuillmereDoc&, wxWindow*) { SayNotAvailable(); };
+    windows.cameraSettings = RunCameraSettings;
     windows.checkForUpdate = OpenUpdateDialog;
+    windows.moduleSettings = [](CQuillmereDoc& doc, wxWindow* mainWindow) {
+        OpenModuleSettingsWindow(doc, mainWindow);
+    };
     return windows;
 }
 
@@ -61,6 +61,6 @@ int main(int argc, char** argv) {
     // Before any thread starts, so that only the watcher takes SIGINT and SIGTERM.
     BlockCloseSignals();
     qm::KeepFreedPictureMemory();
-    InstallSettingsWindows(StandInSettingsWindows());
+    InstallSettingsWindows(ProgramSettingsWindows());
     return wxEntry(argc, argv);
 }

@@ -54,6 +54,8 @@ public:
     // Exit, the latest opened at the top; only the first nine cameras can be switched.
     std::unique_ptr<wxMenu> MakeTrayMenu() const;
     void OnStartStopDocument(int id);
+    // The module settings window, its pages of doc shown first.
+    void OpenSettingsWindow(CQuillmereDoc& doc);
     void OnStartAll();
     void OnStopAll();
     // Timer 10: the schedules and switches, and the tray icon's running state.
@@ -80,14 +82,23 @@ public:
     wxAuiToolBar* GetMainToolBar() const { return m_mainToolBar; }
     wxAuiToolBar* GetAddressToolBar() const { return m_addressToolBar; }
     wxAuiToolBar* GetTimeToolBar() const { return m_timeToolBar; }
+    // The view popup of the camera menu and the view toolbars follow the camera window's active
+    // view: 0 list, 1 time chart, 2 HTML.
+    void SetViewMenu(int view);
     // Docks bar in the same row immediately right of leftOf.
     void DockControlBarLeftOf(wxAuiToolBar* bar, wxAuiToolBar* leftOf);
+    // The active camera window's view popup and the toolbars of its view: 0 the picture list,
+    // 1 the time chart, 2 the HTML view.
+    void SetViewMenu(int view);
+    // The Caps, Num and Scroll Lock panes as the keyboard's indicators stand.
+    void UpdateKeyIndicators();
 
 protected:
     bool TryBefore(wxEvent& event) override;
 
 private:
     void CreateBars();
+    void InstallFrameAccelerators();
     void ApplyStoredPosition();
     void SaveBarsAndPosition();
     void PlaceUploadGauge();

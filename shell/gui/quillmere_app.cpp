@@ -1,5 +1,6 @@
 #include "shell/gui/quillmere_app.h"
 
+#include "engine/gui/capture_wnd.h"
 #include "netservices/ftp_uploader.h"
 #include "netservices/gui/http_server.h"
 #include "netservices/http_server_settings.h"
@@ -19,6 +20,7 @@
 #include "shell/gui/about_dlg.h"
 #include "shell/gui/child_frame.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/multi_view_dlg.h"
 #include "shell/gui/message_box_service.h"
 #include "shell/gui/program_resources.h"
 #include "shell/gui/program_wiring.h"
@@ -170,6 +172,7 @@ BOOL CQuillmereApp::InitInstance() {
 
     m_mainFrame = new CMainFrame(m_docManager);
     SetTopWindow(m_mainFrame);
+    m_multiView = new CMultiViewDlg;
     InstallProgramServices();
     m_closeSignals.Start([] {
         wxTheApp->CallAfter([] {
@@ -191,6 +194,7 @@ BOOL CQuillmereApp::InitInstance() {
     if (ReadProgramDword("HTTPServer")) {
         StartHttpServer();
     }
+    m_multiView->Reload();
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, wxID_ABOUT);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
@@ -215,6 +219,7 @@ void CQuillmereApp::InstallProgramServices() {
     services.statusWindow = m_mainFrame->GetSafeHwnd();
     services.dialUpAvailable = m_dialUpAvailable;
     services.dialUpManager = &m_dialUp;
+    services.multiviewWindow = m_multiView->GetSafeHwnd();
     services.alarm.soundLibrary = &m_soundLibrary;
     services.alarm.playSound = [](const std::string& file) { qm::PlayWaveFile(file); };
     services.alarm.minimizeForegroundWindow = [] { qm::gui::MinimizeActiveWindow(); };
@@ -416,6 +421,11 @@ BOOL CQuillmereApp::HangUp() {
 
 int CQuillmereApp::ExitInstance() {
     m_shuttingDown = TRUE;
+    if (m_multiView) {
+        CCaptureWnd::SetMultiviewWindow(nullptr);
+        m_multiView->Destroy();
+        m_multiView = nullptr;
+    }
     StopAutoUpdate();
     StopHttpServer();
     for (int locks = m_dialUp.GetLockCount(); locks > 0; --locks) {

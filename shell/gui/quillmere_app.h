@@ -17,6 +17,7 @@
 class CAboutDlg;
 class CHttpServer;
 class CMainFrame;
+class CMultiViewDlg;
 class CMessageBoxService;
 class CSingleInstance;
 class wxDocManager;
@@ -53,6 +54,7 @@ public:
     void StopHttpServer();
     CHttpServer* GetHttpServer() const { return m_httpServer.get(); }
     BOOL IsShuttingDown() const { return m_shuttingDown; }
+    CMultiViewDlg* GetMultiViewWindow() const { return m_multiView; }
     const CCommandLine& GetCommandLine() const { return m_commandLine; }
 
     // Downloads for the program (the update check): netservices/url_download.h.
@@ -98,6 +100,7 @@ private:
     CCloseSignalWatcher m_closeSignals;
     wxDocManager* m_docManager = nullptr;
     CMainFrame* m_mainFrame = nullptr;
+    CMultiViewDlg* m_multiView = nullptr;
     CAboutDlg* m_splash = nullptr;
     std::uint64_t m_splashShownAt = 0;
     std::atomic<int> m_updateState{0};
