@@ -312,7 +312,6 @@ constexpr UINT IDS_FORMAT_TEXT = 2093;
 constexpr UINT IDS_SOURCE_HEADING_VFW = 2094;
 constexpr UINT IDS_SOURCE_HEADING_WDM = 2095;
 constexpr UINT IDS_SOURCE_HEADING_OTHER = 2097;
-constexpr UINT IDS_VIEW_MODE_IMAGE = 2098; // to 2105, the display modes 0 to 7
 constexpr UINT IDS_MODULE_OK = 64100;
 constexpr UINT IDS_MODULE_CANCEL = 64101;
 constexpr UINT IDS_MODULE_APPLY = 64102;
@@ -384,7 +383,6 @@ constexpr UINT IDS_HTTP_PASSWORD = 40667;
 constexpr UINT IDS_HTTP_HOMEPAGE = 40668;
 constexpr UINT IDS_HTTP_TEST = 40669;
 constexpr UINT IDS_HTTP_PORT_INVALID = 40670;
-constexpr UINT IDS_MULTIVIEW_PAGE = 40671;
 
 // The camera settings sheet, its pages and dialogs.
 constexpr UINT IDS_CANNOT_OPEN_CAPTURE_DRIVER = 102;

@@ -17,6 +17,7 @@
 #include "support/temp_dir.h"
 
 #include <cstdlib>
+#include <future>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -184,6 +185,32 @@ TEST_F(ProgramSettingsTest, ServerFromApplyIsJudgedByCurlAndDisablingStopsIt) {
     DWORD enabled = 1;
     EXPECT_TRUE(m_key.ReadDword("HTTPServer", enabled));
     EXPECT_EQ(enabled, 0u);
+}
+
+// A client still downloading when Apply remakes the server loses its connection, nothing more.
+TEST_F(ProgramSettingsTest, ApplyWhileADownloadRunsRemakesTheServerSafely) {
+    TempDir root;
+    std::ofstream(root / "index.htm") << "<html>index</html>";
+    std::ofstream(root / "big.bin", std::ios::binary) << std::string(8 * 1024 * 1024, 'b');
+    const int port = FreePort();
+    SetUpServerPage(port, "");
+    Edit(Server(), CProgPropHttpServer::IDC_ROOT)->SetValue(root.Path().string());
+    ASSERT_TRUE(m_sheet->PressApply());
+    ASSERT_NE(m_server, nullptr);
+    std::future<qm::ChildOutcome> download = std::async(std::launch::async, [port] {
+        return qm::RunChildProcess({"curl", "-s", "-o", "/dev/null", "--limit-rate", "500k",
+                                    "--max-time", "30", "-w", "%{size_download}",
+                                    "http://127.0.0.1:" + std::to_string(port) + "/big.bin"},
+                                   "", std::chrono::seconds(60));
+    });
+    const auto started = std::chrono::steady_clock::now();
+    qm::test::PumpWhile(
+        [&] { return std::chrono::steady_clock::now() - started < std::chrono::seconds(1); });
+    ASSERT_TRUE(m_sheet->PressApply());
+    const qm::ChildOutcome outcome = qm::test::PumpUntil(download);
+    EXPECT_LT(std::stoll("0" + outcome.output), 8LL * 1024 * 1024) << "the download was cut";
+    ASSERT_NE(m_server, nullptr);
+    EXPECT_EQ(CurlStatus(port, "/index.htm"), 200) << "the new server answers";
 }
 
 TEST_F(ProgramSettingsTest, APortInUseShowsItsMessageAndLeavesNoServer) {
