@@ -1,24 +1,16 @@
 #include "netservices/gui/http_test_client.h"
 #include "platform/gui/wx_dispatch.h"
 #include "platform/registry_profile.h"
+#include "shell/gui/list_view_fixture.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/settings_windows.h"
 #include "shell/gui/shell_ids.h"
-#include "shell/gui/tray_icon_window.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
 #include <wx/docview.h>
 
 namespace {
-
-class SilentTray : public CTrayMenuHost {
-public:
-    BOOL Add(int, const std::string&) override { return TRUE; }
-    BOOL Modify(int) override { return TRUE; }
-    BOOL Remove() override { return TRUE; }
-    void PopupMenu(wxMenu&) override {}
-};
 
 // The start-up check reaches the GUI only by posting the update command to the main frame, which
 // opens the update dialog as its menu command does.
@@ -31,7 +23,7 @@ TEST(UpdateCommand, APostedUpdateCommandOpensTheUpdateDialog) {
     windows.checkForUpdate = [&](wxWindow*) { ++opened; };
     InstallSettingsWindows(windows);
     wxDocManager manager;
-    auto* frame = new CMainFrame(&manager, std::make_unique<SilentTray>());
+    auto* frame = new CMainFrame(&manager, std::make_unique<qm::test::SilentTray>());
     EXPECT_TRUE(qm::PostMessage(frame->GetSafeHwnd(), WM_COMMAND, ID_CHECK_FOR_UPDATE));
     const auto start = std::chrono::steady_clock::now();
     qm::test::PumpWhile([&] {
