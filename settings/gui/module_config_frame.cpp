@@ -8,7 +8,7 @@
 #include "settings/gui/module_source.h"
 #include "settings/gui/module_tree.h"
 #include "shell/gui/child_frame.h"
-#include "shell/gui/image_list_stand_in.h"
+#include "shell/gui/qm_list_view.h"
 #include "shell/gui/quillmere_document.h"
 
 #include <algorithm>
