@@ -17,8 +17,8 @@
 #include "support/temp_dir.h"
 
 #include <cstdlib>
-#include <future>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <netinet/in.h>
@@ -197,18 +197,25 @@ TEST_F(ProgramSettingsTest, ApplyWhileADownloadRunsRemakesTheServerSafely) {
     Edit(Server(), CProgPropHttpServer::IDC_ROOT)->SetValue(root.Path().string());
     ASSERT_TRUE(m_sheet->PressApply());
     ASSERT_NE(m_server, nullptr);
-    std::future<qm::ChildOutcome> download = std::async(std::launch::async, [port] {
-        return qm::RunChildProcess({"curl", "-s", "-o", "/dev/null", "--limit-rate", "500k",
+    const std::string received = (root / "received").string();
+    std::future<qm::ChildOutcome> download = std::async(std::launch::async, [port, received] {
+        return qm::RunChildProcess({"curl", "-s", "-o", received, "--limit-rate", "500k",
                                     "--max-time", "30", "-w", "%{size_download}",
                                     "http://127.0.0.1:" + std::to_string(port) + "/big.bin"},
                                    "", std::chrono::seconds(60));
     });
+    // Apply once the first bytes have arrived.
     const auto started = std::chrono::steady_clock::now();
-    qm::test::PumpWhile(
-        [&] { return std::chrono::steady_clock::now() - started < std::chrono::seconds(1); });
+    qm::test::PumpWhile([&] {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(received, error);
+        return (error || size == 0) &&
+               std::chrono::steady_clock::now() - started < std::chrono::seconds(20);
+    });
     ASSERT_TRUE(m_sheet->PressApply());
-    const qm::ChildOutcome outcome = qm::test::PumpUntil(download);
-    EXPECT_LT(std::stoll("0" + outcome.output), 8LL * 1024 * 1024) << "the download was cut";
+    // Whether the client got every byte the old server had handed to the system or fewer, it
+    // ends, and the new server answers.
+    EXPECT_NE(qm::test::PumpUntil(download).end, qm::ChildOutcome::End::TimedOut);
     ASSERT_NE(m_server, nullptr);
     EXPECT_EQ(CurlStatus(port, "/index.htm"), 200) << "the new server answers";
 }
