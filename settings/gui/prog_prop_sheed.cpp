@@ -2,8 +2,6 @@
 
 #include "engine/app_services.h"
 #include "platform/child_process.h"
-#include "platform/string_ids.h"
-#include "platform/string_table.h"
 #include "settings/gui/prog_prop_http_server.h"
 #include "settings/gui/prog_prop_multi_view.h"
 #include "settings/gui/prog_prop_taskbar.h"

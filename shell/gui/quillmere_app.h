@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <wx/app.h>
 
@@ -82,6 +83,8 @@ private:
     void LoadRecentFiles();
     void SaveRecentFiles();
     void ShowMainWindow();
+    // The start-up is over: a restore request that came meanwhile is carried out now.
+    void FinishStartup();
     bool OpenCamera(const std::string& path);
     bool NewCamera();
     void ShowSplash();
@@ -100,6 +103,9 @@ private:
     CDialUpManager m_dialUp;
     CKestraLibrary m_soundLibrary;
     std::unique_ptr<CSingleInstance> m_instance;
+    std::mutex m_startupMutex;
+    bool m_starting = true;
+    bool m_restoreAfterStartup = false;
     CCloseSignalWatcher m_closeSignals;
     wxDocManager* m_docManager = nullptr;
     CMainFrame* m_mainFrame = nullptr;
