@@ -51,6 +51,7 @@ BOOL CActionHandler::Start() {
     if (!capture || !capture->Start()) {
         return FALSE;
     }
+    m_monitoringWanted = TRUE;
     capture->InvalidateParent(FALSE);
 
     const CCaptureSettings& settings = m_pDoc->m_captureSettings;
@@ -70,6 +71,7 @@ BOOL CActionHandler::Start() {
 }
 
 void CActionHandler::Stop() {
+    m_monitoringWanted = FALSE;
     if (CCaptureControl* capture = m_pDoc->GetCaptureControl()) {
         capture->Stop(FALSE);
         capture->InvalidateParent(FALSE);

@@ -182,6 +182,15 @@ std::unique_ptr<CImage> StampPictureGdi(const CImage& picture, CQuillmereDoc& do
 
 } // namespace
 
+std::unique_ptr<CImage> StampPreview(const CImage& picture, CQuillmereDoc& doc) {
+    CEventSettings settings;
+    doc.CopyEventSettings(doc.m_eventSettings, settings);
+    const std::string text =
+        settings.m_addTitle ? ExpandKeywords(&doc, settings.m_titleText) : std::string();
+    return doc.m_useGdi ? StampPictureGdi(picture, doc, settings, text)
+                        : StampPicture(picture, doc, settings, text);
+}
+
 std::string CImageEntry::ReadTitle(CQuillmereDoc& doc, CEventSettings& settings) const {
     doc.CopyEventSettings(doc.m_eventSettings, settings);
     return settings.m_addTitle ? ExpandKeywords(&doc, settings.m_titleText, this) : std::string();
@@ -224,13 +233,15 @@ void CImageEntry::ApplyOverlay() {
     if (!doc) {
         return;
     }
+    // The title's keywords may ask the GUI thread, which may be waiting for the picture's lock.
+    CEventSettings settings;
+    const std::string text = ReadTitle(*doc, settings);
+    auto lock = LockImage();
     std::unique_ptr<CImage> loaded;
     const CImage* picture = PictureToStamp(loaded);
     if (!picture) {
         return;
     }
-    CEventSettings settings;
-    const std::string text = ReadTitle(*doc, settings);
     StorePicture(doc->m_useGdi ? StampPictureGdi(*picture, *doc, settings, text)
                                : StampPicture(*picture, *doc, settings, text),
                  loaded != nullptr);
@@ -238,10 +249,14 @@ void CImageEntry::ApplyOverlay() {
 
 void CImageEntry::StampCaptionGdi() {
     CQuillmereDoc* doc = GetDocument();
-    if (!doc || !m_pImage) {
+    if (!doc) {
         return;
     }
     CEventSettings settings;
     const std::string text = ReadTitle(*doc, settings);
+    auto lock = LockImage();
+    if (!m_pImage) {
+        return;
+    }
     StorePicture(StampPictureGdi(*m_pImage, *doc, settings, text), false);
 }

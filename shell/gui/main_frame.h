@@ -43,6 +43,8 @@ public:
     // The tray icon's mouse messages; also sent by a later start of the program.
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnRestoreMessage(WPARAM wParam, LPARAM lParam);
+    // A command posted by a worker (wParam the command id), routed as a menu command.
+    LRESULT OnCommandMessage(WPARAM wParam, LPARAM lParam);
     // wParam the camera whose upload changed, or none.
     virtual LRESULT ShowUploadStatus(WPARAM wParam, LPARAM lParam);
     // wParam points to the text.
@@ -52,6 +54,8 @@ public:
     // Exit, the latest opened at the top; only the first nine cameras can be switched.
     std::unique_ptr<wxMenu> MakeTrayMenu() const;
     void OnStartStopDocument(int id);
+    // The module settings window, its pages of doc shown first.
+    void OpenSettingsWindow(CQuillmereDoc& doc);
     void OnStartAll();
     void OnStopAll();
     // Timer 10: the schedules and switches, and the tray icon's running state.
@@ -80,12 +84,18 @@ public:
     wxAuiToolBar* GetTimeToolBar() const { return m_timeToolBar; }
     // Docks bar in the same row immediately right of leftOf.
     void DockControlBarLeftOf(wxAuiToolBar* bar, wxAuiToolBar* leftOf);
+    // The active camera window's view popup and the toolbars of its view: 0 the picture list,
+    // 1 the time chart, 2 the HTML view.
+    void SetViewMenu(int view);
+    // The Caps, Num and Scroll Lock panes as the keyboard's indicators stand.
+    void UpdateKeyIndicators();
 
 protected:
     bool TryBefore(wxEvent& event) override;
 
 private:
     void CreateBars();
+    void InstallFrameAccelerators();
     void ApplyStoredPosition();
     void SaveBarsAndPosition();
     void PlaceUploadGauge();

@@ -13,6 +13,9 @@ struct SettingsWindows {
     std::function<void(wxWindow* parent, const std::string& caption)> programSettings;
     // The camera settings sheet of a camera, modal.
     std::function<void(CQuillmereDoc& doc, wxWindow* parent)> cameraSettings;
+    // The module settings window over the main window, for every open camera with the pages
+    // of doc shown first; not modal, it disables the main window while it is open.
+    std::function<void(CQuillmereDoc& doc, wxWindow* mainWindow)> moduleSettings;
     // The update dialog, modal.
     std::function<void(wxWindow* parent)> checkForUpdate;
 };

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "platform/gui/message_event.h"
+#include "platform/win_types.h"
+
+#include <string>
+#include <vector>
+#include <wx/scrolwin.h>
+
+class CCaptureWnd;
+class CQuillmereDoc;
+class wxBoxSizer;
+class wxSizer;
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxRadioButton;
+class wxStaticText;
+class wxTextCtrl;
+
+// What a module page asks of the window that shows it.
+class CModuleHost {
+public:
+    // Keeps (apply) or undoes (revert) the pages' changes of every edited camera.
+    virtual void ApplyChanges(BOOL apply) = 0;
+    // Closes the window; closing undoes what was not applied.
+    virtual void CloseSettingsWindow() = 0;
+
+protected:
+    ~CModuleHost() = default;
+};
+
+// One page of the module settings window, bound to a camera document or to none. The tree makes
+// the page object; its window is made the first time it is shown. A page writes what the user
+// changes straight into its camera's live records and reports the change, which enables Apply
+// and marks the camera as edited. While it is on show it is its camera's live settings window:
+// it hears of every new frame and the camera raises no alarms.
+class CModule : public wxScrolledWindow {
+public:
+    static constexpr int kDefaultTemplate = 169;
+    static constexpr int IDC_APPLY = 1180;
+    static constexpr int IDC_HELP = 1207;
+
+    explicit CModule(int templateId = kDefaultTemplate);
+    ~CModule() override;
+
+    // Makes the page's window with its template's controls, hidden.
+    bool CreatePage(wxWindow* parent, wxWindowID id);
+    int GetTemplateId() const { return m_templateId; }
+    CQuillmereDoc* GetDocument() const { return m_pDoc; }
+    void SetDocument(CQuillmereDoc* doc) { m_pDoc = doc; }
+    void SetHost(CModuleHost* host) { m_host = host; }
+    HWND GetSafeHwnd() const { return m_messages.GetSafeHwnd(); }
+
+    // The page's own work on Apply; only the schedule page has some.
+    virtual void ApplyToDocument() {}
+    // The change report: Apply enabled, the camera marked as edited.
+    virtual void OnSettingChanged();
+    virtual void GetBlockIds(std::vector<int>& ids);
+    virtual std::string GetModulName();
+    virtual std::string GetInitText() { return "Init"; }
+    virtual void OnNewImage() {}
+    // One-time set-up at the first initial update: Apply disabled.
+    virtual BOOL InitModule();
+    // Fills the controls (OnUpdate), runs the set-up once, as the page is first shown.
+    virtual void OnInitialUpdate();
+    // Fills the controls from the document.
+    virtual void OnUpdate() {}
+    // Called as the page comes on show (and goes).
+    virtual void OnActivateView(bool activate);
+    // Block 0 belongs to every page.
+    BOOL HasBlock(int blockId);
+
+    // A control's notification that reaches OnSettingChanged.
+    void ReportChange(wxCommandEvent& event);
+    // The buttons every page has.
+    void OnApply();
+    void OnOK();
+    void OnCancel();
+    void OnHelp();
+
+protected:
+    // Adds the template's own controls above the bottom row of buttons.
+    virtual void CreateControls(wxBoxSizer& page);
+    // Adds what lies below the buttons (a preview).
+    virtual void CreateBelowButtons(wxBoxSizer&) {}
+    // Lays out the page after a control was shown or hidden.
+    void Relayout();
+    CCaptureWnd* GetCaptureWnd() const;
+    // A control of the page by its template id; null when there is none.
+    template <class Control> Control* Ctl(int id) const {
+        return dynamic_cast<Control*>(FindWindow(id));
+    }
+    // Controls of the template with their captions; with reports, their changes reach
+    // OnSettingChanged.
+    wxCheckBox* AddCheck(wxSizer& sizer, int id, bool reports = true);
+    wxRadioButton* AddRadio(wxSizer& sizer, int id, bool firstOfGroup, bool reports = true);
+    // An edit between an optional label before it and one after it (0: none).
+    wxTextCtrl* AddEdit(wxSizer& sizer, int labelId, int id, int afterId = 0, long style = 0,
+                        bool reports = true);
+    wxStaticText* AddLabel(wxSizer& sizer, int id);
+    wxButton* AddButton(wxSizer& sizer, int id);
+    wxChoice* AddChoice(wxSizer& sizer, int labelId, int id, bool reports = true);
+    // A row of its own for controls side by side.
+    wxBoxSizer* AddRow(wxSizer& sizer);
+    // A text of the page's template: the caption of a control, or of a label (ids from 5000).
+    std::string Text(int controlId) const;
+
+    // Set from the start of a fill to its end: the controls' own notifications are no changes.
+    bool m_updating = false;
+
+private:
+    LRESULT OnNewImageMessage(WPARAM wParam, LPARAM lParam);
+    void OnButton(wxCommandEvent& event);
+
+    qm::gui::WindowMessageTarget m_messages{*this};
+    int m_templateId;
+    CQuillmereDoc* m_pDoc = nullptr;
+    CModuleHost* m_host = nullptr;
+    bool m_firstUpdate = true;
+};
+
+// An edit's text as a signed number; a text that is no number gives 0.
+int ReadNumber(const wxTextCtrl* edit);
+std::string ReadText(const wxTextCtrl* edit);
+// Shows a number without raising a change.
+void ShowNumber(wxTextCtrl* edit, long value);
+
+// Returns the camera's monitoring to what Start and Stop of its alarm engine last made it,
+// after a page ran or stopped the capture window for its own previews: a camera that should
+// monitor runs, any other shows its live picture without monitoring.
+void RestoreMonitoringState(CQuillmereDoc& doc);

@@ -1,0 +1,139 @@
+#include "settings/gui/module_block_view.h"
+
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "settings/gui/module.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/settings.h>
+
+namespace {
+
+constexpr UINT BlockText(int id) {
+    return CBlockView::kTemplateId * IDS_MODULE_TEXT_STRIDE + static_cast<UINT>(id);
+}
+
+// Sources on the left, the events they raise in the middle, the actions on the right.
+const std::vector<CBlockView::Block> kBlocks = {
+    {0, BlockText(5000), {8, 2, 92, 18}},          {1011, BlockText(1011), {8, 20, 92, 58}},
+    {1024, BlockText(1024), {8, 66, 92, 104}},     {1025, BlockText(1025), {8, 112, 92, 150}},
+    {1012, BlockText(1012), {108, 20, 198, 58}},   {1013, BlockText(1013), {108, 66, 198, 104}},
+    {1022, BlockText(1022), {108, 112, 198, 150}}, {0, BlockText(5001), {206, 24, 276, 56}},
+    {0, BlockText(5002), {206, 70, 276, 102}},     {1023, BlockText(1023), {214, 118, 300, 144}},
+    {1015, BlockText(1015), {288, 8, 378, 34}},    {1016, BlockText(1016), {288, 42, 378, 68}},
+    {1017, BlockText(1017), {288, 76, 378, 102}},  {1018, BlockText(1018), {384, 76, 474, 102}},
+    {1019, BlockText(1019), {384, 8, 474, 34}},    {1020, BlockText(1020), {384, 42, 474, 68}},
+};
+
+wxColour ToColour(COLORREF color) {
+    return wxColour(GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
+} // namespace
+
+CBlockView::CBlockView(wxWindow* parent, CModulePageTree& tree)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(480, 154)), m_tree(tree) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CBlockView::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &CBlockView::OnMouseDown, this);
+}
+
+const std::vector<CBlockView::Block>& CBlockView::GetBlocks() {
+    return kBlocks;
+}
+
+int CBlockView::BlockAt(POINT point) {
+    for (const Block& block : kBlocks) {
+        const RECT& r = block.m_rect;
+        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom) {
+            return block.m_id;
+        }
+    }
+    return 0;
+}
+
+RECT CBlockView::GetBlockRect(int blockId) {
+    for (const Block& block : kBlocks) {
+        if (block.m_id == blockId) {
+            return block.m_rect;
+        }
+    }
+    return RECT{0, 0, 0, 0};
+}
+
+void CBlockView::OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.Clear();
+    CModule* selected = m_tree.GetSelectedPage();
+    for (const Block& block : kBlocks) {
+        DrawBlock(dc, block, block.m_id != 0 && selected && selected->HasBlock(block.m_id));
+    }
+    dc.SetPen(wxPen(*wxBLACK, 1));
+    DrawConnection(dc, GetBlockRect(1022), GetBlockRect(1023));
+}
+
+void CBlockView::DrawBlock(wxDC& dc, const Block& block, bool highlighted) {
+    const RECT& r = block.m_rect;
+    wxRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    const wxString text = wxString::FromUTF8(qm::LoadString(block.m_textId));
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    if (block.m_id != 0) {
+        // A raised frame, white at the top-left and black at the bottom-right.
+        dc.SetPen(*wxWHITE_PEN);
+        dc.DrawLine(rect.GetLeft(), rect.GetBottom(), rect.GetLeft(), rect.GetTop());
+        dc.DrawLine(rect.GetLeft(), rect.GetTop(), rect.GetRight(), rect.GetTop());
+        dc.SetPen(*wxBLACK_PEN);
+        dc.DrawLine(rect.GetRight(), rect.GetTop(), rect.GetRight(), rect.GetBottom());
+        dc.DrawLine(rect.GetRight(), rect.GetBottom(), rect.GetLeft() - 1, rect.GetBottom());
+        rect.Deflate(1);
+        const wxColour fill = wxSystemSettings::GetColour(highlighted ? wxSYS_COLOUR_HIGHLIGHT
+                                                                      : wxSYS_COLOUR_3DLIGHT);
+        dc.SetPen(wxPen(fill));
+        dc.SetBrush(wxBrush(fill));
+        dc.DrawRectangle(rect);
+    }
+    dc.SetTextForeground(wxSystemSettings::GetColour(highlighted ? wxSYS_COLOUR_HIGHLIGHTTEXT
+                                                                 : wxSYS_COLOUR_BTNTEXT));
+    dc.DrawLabel(text, rect, wxALIGN_CENTER);
+}
+
+void CBlockView::DrawConnection(wxDC& dc, const RECT& first, const RECT& second) {
+    const BlockConnection line = ConnectBlocks(first, second);
+    DrawArrowLine(dc, line.from, line.to, line.head);
+}
+
+void CBlockView::DrawArrowLine(wxDC& dc, POINT from, POINT to, ArrowDirection head) {
+    dc.DrawLine(from.x - 1, from.y - 1, to.x - 1, to.y - 1);
+    dc.DrawLine(from.x, from.y, to.x, to.y);
+    DrawArrowHead(dc, to, head);
+}
+
+void CBlockView::DrawArrowHead(wxDC& dc, POINT tip, ArrowDirection direction) {
+    for (const auto& outline : ArrowHeadOutlines(tip, direction)) {
+        for (size_t i = 0; i < outline.size(); ++i) {
+            const POINT& a = outline[i];
+            const POINT& b = outline[(i + 1) % outline.size()];
+            dc.DrawLine(a.x, a.y, b.x, b.y);
+        }
+    }
+}
+
+void CBlockView::OnMouseDown(wxMouseEvent& event) {
+    const wxPoint point = event.GetPosition();
+    OnLButtonDown(POINT{point.x, point.y});
+}
+
+void CBlockView::OnLButtonDown(POINT point) {
+    const int blockId = BlockAt(point);
+    // The background is no block: no page edits it, so the first item is chosen.
+    CModule* page = nullptr;
+    if (blockId != 0) {
+        page = m_tree.FindPageForBlock(blockId, m_tree.GetSelectedPage());
+        if (!page) {
+            page = m_tree.FindPageForBlock(blockId, nullptr);
+        }
+    }
+    m_tree.SelectPage(page);
+    Refresh();
+}

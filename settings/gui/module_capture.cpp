@@ -1,0 +1,156 @@
+#include "settings/gui/module_capture.h"
+
+#include "engine/gui/capture_wnd.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/image.h"
+#include "settings/folder_text.h"
+#include "settings/gui/module_preview.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+namespace {
+constexpr const char* kFormats[] = {"BMP", "JPG", "PNG"};
+} // namespace
+
+std::string CModuleCapture::GetModulName() {
+    return Text(5100);
+}
+
+void CModuleCapture::CreateControls(wxBoxSizer& page) {
+    wxBoxSizer* row = AddRow(page);
+    AddEdit(*row, 5000, 1065);
+    AddButton(*row, 1068); // has no effect
+    AddChoice(*AddRow(page), 5001, 1191);
+    AddLabel(*AddRow(page), 5005); // "JPG quality", a label without its slider
+    row = AddRow(page);
+    AddCheck(*row, 1008);
+    AddEdit(*row, 0, 1007);
+    AddEdit(*AddRow(page), 5002, 1190, 5003);
+    row = AddRow(page);
+    AddCheck(*row, 1184);
+    AddEdit(*row, 0, 1188, 5004);
+    row = AddRow(page);
+    AddCheck(*row, 1062);
+    AddEdit(*row, 0, 1189, 5003);
+    row = AddRow(page);
+    AddRadio(*row, 1104, true, false)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+        SetScale(1);
+    });
+    AddRadio(*row, 1105, false, false)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+        SetScale(2);
+    });
+}
+
+void CModuleCapture::CreateBelowButtons(wxBoxSizer& page) {
+    m_preview = new CModulePreviewCtrl(this, 1000);
+    page.Add(m_preview, 0, wxLEFT | wxTOP | wxBOTTOM, 10);
+}
+
+BOOL CModuleCapture::InitModule() {
+    m_updating = true;
+    auto* formats = Ctl<wxChoice>(1191);
+    formats->Clear();
+    for (const char* format : kFormats) {
+        formats->Append(format);
+    }
+    if (CQuillmereDoc* doc = GetDocument()) {
+        auto lock = doc->LockSettings();
+        formats->SetSelection(doc->m_eventSettings.m_imageType);
+    }
+    m_scale = 1;
+    Ctl<wxRadioButton>(1104)->SetValue(true);
+    return CModule::InitModule();
+}
+
+void CModuleCapture::OnInitialUpdate() {
+    CModule::OnInitialUpdate();
+    OnUpdate();
+}
+
+void CModuleCapture::OnUpdate() {
+    CQuillmereDoc* doc = GetDocument();
+    if (!doc || !FindWindow(1065)) {
+        return;
+    }
+    m_updating = true;
+    {
+        auto lock = doc->LockSettings();
+        const CCaptureSettings& capture = doc->m_captureSettings;
+        const CEventSettings& events = doc->m_eventSettings;
+        Ctl<wxTextCtrl>(1065)->ChangeValue(wxString::FromUTF8(capture.m_imageDir));
+        Ctl<wxCheckBox>(1008)->SetValue(capture.m_useSubFolder);
+        Ctl<wxTextCtrl>(1007)->ChangeValue(wxString::FromUTF8(capture.m_subFolderTemplate));
+        Ctl<wxCheckBox>(1184)->SetValue(events.m_deleteByAge);
+        ShowNumber(Ctl<wxTextCtrl>(1188), events.m_maximumAge);
+        Ctl<wxCheckBox>(1062)->SetValue(events.m_deleteBySize);
+        ShowNumber(Ctl<wxTextCtrl>(1189), events.m_maximumSize);
+        ShowNumber(Ctl<wxTextCtrl>(1190), events.m_freeSpaceMinimum);
+    }
+    EnableControls();
+    UpdatePreview();
+    m_updating = false;
+    CModule::OnUpdate();
+}
+
+void CModuleCapture::EnableControls() {
+    FindWindow(1007)->Enable(Ctl<wxCheckBox>(1008)->GetValue());
+    FindWindow(1188)->Enable(Ctl<wxCheckBox>(1184)->GetValue());
+    FindWindow(1189)->Enable(Ctl<wxCheckBox>(1062)->GetValue());
+}
+
+void CModuleCapture::OnSettingChanged() {
+    CQuillmereDoc* doc = GetDocument();
+    if (m_updating || !doc) {
+        return;
+    }
+    {
+        auto lock = doc->LockSettings();
+        CCaptureSettings& capture = doc->m_captureSettings;
+        CEventSettings& events = doc->m_eventSettings;
+        // Stored as the camera settings sheet stores them, so picture paths join cleanly.
+        capture.m_imageDir = NormaliseImageFolder(ReadText(Ctl<wxTextCtrl>(1065)));
+        capture.m_useSubFolder = Ctl<wxCheckBox>(1008)->GetValue();
+        capture.m_subFolderTemplate = NormaliseSubFolderTemplate(ReadText(Ctl<wxTextCtrl>(1007)));
+        events.m_imageType = Ctl<wxChoice>(1191)->GetSelection();
+        events.m_deleteByAge = Ctl<wxCheckBox>(1184)->GetValue();
+        events.m_maximumAge = ReadNumber(Ctl<wxTextCtrl>(1188));
+        events.m_deleteBySize = Ctl<wxCheckBox>(1062)->GetValue();
+        events.m_maximumSize = ReadNumber(Ctl<wxTextCtrl>(1189));
+        events.m_freeSpaceMinimum = ReadNumber(Ctl<wxTextCtrl>(1190));
+    }
+    EnableControls();
+    UpdatePreview();
+    CModule::OnSettingChanged();
+}
+
+void CModuleCapture::OnNewImage() {
+    UpdatePreview();
+}
+
+void CModuleCapture::SetScale(int scale) {
+    m_scale = scale;
+    UpdatePreview();
+}
+
+void CModuleCapture::UpdatePreview() {
+    CQuillmereDoc* doc = GetDocument();
+    CCaptureWnd* capture = GetCaptureWnd();
+    if (!doc || !capture || !m_preview) {
+        return;
+    }
+    int format = 1;
+    {
+        auto lock = doc->LockSettings();
+        format = doc->m_eventSettings.m_imageType;
+    }
+    std::unique_ptr<CImage> preview = MakePagePreview(*doc, *capture, format);
+    if (!preview) {
+        return;
+    }
+    m_preview->SetPicture(*preview, m_scale);
+    Relayout();
+}

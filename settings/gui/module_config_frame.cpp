@@ -1,0 +1,251 @@
+#include "settings/gui/module_config_frame.h"
+
+#include "engine/app_services.h"
+#include "engine/quillmere_doc.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "settings/gui/module_block_view.h"
+#include "settings/gui/module_source.h"
+#include "settings/gui/module_tree.h"
+#include "shell/gui/child_frame.h"
+#include "shell/gui/qm_list_view.h"
+#include "shell/gui/quillmere_document.h"
+
+#include <algorithm>
+#include <type_traits>
+#include <wx/utils.h>
+
+namespace {
+
+// The camera window's list view, which hosts the camera's image worker.
+auto* ListViewOf(CQuillmereDoc& doc) {
+    using ListView = std::remove_pointer_t<decltype(std::declval<CChildFrame>().GetListView())>;
+    ListView* list = nullptr;
+    if (CQuillmereDocument* document = CQuillmereDocument::FromCamera(&doc)) {
+        if (auto* view = dynamic_cast<CQuillmereView*>(document->GetFirstView())) {
+            if (CChildFrame* frame = view->GetChildFrame()) {
+                list = frame->GetListView();
+            }
+        }
+    }
+    return list;
+}
+
+} // namespace
+
+CRightFrame::CRightFrame(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
+    m_default = new CModule();
+    m_default->CreatePage(this, 100);
+    m_default->OnInitialUpdate();
+    m_active = m_default;
+    m_default->Show();
+    Bind(wxEVT_SIZE, &CRightFrame::OnSize, this);
+}
+
+void CRightFrame::CreateModuleView(CModule* page) {
+    if (!page->CreatePage(this, kPageWindowId)) {
+        return;
+    }
+    page->OnInitialUpdate();
+    page->Hide();
+}
+
+void CRightFrame::ShowModuleView(CModule* page) {
+    if (!page->GetHandle()) {
+        CreateModuleView(page);
+        if (!page->GetHandle()) {
+            return;
+        }
+    }
+    if (page->GetParent() != this) {
+        wxGetTopLevelParent(page)->Raise();
+        return;
+    }
+    if (page == m_active) {
+        return;
+    }
+    CModule* previous = m_active;
+    if (previous) {
+        previous->OnActivateView(false);
+    }
+    m_active = page;
+    page->OnActivateView(true);
+    page->SetSize(GetClientSize());
+    page->Show();
+    if (previous) {
+        previous->Hide();
+    }
+}
+
+void CRightFrame::RemoveModuleView(CModule* page) {
+    if (page == m_active) {
+        ShowModuleView(m_default);
+    }
+    delete page;
+}
+
+void CRightFrame::OnSize(wxSizeEvent& event) {
+    if (m_active) {
+        m_active->SetSize(GetClientSize());
+    }
+    event.Skip();
+}
+
+CRightSplitter::CRightSplitter(wxWindow* parent, CModulePageTree& tree)
+    : wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE) {
+    m_pageFrame = new CRightFrame(this);
+    m_blockView = new CBlockView(this, tree);
+    SplitHorizontally(m_pageFrame, m_blockView, kPageAreaHeight);
+    SetMinimumPaneSize(40);
+}
+
+CConfigFrame::CConfigFrame(wxWindow* mainWindow, CQuillmereDoc* doc)
+    : wxFrame(mainWindow, wxID_ANY, wxString::FromUTF8(qm::LoadString(IDS_MODULE_WINDOW_TITLE)),
+              wxDefaultPosition, wxSize(kWidth, kHeight),
+              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
+      m_mainWindow(mainWindow), m_doc(doc) {
+    HoldImageWorkers();
+    m_splitter =
+        new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
+    // The tree needs the page area and the page area's block view needs the tree: the block
+    // view reaches the tree through the splitter once both exist.
+    struct TreeRelay : CModulePageTree {
+        CLeftView* tree = nullptr;
+        CModule* GetSelectedPage() override { return tree ? tree->GetSelectedPage() : nullptr; }
+        CModule* FindPageForBlock(int id, CModule* after) override {
+            return tree ? tree->FindPageForBlock(id, after) : nullptr;
+        }
+        BOOL SelectPage(CModule* page) override { return tree ? tree->SelectPage(page) : FALSE; }
+    };
+    auto relay = std::make_shared<TreeRelay>();
+    m_right = new CRightSplitter(m_splitter, *relay);
+    m_tree = new CLeftView(m_splitter, *m_right->GetPageFrame(), *this, doc);
+    relay->tree = m_tree;
+    m_relay = relay;
+    m_splitter->SplitVertically(m_tree, m_right, kTreeWidth);
+    m_splitter->SetMinimumPaneSize(40);
+    m_tree->m_onPageShown = [this](CModule* page) { OnPageShown(page); };
+
+    std::vector<CModule*> pages;
+    m_tree->CollectPages(pages);
+    for (CModule* page : pages) {
+        if (dynamic_cast<CModuleSource*>(page) && page->GetDocument() == doc) {
+            m_tree->SelectPage(page);
+        }
+    }
+    Bind(wxEVT_CLOSE_WINDOW, &CConfigFrame::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &CConfigFrame::OnCharHook, this);
+    m_tree->SetFocus();
+}
+
+CConfigFrame::~CConfigFrame() {
+    CloseDown();
+}
+
+void CConfigFrame::HoldImageWorkers() {
+    for (CQuillmereDoc* camera = CAppServices::GetFirstDocument(); camera;
+         camera = CAppServices::GetNextDocument(camera)) {
+        m_held.push_back({camera, camera->GetImageDir()});
+        if (auto* list = ListViewOf(*camera)) {
+            list->ControlWorkerThread(std::remove_pointer_t<decltype(list)>::kStopWorker);
+        }
+    }
+}
+
+void CConfigFrame::ReleaseImageWorkers() {
+    for (const HeldCamera& held : m_held) {
+        const std::vector<CQuillmereDoc*> open = CQuillmereDoc::GetOpenDocuments();
+        if (std::find(open.begin(), open.end(), held.m_doc) == open.end()) {
+            continue;
+        }
+        CQuillmereDoc& camera = *held.m_doc;
+        if (camera.GetImageDir() != held.m_imageDir) {
+            wxBusyCursor wait;
+            camera.ScanImageFolder("", nullptr);
+            camera.NotifyViews(nullptr, 0, nullptr);
+        }
+        if (auto* list = ListViewOf(camera)) {
+            list->ControlWorkerThread(std::remove_pointer_t<decltype(list)>::kStartWorker);
+        }
+    }
+    m_held.clear();
+}
+
+void CConfigFrame::ApplyChanges(BOOL apply) {
+    m_tree->ApplyChanges(apply);
+}
+
+void CConfigFrame::CloseSettingsWindow() {
+    // A page's own button asks: the page goes with the window, so not while it answers.
+    CallAfter([this] { Close(); });
+}
+
+void CConfigFrame::OnPageShown(CModule* page) {
+    const std::string name = page->GetModulName();
+    const std::string caption =
+        page->GetDocument()
+            ? qm::FormatString(IDS_MODULE_CAPTION, page->GetDocument()->GetTitle().c_str(),
+                               name.c_str())
+            : qm::FormatString(IDS_MODULE_CAPTION_NO_DOCUMENT, name.c_str());
+    SetTitle(wxString::FromUTF8(caption));
+    GetBlockView()->Refresh();
+}
+
+void CConfigFrame::OnToggleFocus() {
+    if (m_tree->HasFocus()) {
+        CModule* page = GetPageFrame()->GetActivePage();
+        if (page) {
+            page->SetFocus();
+            // A page gives the focus on to its first control.
+            if (!page->GetChildren().empty()) {
+                for (wxWindow* child : page->GetChildren()) {
+                    if (child->IsShown() && child->IsEnabled() && child->AcceptsFocus()) {
+                        child->SetFocus();
+                        break;
+                    }
+                }
+            }
+        }
+    } else {
+        m_tree->SetFocus();
+    }
+}
+
+void CConfigFrame::OnCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_TAB && event.ControlDown()) {
+        OnToggleFocus();
+        return;
+    }
+    event.Skip();
+}
+
+void CConfigFrame::OnClose(wxCloseEvent&) {
+    CloseDown();
+    Destroy();
+}
+
+void CConfigFrame::CloseDown() {
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    // The page on show gives up being its camera's live settings window first.
+    GetPageFrame()->ShowModuleView(GetPageFrame()->GetDefaultPage());
+    if (m_mainWindow) {
+        m_mainWindow->Enable();
+        m_mainWindow->Raise();
+    }
+    m_tree->ApplyChanges(FALSE);
+    ReleaseImageWorkers();
+    m_tree->DeletePages();
+}
+
+CConfigFrame* OpenModuleSettingsWindow(CQuillmereDoc& doc, wxWindow* mainWindow) {
+    auto* frame = new CConfigFrame(mainWindow, &doc);
+    if (mainWindow) {
+        mainWindow->Disable();
+        frame->CentreOnParent();
+    }
+    frame->Show();
+    return frame;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "settings/gui/module.h"
+#include "settings/gui/module_block_view.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/splitter.h>
+
+class CBlockView;
+class CLeftView;
+class CQuillmereDoc;
+
+// The page area of the module settings window: one page at a time, a plain page while none is
+// chosen. The page on show is its camera's live settings window.
+class CRightFrame : public wxPanel {
+public:
+    static constexpr int kPageWindowId = 9999;
+
+    explicit CRightFrame(wxWindow* parent);
+
+    // Makes the page's window when it has none; the page on show before is deactivated first.
+    void ShowModuleView(CModule* page);
+    // Deletes the page, showing the plain page first when it was on show.
+    void RemoveModuleView(CModule* page);
+    void CreateModuleView(CModule* page);
+    CModule* GetActivePage() const { return m_active; }
+    CModule* GetDefaultPage() const { return m_default; }
+
+private:
+    void OnSize(wxSizeEvent& event);
+
+    CModule* m_default = nullptr;
+    CModule* m_active = nullptr;
+};
+
+// The right pane: the page area above the block diagram.
+class CRightSplitter : public wxSplitterWindow {
+public:
+    static constexpr int kPageAreaHeight = 360;
+
+    CRightSplitter(wxWindow* parent, CModulePageTree& tree);
+    CRightFrame* GetPageFrame() const { return m_pageFrame; }
+    CBlockView* GetBlockView() const { return m_blockView; }
+
+private:
+    CRightFrame* m_pageFrame;
+    CBlockView* m_blockView;
+};
+
+// The module settings window: every open camera's pages in a tree, the page on show and the
+// block diagram. It holds every camera's image worker while it is open, since the pages change
+// what the worker reads; closing undoes what was not applied.
+class CConfigFrame : public wxFrame, public CModuleHost {
+public:
+    static constexpr int kTreeWidth = 180;
+    static constexpr int kWidth = 650;
+    static constexpr int kHeight = 550;
+
+    // The pages of doc are expanded and its image source page is shown.
+    CConfigFrame(wxWindow* mainWindow, CQuillmereDoc* doc);
+    ~CConfigFrame() override;
+
+    void ApplyChanges(BOOL apply) override;
+    void CloseSettingsWindow() override;
+
+    // Ctrl+Tab: from the tree to the page on show, from anywhere else to the tree.
+    void OnToggleFocus();
+
+    CLeftView* GetTree() const { return m_tree; }
+    CRightFrame* GetPageFrame() const { return m_right->GetPageFrame(); }
+    CBlockView* GetBlockView() const { return m_right->GetBlockView(); }
+
+private:
+    struct HeldCamera {
+        CQuillmereDoc* m_doc;
+        std::string m_imageDir;
+    };
+    void OnClose(wxCloseEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnPageShown(CModule* page);
+    // Every camera's image worker waits while the window is open.
+    void HoldImageWorkers();
+    // The workers run again, on a rescanned image folder where it changed.
+    void ReleaseImageWorkers();
+    void CloseDown();
+
+    wxWindow* m_mainWindow;
+    CQuillmereDoc* m_doc;
+    wxSplitterWindow* m_splitter = nullptr;
+    CLeftView* m_tree = nullptr;
+    CRightSplitter* m_right = nullptr;
+    std::shared_ptr<CModulePageTree> m_relay;
+    std::vector<HeldCamera> m_held;
+    bool m_closed = false;
+};
+
+// Opens the module settings window over the main window, which stays disabled while it is open.
+CConfigFrame* OpenModuleSettingsWindow(CQuillmereDoc& doc, wxWindow* mainWindow);

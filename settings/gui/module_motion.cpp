@@ -1,0 +1,250 @@
+#include "settings/gui/module_motion.h"
+
+#include "engine/gui/capture_wnd.h"
+#include "engine/quillmere_doc.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "platform/window_messages.h"
+#include "settings/module_drawing.h"
+#include "shell/duration_text.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+constexpr int kViewModeCount = 8;
+
+wxWindow* NewIndicator(wxWindow* parent, int id) {
+    return new wxWindow(parent, id, wxDefaultPosition, wxSize(60, 16));
+}
+
+} // namespace
+
+std::string CModuleMotion::GetModulName() {
+    return qm::LoadString(IDS_MODULE_ITEM_MOTION);
+}
+
+void CModuleMotion::GetBlockIds(std::vector<int>& ids) {
+    ids.push_back(kBlockId);
+}
+
+void CModuleMotion::CreateControls(wxBoxSizer& page) {
+    AddCheck(*AddRow(page), 1062);
+    AddLabel(*AddRow(page), 5000);
+    wxBoxSizer* row = AddRow(page);
+    AddRadio(*row, 1012, true);
+    AddEdit(*row, 0, 1014);
+    row = AddRow(page);
+    AddRadio(*row, 1013, false);
+    AddEdit(*row, 0, 1015, 5001);
+    AddEdit(*AddRow(page), 5002, 1016);
+    AddEdit(*AddRow(page), 5003, 1017, 5004);
+    row = AddRow(page);
+    AddLabel(*row, 5006);
+    AddLabel(*row, 1018);
+    AddLabel(*row, 5007);
+    AddLabel(*row, 1019);
+    row->Add(NewIndicator(this, 1058), 0, wxALIGN_CENTER_VERTICAL);
+    AddLabel(*AddRow(page), 5008);
+    row = AddRow(page);
+    AddRadio(*row, 1020, true);
+    AddEdit(*row, 0, 1021);
+    row = AddRow(page);
+    AddRadio(*row, 1022, false);
+    AddEdit(*row, 0, 1023, 5001);
+    row = AddRow(page);
+    AddEdit(*row, 5009, 1206, 5010);
+    row->Add(NewIndicator(this, 1059), 0, wxALIGN_CENTER_VERTICAL);
+    AddChoice(*AddRow(page), 5011, 1208, false)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        OnDisplayModeChanged();
+    });
+    Bind(
+        qm::gui::qmEVT_USER_MESSAGE,
+        [this](qm::gui::MessageEvent& event) {
+            OnMotionValues(static_cast<DWORD>(event.GetWParam()));
+        },
+        UM_MOTIONVALUES);
+    for (int id : {1058, 1059}) {
+        FindWindow(id)->Bind(wxEVT_PAINT, [this, id](wxPaintEvent&) {
+            PaintIndicator(*FindWindow(id), id == 1058);
+        });
+    }
+}
+
+BOOL CModuleMotion::InitModule() {
+    auto* list = Ctl<wxChoice>(1208);
+    list->Clear();
+    for (int mode = 0; mode < kViewModeCount; ++mode) {
+        list->Append(wxString::FromUTF8(qm::LoadString(IDS_VIEW_MODE_IMAGE + mode)),
+                     reinterpret_cast<void*>(static_cast<intptr_t>(mode)));
+    }
+    return CModule::InitModule();
+}
+
+void CModuleMotion::OnInitialUpdate() {
+    CModule::OnInitialUpdate();
+    OnUpdate();
+}
+
+void CModuleMotion::OnUpdate() {
+    CQuillmereDoc* doc = GetDocument();
+    if (!doc || !FindWindow(1062)) {
+        return;
+    }
+    m_updating = true;
+    {
+        auto lock = doc->LockSettings();
+        const CCaptureSettings& s = doc->m_captureSettings;
+        Ctl<wxCheckBox>(1062)->SetValue(s.m_motionDetection);
+        Ctl<wxRadioButton>(s.m_fixedThreshold ? 1012 : 1013)->SetValue(true);
+        Ctl<wxTextCtrl>(1016)->ChangeValue(
+            wxString::FromUTF8(FormatDuration(s.m_motionCheckPeriod, true)));
+        ShowNumber(Ctl<wxTextCtrl>(1017), s.m_alarmLimit);
+        ShowNumber(Ctl<wxTextCtrl>(1015), s.m_motionOffset);
+        ShowNumber(Ctl<wxTextCtrl>(1014), static_cast<long>(s.m_motionThreshold));
+        Ctl<wxRadioButton>(s.m_inactivityFixedThreshold ? 1020 : 1022)->SetValue(true);
+        ShowNumber(Ctl<wxTextCtrl>(1023), s.m_inactivityOffset);
+        ShowNumber(Ctl<wxTextCtrl>(1021), static_cast<long>(s.m_inactivityThreshold));
+        Ctl<wxTextCtrl>(1206)->ChangeValue(
+            wxString::FromUTF8(FormatDuration(static_cast<long>(s.m_inactivityTime), false)));
+        auto* list = Ctl<wxChoice>(1208);
+        for (unsigned i = 0; i < list->GetCount(); ++i) {
+            if (reinterpret_cast<intptr_t>(list->GetClientData(i)) == s.m_viewMode) {
+                list->SetSelection(static_cast<int>(i));
+            }
+        }
+    }
+    EnableControls();
+    CModule::OnUpdate();
+    m_updating = false;
+}
+
+void CModuleMotion::EnableControls() {
+    const bool on = Ctl<wxCheckBox>(1062)->GetValue();
+    for (int id : {1208, 1012, 1013, 1016, 1017, 1020, 1022, 1206}) {
+        FindWindow(id)->Enable(on);
+    }
+    FindWindow(1014)->Enable(on && Ctl<wxRadioButton>(1012)->GetValue());
+    FindWindow(1015)->Enable(on && Ctl<wxRadioButton>(1013)->GetValue());
+}
+
+void CModuleMotion::OnSettingChanged() {
+    CQuillmereDoc* doc = GetDocument();
+    if (m_updating || !doc) {
+        return;
+    }
+    CCaptureWnd* capture = GetCaptureWnd();
+    if (capture) {
+        capture->Stop(TRUE);
+    }
+    {
+        auto lock = doc->LockSettings();
+        CCaptureSettings& s = doc->m_captureSettings;
+        s.m_motionDetection = Ctl<wxCheckBox>(1062)->GetValue();
+        s.m_motionCheckPeriod =
+            static_cast<int>(ParseDuration(ReadText(Ctl<wxTextCtrl>(1016)), true));
+        s.m_alarmLimit = ReadNumber(Ctl<wxTextCtrl>(1017));
+        s.m_motionOffset = ReadNumber(Ctl<wxTextCtrl>(1015));
+        s.m_motionThreshold = static_cast<DWORD>(ReadNumber(Ctl<wxTextCtrl>(1014)));
+        s.m_fixedThreshold = Ctl<wxRadioButton>(1012)->GetValue();
+        s.m_inactivityOffset = ReadNumber(Ctl<wxTextCtrl>(1023));
+        s.m_inactivityThreshold = static_cast<DWORD>(ReadNumber(Ctl<wxTextCtrl>(1021)));
+        s.m_inactivityFixedThreshold = Ctl<wxRadioButton>(1020)->GetValue();
+        s.m_inactivityTime =
+            static_cast<DWORD>(ParseDuration(ReadText(Ctl<wxTextCtrl>(1206)), false));
+    }
+    CModule::OnSettingChanged();
+    EnableControls();
+    if (capture) {
+        capture->Start();
+    }
+}
+
+void CModuleMotion::OnDisplayModeChanged() {
+    CQuillmereDoc* doc = GetDocument();
+    CCaptureWnd* capture = GetCaptureWnd();
+    if (!doc) {
+        return;
+    }
+    if (capture) {
+        capture->Stop(FALSE);
+    }
+    auto* list = Ctl<wxChoice>(1208);
+    const int selected = list->GetSelection();
+    if (selected != wxNOT_FOUND) {
+        const int mode =
+            static_cast<int>(reinterpret_cast<intptr_t>(list->GetClientData(selected)));
+        if (capture) {
+            capture->SetDisplayMode(mode);
+        }
+        auto lock = doc->LockSettings();
+        doc->m_captureSettings.m_viewMode = mode;
+    }
+    if (capture) {
+        capture->Start();
+    }
+    CModule::OnSettingChanged();
+}
+
+void CModuleMotion::OnActivateView(bool activate) {
+    if (CCaptureWnd* capture = GetCaptureWnd()) {
+        if (activate) {
+            capture->Start();
+        } else {
+            capture->Stop(FALSE);
+        }
+    }
+    CModule::OnActivateView(activate);
+}
+
+void CModuleMotion::OnMotionValues(DWORD level) {
+    m_level = level;
+    CQuillmereDoc* doc = GetDocument();
+    if (!doc || !FindWindow(1018)) {
+        return;
+    }
+    m_updating = true;
+    Ctl<wxStaticText>(1018)->SetLabel(std::to_string(level));
+    if (CCaptureWnd* capture = GetCaptureWnd()) {
+        Ctl<wxStaticText>(1019)->SetLabel(std::to_string(capture->GetMotionAverage()));
+    }
+    DWORD trigger = 0;
+    DWORD inactivityTrigger = 0;
+    {
+        auto lock = doc->LockSettings();
+        trigger = doc->m_captureSettings.m_motionThreshold;
+        inactivityTrigger = doc->m_captureSettings.m_inactivityThreshold;
+    }
+    if (!Ctl<wxRadioButton>(1012)->GetValue()) {
+        ShowNumber(Ctl<wxTextCtrl>(1014), static_cast<long>(trigger));
+    }
+    if (!Ctl<wxRadioButton>(1020)->GetValue()) {
+        ShowNumber(Ctl<wxTextCtrl>(1021), static_cast<long>(inactivityTrigger));
+    }
+    m_updating = false;
+    FindWindow(1058)->Refresh();
+    FindWindow(1059)->Refresh();
+}
+
+void CModuleMotion::PaintIndicator(wxWindow& indicator, bool activity) {
+    wxPaintDC dc(&indicator);
+    CQuillmereDoc* doc = GetDocument();
+    DWORD trigger = 0;
+    if (doc) {
+        auto lock = doc->LockSettings();
+        trigger = activity ? doc->m_captureSettings.m_motionThreshold
+                           : doc->m_captureSettings.m_inactivityThreshold;
+    }
+    const COLORREF color = activity ? ActivityIndicatorColor(m_level, trigger)
+                                    : InactivityIndicatorColor(m_level, trigger);
+    const wxColour fill(GetRValue(color), GetGValue(color), GetBValue(color));
+    dc.SetBrush(wxBrush(fill));
+    dc.SetPen(wxPen(fill));
+    dc.DrawRectangle(wxPoint(0, 0), indicator.GetClientSize());
+}

@@ -1,0 +1,433 @@
+#include "settings/gui/module_source.h"
+
+#include "engine/gui/capture_wnd.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/direct_show_source.h"
+#include "imaging/url_source.h"
+#include "imaging/vfw_source.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "platform/string_table_format.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+
+namespace {
+
+constexpr int kSourceList = 1026;
+constexpr int kInfoLine = 1089;
+constexpr int kFormatLine = 1031;
+constexpr int kInputList = 1176;
+constexpr int kAddress = 1077;
+constexpr int kGo = 1171;
+constexpr int kFirstRatio = 1167;
+constexpr int kFirstRotation = 1140;
+constexpr int kMirrored = 1144;
+constexpr int kInterlace = 1062;
+constexpr int kFrameRate = 1210;
+constexpr int kOverlay = 1008;
+constexpr int kUrlType = 3;
+constexpr int kScreenType = 4;
+constexpr int kMirroredBit = 4;
+constexpr int kInterlaceBit = 8;
+constexpr int kRotationBits = 3;
+constexpr double kHundredNsPerSecond = 10000000.0;
+
+} // namespace
+
+std::string CModuleSource::GetModulName() {
+    return Text(5100);
+}
+
+void CModuleSource::GetBlockIds(std::vector<int>& ids) {
+    ids.push_back(kBlockId);
+}
+
+void CModuleSource::CreateControls(wxBoxSizer& page) {
+    AddChoice(*AddRow(page), 5000, kSourceList, false)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        OnSourceChanged();
+    });
+    AddLabel(*AddRow(page), kInfoLine);
+    AddLabel(*AddRow(page), kFormatLine);
+    AddChoice(*AddRow(page), 0, kInputList, false)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        OnInput();
+    });
+    wxBoxSizer* row = AddRow(page);
+    AddEdit(*row, 0, kAddress, 0, 0, false);
+    AddButton(*row, kGo)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnGo(); });
+    row = AddRow(page);
+    for (int i = 0; i < 4; ++i) {
+        AddRadio(*row, kFirstRatio + i, i == 0, false)
+            ->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { OnRatio(kFirstRatio + i); });
+    }
+    row = AddRow(page);
+    for (int i = 0; i < 4; ++i) {
+        AddRadio(*row, kFirstRotation + i, i == 0, false)
+            ->Bind(wxEVT_RADIOBUTTON,
+                   [this, i](wxCommandEvent&) { OnRotation(kFirstRotation + i); });
+    }
+    row = AddRow(page);
+    AddCheck(*row, kMirrored);
+    AddCheck(*row, kInterlace);
+    AddCheck(*row, kFrameRate);
+    auto* overlay = new wxToggleButton(this, kOverlay, "");
+    row->Add(overlay, 0, wxALIGN_CENTER_VERTICAL);
+    overlay->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) {
+        if (CCaptureWnd* capture = GetCaptureWnd()) {
+            capture->SetPreview(Ctl<wxToggleButton>(kOverlay)->GetValue());
+        }
+        ShowOverlayState();
+        CModule::OnSettingChanged();
+    });
+    row = AddRow(page);
+    for (int id = kFirstDialogButton; id <= kLastDialogButton; ++id) {
+        auto* button = new wxButton(this, id, "");
+        row->Add(button, 0, wxRIGHT, 4);
+        button->Hide();
+        button->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) { OnDriverDialog(id); });
+    }
+}
+
+void CModuleSource::OnInitialUpdate() {
+    CModule::OnInitialUpdate();
+    OnUpdate();
+}
+
+int CModuleSource::CurrentType() {
+    CQuillmereDoc* doc = GetDocument();
+    auto lock = doc->LockSettings();
+    return doc->m_captureSettings.m_sourceType;
+}
+
+void CModuleSource::OnUpdate() {
+    CQuillmereDoc* doc = GetDocument();
+    if (!doc || !FindWindow(kSourceList)) {
+        return;
+    }
+    m_updating = true;
+    std::string name;
+    int type = 0;
+    int rotate = 0;
+    BOOL frameRate = FALSE;
+    {
+        auto lock = doc->LockSettings();
+        name = doc->m_captureSettings.m_deviceName;
+        type = doc->m_captureSettings.m_sourceType;
+        rotate = doc->m_captureSettings.m_rotateMirror;
+        frameRate = doc->m_captureSettings.m_setFrameRate;
+    }
+    Ctl<wxRadioButton>(kFirstRotation + (rotate & kRotationBits))->SetValue(true);
+    Ctl<wxCheckBox>(kMirrored)->SetValue(rotate & kMirroredBit);
+    Ctl<wxCheckBox>(kInterlace)->SetValue(rotate & kInterlaceBit);
+    Ctl<wxTextCtrl>(kAddress)->ChangeValue(wxString::FromUTF8(Text(5001)));
+    OpenSelectedSource(name, type);
+    FillSourceList();
+    ShowTypeControls(type);
+    Ctl<wxCheckBox>(kFrameRate)->SetValue(frameRate);
+    ShowOverlayState();
+    m_updating = false;
+    CModule::OnUpdate();
+}
+
+void CModuleSource::ShowTypeControls(int type) {
+    CQuillmereDoc* doc = GetDocument();
+    std::string name;
+    {
+        auto lock = doc->LockSettings();
+        name = doc->m_captureSettings.m_deviceName;
+    }
+    for (int i = 0; i < 4; ++i) {
+        auto* radio = Ctl<wxRadioButton>(kFirstRatio + i);
+        radio->Show(type == kScreenType);
+        if (std::atoi(name.c_str()) == i + 1) {
+            radio->SetValue(true);
+        }
+    }
+    FindWindow(kAddress)->Show(type == kUrlType);
+    FindWindow(kGo)->Show(type == kUrlType);
+    Relayout();
+}
+
+void CModuleSource::FillSourceList() {
+    CQuillmereDoc* doc = GetDocument();
+    m_entries.clear();
+    std::vector<std::string> drivers;
+    CVfwSource::EnumDevices(drivers);
+    if (!drivers.empty()) {
+        m_entries.push_back({qm::LoadString(IDS_HEADING_VFW), 0});
+        for (const std::string& driver : drivers) {
+            m_entries.push_back({driver, 1});
+        }
+    }
+    std::vector<std::string> devices;
+    CDirectShowSource::EnumDevices(devices, nullptr);
+    if (!devices.empty()) {
+        m_entries.push_back({qm::LoadString(IDS_HEADING_DIRECTSHOW), 0});
+        for (const std::string& device : devices) {
+            m_entries.push_back({device, 2});
+        }
+    }
+    m_entries.push_back({qm::LoadString(IDS_HEADING_OTHER), 0});
+    std::vector<std::string> urlEntry;
+    CUrlSource::EnumDevices(urlEntry);
+    for (const std::string& text : urlEntry) {
+        m_entries.push_back({text, kUrlType});
+    }
+    m_entries.push_back({Text(6001), kScreenType});
+
+    std::string name;
+    int type = 0;
+    {
+        auto lock = doc->LockSettings();
+        name = doc->m_captureSettings.m_deviceName;
+        type = doc->m_captureSettings.m_sourceType;
+    }
+    auto* list = Ctl<wxChoice>(kSourceList);
+    list->Clear();
+    m_selected = -1;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        list->Append(wxString::FromUTF8(m_entries[i].m_text));
+        const SourceEntry& entry = m_entries[i];
+        if (entry.m_type == type &&
+            (entry.m_text == name || type == kUrlType || type == kScreenType)) {
+            m_selected = static_cast<int>(i);
+        }
+    }
+    list->SetSelection(m_selected);
+    if (type == kUrlType) {
+        Ctl<wxTextCtrl>(kAddress)->ChangeValue(wxString::FromUTF8(name));
+    }
+}
+
+BOOL CModuleSource::OpenSelectedSource(const std::string& name, int type) {
+    CQuillmereDoc* doc = GetDocument();
+    CCaptureWnd* capture = GetCaptureWnd();
+    Ctl<wxChoice>(kInputList)->Clear();
+    Ctl<wxStaticText>(kInfoLine)->SetLabel("");
+    Ctl<wxStaticText>(kFormatLine)->SetLabel("");
+    if (!capture) {
+        return FALSE;
+    }
+    bool differs = false;
+    {
+        auto lock = doc->LockSettings();
+        differs = name != doc->m_captureSettings.m_deviceName ||
+                  type != doc->m_captureSettings.m_sourceType;
+    }
+    if (differs) {
+        capture->Stop(TRUE);
+        if (!capture->SetSource(name, type)) {
+            Ctl<wxStaticText>(kInfoLine)->SetLabel(
+                wxString::FromUTF8(qm::LoadString(IDS_CANNOT_OPEN_CAPTURE_DRIVER)));
+            return FALSE;
+        }
+    }
+    Ctl<wxStaticText>(kInfoLine)->SetLabel(wxString::FromUTF8(capture->GetSourceInfo()));
+    ShowOverlayState();
+
+    std::vector<std::string> names;
+    std::vector<int> ids;
+    capture->GetSettingsDialogs(names, ids);
+    for (int id = kFirstDialogButton; id <= kLastDialogButton; ++id) {
+        FindWindow(id)->Hide();
+    }
+    for (size_t i = 0; i < names.size() && i < ids.size(); ++i) {
+        if (wxWindow* button = FindWindow(kFirstDialogButton + ids[i])) {
+            button->SetLabel(wxString::FromUTF8(names[i]));
+            button->Show();
+        }
+    }
+    std::vector<std::string> inputs;
+    std::vector<int> inputIds;
+    capture->GetInputs(inputs, inputIds);
+    auto* inputList = Ctl<wxChoice>(kInputList);
+    int input = 0;
+    {
+        auto lock = doc->LockSettings();
+        input = doc->m_captureSettings.m_input;
+    }
+    for (size_t i = 0; i < inputs.size() && i < inputIds.size(); ++i) {
+        inputList->Append(wxString::FromUTF8(inputs[i]),
+                          reinterpret_cast<void*>(static_cast<intptr_t>(inputIds[i])));
+        if (inputIds[i] == input) {
+            inputList->SetSelection(static_cast<int>(i));
+        }
+    }
+    inputList->Show(!inputs.empty());
+    Relayout();
+    Refresh();
+    return TRUE;
+}
+
+void CModuleSource::OnSourceChanged() {
+    CQuillmereDoc* doc = GetDocument();
+    const int chosen = Ctl<wxChoice>(kSourceList)->GetSelection();
+    if (!doc || chosen < 0 || chosen >= static_cast<int>(m_entries.size())) {
+        return;
+    }
+    const SourceEntry entry = m_entries[chosen];
+    if (entry.m_type == 0) {
+        // A heading: the list goes back to the source in use.
+        Ctl<wxChoice>(kSourceList)->SetSelection(m_selected);
+        return;
+    }
+    m_selected = chosen;
+    std::string name = entry.m_text;
+    if (entry.m_type == kUrlType) {
+        // The entry's label is no address: the address edit holds it.
+        name = ReadText(Ctl<wxTextCtrl>(kAddress));
+    }
+    {
+        auto lock = doc->LockSettings();
+        CCaptureSettings& s = doc->m_captureSettings;
+        if (entry.m_type != s.m_sourceType) {
+            if (entry.m_type == kScreenType) {
+                s.m_deviceName = "2";
+            }
+            const bool slow = entry.m_type == kUrlType || entry.m_type == kScreenType;
+            s.m_alarmLimit = slow ? 0 : 3;
+            s.m_motionCheckPeriod = slow ? 2000 : 500;
+        }
+        if (entry.m_type == kScreenType) {
+            name = s.m_deviceName;
+        }
+    }
+    FindWindow(kFrameRate)->Show(entry.m_type == 2);
+    OpenSelectedSource(name, entry.m_type);
+    ShowTypeControls(entry.m_type);
+    OnSettingChanged();
+}
+
+void CModuleSource::OnGo() {
+    CQuillmereDoc* doc = GetDocument();
+    if (!doc) {
+        return;
+    }
+    OpenSelectedSource(ReadText(Ctl<wxTextCtrl>(kAddress)), kUrlType);
+    OnSettingChanged();
+}
+
+void CModuleSource::OnSettingChanged() {
+    CQuillmereDoc* doc = GetDocument();
+    if (m_updating || !doc) {
+        return;
+    }
+    CCaptureWnd* capture = GetCaptureWnd();
+    if (capture) {
+        capture->Stop(TRUE);
+    }
+    {
+        auto lock = doc->LockSettings();
+        CCaptureSettings& s = doc->m_captureSettings;
+        s.m_rotateMirror = (s.m_rotateMirror & ~(kMirroredBit | kInterlaceBit)) |
+                           (Ctl<wxCheckBox>(kMirrored)->GetValue() ? kMirroredBit : 0) |
+                           (Ctl<wxCheckBox>(kInterlace)->GetValue() ? kInterlaceBit : 0);
+        s.m_setFrameRate = Ctl<wxCheckBox>(kFrameRate)->GetValue();
+    }
+    if (capture) {
+        capture->Start();
+    }
+    ShowOverlayState();
+    CModule::OnSettingChanged();
+}
+
+void CModuleSource::ShowOverlayState() {
+    auto* overlay = Ctl<wxToggleButton>(kOverlay);
+    CCaptureWnd* capture = GetCaptureWnd();
+    overlay->Enable(capture && capture->CanPreview());
+    overlay->SetValue(capture && capture->IsPreviewing());
+    overlay->SetLabel(wxString::FromUTF8(GetOverlayText()));
+}
+
+std::string CModuleSource::GetOverlayText() {
+    return GetDocument() && CurrentType() == 2 ? qm::LoadString(IDS_DIRECTX_RENDERER)
+                                               : qm::LoadString(IDS_MENU_OVERLAY);
+}
+
+void CModuleSource::OnDriverDialog(int id) {
+    if (CCaptureWnd* capture = GetCaptureWnd()) {
+        capture->Stop(TRUE);
+        capture->ShowSettingsDialog(id - kFirstDialogButton);
+    }
+    OnSettingChanged();
+}
+
+void CModuleSource::OnInput() {
+    CCaptureWnd* capture = GetCaptureWnd();
+    auto* list = Ctl<wxChoice>(kInputList);
+    const int selected = list->GetSelection();
+    if (!capture || selected == wxNOT_FOUND) {
+        return;
+    }
+    const int input = static_cast<int>(reinterpret_cast<intptr_t>(list->GetClientData(selected)));
+    if (capture->SetInput(input)) {
+        auto lock = GetDocument()->LockSettings();
+        GetDocument()->m_captureSettings.m_input = input;
+    }
+    OnSettingChanged();
+}
+
+void CModuleSource::OnRotation(int id) {
+    CQuillmereDoc* doc = GetDocument();
+    CCaptureWnd* capture = GetCaptureWnd();
+    if (!doc || !capture) {
+        return;
+    }
+    capture->Stop(TRUE);
+    std::string name;
+    int type = 0;
+    BOOL overlay = FALSE;
+    {
+        auto lock = doc->LockSettings();
+        CCaptureSettings& s = doc->m_captureSettings;
+        s.m_rotateMirror = (s.m_rotateMirror & ~kRotationBits) | (id - kFirstRotation);
+        name = s.m_deviceName;
+        type = s.m_sourceType;
+        overlay = s.m_overlay;
+    }
+    if (overlay && !capture->SetSource(name, type)) {
+        Ctl<wxStaticText>(kInfoLine)->SetLabel(
+            wxString::FromUTF8(qm::LoadString(IDS_CANNOT_OPEN_CAPTURE_DRIVER)));
+        return;
+    }
+    OnSettingChanged();
+}
+
+void CModuleSource::OnRatio(int id) {
+    CQuillmereDoc* doc = GetDocument();
+    if (!doc) {
+        return;
+    }
+    if (CCaptureWnd* capture = GetCaptureWnd()) {
+        capture->Stop(TRUE);
+    }
+    {
+        auto lock = doc->LockSettings();
+        doc->m_captureSettings.m_deviceName = std::to_string(id - (kFirstRatio - 1));
+    }
+    OnSettingChanged();
+}
+
+void CModuleSource::OnNewImage() {
+    CCaptureWnd* capture = GetCaptureWnd();
+    if (!capture) {
+        return;
+    }
+    const int width = capture->GetImageWidth();
+    const int height = capture->GetImageHeight();
+    const int depth = capture->GetImageBitCount();
+    if (!width || !height || !depth) {
+        return;
+    }
+    std::string text = qm::FormatString(IDS_SOURCE_FORMAT, width, height, depth);
+    if (const DWORD duration = capture->GetFrameDuration()) {
+        text += qm::FormatString(IDS_FORMAT_RATE, kHundredNsPerSecond / duration);
+    }
+    Ctl<wxStaticText>(kFormatLine)->SetLabel(wxString::FromUTF8(text));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "settings/gui/module.h"
+
+#include <string>
+#include <vector>
+
+// "Image Source": the source and its input, rotation, mirroring, interlace filter, frame-rate
+// option, overlay and screen ratio, the source's own settings dialogs, and the frame format.
+class CModuleSource : public CModule {
+public:
+    static constexpr int kTemplateId = 170;
+    static constexpr int kBlockId = 1011;
+    static constexpr int kFirstDialogButton = 3000;
+    static constexpr int kLastDialogButton = 3010;
+
+    // One entry of the source list; a heading has type 0 and cannot be chosen.
+    struct SourceEntry {
+        std::string m_text;
+        int m_type;
+    };
+
+    CModuleSource() : CModule(kTemplateId) {}
+
+    std::string GetModulName() override;
+    void GetBlockIds(std::vector<int>& ids) override;
+    void OnInitialUpdate() override;
+    void OnUpdate() override;
+    void OnSettingChanged() override;
+    void OnNewImage() override;
+
+    void FillSourceList();
+    BOOL OpenSelectedSource(const std::string& name, int type);
+    // The chosen entry of the source list.
+    void OnSourceChanged();
+    void OnDriverDialog(int id);
+    std::string GetOverlayText();
+    // "Go": the address edit's text becomes the source.
+    void OnGo();
+
+    const std::vector<SourceEntry>& GetSourceEntries() const { return m_entries; }
+
+protected:
+    void CreateControls(wxBoxSizer& page) override;
+
+private:
+    void ShowTypeControls(int type);
+    void ShowOverlayState();
+    void OnRotation(int id);
+    void OnRatio(int id);
+    void OnInput();
+    int CurrentType();
+
+    std::vector<SourceEntry> m_entries;
+    int m_selected = -1;
+};

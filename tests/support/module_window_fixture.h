@@ -1,0 +1,169 @@
+#pragma once
+
+#include "engine/gui/capture_wnd.h"
+#include "engine/quillmere_doc.h"
+#include "platform/gui/wx_dispatch.h"
+#include "platform/registry_profile.h"
+#include "settings/gui/module.h"
+#include "settings/gui/module_config_frame.h"
+#include "settings/gui/module_tree.h"
+#include "shell/gui/child_frame.h"
+#include "shell/gui/qm_list_view.h"
+#include "shell/gui/main_frame.h"
+#include "shell/gui/quillmere_document.h"
+#include "shell/gui/settings_windows.h"
+#include "shell/gui/tray_icon_window.h"
+#include "support/temp_dir.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <wx/app.h>
+#include <wx/docview.h>
+#include <wx/utils.h>
+
+namespace qm::test {
+
+// A notification area that shows nothing.
+class QuietTray : public CTrayMenuHost {
+public:
+    BOOL Add(int, const std::string&) override { return TRUE; }
+    BOOL Modify(int) override { return TRUE; }
+    BOOL Remove() override { return TRUE; }
+    void PopupMenu(wxMenu&) override {}
+};
+
+// Cameras A and B on the test pattern, each in its camera window of the main frame; the module
+// settings window is opened as the camera window's command opens it.
+class ModuleWindowFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        qm::SetProfileKey("SOFTWARE\\Merrowin\\Quillmere");
+        InstallSettingsWindows(SettingsWindows{});
+        SettingsWindows windows;
+        windows.moduleSettings = [this](CQuillmereDoc& doc, wxWindow* main) {
+            m_window = OpenModuleSettingsWindow(doc, main);
+        };
+        InstallSettingsWindows(windows);
+        new wxDocTemplate(&m_manager, "Camera", "*.qlm", "", "qlm", "Camera", "Camera view",
+                          CLASSINFO(CQuillmereDocument), CLASSINFO(CQuillmereView));
+        m_frame = new CMainFrame(&m_manager, std::make_unique<QuietTray>());
+        m_frame->Show();
+        a = OpenCamera("A");
+        b = OpenCamera("B");
+        Pump();
+    }
+
+    void TearDown() override {
+        CloseWindow();
+        m_manager.CloseDocuments(true);
+        delete m_frame;
+        InstallSettingsWindows(SettingsWindows{});
+    }
+
+    CQuillmereDoc* OpenCamera(const std::string& name) {
+        const std::string path = (m_dir / (name + ".qlm")).string();
+        std::ofstream(path) << "[Capture Settings]\nDevice Name = Test Pattern\nSourceType = 1\n"
+                            << "[Save Image]\nDirectory = " << (m_dir / (name + "Images")).string()
+                            << "/\n";
+        wxDocument* document = m_manager.CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
+        EXPECT_TRUE(document);
+        return document ? &static_cast<CQuillmereDocument*>(document)->GetCamera() : nullptr;
+    }
+
+    static CChildFrame* FrameOf(CQuillmereDoc& camera) {
+        auto* view =
+            static_cast<CQuillmereView*>(CQuillmereDocument::FromCamera(&camera)->GetFirstView());
+        return view->GetChildFrame();
+    }
+
+    static CCaptureWnd* CaptureOf(CQuillmereDoc& camera) {
+        return camera.m_captureSettings.m_pCaptureWnd;
+    }
+
+    // Command 32833 to the camera window of camera.
+    void OpenWindowFrom(CQuillmereDoc& camera) {
+        wxCommandEvent command(wxEVT_MENU, ID_MODULE_SETTINGS);
+        FrameOf(camera)->GetEventHandler()->ProcessEvent(command);
+        ASSERT_NE(m_window, nullptr);
+        Pump();
+    }
+
+    void CloseWindow() {
+        if (m_window) {
+            m_window->Close(true);
+            m_window = nullptr;
+        }
+        Pump();
+    }
+
+    static void Pump(int rounds = 3) {
+        for (int i = 0; i < rounds; ++i) {
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->ProcessIdle();
+            wxYield();
+        }
+    }
+
+    // Lets the camera windows take frames for a while.
+    static void RunFor(int milliseconds) {
+        const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
+        while (wxGetLocalTimeMillis() < end) {
+            wxYield();
+            wxMilliSleep(5);
+        }
+    }
+
+    CLeftView& Tree() { return *m_window->GetTree(); }
+
+    // The item of a page by its text under a camera's item (or the root for null).
+    wxTreeItemId FindItem(const std::string& text, CQuillmereDoc* camera = nullptr) {
+        return FindItemUnder(Tree().GetRootItem(), text, camera, camera == nullptr);
+    }
+
+    wxTreeItemId FindItemUnder(const wxTreeItemId& item, const std::string& text,
+                               CQuillmereDoc* camera, bool inCamera) {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = Tree().GetFirstChild(item, cookie); child.IsOk();
+             child = Tree().GetNextChild(item, cookie)) {
+            const std::string label = Tree().GetItemText(child).utf8_string();
+            bool here = inCamera;
+            if (item == Tree().GetRootItem() && camera) {
+                here = label == camera->GetTitle();
+            }
+            if (here && label == text && !(item == Tree().GetRootItem() && camera)) {
+                return child;
+            }
+            if (here || item == Tree().GetRootItem()) {
+                const wxTreeItemId found = FindItemUnder(child, text, camera, here);
+                if (found.IsOk()) {
+                    return found;
+                }
+            }
+        }
+        return wxTreeItemId();
+    }
+
+    CModule* Select(const std::string& text, CQuillmereDoc* camera = nullptr) {
+        const wxTreeItemId item = FindItem(text, camera);
+        EXPECT_TRUE(item.IsOk()) << text;
+        if (!item.IsOk()) {
+            return nullptr;
+        }
+        Tree().SelectItem(item);
+        Pump(1);
+        return Tree().GetSelectedPage();
+    }
+
+    std::string Caption() const { return m_window->GetTitle().utf8_string(); }
+
+    qm::gui::WxDispatch m_dispatch;
+    qm::test::TempDir m_dir;
+    wxDocManager m_manager;
+    CMainFrame* m_frame = nullptr;
+    CConfigFrame* m_window = nullptr;
+    CQuillmereDoc* a = nullptr;
+    CQuillmereDoc* b = nullptr;
+};
+
+} // namespace qm::test
