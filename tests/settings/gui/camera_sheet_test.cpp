@@ -324,6 +324,29 @@ TEST_F(CameraSheet, ThePreviewIsAJpegOfTheSlidersQualityAndTestFilesDoNotPileUp)
     EXPECT_EQ(CountFiles(std::filesystem::path(last).parent_path()), 0);
 }
 
+TEST_F(CameraSheet, EveryPageShowsWithinTheSheet) {
+    CPropSheet& sheet = OpenSheet();
+    const char* folder = std::getenv("QM_SCREENSHOT_DIR");
+    for (int page = 0; page < sheet.GetPageCount(); ++page) {
+        ASSERT_TRUE(sheet.SetActivePage(page));
+        EXPECT_TRUE(sheet.GetPage(page)->IsBuilt());
+        const wxSize sheetSize = sheet.GetClientSize();
+        const wxSize pageSize = sheet.GetPage(page)->GetBestSize();
+        EXPECT_LE(pageSize.x, sheetSize.x) << page;
+        EXPECT_LE(pageSize.y, sheetSize.y) << page;
+        if (folder) {
+            sheet.Raise();
+            for (int k = 0; k < 20; ++k) {
+                wxYield();
+                NextFrame();
+            }
+            std::system(("import -window root " + std::string(folder) + "/page" +
+                         std::to_string(page) + ".png")
+                            .c_str());
+        }
+    }
+}
+
 TEST_F(CameraSheet, HelpOpensThePagesManualPageWithXdgOpen) {
     qm::test::TempDir bin;
     const std::string record = (bin.Path() / "opened").string();
