@@ -167,13 +167,11 @@ void CPropSens::FindControls() {
     m_useMask = Find<wxCheckBox>(this, "IDC_USE_MASK");
     m_maskButton = Find<wxButton>(this, "IDC_MASK");
 
-    // A placeholder inside a group box is a child of the box, and so must its control be.
-    wxWindow* sourceHolder = FindWindow(XRCID("IDC_SOURCE"))->GetParent();
-    m_sourceCombo = new CSourceCombo(sourceHolder, XRCID("IDC_SOURCE"));
-    wxXmlResource::Get()->AttachUnknownControl("IDC_SOURCE", m_sourceCombo, sourceHolder);
-    wxWindow* detectionHolder = FindWindow(XRCID("IDC_DETECTION"))->GetParent();
-    m_detectionCombo = new CCheckItemCombo(detectionHolder, XRCID("IDC_DETECTION"));
-    wxXmlResource::Get()->AttachUnknownControl("IDC_DETECTION", m_detectionCombo, detectionHolder);
+    wxWindow* content = m_preview->GetParent();
+    m_sourceCombo = new CSourceCombo(content, XRCID("IDC_SOURCE"));
+    wxXmlResource::Get()->AttachUnknownControl("IDC_SOURCE", m_sourceCombo, content);
+    m_detectionCombo = new CCheckItemCombo(content, XRCID("IDC_DETECTION"));
+    wxXmlResource::Get()->AttachUnknownControl("IDC_DETECTION", m_detectionCombo, content);
 }
 
 void CPropSens::BindControls() {
@@ -450,7 +448,9 @@ void CPropSens::UpdateSourceControls() {
     m_inputCombo->SetSelection(
         input >= 0 && input < static_cast<int>(m_inputCombo->GetCount()) ? input : wxNOT_FOUND);
     Layout();
-    Layout();
+    if (wxWindow* content = m_preview->GetParent()) {
+        content->Layout();
+    }
 }
 
 void CPropSens::OnSourceButton(wxCommandEvent& event) {
@@ -592,7 +592,9 @@ void CPropSens::ShowUrlControls() {
             control->Show(url);
         }
     }
-    Layout();
+    if (wxWindow* content = m_preview->GetParent()) {
+        content->Layout();
+    }
 }
 
 void CPropSens::UpdateOverlayButton() {
@@ -646,7 +648,9 @@ void CPropSens::OnSelChangeDetection() {
         (settings.m_inactivityFixedThreshold ? m_fixed : m_dynamic)->SetValue(true);
     }
     EnableTriggerEdits();
-    Layout();
+    if (wxWindow* content = m_preview->GetParent()) {
+        content->Layout();
+    }
     m_levelBar->Refresh();
     m_initializing = wasInitializing;
 }

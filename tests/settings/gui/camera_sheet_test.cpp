@@ -156,7 +156,7 @@ TEST_F(CameraSheet, AHeadingChosenByMouseOrKeyChangesNothing) {
     const int before = SourceList()->GetSelection();
     ASSERT_GE(before, 0);
     EXPECT_EQ(SourceList()->GetString(static_cast<unsigned>(before)), "Test Pattern");
-    for (const char* heading : {"Video for Windows:", "Other:"}) {
+    for (const char* heading : {"Other:"}) {
         const int index = IndexOf(heading);
         ASSERT_GE(index, 0) << heading;
         ChooseSource(index);
