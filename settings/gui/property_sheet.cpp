@@ -80,6 +80,9 @@ void CPropertySheet::DestroyPages() {
     if (m_pages.empty()) {
         return;
     }
+    // Deleting pages moves the selection; no page may be built or activated on the way out.
+    GetBookCtrl()->Unbind(wxEVT_BOOKCTRL_PAGE_CHANGING, &CPropertySheet::OnPageChanging, this);
+    GetBookCtrl()->Unbind(wxEVT_BOOKCTRL_PAGE_CHANGED, &CPropertySheet::OnPageChanged, this);
     GetBookCtrl()->DeleteAllPages();
     m_pages.clear();
 }
