@@ -126,7 +126,7 @@ wxTextCtrl* CModule::AddEdit(wxSizer& sizer, int labelId, int id, int afterId, l
         AddLabel(sizer, labelId);
     }
     auto* edit = new wxTextCtrl(this, id, "", wxDefaultPosition,
-                                wxSize(style & wxTE_MULTILINE ? 260 : 90, -1), style);
+                                wxSize(style & wxTE_MULTILINE ? 260 : 120, -1), style);
     sizer.Add(edit, style & wxTE_MULTILINE ? 1 : 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kBorder);
     if (afterId) {
         AddLabel(sizer, afterId);
