@@ -2,6 +2,7 @@
 // 640x480 JPEG made by ImageMagick): the fetch loop alone (fetch thread, decoding, drawing
 // into a shown window, back to back), and the viewer's own window at rate 100, whose 50 ms pause
 // after each frame caps it at 20 a second. Run under Xvfb.
+#include "bench/bench_gui_main.h"
 #include "imaging/image.h"
 #include "imaging/image_type.h"
 #include "platform/child_process.h"
@@ -169,18 +170,6 @@ BENCHMARK(ViewerWindowAtRate100)->Unit(benchmark::kMillisecond)->MinTime(3.0)->U
 } // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "wxWidgets could not start: is there a display?\n");
-        return 1;
-    }
     qm::SetStringTableText(qm::kViewerStringTable);
-    {
-        qm::gui::WxDispatch dispatch;
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    wxEntryCleanup();
-    return 0;
+    return qm::bench::RunWindowedBenchmarks(argc, argv);
 }

@@ -1,18 +1,19 @@
 // The live picture of a running 640 × 480 camera through the web server, against lighttpd
 // serving the same JPEG as a static file on the same core. The camera is the capture window of a
-// document, fed ten moving frames a second from a stand-in source; every live.jpg answer of a
+// document on the built-in "Test Pattern" device at ten frames a second; every live.jpg answer of a
 // new frame takes the settings lock, expands the title's keywords, stamps and encodes, as the
 // program does. wrk asks on 64 connections from the other cores; lighttpd is asked twice, with
 // kept-alive connections and with a new connection per request, as our HTTP/1.0 answers need. In
 // the same run the frames the window received while the server was hammered are set against those
 // of a quiet spell.
+#include "bench/bench_gui_main.h"
 #include "bench/bench_support.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
-#include "imaging/frame_conversion.h"
 #include "imaging/image.h"
 #include "netservices/gui/http_server.h"
 #include "netservices/http_document_camera.h"
+#include "platform/capture/test_pattern_device.h"
 #include "platform/child_process.h"
 #include "platform/heap_tuning.h"
 
@@ -52,59 +53,10 @@ constexpr const char* kLivePath = "/Doc$1/live.jpg";
 
 namespace fs = std::filesystem;
 
-// What a capture device hands over: 24-bit rows, bottom-up, with a bright bar that moves a step
-// per frame over a shaded, grainy background.
-class StandInSource {
-public:
-    StandInSource() {
-        m_header = {40, kWidth, kHeight, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-        m_header.biSizeImage = static_cast<DWORD>(kWidth * 3 * kHeight);
-        m_bits.resize(m_header.biSizeImage);
-        unsigned noise = 4711;
-        for (size_t i = 0; i < m_bits.size(); ++i) {
-            noise = noise * 1103515245 + 12345;
-            m_bits[i] = static_cast<BYTE>((i / 3 % kWidth) / 3 + ((noise >> 16) & 15));
-        }
-    }
-
-    // The next frame converted into the window's image, as a source serves its client.
-    void ServeNextFrame(CCaptureWnd& window) {
-        DrawBar(0x20);
-        m_position = (m_position + 12) % (kWidth - kBarWidth);
-        DrawBar(0xF0);
-        window.m_currentFrame = RotateMirrorImage(m_header, m_bits.data(), m_bits.size(), 0,
-                                                  std::move(window.m_currentFrame));
-        window.OnNewFrame(0, 0);
-    }
-
-private:
-    static constexpr int kBarWidth = 48;
-
-    void DrawBar(BYTE value) {
-        for (int y = 0; y < kHeight; ++y) {
-            BYTE* row = m_bits.data() + static_cast<size_t>(y) * kWidth * 3;
-            std::fill(row + m_position * 3, row + (m_position + kBarWidth) * 3, value);
-        }
-    }
-
-    BITMAPINFOHEADER m_header;
-    std::vector<BYTE> m_bits;
-    int m_position = 0;
-};
-
-class FrameTimer : public wxTimer {
-public:
-    FrameTimer(StandInSource& source, CCaptureWnd& window) : m_source(source), m_window(window) {}
-    void Notify() override {
-        m_source.ServeNextFrame(m_window);
-        ++m_frames;
-    }
-    long m_frames = 0;
-
-private:
-    StandInSource& m_source;
-    CCaptureWnd& m_window;
-};
+// The frames the camera window took in so far.
+long FramesOf(const CCaptureWnd& window) {
+    return static_cast<long>(window.GetFrameNumber());
+}
 
 // Every allowed core but the server's: for wrk.
 void PinAwayFrom(int serverCore) {
@@ -115,6 +67,14 @@ void PinAwayFrom(int serverCore) {
         CPU_CLR(serverCore, &set);
     }
     sched_setaffinity(0, sizeof(set), &set);
+}
+
+void WaitForFirstFrame(const CCaptureWnd& window) {
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    for (int i = 0; i < 500 && !window.GetCurrentImage(); ++i) {
+        loop.DispatchTimeout(kEndCheckMs);
+    }
 }
 
 // Ends the event loop once the command's thread has finished.
@@ -137,8 +97,8 @@ private:
 // in, until the command (started on the other cores) has finished; returns its output and the
 // frames the window received meanwhile.
 std::string ServeWhile(const std::vector<std::string>& command, int serverCore, long& frames,
-                       FrameTimer& timer) {
-    const long before = timer.m_frames;
+                       const CCaptureWnd& window) {
+    const long before = FramesOf(window);
     auto result = std::async(std::launch::async, [command, serverCore] {
         PinAwayFrom(serverCore);
         return qm::RunChildProcess(command, "", std::chrono::minutes(1)).output;
@@ -148,7 +108,7 @@ std::string ServeWhile(const std::vector<std::string>& command, int serverCore, 
     end.Start(kEndCheckMs);
     loop.Run();
     end.Stop();
-    frames = timer.m_frames - before;
+    frames = FramesOf(window) - before;
     return result.get();
 }
 
@@ -252,6 +212,11 @@ void LiveJpegOfARunningCameraAgainstLighttpd(benchmark::State& state) {
         doc.SetDefaults();
         doc.SetTitle("Garage.qlm");
         doc.m_captureSettings.m_imageDir = (folder / "images").string() + "/";
+        doc.m_captureSettings.m_sourceType = 1;
+        doc.m_captureSettings.m_deviceName = kTestPatternDeviceName;
+        doc.m_captureSettings.m_width = kWidth;
+        doc.m_captureSettings.m_height = kHeight;
+        doc.m_captureSettings.m_motionCheckPeriod = kFrameIntervalMs;
         doc.ScanImageFolder("", nullptr);
         auto* pane = new VideoPane;
         auto* window = new CCaptureWnd(pane);
@@ -265,31 +230,28 @@ void LiveJpegOfARunningCameraAgainstLighttpd(benchmark::State& state) {
         // wrk's connections all come from one loopback address.
         CHttpServer server(settings, &cameras,
                            CHttpServerLimits{.connectionsPerAddress = kConnections});
-        StandInSource source;
-        FrameTimer timer(source, *window);
-        if (!server.Start()) {
-            state.SkipWithError("the server did not start");
+        if (!server.Start() || !window->Start()) {
+            state.SkipWithError("the server or the camera did not start");
         } else {
-            source.ServeNextFrame(*window);
+            WaitForFirstFrame(*window);
             const CHttpCamera::Jpeg jpeg = cameras.GetCamera(1)->GetLiveJpeg();
             std::ofstream(folder / "static" / "live.jpg", std::ios::binary)
                 .write(reinterpret_cast<const char*>(jpeg->data()),
                        static_cast<std::streamsize>(jpeg->size()));
             const int staticPort = FreePort();
             Lighttpd lighttpd(folder / "static", staticPort);
-            timer.Start(kFrameIntervalMs);
             for (auto _ : state) {
                 long quietFrames = 0;
-                ServeWhile({"sleep", kSeconds}, serverCore, quietFrames, timer);
+                ServeWhile({"sleep", kSeconds}, serverCore, quietFrames, *window);
                 long busyFrames = 0;
                 const std::string live =
-                    ServeWhile(Wrk(server.GetPort(), kLivePath), serverCore, busyFrames, timer);
+                    ServeWhile(Wrk(server.GetPort(), kLivePath), serverCore, busyFrames, *window);
                 long frames = 0;
                 const std::string peer =
-                    ServeWhile(Wrk(staticPort, "/live.jpg"), serverCore, frames, timer);
+                    ServeWhile(Wrk(staticPort, "/live.jpg"), serverCore, frames, *window);
 
                 const std::string peerClosing =
-                    ServeWhile(Wrk(staticPort, "/live.jpg", true), serverCore, frames, timer);
+                    ServeWhile(Wrk(staticPort, "/live.jpg", true), serverCore, frames, *window);
 
                 // Only whole pictures count: refusals (503) are answers too for wrk.
                 const double liveRefused = Number(live, R"(Non-2xx or 3xx responses:\s+([0-9]+))");
@@ -314,7 +276,7 @@ void LiveJpegOfARunningCameraAgainstLighttpd(benchmark::State& state) {
                     Number(live, R"(timeout ([0-9]+)\s*$)");
                 state.counters["jpeg_bytes"] = static_cast<double>(jpeg->size());
             }
-            timer.Stop();
+            window->Stop(TRUE);
         }
         delete pane;
     }
@@ -325,22 +287,5 @@ BENCHMARK(LiveJpegOfARunningCameraAgainstLighttpd)->Iterations(1)->Unit(benchmar
 } // namespace
 
 int main(int argc, char** argv) {
-    // The camera reads the user's settings: they come from a private, empty home.
-    char home[] = "/tmp/qm_bench_home_XXXXXX";
-    if (mkdtemp(home)) {
-        setenv("HOME", home, 1);
-        setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (std::string(home) + "/.local/share").c_str(), 1);
-    }
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "wxWidgets could not start: is there a display?\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    fs::remove_all(home);
-    return 0;
+    return qm::bench::RunWindowedBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The web server under a flood of wrong passwords from many loopback addresses, with the stored
 // hash at its full cost: how much of its rate a frame timer on the same GUI thread keeps, and how
 // fast "/login.htm" (no password) is answered meanwhile, at the 99th percentile.
+#include "bench/bench_gui_main.h"
 #include "netservices/gui/http_server.h"
 #include "netservices/http_password.h"
 
@@ -194,14 +195,5 @@ BENCHMARK(WrongPasswordFloodOverLoopback)->Iterations(1)->Unit(benchmark::kSecon
 } // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "wxWidgets could not start: is there a display?\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return qm::bench::RunWindowedBenchmarks(argc, argv);
 }

@@ -10,6 +10,8 @@ find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
 find_package(X11 REQUIRED)
 pkg_check_modules(V4L2 REQUIRED IMPORTED_TARGET libv4l2)
+# The desktop's default application for a file type (GTK brings it along).
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base net html xrc adv xml aui)
 add_library(qm_wx INTERFACE)

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "engine/action_transports.h"
+#include "engine/camera_upload.h"
 #include "engine/dial_up_users.h"
+#include "engine/mail_queue.h"
 #include "engine/rate_limit.h"
 #include "platform/dispatch.h"
-#include "platform/dispatch_wait.h"
 #include "platform/win_types.h"
 #include "platform/window_messages.h"
 
@@ -14,7 +15,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -110,8 +110,8 @@ public:
     // Queues a picture for mail when mail is on, no mail is being sent and the mail rate limit
     // allows. TRUE when queued.
     BOOL QueueForMail(CImageEntry* record);
-    void SetUploadDue() { m_uploadDue.store(true); }
-    BOOL IsUploadDue() const { return m_uploadDue.load() ? TRUE : FALSE; }
+    void SetUploadDue() { m_upload.SetDue(true); }
+    BOOL IsUploadDue() const { return m_upload.IsDue() ? TRUE : FALSE; }
     // The pictures waiting for the next mail.
     std::vector<CImageEntry*> GetMailQueue() const;
     // Starts the mail thread when the queued pictures are due.
@@ -141,32 +141,24 @@ public:
 
     // The camera's upload job, made at the first upload; null before.
     CUploadJob* GetUploadJob() const;
+    // The camera's upload job, made now when there is none yet (the upload test of the settings
+    // page); null without the network services.
+    CUploadJob* MakeUploadJob();
     BOOL IsUploadRunning() const;
     // Asks a running upload to stop, waits for it and deletes the job (the camera closes).
     void DeleteUploadJob();
 
 private:
-    struct MailJob {
-        CImageEntry* m_first = nullptr;
-        std::vector<CImageEntry*> m_pictures;
-    };
-    void SendMailThread(MailJob job);
+    // On the mail thread: sends one mail, gives up the line and restarts the mail's rate limit.
+    void SendMailThread(const CMailQueue::Job& job);
     // Counts the users in without dialling, so the line stays up until they come for it.
     void ReserveConnection(DWORD users);
     void StartUploadIfDue();
     void CheckFreeDisk() const;
 
-    // Short: appended on the GUI thread, emptied on the worker; never held across a dial.
-    mutable std::mutex m_mailLock;
-    std::vector<CImageEntry*> m_mailQueue; // not owned
-    bool m_mailRunning = false;            // under m_mailLock
-    qm::WorkerThread m_mailThread;
-
+    CMailQueue m_mail;
     CDialUpUsers m_dialUpUsers;
-
-    std::atomic<bool> m_uploadDue{false};
-    mutable std::mutex m_uploadLock;
-    std::unique_ptr<CUploadJob> m_pUploadJob; // under m_uploadLock
+    CCameraUpload m_upload;
 
     // ---- end of the actions ---------------------------------------------------------------
 

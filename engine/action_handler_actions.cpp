@@ -2,6 +2,7 @@
 #include "engine/app_services.h"
 #include "engine/error_log.h"
 #include "engine/keyword_expansion.h"
+#include "engine/program_arguments.h"
 #include "engine/quillmere_doc.h"
 #include "platform/child_process.h"
 #include "platform/string_ids.h"
@@ -12,33 +13,6 @@ namespace {
 
 bool IsActionEvent(int eventType) {
     return eventType == EVT_TRIGGER || eventType == EVT_INACTIVITY || eventType == EVT_MOTION;
-}
-
-// Splits at blanks outside double quotes; the quotes only group and are dropped.
-std::vector<std::string> SplitArguments(const std::string& text) {
-    std::vector<std::string> arguments;
-    std::string current;
-    bool quoted = false;
-    bool inArgument = false;
-    for (char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-            inArgument = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (inArgument) {
-                arguments.push_back(current);
-                current.clear();
-                inArgument = false;
-            }
-        } else {
-            current += c;
-            inArgument = true;
-        }
-    }
-    if (inArgument) {
-        arguments.push_back(current);
-    }
-    return arguments;
 }
 
 } // namespace
@@ -121,10 +95,8 @@ int CActionHandler::RunProgram(CImageEntry* record) {
 
     // Keyword values become whole arguments: no shell sees them, and no blank, quote or ";" in
     // a picture's title can split or extend the command.
-    std::vector<std::string> arguments{ExpandKeywords(m_pDoc, settings.m_program, record)};
-    for (const std::string& argument : SplitArguments(settings.m_commandLine)) {
-        arguments.push_back(ExpandKeywords(m_pDoc, argument, record));
-    }
+    const std::vector<std::string> arguments =
+        BuildProgramArguments(m_pDoc, settings.m_program, settings.m_commandLine, record);
     if (arguments.front().empty() || !qm::StartDetachedProcess(arguments)) {
         WriteErrorLog(qm::FormatString(IDS_PROGRAM_FAILED, settings.m_program.c_str()));
         return 1;
@@ -168,25 +140,25 @@ void CActionHandler::MinimizeForegroundWindow() {
 }
 
 CUploadJob* CActionHandler::GetUploadJob() const {
-    std::lock_guard lock(m_uploadLock);
-    return m_pUploadJob.get();
+    return m_upload.GetJob();
+}
+
+CUploadJob* CActionHandler::MakeUploadJob() {
+    auto make = GetActionTransports().makeUploadJob;
+    return m_upload.GetOrMakeJob(
+        [&]() -> std::unique_ptr<CUploadJob> { return make ? make(m_pDoc) : nullptr; });
 }
 
 BOOL CActionHandler::IsUploadRunning() const {
-    std::lock_guard lock(m_uploadLock);
-    return m_pUploadJob && m_pUploadJob->IsRunning() ? TRUE : FALSE;
+    return m_upload.IsRunning() ? TRUE : FALSE;
 }
 
 void CActionHandler::DeleteUploadJob() {
-    std::unique_ptr<CUploadJob> job;
-    {
-        std::lock_guard lock(m_uploadLock);
-        job = std::move(m_pUploadJob);
-    }
+    m_upload.DeleteJob();
 }
 
 void CActionHandler::StartUploadIfDue() {
-    if (!m_uploadDue.load()) {
+    if (!m_upload.IsDue()) {
         return;
     }
     CUploadSettings settings;
@@ -196,19 +168,11 @@ void CActionHandler::StartUploadIfDue() {
     }
     const std::time_t now = qm::CurrentTime();
     if (!m_lastUpload.HoldsBack(settings.m_rateLimitOn, settings.m_rateLimit, now)) {
-        CUploadJob* job = nullptr;
-        {
-            std::lock_guard lock(m_uploadLock);
-            auto make = GetActionTransports().makeUploadJob;
-            if (!m_pUploadJob && make) {
-                m_pUploadJob = make(m_pDoc);
-            }
-            job = m_pUploadJob.get();
-        }
+        CUploadJob* job = MakeUploadJob();
         if (job && (!settings.m_overDialUp || AcquireConnection(kUploadUser))) {
             if (job->StartUpload()) {
                 m_lastUpload.store(now);
-                m_uploadDue.store(false);
+                m_upload.SetDue(false);
             } else if (settings.m_overDialUp) {
                 // No upload thread will release its use of the line.
                 ReleaseConnection(kUploadUser);
@@ -217,6 +181,6 @@ void CActionHandler::StartUploadIfDue() {
     }
     // Pictures that arrive within the rate limit cause no later upload of their own.
     if (settings.m_rateLimitOn) {
-        m_uploadDue.store(false);
+        m_upload.SetDue(false);
     }
 }

@@ -10,16 +10,6 @@
 namespace {
 
 constexpr int kSmtpPort = 25;
-// The oldest queued picture goes once it has waited this many check periods per picture.
-constexpr std::int64_t kMailAgeFactor = 20;
-
-void ClearMailPending(CImageEntry* record) {
-    record->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_MAILPENDING));
-}
-
-bool IsSaved(const CImageEntry* record) {
-    return (record->m_flags.load() & IEF_SAVEPENDING) == 0;
-}
 
 } // namespace
 
@@ -33,26 +23,26 @@ BOOL CActionHandler::QueueForMail(CImageEntry* record) {
         limitOn = m_pDoc->m_eventSettings.m_mailRateLimitOn;
         limit = m_pDoc->m_eventSettings.m_mailRateLimit;
     }
-    std::lock_guard lock(m_mailLock);
-    // The limit runs from the end of the last mail through its last second, and one mail never
-    // overlaps another.
-    if (!sendMail || m_mailRunning ||
-        m_lastMail.HoldsBack(limitOn, std::time_t{limit} + 1, qm::CurrentTime())) {
+    if (!sendMail) {
         return FALSE;
     }
-    record->m_flags.fetch_or(IEF_MAILPENDING);
-    m_mailQueue.push_back(record);
-    return TRUE;
+    // The limit runs from the end of the last mail through its last second, and one mail never
+    // overlaps another.
+    return m_mail.Append(record,
+                         [&] {
+                             return !m_lastMail.HoldsBack(limitOn, std::time_t{limit} + 1,
+                                                          qm::CurrentTime());
+                         })
+               ? TRUE
+               : FALSE;
 }
 
 std::vector<CImageEntry*> CActionHandler::GetMailQueue() const {
-    std::lock_guard lock(m_mailLock);
-    return m_mailQueue;
+    return m_mail.GetQueued();
 }
 
 BOOL CActionHandler::IsMailRunning() const {
-    std::lock_guard lock(m_mailLock);
-    return m_mailRunning ? TRUE : FALSE;
+    return m_mail.IsSending() ? TRUE : FALSE;
 }
 
 void CActionHandler::StartMailThread() {
@@ -65,64 +55,24 @@ void CActionHandler::StartMailThread() {
         picturesPerMail = m_pDoc->m_eventSettings.m_picturesPerMail;
         checkPeriod = m_pDoc->m_captureSettings.m_motionCheckPeriod;
     }
-    MailJob job;
-    {
-        std::lock_guard lock(m_mailLock);
-        if (m_mailQueue.empty() || m_mailRunning) {
-            return;
-        }
-        if (picturesPerMail == 0) {
-            job.m_first = m_mailQueue.front();
-            for (size_t i = 1; i < m_mailQueue.size(); ++i) {
-                ClearMailPending(m_mailQueue[i]);
-            }
-        } else {
-            std::vector<CImageEntry*> saved;
-            for (CImageEntry* record : m_mailQueue) {
-                if (IsSaved(record)) {
-                    saved.push_back(record);
-                }
-            }
-            if (saved.empty()) {
-                return;
-            }
-            if (static_cast<int>(saved.size()) <= picturesPerMail) {
-                const std::int64_t ageMs =
-                    static_cast<std::int64_t>(qm::CurrentTime() - saved.front()->m_time) * 1000;
-                if (ageMs <= picturesPerMail * checkPeriod * kMailAgeFactor) {
-                    return;
-                }
-            }
-            for (CImageEntry* record : m_mailQueue) {
-                if (IsSaved(record) && static_cast<int>(job.m_pictures.size()) < picturesPerMail) {
-                    job.m_pictures.push_back(record);
-                } else {
-                    ClearMailPending(record);
-                }
-            }
-            job.m_first = saved.front();
-        }
-        m_mailQueue.clear();
-        m_mailRunning = true;
+    std::optional<CMailQueue::Job> job =
+        m_mail.TakeDueJob(picturesPerMail, checkPeriod, qm::CurrentTime());
+    if (!job) {
+        return;
     }
     // The line that net send may just have dialled stays up for the mail.
     if (overDialUp) {
         ReserveConnection(kMailUser);
     }
-    // The previous mail thread has cleared its flag, so joining it here is quick.
-    m_mailThread.Start([this, job = std::move(job)]() mutable { SendMailThread(std::move(job)); });
+    m_mail.StartSending(std::move(*job),
+                        [this](const CMailQueue::Job& sending) { SendMailThread(sending); });
 }
 
 void CActionHandler::JoinMailThread() {
-    m_mailThread.Join();
-    std::lock_guard lock(m_mailLock);
-    for (CImageEntry* record : m_mailQueue) {
-        ClearMailPending(record);
-    }
-    m_mailQueue.clear();
+    m_mail.Join();
 }
 
-void CActionHandler::SendMailThread(MailJob job) {
+void CActionHandler::SendMailThread(const CMailQueue::Job& job) {
     BOOL useSmtp = FALSE;
     {
         auto lock = m_pDoc->LockSettings();
@@ -137,15 +87,8 @@ void CActionHandler::SendMailThread(MailJob job) {
     } catch (...) {
         WriteCaughtError("SendMailThread thread error");
     }
-    // Sent or not, no picture stays marked for a mail that is over.
-    ClearMailPending(job.m_first);
-    for (CImageEntry* picture : job.m_pictures) {
-        ClearMailPending(picture);
-    }
     ReleaseConnection(kMailUser);
     m_lastMail.store(qm::CurrentTime());
-    std::lock_guard lock(m_mailLock);
-    m_mailRunning = false;
 }
 
 namespace {

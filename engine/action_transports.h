@@ -42,6 +42,11 @@ public:
     virtual int GetProgress() const { return 0; }
     // When the last run completed; 0 before.
     virtual std::time_t GetLastUpload() const { return 0; }
+    // The steps of the current or last run while logging was on; a copy, safe while the run
+    // appends to it.
+    virtual std::string GetLogText() const { return {}; }
+    // A run started while logging is on writes each step to the log text.
+    virtual void SetLogging(BOOL /*logging*/) {}
 };
 
 // What the alarm engine's actions need of the network services, which lie above the engine.

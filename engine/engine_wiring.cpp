@@ -20,7 +20,6 @@ void WireEngine(const EngineServices& services) {
     InstallUserServices(services.user);
     CActionHandler::InstallServices(services.alarm);
     InstallActionTransports(services.transports);
-    InstallKeywordExpander(services.keywordExpander);
     InstallJoystickSource(services.joysticks);
     SetStatusWindow(services.statusWindow);
     CQuillmereDoc::SetDialUpAvailable(services.dialUpAvailable ? TRUE : FALSE);
@@ -30,7 +29,6 @@ void UnwireEngine() {
     CQuillmereDoc::SetDialUpAvailable(FALSE);
     SetStatusWindow(nullptr);
     InstallJoystickSource(nullptr);
-    InstallKeywordExpander({});
     InstallActionTransports({});
     CActionHandler::InstallServices({});
     InstallUserServices({});

@@ -2,7 +2,6 @@
 
 #include "engine/action_handler.h"
 #include "engine/action_transports.h"
-#include "engine/keyword_expansion.h"
 #include "platform/dispatch.h"
 #include "platform/joystick.h"
 #include "platform/user_services.h"
@@ -11,7 +10,7 @@ namespace qm {
 
 // Everything the camera engine and the layers below it reach through an installed hook, in one
 // set. What is left empty gets the hook's default: no back end, message boxes on standard error,
-// no alarm sound or tray, transports that fail, keywords left as written, the kernel's
+// no alarm sound or tray, transports that fail, the kernel's
 // joysticks, no main frame, no dial-up.
 struct EngineServices {
     // Installed only when given, since the back ends (DispatchQueue, WxDispatch) also install
@@ -20,7 +19,6 @@ struct EngineServices {
     UserServices user{};
     CActionHandler::Services alarm{};
     CActionTransports transports{};
-    KeywordExpander keywordExpander{};
     JoystickSource* joysticks = nullptr;
     // The main frame, which shows the workers' status texts.
     HWND statusWindow = nullptr;

@@ -54,6 +54,7 @@ void CImageEntry::ReleaseImage() {
 }
 
 void CImageEntry::SetImage(std::unique_ptr<CImage> image) {
+    auto lock = LockImage();
     ReleaseImage();
     m_pImage = image.release();
     m_format = FMT_MEMORY;

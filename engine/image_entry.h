@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class CImage;
@@ -102,6 +103,11 @@ public:
     void StampCaptionGdi();
 
     CImage* GetImage() const { return m_pImage; }
+    // Held while the picture in memory is read off the image worker's thread: Save,
+    // ApplyOverlay, StampCaptionGdi and SetImage replace or free it under the same lock.
+    std::unique_lock<std::recursive_mutex> LockImage() const {
+        return std::unique_lock(m_imageLock);
+    }
     // The record takes the picture as its own (FMT_MEMORY); an owned one before it is deleted.
     void SetImage(std::unique_ptr<CImage> image);
 
@@ -135,6 +141,8 @@ private:
     // Puts the stamped picture in place: in memory, or over the file it came from.
     void StorePicture(std::unique_ptr<CImage> stamped, bool fromFile);
 
+    // Recursive: stamping a picture in memory stores the result through SetImage.
+    mutable std::recursive_mutex m_imageLock;
     CImage* m_pImage = nullptr; // owned only while m_format is FMT_MEMORY
     // Stamped from the file, waiting for the pending save: writing it back to the file first
     // would cost a second write and sync of the full-size picture.

@@ -233,13 +233,15 @@ void CImageEntry::ApplyOverlay() {
     if (!doc) {
         return;
     }
+    // The title's keywords may ask the GUI thread, which may be waiting for the picture's lock.
+    CEventSettings settings;
+    const std::string text = ReadTitle(*doc, settings);
+    auto lock = LockImage();
     std::unique_ptr<CImage> loaded;
     const CImage* picture = PictureToStamp(loaded);
     if (!picture) {
         return;
     }
-    CEventSettings settings;
-    const std::string text = ReadTitle(*doc, settings);
     StorePicture(doc->m_useGdi ? StampPictureGdi(*picture, *doc, settings, text)
                                : StampPicture(*picture, *doc, settings, text),
                  loaded != nullptr);
@@ -247,10 +249,14 @@ void CImageEntry::ApplyOverlay() {
 
 void CImageEntry::StampCaptionGdi() {
     CQuillmereDoc* doc = GetDocument();
-    if (!doc || !m_pImage) {
+    if (!doc) {
         return;
     }
     CEventSettings settings;
     const std::string text = ReadTitle(*doc, settings);
+    auto lock = LockImage();
+    if (!m_pImage) {
+        return;
+    }
     StorePicture(StampPictureGdi(*m_pImage, *doc, settings, text), false);
 }

@@ -73,6 +73,8 @@ BOOL CImageEntry::Save(int format) {
     if (!GetDocument() || ImageTypeOfFormat(format) == kImageTypeNone) {
         return FALSE;
     }
+    // Until the file is in place a reader must neither see the picture go nor miss the file.
+    auto lock = LockImage();
     // The record gives up its picture here: saved or not, it holds none afterwards.
     std::unique_ptr<CImage> owned(m_format == FMT_MEMORY ? m_pImage : nullptr);
     CImage* picture = m_pImage;

@@ -385,6 +385,12 @@ void CImageStore::ApplyPendingWork(const CIniFile& list) {
     }
 }
 
+void CImageStore::CloseImageStore(const std::string& imageDir) {
+    OverrideImageDir(imageDir);
+    CloseImageStore();
+    OverrideImageDir({});
+}
+
 void CImageStore::CloseImageStore() {
     ReleaseRecords();
     CloseSearch();

@@ -94,6 +94,9 @@ public:
     // only in memory is saved, work still pending goes into "Toto.txt", empty sub-folders are
     // removed, and every record and folder is freed.
     void CloseImageStore();
+    // The same against the folder the records were read from, when the folder setting already
+    // names another: the pictures and "Toto.txt" stay in the old folder.
+    void CloseImageStore(const std::string& imageDir);
 
     // The camera's image folder, ending in "/".
     virtual std::string GetImageDir() const = 0;
@@ -108,6 +111,8 @@ protected:
     virtual std::string GetNewPictureFolder() = 0;
     virtual std::string GetStoreTitle() const = 0;
     virtual BOOL UsesDotZeroNames() const = 0;
+    // While set (not empty), GetImageDir answers this folder instead of the setting.
+    virtual void OverrideImageDir(const std::string& imageDir) = 0;
     // The file format in which a picture still in memory is saved when the camera closes.
     virtual int GetSaveFormat() const = 0;
     // Called before the records are freed (closing, rescanning): whoever still holds some,

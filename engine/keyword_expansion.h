@@ -1,20 +1,24 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 class CImageEntry;
 class CQuillmereDoc;
 
-// The keyword expander (CHtmlPageBuilder::ReplaceKeywords) sits in the network services, above
-// the camera engine, yet the engine expands sub-folder templates and picture titles. The program
-// installs the expander here at start-up, before any camera opens; any thread may then expand.
-using KeywordExpander = std::function<std::string(CQuillmereDoc* doc, const std::string& text,
-                                                  const CImageEntry* record)>;
+// How a picture's keywords are written for a page: "&ImageName&" as the picture's upload name
+// instead of its path, and with forward slashes for use in a URL.
+struct KeywordForm {
+    // "&DocumentNbr&": the camera's place among the open cameras.
+    int documentNumber = 0;
+    bool uploadNames = false;
+    bool urlForm = false;
+};
 
-void InstallKeywordExpander(KeywordExpander expander);
-
-// The text with the camera's and the record's keywords replaced; as written while no expander
-// is installed.
+// The text with the &Keyword& tags of the camera and, where one is given, of a stored picture
+// replaced (picture titles, the sub-folder template, mail, run-program arguments, net send and
+// page templates). Tags of the picture stay as they are without a record, and every tag stays
+// without a camera. Any thread may expand: the camera's settings are read under its lock.
 std::string ExpandKeywords(CQuillmereDoc* doc, const std::string& text,
                            const CImageEntry* record = nullptr);
+std::string ExpandKeywords(CQuillmereDoc* doc, const std::string& text, const CImageEntry* record,
+                           const KeywordForm& form);

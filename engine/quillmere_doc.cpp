@@ -169,7 +169,12 @@ void CQuillmereDoc::SetListView(HWND view) {
 
 std::string CQuillmereDoc::GetImageDir() const {
     auto lock = LockSettings();
-    return m_captureSettings.m_imageDir;
+    return m_imageDirOverride.empty() ? m_captureSettings.m_imageDir : m_imageDirOverride;
+}
+
+void CQuillmereDoc::OverrideImageDir(const std::string& imageDir) {
+    auto lock = LockSettings();
+    m_imageDirOverride = imageDir;
 }
 
 int CQuillmereDoc::GetJpegQuality() const {

@@ -150,6 +150,7 @@ protected:
     std::string GetNewPictureFolder() override;
     std::string GetStoreTitle() const override { return GetTitle(); }
     BOOL UsesDotZeroNames() const override { return m_useDotZeroName ? TRUE : FALSE; }
+    void OverrideImageDir(const std::string& imageDir) override;
     int GetSaveFormat() const override;
     void ReleaseRecords() override;
     void RepaintVideoPane() const;
@@ -171,7 +172,8 @@ private:
     HWND m_cameraWindow = nullptr;
     std::unique_ptr<CImage> m_pLogo;
     mutable std::mutex m_settingsLock;
-    std::string m_title;       // under m_settingsLock
-    int m_titleHeight = 0;     // under m_settingsLock
-    HWND m_listView = nullptr; // under m_settingsLock
+    std::string m_title;            // under m_settingsLock
+    int m_titleHeight = 0;          // under m_settingsLock
+    HWND m_listView = nullptr;      // under m_settingsLock
+    std::string m_imageDirOverride; // under m_settingsLock
 };

@@ -1,9 +1,9 @@
 #include "netservices/ftp_connection.h"
 
+#include "platform/ascii_case.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,15 +45,7 @@ struct CurlList {
 } // namespace
 
 bool IsFtpServerName(const std::string& serverName) {
-    if (serverName.size() < kFtpScheme.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < kFtpScheme.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(serverName[i])) != kFtpScheme[i]) {
-            return false;
-        }
-    }
-    return true;
+    return qm::StartsWithNoCase(serverName, kFtpScheme);
 }
 
 BOOL ParseFtpServerName(const std::string& serverName, FtpServerAddress& address) {

@@ -12,9 +12,8 @@ class CQuillmereDoc;
 class CImageEntry;
 class CImageListCopy;
 
-// Replaces the &Keyword& tags of a camera's user-written texts (picture titles, sub-folder
-// template, mail, run-program arguments, net send, page templates) with the camera's values and,
-// where one is given, a stored picture's; and builds whole pages from templates, repeating their
+// Replaces the &Keyword& tags of a camera's texts as the camera engine does (ExpandKeywords),
+// in the form a page asks for; and builds whole pages from templates, repeating their
 // "<!DocListStart" blocks once per open camera and their "<!TableEntryStart" blocks once per
 // listed picture. Callers on any thread make their own builder; the camera's settings are read
 // under its settings lock, its pictures from a copy of its list taken on the GUI thread.
@@ -28,7 +27,8 @@ public:
     CHtmlPageBuilder& operator=(const CHtmlPageBuilder&) = delete;
 
     // The expanded text, also kept in m_text. Tags of the picture stay as they are without a
-    // record; uploadNames makes "&ImageName&" the record's upload name.
+    // record; uploadNames makes "&ImageName&" the record's upload name, m_urlForm gives it
+    // forward slashes.
     const std::string& ReplaceKeywords(const std::string& text, const CImageEntry* record = nullptr,
                                        BOOL uploadNames = FALSE);
 
@@ -74,14 +74,3 @@ private:
     std::shared_ptr<CImageListCopy> m_pImages;
     BOOL m_imageListMissing = FALSE;
 };
-
-// Reads a whole file as it stands, up to its first zero byte; FALSE when it cannot be read or
-// is empty.
-BOOL ReadFileBytes(const std::string& path, std::string& bytes);
-
-// Reads a whole text file; a CR LF pair reads as LF and the text ends at its first zero byte.
-// FALSE when the file cannot be read or is empty.
-BOOL ReadTextFile(const std::string& path, std::string& text);
-
-// The first IPv4 address of the local host's name in dotted form; empty when it has none.
-std::string GetLocalIPAddress();

@@ -4,6 +4,7 @@
 #include "netservices/image_list_copy.h"
 #include "platform/ascii_case.h"
 #include "platform/atomic_file.h"
+#include "platform/whole_file.h"
 
 #include <algorithm>
 #include <cctype>

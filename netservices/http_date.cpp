@@ -1,5 +1,6 @@
 #include "netservices/http_date.h"
 
+#include "platform/ascii_case.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -116,12 +117,7 @@ int GetMonthIndex(const std::string& text) {
         return kUnknownMonth;
     }
     for (int month = 0; month < 12; ++month) {
-        bool same = true;
-        for (size_t i = 0; i < 3; ++i) {
-            same = same && std::tolower(static_cast<unsigned char>(text[i])) ==
-                               std::tolower(static_cast<unsigned char>(kMonthNames[month][i]));
-        }
-        if (same) {
+        if (qm::EqualsNoCase(text, kMonthNames[month])) {
             return month + 1;
         }
     }

@@ -1,5 +1,7 @@
 #include "netservices/http_password.h"
 
+#include "platform/ascii_case.h"
+
 #include <cctype>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -9,7 +11,7 @@
 namespace {
 
 constexpr const char* kScheme = "pbkdf2-sha256";
-constexpr const char* kPlainPrefix = "plain:";
+constexpr std::string_view kPlainPrefix = "plain:";
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kHashBytes = 32;
 constexpr int kMaxIterations = 10000000;
@@ -117,12 +119,8 @@ std::string HttpPasswordHashFromStored(const std::string& stored, const CUnscram
         return stored;
     }
     std::string password;
-    bool plain = stored.size() >= 6;
-    for (size_t i = 0; plain && i < 6; ++i) {
-        plain = std::tolower(static_cast<unsigned char>(stored[i])) == kPlainPrefix[i];
-    }
-    if (plain) {
-        password = stored.substr(6);
+    if (qm::StartsWithNoCase(stored, kPlainPrefix)) {
+        password = stored.substr(kPlainPrefix.size());
     } else if (!unscramble || !unscramble(stored, password)) {
         password = stored;
     }

@@ -2,10 +2,10 @@
 
 #include "engine/password_scrambler.h"
 #include "netservices/http_password.h"
+#include "platform/ascii_case.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 
-#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <unistd.h>
@@ -61,10 +61,7 @@ std::string ChooseHttpServerName(const std::string& configured, const std::strin
     if (computerName.empty()) {
         return kLastResortName;
     }
-    std::string lower = computerName;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
+    return qm::AsciiLower(computerName);
 }
 
 std::string ReadHostName() {
@@ -83,4 +80,26 @@ std::string ReadComputerName() {
         name.pop_back();
     }
     return name;
+}
+
+bool ParseHttpServerPort(const std::string& text, int& port) {
+    constexpr int kHighestPort = 65535;
+    constexpr size_t kMaxDigits = 5;
+    if (text.empty() || text.size() > kMaxDigits ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    const int value = std::stoi(text);
+    if (value < 1 || value > kHighestPort) {
+        return false;
+    }
+    port = value;
+    return true;
+}
+
+std::string HttpServerHomepage(const std::string& serverName, int port) {
+    if (port == CHttpServerSettings::kDefaultPort) {
+        return "http://" + serverName + "/";
+    }
+    return "http://" + serverName + ":" + std::to_string(port) + "/";
 }

@@ -34,3 +34,9 @@ std::string ChooseHttpServerName(const std::string& configured, const std::strin
 std::string ReadHostName();
 // The computer's configured name ("/etc/hostname"), or empty.
 std::string ReadComputerName();
+
+// A port typed by the user: decimal digits only, 1 to 65535. False leaves port as it was.
+bool ParseHttpServerPort(const std::string& text, int& port);
+
+// The server's homepage address: "http://<name>/" on port 80, else "http://<name>:<port>/".
+std::string HttpServerHomepage(const std::string& serverName, int port);

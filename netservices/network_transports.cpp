@@ -52,6 +52,8 @@ public:
     BOOL IsRunning() const override { return m_uploader.IsRunning(); }
     int GetProgress() const override { return m_uploader.GetProgress(); }
     std::time_t GetLastUpload() const override { return m_uploader.GetLastUpload(); }
+    std::string GetLogText() const override { return m_uploader.GetLogText(); }
+    void SetLogging(BOOL logging) override { m_uploader.SetLogging(logging); }
 
 private:
     CFtpUploader m_uploader;

@@ -1,13 +1,14 @@
 #include "netservices/url_download.h"
 
 #include "engine/app_services.h"
+#include "platform/ascii_case.h"
 #include "platform/http_transfer.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/user_services.h"
 
+#include <algorithm>
 #include <array>
-#include <cctype>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -29,11 +30,8 @@ bool IsHttpAddress(const std::string& address) {
     return qm::HttpOrigin(address).starts_with("http://");
 }
 
-bool IsHttpScheme(std::string scheme) {
-    for (char& c : scheme) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return scheme == "http";
+bool IsHttpScheme(const std::string& scheme) {
+    return qm::EqualsNoCase(scheme, "http");
 }
 
 bool IsRedirect(long status) {
@@ -43,8 +41,9 @@ bool IsRedirect(long status) {
 // One download: its file, its status window and the bytes it has written.
 class UrlDownload {
 public:
-    UrlDownload(const std::string& address, int fd, HWND statusWindow)
-        : m_address(address), m_fd(fd), m_statusWindow(statusWindow) {}
+    UrlDownload(const std::string& address, int fd, HWND statusWindow,
+                const DownloadControl& control)
+        : m_address(address), m_fd(fd), m_statusWindow(statusWindow), m_control(control) {}
 
     void Run();
 
@@ -60,6 +59,7 @@ private:
     std::string m_address;
     int m_fd;
     HWND m_statusWindow;
+    DownloadControl m_control;
 };
 
 qm::HttpTransferResult UrlDownload::Fetch(const std::string& url,
@@ -72,6 +72,10 @@ qm::HttpTransferResult UrlDownload::Fetch(const std::string& url,
         std::lock_guard lock(g_limitsMutex);
         transfer.limits = g_limits;
     }
+    if (m_control.maxBytes != 0) {
+        transfer.limits.maxBytes = std::min(transfer.limits.maxBytes, m_control.maxBytes);
+    }
+    transfer.cancel = m_control.cancel;
     std::uint64_t shownBlocks = 0;
     transfer.onWritten = [this, &shownBlocks](std::uint64_t written) {
         if (!m_statusWindow) {
@@ -167,6 +171,11 @@ void ShowDownloadStatus(HWND statusWindow, const std::string& text) {
 }
 
 int DownloadUrlToFile(const std::string& address, const std::string& localFile, HWND statusWindow) {
+    return DownloadUrlToFile(address, localFile, statusWindow, DownloadControl{});
+}
+
+int DownloadUrlToFile(const std::string& address, const std::string& localFile, HWND statusWindow,
+                      const DownloadControl& control) {
     // Not shared: a second download into a file in use fails before touching it.
     int fd = ::open(localFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -178,7 +187,7 @@ int DownloadUrlToFile(const std::string& address, const std::string& localFile, 
     }
     int result = 0;
     try {
-        UrlDownload(address, fd, statusWindow).Run();
+        UrlDownload(address, fd, statusWindow, control).Run();
     } catch (const CTearException& tear) {
         result = tear.m_code;
     }

@@ -5,6 +5,8 @@
 #include "platform/win_types.h"
 #include "platform/window_messages.h"
 
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -28,6 +30,15 @@ public:
 // followed by hand. Progress and errors go to the status window, if any.
 int DownloadUrlToFile(const std::string& address, const std::string& localFile,
                       HWND statusWindow = nullptr);
+
+// What a caller may add to one download: a flag that ends it early (as a transfer error) once
+// set, and a byte limit below the download limits' (0: theirs).
+struct DownloadControl {
+    const std::atomic<bool>* cancel = nullptr;
+    std::uint64_t maxBytes = 0;
+};
+int DownloadUrlToFile(const std::string& address, const std::string& localFile, HWND statusWindow,
+                      const DownloadControl& control);
 
 // Tests lower the limits of the downloads started afterwards (kFileTransferLimits by default).
 void SetDownloadLimits(const qm::TransferLimits& limits);

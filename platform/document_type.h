@@ -13,6 +13,11 @@ struct DocumentType {
     std::string extension;   // with its dot, ".qlm"
 };
 
+// The viewer registers its ".olv" type when it runs; Quillmere's removal takes it away too, as
+// the viewer is installed with it.
+constexpr char kViewerMimeType[] = "application/x-orlendis-viewer";
+constexpr char kViewerMimePackage[] = "orlendis.xml";
+
 void RegisterDocumentType(const DocumentType& type);
 
 // Removes the package; once no package of the user is left the whole generated database goes.

@@ -22,6 +22,9 @@ struct HandleDeleter {
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
@@ -140,6 +143,39 @@ std::string RealmOf(CURL* curl) {
     return value.substr(start, value.find('"', start) - start);
 }
 
+// A stalled server gives libcurl no reason to call back for up to a second; a viewer closing or
+// a camera stopping must not wait that long, so the transfer looks at the flag itself this often.
+constexpr int kCancelCheckMilliseconds = 50;
+
+CURLcode Perform(CURL* curl, const std::atomic<bool>* cancel) {
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    CURLcode code = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            code = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            CURLMsg* message = curl_multi_info_read(multi.get(), &left);
+            code = message && message->msg == CURLMSG_DONE ? message->data.result
+                                                           : CURLE_RECV_ERROR;
+            break;
+        }
+        if (cancel && cancel->load()) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, kCancelCheckMilliseconds, nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), curl);
+    return code;
+}
+
 std::string TextOf(CURLcode code, const char* errorBuffer) {
     return errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
 }
@@ -171,7 +207,7 @@ HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd) {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     SetOptions(curl.get(), transfer, state, headers.get(), errorBuffer);
 
-    CURLcode code = curl_easy_perform(curl.get());
+    CURLcode code = Perform(curl.get(), transfer.cancel);
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &result.status);
     char* lastUrl = nullptr;
     if (curl_easy_getinfo(curl.get(), CURLINFO_EFFECTIVE_URL, &lastUrl) == CURLE_OK && lastUrl) {

@@ -48,8 +48,8 @@ struct HttpTransfer {
     // target elsewhere. Null: no login.
     const HttpCredentials* credentials = nullptr;
     TransferLimits limits = kFrameTransferLimits;
-    // Tested whenever libcurl reports progress (at least once a second, also while it waits for
-    // data); when set the transfer ends as cancelled.
+    // When set, from any thread, the transfer ends as cancelled within a few tens of
+    // milliseconds, also while it waits for a silent server.
     const std::atomic<bool>* cancel = nullptr;
     // Called on the transfer's thread after each piece of the body was written, with the bytes
     // written so far.

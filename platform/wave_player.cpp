@@ -1,5 +1,6 @@
 #include "platform/wave_player.h"
 
+#include <algorithm>
 #include <alsa/asoundlib.h>
 #include <atomic>
 #include <cstdint>
@@ -14,6 +15,8 @@ namespace qm {
 namespace {
 
 constexpr unsigned kLatencyMicroseconds = 500000;
+// Written in slices of a tenth of a second, so a stop is heard within one.
+constexpr unsigned kSlicesPerSecond = 10;
 constexpr std::uint16_t kPcmFormatTag = 1;
 
 struct WaveSound {
@@ -47,6 +50,16 @@ snd_pcm_format_t FormatOfBits(unsigned bits) {
     }
 }
 
+bool SetFormat(WaveSound& sound, std::uint16_t formatTag, unsigned channels, unsigned rate,
+               unsigned bits) {
+    sound.m_channels = channels;
+    sound.m_rate = rate;
+    sound.m_format = FormatOfBits(bits);
+    sound.m_frameBytes = channels * bits / 8;
+    return formatTag == kPcmFormatTag && sound.m_format != SND_PCM_FORMAT_UNKNOWN && channels > 0 &&
+           rate > 0;
+}
+
 // The RIFF chunks "fmt " and "data"; false for anything but uncompressed PCM.
 bool ReadWave(const std::string& path, WaveSound& sound) {
     std::ifstream file(path, std::ios::binary);
@@ -61,14 +74,9 @@ bool ReadWave(const std::string& path, WaveSound& sound) {
         const size_t size = ReadLe(chunk + 4, 4);
         const size_t available = std::min(size, bytes.size() - at - 8);
         if (std::memcmp(chunk, "fmt ", 4) == 0 && available >= 16) {
-            const unsigned bits = ReadLe(chunk + 22, 2);
-            sound.m_channels = ReadLe(chunk + 10, 2);
-            sound.m_rate = ReadLe(chunk + 12, 4);
-            sound.m_format = FormatOfBits(bits);
-            sound.m_frameBytes = sound.m_channels * bits / 8;
-            haveFormat = ReadLe(chunk + 8, 2) == kPcmFormatTag &&
-                         sound.m_format != SND_PCM_FORMAT_UNKNOWN && sound.m_channels > 0 &&
-                         sound.m_rate > 0;
+            haveFormat =
+                SetFormat(sound, static_cast<std::uint16_t>(ReadLe(chunk + 8, 2)),
+                          ReadLe(chunk + 10, 2), ReadLe(chunk + 12, 4), ReadLe(chunk + 22, 2));
         } else if (std::memcmp(chunk, "data", 4) == 0 && haveFormat) {
             sound.m_samples.assign(chunk + 8, chunk + 8 + available);
             return true;
@@ -78,7 +86,7 @@ bool ReadWave(const std::string& path, WaveSound& sound) {
     return false;
 }
 
-void Play(const WaveSound& sound) {
+void Play(const WaveSound& sound, const std::atomic<bool>& stop) {
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
         return;
@@ -86,10 +94,12 @@ void Play(const WaveSound& sound) {
     if (snd_pcm_set_params(pcm, sound.m_format, SND_PCM_ACCESS_RW_INTERLEAVED, sound.m_channels,
                            sound.m_rate, 1, kLatencyMicroseconds) == 0) {
         const snd_pcm_uframes_t frames = sound.m_samples.size() / sound.m_frameBytes;
+        const snd_pcm_uframes_t slice = std::max(1u, sound.m_rate / kSlicesPerSecond);
         snd_pcm_uframes_t written = 0;
-        while (written < frames) {
-            snd_pcm_sframes_t result = snd_pcm_writei(
-                pcm, sound.m_samples.data() + written * sound.m_frameBytes, frames - written);
+        while (written < frames && !stop.load()) {
+            snd_pcm_sframes_t result =
+                snd_pcm_writei(pcm, sound.m_samples.data() + written * sound.m_frameBytes,
+                               std::min(slice, frames - written));
             if (result < 0) {
                 result = snd_pcm_recover(pcm, static_cast<int>(result), 1);
                 if (result < 0) {
@@ -99,7 +109,11 @@ void Play(const WaveSound& sound) {
             }
             written += static_cast<snd_pcm_uframes_t>(result);
         }
-        snd_pcm_drain(pcm);
+        if (stop.load()) {
+            snd_pcm_drop(pcm);
+        } else {
+            snd_pcm_drain(pcm);
+        }
     }
     snd_pcm_close(pcm);
 }
@@ -113,24 +127,29 @@ public:
         }
     }
 
-    bool Start(const std::string& path) {
+    bool Start(WaveSound sound) {
         std::lock_guard lock(m_mutex);
         if (m_playing.load()) {
-            return false;
-        }
-        WaveSound sound;
-        if (!ReadWave(path, sound)) {
             return false;
         }
         if (m_thread.joinable()) {
             m_thread.join();
         }
+        m_stop.store(false);
         m_playing.store(true);
         m_thread = std::thread([this, sound = std::move(sound)] {
-            Play(sound);
+            Play(sound, m_stop);
             m_playing.store(false);
         });
         return true;
+    }
+
+    void Stop() {
+        std::lock_guard lock(m_mutex);
+        m_stop.store(true);
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
     }
 
     bool IsPlaying() const { return m_playing.load(); }
@@ -138,6 +157,7 @@ public:
 private:
     std::mutex m_mutex;
     std::atomic<bool> m_playing{false};
+    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 
@@ -149,7 +169,26 @@ Player& ThePlayer() {
 } // namespace
 
 bool PlayWaveFile(const std::string& path) {
-    return ThePlayer().Start(path);
+    if (ThePlayer().IsPlaying()) {
+        return false;
+    }
+    WaveSound sound;
+    return ReadWave(path, sound) && ThePlayer().Start(std::move(sound));
+}
+
+bool PlayWaveSamples(const WAVEFORMATEX& format, std::vector<char> samples) {
+    WaveSound sound;
+    if (!SetFormat(sound, format.wFormatTag, format.nChannels, format.nSamplesPerSec,
+                   format.wBitsPerSample)) {
+        return false;
+    }
+    samples.resize(samples.size() - samples.size() % sound.m_frameBytes);
+    sound.m_samples = std::move(samples);
+    return ThePlayer().Start(std::move(sound));
+}
+
+void StopWave() {
+    ThePlayer().Stop();
 }
 
 bool IsWavePlaying() {

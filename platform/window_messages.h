@@ -12,6 +12,11 @@ constexpr UINT WM_COMMAND = 0x0111;
 
 // To the image list view: wParam the stored-image record, lParam its index.
 constexpr UINT UM_IMAGEDONE = WM_USER + 1;
+// The update dialog to itself: show its data in the controls.
+constexpr UINT UM_REFRESHCONTROLS = WM_USER + 2;
+// To the update dialog from its download thread: its check (wParam 0) or setup download
+// (wParam 1) is over.
+constexpr UINT UM_UPDATESTEPDONE = WM_USER + 3;
 // To the window the sound-capture library notifies (a capture window, or the AVI settings page
 // while it shows the sound level): wParam the buffer (whole sample frames), lParam its length.
 constexpr UINT UM_AUDIODATA = WM_USER + 2;
@@ -44,6 +49,9 @@ constexpr UINT UM_GETIMAGECOUNT = WM_USER + 12;
 constexpr UINT UM_DISKFULL = WM_USER + 13;
 // To a picture control from its video player.
 constexpr UINT WM_GRAPHNOTIFY = WM_USER + 13;
+// Posted by the Create AVI worker to its dialog: wParam the picture's index, lParam what
+// happened to it (CreateAviStatus, shell/create_avi_job.h).
+constexpr UINT UM_CREATEAVISTATUS = WM_USER + 14;
 // The tab strip to itself, to lay out its tabs once it exists.
 constexpr UINT UM_TABLAYOUT = WM_USER + 71;
 // To the views of a tab strip: wParam 0 to the view being hidden (lParam the one shown), 1 to
@@ -58,6 +66,10 @@ constexpr UINT UM_RESTORE = WM_APP + 1;
 // To the login service's own window from a worker that needs a login asked on the GUI thread;
 // far above the windows' own numbers.
 constexpr UINT UM_ASKLOGIN = WM_USER + 0x7F00;
+
+// To the message box service's own window from a worker whose message box must be shown on the
+// GUI thread: wParam the MB_* style, lParam the text; the answer is the button's ID*.
+constexpr UINT UM_MESSAGEBOX = WM_USER + 0x7F01;
 
 // To a download's status box, sent: lParam points to a std::string that the box fills with its
 // whole text (WM_GETTEXT) or takes as its new text and redraws at once (WM_SETTEXT). The string
@@ -83,6 +95,9 @@ enum MessageReceiver : unsigned {
     kCheckComboParent = 1u << 11,
     kLoginService = 1u << 12,
     kDownloadStatusBox = 1u << 13,
+    kCreateAviDialog = 1u << 14,
+    kUpdateDialog = 1u << 15,
+    kMessageBoxService = 1u << 16,
 };
 
 struct WindowMessage {
@@ -99,6 +114,8 @@ struct WindowMessage {
 inline constexpr WindowMessage kWindowMessages[] = {
     QM_WINDOW_MESSAGE(WM_COMMAND, kAnyWindow),
     QM_WINDOW_MESSAGE(UM_IMAGEDONE, kImageListView),
+    QM_WINDOW_MESSAGE(UM_REFRESHCONTROLS, kUpdateDialog),
+    QM_WINDOW_MESSAGE(UM_UPDATESTEPDONE, kUpdateDialog),
     QM_WINDOW_MESSAGE(UM_AUDIODATA, kCaptureWindow | kAviSettingsPage),
     QM_WINDOW_MESSAGE(UM_LAYOUTMOVED, kLayoutEditorParent),
     QM_WINDOW_MESSAGE(UM_LAYOUTSIZED, kLayoutEditorParent),
@@ -113,12 +130,14 @@ inline constexpr WindowMessage kWindowMessages[] = {
     QM_WINDOW_MESSAGE(UM_GETIMAGECOUNT, kImageListView),
     QM_WINDOW_MESSAGE(UM_DISKFULL, kImageListView),
     QM_WINDOW_MESSAGE(WM_GRAPHNOTIFY, kPictureControl),
+    QM_WINDOW_MESSAGE(UM_CREATEAVISTATUS, kCreateAviDialog),
     QM_WINDOW_MESSAGE(UM_TABLAYOUT, kTabStrip),
     QM_WINDOW_MESSAGE(UM_TABACTIVATE, kTabView),
     QM_WINDOW_MESSAGE(UM_CHECKITEMCHANGED, kCheckComboParent),
     QM_WINDOW_MESSAGE(UM_TRAYNOTIFY, kMainFrame),
     QM_WINDOW_MESSAGE(UM_RESTORE, kMainFrame),
     QM_WINDOW_MESSAGE(UM_ASKLOGIN, kLoginService),
+    QM_WINDOW_MESSAGE(UM_MESSAGEBOX, kMessageBoxService),
     QM_WINDOW_MESSAGE(WM_SETTEXT, kDownloadStatusBox),
     QM_WINDOW_MESSAGE(WM_GETTEXT, kDownloadStatusBox),
 };

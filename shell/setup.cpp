@@ -145,6 +145,7 @@ void UninstallProgram(const SetupLocation& location, const std::string& appTitle
     CAppServices::UpdateShortcut(appTitle, "", "", "");
     CAppServices::UpdateShortcut(kStartupFolder, appTitle, "", "");
     qm::UnregisterDocumentType(kMimePackage);
+    qm::UnregisterDocumentType(qm::kViewerMimePackage);
 
     const std::string& folder = location.programFolder;
     if (folder.empty()) {

@@ -19,8 +19,11 @@ CTrayIcon::CTrayIcon(CTrayIconHost& host, std::string tip) : m_host(host), m_tip
 
 int CTrayIcon::GetIconId(int state) const {
     const int index = state >= kPassive && state <= kDetection ? state : kPassive;
-    const int choice = m_choice[index];
-    return kIconIds[choice >= 0 && choice <= 3 ? choice : index];
+    return TrayIconIdOfChoice(m_choice[index], index);
+}
+
+int TrayIconIdOfChoice(int choice, int fallback) {
+    return kIconIds[choice >= 0 && choice <= 3 ? choice : fallback];
 }
 
 void CTrayIcon::LoadSettings() {

@@ -4,6 +4,9 @@
 
 #include <string>
 
+// The icon resource of a picture choice (0 to 3); another choice gives the fallback choice's.
+int TrayIconIdOfChoice(int choice, int fallback);
+
 // The notification-area icon itself; the program shows it with the desktop's tray, tests
 // record what it is asked to do. Icons are named by their resource ids.
 class CTrayIconHost {

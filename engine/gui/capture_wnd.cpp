@@ -297,6 +297,8 @@ BOOL CCaptureWnd::SetSource(const std::string& deviceName, int type) {
         // the camera's choice; a source of a known type reports that type.
         m_pSettings->m_sourceType =
             type >= 1 && type <= kScreenSourceType ? type : m_pSource->GetType();
+        m_openDeviceName = deviceName;
+        m_openSourceType = m_pSettings->m_sourceType;
     }
     m_sourceOpen = m_pSource->Open();
     if (!m_sourceOpen && type == kDeviceSourceType) {
@@ -338,6 +340,8 @@ void CCaptureWnd::ReleaseSource() {
         m_pSource->RemoveClient(this);
     }
     m_sourceOpen = FALSE;
+    m_openDeviceName.clear();
+    m_openSourceType = 0;
 }
 
 BOOL CCaptureWnd::Start() {

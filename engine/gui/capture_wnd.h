@@ -80,6 +80,10 @@ public:
     void Stop(BOOL full) override;
     BOOL IsRunning() const { return m_running; }
     BOOL IsSourceOpen() const { return m_sourceOpen; }
+    // The device and type the window last opened, whichever settings record it was bound to
+    // then; empty and 0 after ReleaseSource.
+    const std::string& GetOpenDeviceName() const { return m_openDeviceName; }
+    int GetOpenSourceType() const { return m_openSourceType; }
     BOOL IsFrameTimerRunning() const { return m_frameTimer.IsRunning(); }
 
     void OnTimer(int timerId);
@@ -153,6 +157,8 @@ private:
     wxWeakRef<wxWindow> m_notifyWnd;
     CMotionDetector m_motion;
     CImageSource* m_pSource = nullptr;
+    std::string m_openDeviceName;
+    int m_openSourceType = 0;
     CCaptureSettings* m_pSettings = nullptr;
 
     wxDECLARE_EVENT_TABLE();

@@ -3,9 +3,12 @@
 #include "engine/gui/capture_wnd.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
-#include "shell/gui/image_list_stand_in.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
+#include "shell/gui/playback_dlg.h"
+#include "shell/gui/qm_html_view.h"
+#include "shell/gui/qm_list_view.h"
+#include "shell/gui/qm_time_view.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/settings_windows.h"
 #include "shell/gui/shell_ids.h"
@@ -28,6 +31,9 @@ wxBEGIN_EVENT_TABLE(CChildFrame, wxDocMDIChildFrame)
     EVT_MENU(ID_VIEW_VIEW_WINDOW, CChildFrame::OnTogglePane)
     EVT_MENU(ID_SAVE_IMAGE, CChildFrame::OnSaveImage)
     EVT_MENU(ID_CHANGE_VIEW, CChildFrame::OnChangeView)
+    EVT_MENU_RANGE(ID_PLAYBACK_STOP, ID_PLAYBACK_PLAY, CChildFrame::ForwardToPlaybackPane)
+    EVT_UPDATE_UI(ID_PLAYBACK_STOP, CChildFrame::OnUpdatePlaybackStop)
+    EVT_UPDATE_UI(ID_PLAYBACK_PLAY, CChildFrame::OnUpdatePlaybackPlay)
     EVT_UPDATE_UI(ID_START_SUPERVISION, CChildFrame::OnUpdateStart)
     EVT_UPDATE_UI(ID_MONITOR_STOP, CChildFrame::OnUpdateStop)
     EVT_UPDATE_UI(ID_SAVE_IMAGE, CChildFrame::OnUpdateSaveImage)
@@ -52,16 +58,6 @@ wxEND_EVENT_TABLE()
         return wxString::FromUTF8(qm::LoadString(id));
     }
 
-    // The tabs of the views that are not part of this version yet.
-    wxWindow* MakePlaceholderView(wxWindow * parent, int id) {
-        auto* view = new wxPanel(parent, id);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(new wxStaticText(view, wxID_ANY,
-                                    wxString::FromUTF8(qm::LoadString(IDS_NOT_AVAILABLE_YET))),
-                   0, wxALL, 12);
-        view->SetSizer(sizer);
-        return view;
-    }
 } // namespace
 
 void CChildFrame::SetCaptureWndFactory(CVideoPaneDlg::CaptureWndFactory factory) {
@@ -75,8 +71,29 @@ CChildFrame::CChildFrame(CQuillmereDocument& document, wxView* view)
     m_dock.SetManagedWindow(this);
     CreatePanes();
     CreateTabs();
+    // The pane hears the document after the tabs' views.
+    m_playbackPane->SetDocument(&document.GetCamera());
+    m_playbackPane->SetListView(
+        [this](const CImageEntry* record, int which) {
+            return m_listView ? m_listView->SelectImage(record, which) : nullptr;
+        },
+        [this] {
+            if (m_listView) {
+                m_listView->SetFocus();
+            }
+        });
     m_defaultLayout = m_dock.SavePerspective().utf8_string();
     Bind(wxEVT_SIZE, &CChildFrame::OnFirstSize, this);
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive()) {
+            OnActivated();
+        }
+    });
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        OnActivated();
+    });
     // The camera opens after its window, and opening it opens its source through the window;
     // the document names the window before it posts the settings command of a new camera.
     CQuillmereDoc& camera = document.GetCamera();
@@ -86,7 +103,7 @@ CChildFrame::CChildFrame(CQuillmereDocument& document, wxView* view)
     if (wxDocManager* manager = document.GetDocumentManager()) {
         SetMenuBar(MakeCameraMenuBar(*manager, m_fileMenu));
     }
-    m_listView->ControlWorkerThread(CImageListStandIn::kStartWorker);
+    m_listView->ControlWorkerThread(CQMListView::kStartWorker);
 }
 
 CChildFrame::~CChildFrame() {
@@ -101,7 +118,8 @@ CChildFrame::~CChildFrame() {
 }
 
 void CChildFrame::CreatePanes() {
-    m_playbackPane = new wxPanel(this, wxID_ANY);
+    m_playbackPane = new CPlaybackDlg(this);
+    m_playbackPane->SetDockManager(&m_dock);
     m_videoPane = new CVideoPaneDlg(this, CaptureWndFactory());
     m_videoPane->SetDockManager(&m_dock);
     const wxSize size(kDefaultPaneWidth, kDefaultPaneHeight);
@@ -130,14 +148,27 @@ void CChildFrame::CreatePanes() {
 void CChildFrame::CreateTabs() {
     m_tabStrip = new CTabStripWnd(this, kTabStripId);
     CQuillmereDoc& camera = m_document.GetCamera();
-    m_tabStrip->AddTab(qm::LoadString(IDS_LIST_VIEW_TAB),
-                       [this, &camera](wxWindow* parent, int id) {
-                           m_listView = new CImageListStandIn(parent, id, camera);
-                           m_listView->SetVideoPane(m_videoPane->GetSafeHwnd());
-                           return m_listView;
-                       });
-    m_tabStrip->AddTab(qm::LoadString(IDS_TIME_VIEW_TAB), MakePlaceholderView);
-    m_tabStrip->AddTab(qm::LoadString(IDS_HTML_VIEW_TAB), MakePlaceholderView);
+    m_tabStrip->AddTab(qm::LoadString(IDS_LIST_VIEW_TAB), [this](wxWindow* parent, int id) {
+        m_listView = new CQMListView(m_document);
+        m_listView->SetFrame(this);
+        m_listView->SetVideoPane(m_videoPane->GetSafeHwnd());
+        return m_listView->CreateListCtrl(parent, id);
+    });
+    m_tabStrip->AddTab(qm::LoadString(IDS_TIME_VIEW_TAB), [&camera](wxWindow* parent, int id) {
+        auto* view = new CQMTimeView(parent, id, camera);
+        view->OnInitialUpdate();
+        return view;
+    });
+    m_tabStrip->AddTab(qm::LoadString(IDS_HTML_VIEW_TAB), [&camera](wxWindow* parent, int id) {
+        auto* view = new CQMHtmlView(parent, id, camera);
+        view->OnInitialUpdate();
+        return view;
+    });
+    m_tabStrip->SetActivationHandler([](int index) {
+        if (CMainFrame* frame = CMainFrame::Get()) {
+            frame->SetViewMenu(index);
+        }
+    });
     m_dock.AddPane(m_tabStrip, wxAuiPaneInfo().Name("Tabs").CenterPane().PaneBorder(false));
 }
 
@@ -196,6 +227,11 @@ void CChildFrame::SaveLayout() {
 
 bool CChildFrame::TryBefore(wxEvent& event) {
     TakeCommandAlias(event);
+    // The list view takes its commands while its tab is shown.
+    if (m_listView && m_listView->GetListCtrl() && m_listView->GetListCtrl()->IsShown() &&
+        m_listView->TakeCommand(event)) {
+        return true;
+    }
     return wxDocMDIChildFrame::TryBefore(event);
 }
 
@@ -211,10 +247,14 @@ void CChildFrame::ReleaseCamera() {
     }
     m_released = true;
     SaveLayout();
+    // The slide show steps through the list view, which goes with the window.
+    if (m_playbackPane) {
+        m_playbackPane->ReleaseCamera();
+    }
     CQuillmereDoc& camera = m_document.GetCamera();
     camera.m_actionHandler.Stop();
     if (m_listView) {
-        m_listView->ControlWorkerThread(CImageListStandIn::kStopWorker);
+        m_listView->ControlWorkerThread(CQMListView::kStopWorker);
     }
     camera.m_actionHandler.JoinMailThread();
     if (camera.m_actionHandler.GetUploadJob()) {
@@ -255,22 +295,41 @@ void CChildFrame::OnSettings(wxCommandEvent&) {
     if (wasRunning) {
         camera.m_actionHandler.Stop();
     }
-    m_listView->ControlWorkerThread(CImageListStandIn::kStopWorker);
+    m_listView->ControlWorkerThread(CQMListView::kStopWorker);
     const std::string oldFolder = camera.GetImageDir();
     open(camera, this);
     wxBusyCursor wait;
     if (capture) {
         capture->SetConfig(&camera.m_captureSettings);
+        RestoreDocumentSource(*capture);
     }
     if (camera.GetImageDir() != oldFolder) {
+        // Pictures only in memory and work still pending stay with the folder they belong to.
+        camera.CloseImageStore(oldFolder);
         camera.ScanImageFolder("", nullptr);
         camera.NotifyViews(nullptr, 0, nullptr);
     }
-    m_listView->ControlWorkerThread(CImageListStandIn::kStartWorker);
+    m_listView->ControlWorkerThread(CQMListView::kStartWorker);
     if (wasRunning) {
         camera.m_actionHandler.Start();
     }
     m_videoPane->Refresh(true);
+}
+
+void CChildFrame::ForwardToPlaybackPane(wxCommandEvent& event) {
+    if (m_playbackPane) {
+        wxCommandEvent command(wxEVT_MENU, event.GetId());
+        command.SetEventObject(this);
+        m_playbackPane->GetEventHandler()->ProcessEvent(command);
+    }
+}
+
+void CChildFrame::OnUpdatePlaybackStop(wxUpdateUIEvent& event) {
+    event.Enable(m_playbackPane && m_playbackPane->IsPlayLatched());
+}
+
+void CChildFrame::OnUpdatePlaybackPlay(wxUpdateUIEvent& event) {
+    event.Enable(m_playbackPane && !m_playbackPane->IsPlayLatched());
 }
 
 void CChildFrame::OnOpenConfigWindow(wxCommandEvent&) {
@@ -278,6 +337,40 @@ void CChildFrame::OnOpenConfigWindow(wxCommandEvent&) {
         main->OpenSettingsWindow(m_document.GetCamera());
     } else if (const auto& open = GetSettingsWindows().moduleSettings) {
         open(m_document.GetCamera(), wxGetTopLevelParent(this));
+    }
+}
+
+void CChildFrame::OnActivated() {
+    CMainFrame* frame = CMainFrame::Get();
+    if (!frame || m_released) {
+        return;
+    }
+    qm::PostMessage(frame->GetSafeHwnd(), UM_UPLOADSTATUS,
+                    reinterpret_cast<WPARAM>(&m_document.GetCamera()));
+    frame->SetViewMenu(m_tabStrip ? m_tabStrip->GetActiveTab() : 0);
+}
+
+// A source tried in the sheet but not applied gives way to the document's own, unless the
+// camera has none or lets its device go while stopped.
+void CChildFrame::RestoreDocumentSource(CCaptureWnd& capture) {
+    CQuillmereDoc& camera = m_document.GetCamera();
+    std::string device;
+    int type = 0;
+    BOOL disconnectIfStopped = FALSE;
+    {
+        auto lock = camera.LockSettings();
+        device = camera.m_captureSettings.m_deviceName;
+        type = camera.m_captureSettings.m_sourceType;
+        disconnectIfStopped = camera.m_captureSettings.m_disconnectIfStopped;
+    }
+    if (capture.GetOpenDeviceName() == device && capture.GetOpenSourceType() == type) {
+        return;
+    }
+    if (capture.GetSource()) {
+        capture.ReleaseSource();
+    }
+    if (type != 0 && !disconnectIfStopped) {
+        capture.SetSource(device, type);
     }
 }
 

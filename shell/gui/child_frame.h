@@ -7,7 +7,8 @@
 #include <wx/docmdi.h>
 
 class CCaptureWnd;
-class CImageListStandIn;
+class CPlaybackDlg;
+class CQMListView;
 class CQuillmereDocument;
 class CTabStripWnd;
 class wxMenu;
@@ -27,8 +28,9 @@ public:
 
     CCaptureWnd* GetCaptureWnd() const;
     CVideoPaneDlg* GetVideoPane() const { return m_videoPane; }
+    CPlaybackDlg* GetPlaybackPane() const { return m_playbackPane; }
     CTabStripWnd* GetTabStrip() const { return m_tabStrip; }
-    CImageListStandIn* GetListView() const { return m_listView; }
+    CQMListView* GetListView() const { return m_listView; }
     wxAuiManager& GetDockManager() { return m_dock; }
     // Stops the camera and its work and takes the capture window down, before the camera goes.
     void ReleaseCamera();
@@ -46,8 +48,14 @@ private:
     void RestoreLayout();
     void SaveLayout();
     void ForwardToVideoPane(wxCommandEvent& event);
-    void OnSettings(wxCommandEvent& event);
+    void ForwardToPlaybackPane(wxCommandEvent& event);
     void OnOpenConfigWindow(wxCommandEvent& event);
+    // The main frame shows this camera's upload state and the menu of its active view.
+    void OnActivated();
+    void OnUpdatePlaybackStop(wxUpdateUIEvent& event);
+    void OnUpdatePlaybackPlay(wxUpdateUIEvent& event);
+    void OnSettings(wxCommandEvent& event);
+    void RestoreDocumentSource(CCaptureWnd& capture);
     void OnTogglePane(wxCommandEvent& event);
     void OnSaveImage(wxCommandEvent& event);
     void OnChangeView(wxCommandEvent& event);
@@ -59,10 +67,10 @@ private:
     qm::gui::WindowMessageTarget m_messages{*this};
     CQuillmereDocument& m_document;
     wxAuiManager m_dock;
-    wxWindow* m_playbackPane = nullptr;
+    CPlaybackDlg* m_playbackPane = nullptr;
     CVideoPaneDlg* m_videoPane = nullptr;
     CTabStripWnd* m_tabStrip = nullptr;
-    CImageListStandIn* m_listView = nullptr;
+    CQMListView* m_listView = nullptr;
     wxMenu* m_fileMenu = nullptr;
     std::string m_defaultLayout;
     bool m_laidOut = false;

@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
+#include "shell/gui/frame_combo_box.h"
 #include "shell/gui/main_menus.h"
 #include "shell/gui/password_dlg.h"
 #include "shell/gui/quillmere_document.h"
@@ -20,7 +21,6 @@
 #include <cstdint>
 #include <wx/app.h>
 #include <wx/artprov.h>
-#include <wx/combobox.h>
 #include <wx/gauge.h>
 #include <wx/statusbr.h>
 
@@ -79,7 +79,8 @@ const wxWindow* CameraWindowOf(const CQuillmereDoc* doc) {
     return view ? view->GetFrame() : nullptr;
 }
 
-void AddTool(wxAuiToolBar* bar, int id, const wxArtID& art, const char* tip) {
+void AddTool(wxAuiToolBar* bar, int id, const wxArtID& art, UINT menuText) {
+    const wxString tip = wxString::FromUTF8(ToolTipOf(menuText));
     bar->AddTool(id, tip, wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(16, 16)), tip);
 }
 
@@ -89,6 +90,7 @@ void AddTool(wxAuiToolBar* bar, int id, const wxArtID& art, const char* tip) {
 wxBEGIN_EVENT_TABLE(CMainFrame, wxDocMDIParentFrame)
     EVT_USER_MESSAGE(UM_TRAYNOTIFY, CMainFrame::OnTrayNotify)
     EVT_USER_MESSAGE(UM_RESTORE, CMainFrame::OnRestoreMessage)
+    EVT_USER_MESSAGE(WM_COMMAND, CMainFrame::OnCommandMessage)
     EVT_USER_MESSAGE(UM_UPLOADSTATUS, CMainFrame::ShowUploadStatus)
     EVT_USER_MESSAGE(UM_SETSTATUSTEXT, CMainFrame::OnSetStatusText)
     EVT_SIZE(CMainFrame::OnSize)
@@ -116,6 +118,11 @@ wxEND_EVENT_TABLE()
     ApplyStoredPosition();
     m_aui.SetManagedWindow(this);
     CreateBars();
+    InstallFrameAccelerators();
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        UpdateKeyIndicators();
+    });
 
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnRestore(); }, ID_TRAY_RESTORE);
@@ -155,40 +162,39 @@ CMainFrame* CMainFrame::Get() {
 void CMainFrame::CreateBars() {
     const long style = wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER;
     m_mainToolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
-    AddTool(m_mainToolBar, wxID_NEW, wxART_NEW, "New");
-    AddTool(m_mainToolBar, wxID_OPEN, wxART_FILE_OPEN, "Open");
-    AddTool(m_mainToolBar, wxID_SAVE, wxART_FILE_SAVE, "Save");
-    AddTool(m_mainToolBar, MenuIdOf(ID_CAMERA_SETTINGS), wxART_REPORT_VIEW, "Settings");
+    AddTool(m_mainToolBar, wxID_NEW, wxART_NEW, IDS_MENU_NEW);
+    AddTool(m_mainToolBar, wxID_OPEN, wxART_FILE_OPEN, IDS_MENU_OPEN);
+    AddTool(m_mainToolBar, wxID_SAVE, wxART_FILE_SAVE, IDS_MENU_SAVE);
+    AddTool(m_mainToolBar, MenuIdOf(ID_CAMERA_SETTINGS), wxART_REPORT_VIEW,
+            IDS_MENU_CAMERA_SETTINGS);
     m_mainToolBar->AddSeparator();
-    AddTool(m_mainToolBar, wxID_COPY, wxART_COPY, "Copy");
+    AddTool(m_mainToolBar, MenuIdOf(ID_EDIT_COPY), wxART_COPY, IDS_MENU_COPY);
     m_mainToolBar->AddSeparator();
-    AddTool(m_mainToolBar, wxID_PRINT, wxART_PRINT, "Print");
+    AddTool(m_mainToolBar, MenuIdOf(ID_FILE_PRINT), wxART_PRINT, IDS_MENU_PRINT);
     m_mainToolBar->AddSeparator();
-    AddTool(m_mainToolBar, wxID_ABOUT, wxART_HELP, "About");
+    AddTool(m_mainToolBar, wxID_ABOUT, wxART_HELP, IDS_MENU_ABOUT);
     m_mainToolBar->Realize();
 
     m_addressToolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
-    AddTool(m_addressToolBar, MenuIdOf(32792), wxART_GO_BACK, "Previous");
-    AddTool(m_addressToolBar, MenuIdOf(32791), wxART_GO_FORWARD, "Next");
-    AddTool(m_addressToolBar, MenuIdOf(32783), wxART_REDO, "Refresh");
-    AddTool(m_addressToolBar, MenuIdOf(32806), wxART_CROSS_MARK, "Stop");
-    AddTool(m_addressToolBar, MenuIdOf(32808), wxART_GO_HOME, "Home");
+    AddTool(m_addressToolBar, MenuIdOf(ID_HTML_PREVIOUS), wxART_GO_BACK, IDS_MENU_HTML_PREVIOUS);
+    AddTool(m_addressToolBar, MenuIdOf(ID_HTML_NEXT), wxART_GO_FORWARD, IDS_MENU_HTML_NEXT);
+    AddTool(m_addressToolBar, MenuIdOf(ID_HTML_REFRESH), wxART_REDO, IDS_MENU_HTML_REFRESH);
+    AddTool(m_addressToolBar, MenuIdOf(ID_HTML_STOP), wxART_CROSS_MARK, IDS_MENU_HTML_STOP);
+    AddTool(m_addressToolBar, MenuIdOf(ID_HTML_HOME), wxART_GO_HOME, IDS_MENU_HTML_HOME);
     m_addressToolBar->AddSeparator();
-    auto* address =
-        new wxComboBox(m_addressToolBar, kAddressComboId, wxEmptyString, wxDefaultPosition,
-                       wxSize(kAddressComboWidth, -1), 0, nullptr, wxCB_DROPDOWN);
+    auto* address = new CFrameComboBox(m_addressToolBar, kAddressComboId, kAddressComboWidth);
     wxFont font = m_addressToolBar->GetFont();
     font.SetWeight(wxFONTWEIGHT_LIGHT);
     address->SetFont(font);
     m_addressToolBar->AddControl(address);
-    AddTool(m_addressToolBar, MenuIdOf(32810), wxART_FILE_OPEN, "Open");
+    AddTool(m_addressToolBar, MenuIdOf(ID_HTML_OPEN), wxART_FILE_OPEN, IDS_MENU_HTML_OPEN);
     m_addressToolBar->Realize();
 
     m_timeToolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
-    AddTool(m_timeToolBar, MenuIdOf(32825), wxART_PLUS, "Zoom In");
-    AddTool(m_timeToolBar, MenuIdOf(32828), wxART_MINUS, "Zoom Out");
-    AddTool(m_timeToolBar, MenuIdOf(32826), wxART_GO_BACK, "Previous page");
-    AddTool(m_timeToolBar, MenuIdOf(32827), wxART_GO_FORWARD, "Next page");
+    AddTool(m_timeToolBar, MenuIdOf(ID_CHART_ZOOM_IN), wxART_PLUS, IDS_MENU_ZOOM_IN);
+    AddTool(m_timeToolBar, MenuIdOf(ID_CHART_ZOOM_OUT), wxART_MINUS, IDS_MENU_ZOOM_OUT);
+    AddTool(m_timeToolBar, MenuIdOf(ID_CHART_PREVIOUS_PAGE), wxART_GO_BACK, IDS_MENU_PREVIOUS_PAGE);
+    AddTool(m_timeToolBar, MenuIdOf(ID_CHART_NEXT_PAGE), wxART_GO_FORWARD, IDS_MENU_NEXT_PAGE);
     m_timeToolBar->Realize();
 
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("cameras").CenterPane());
@@ -349,6 +355,13 @@ void CMainFrame::OnToggleToolBar(wxCommandEvent&) {
 void CMainFrame::OnToggleStatusBar(wxCommandEvent&) {
     GetStatusBar()->Show(!GetStatusBar()->IsShown());
     m_aui.Update();
+}
+
+LRESULT CMainFrame::OnCommandMessage(WPARAM wParam, LPARAM) {
+    wxCommandEvent command(wxEVT_MENU, static_cast<int>(wParam));
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
+    return 0;
 }
 
 void CMainFrame::OnProgramSettings(wxCommandEvent&) {

@@ -43,6 +43,8 @@ public:
     // The tray icon's mouse messages; also sent by a later start of the program.
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnRestoreMessage(WPARAM wParam, LPARAM lParam);
+    // A command posted by a worker (wParam the command id), routed as a menu command.
+    LRESULT OnCommandMessage(WPARAM wParam, LPARAM lParam);
     // wParam the camera whose upload changed, or none.
     virtual LRESULT ShowUploadStatus(WPARAM wParam, LPARAM lParam);
     // wParam points to the text.
@@ -80,14 +82,23 @@ public:
     wxAuiToolBar* GetMainToolBar() const { return m_mainToolBar; }
     wxAuiToolBar* GetAddressToolBar() const { return m_addressToolBar; }
     wxAuiToolBar* GetTimeToolBar() const { return m_timeToolBar; }
+    // The view popup of the camera menu and the view toolbars follow the camera window's active
+    // view: 0 list, 1 time chart, 2 HTML.
+    void SetViewMenu(int view);
     // Docks bar in the same row immediately right of leftOf.
     void DockControlBarLeftOf(wxAuiToolBar* bar, wxAuiToolBar* leftOf);
+    // The active camera window's view popup and the toolbars of its view: 0 the picture list,
+    // 1 the time chart, 2 the HTML view.
+    void SetViewMenu(int view);
+    // The Caps, Num and Scroll Lock panes as the keyboard's indicators stand.
+    void UpdateKeyIndicators();
 
 protected:
     bool TryBefore(wxEvent& event) override;
 
 private:
     void CreateBars();
+    void InstallFrameAccelerators();
     void ApplyStoredPosition();
     void SaveBarsAndPosition();
     void PlaceUploadGauge();

@@ -98,8 +98,7 @@ std::unique_ptr<wxMenu> CMainFrame::MakeTrayMenu() const {
     const std::vector<CQuillmereDoc*> documents = CQuillmereDoc::GetOpenDocuments();
     for (size_t i = 0; i < documents.size(); ++i) {
         CQuillmereDoc* doc = documents[i];
-        const UINT textId =
-            doc->m_actionHandler.IsRunning() ? IDS_STOP_CAMERA : IDS_START_CAMERA;
+        const UINT textId = doc->m_actionHandler.IsRunning() ? IDS_STOP_CAMERA : IDS_START_CAMERA;
         const std::string label = qm::FormatString(textId, doc->GetTitle().c_str());
         wxMenuItem* item = menu->Insert(0, ID_START_STOP_DOCUMENT + static_cast<int>(i),
                                         wxString::FromUTF8(label));

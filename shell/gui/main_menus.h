@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
+
 class wxDocManager;
+class wxEvent;
 class wxMenu;
 class wxMenuBar;
 
@@ -10,6 +13,11 @@ wxMenuBar* MakeFrameMenuBar(wxDocManager& manager);
 // recent files.
 wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu);
 
-class wxEvent;
+// The view popup's items of a camera's view (0 list, 1 time chart, 2 HTML) and its title.
+wxMenu* MakeViewPopup(int view, std::string& title);
+
+// A toolbar button's tip: the menu text of its command without "&", accelerator and dots.
+std::string ToolTipOf(unsigned textId);
+
 // A menu or toolbar event of an alias gets the command's id.
 void TakeCommandAlias(wxEvent& event);

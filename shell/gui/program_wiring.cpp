@@ -4,7 +4,6 @@
 #include "imaging/capture_dialogs.h"
 #include "imaging/gui/avi_options_dlg.h"
 #include "imaging/gui/capture_dialogs_wx.h"
-#include "netservices/html_page_builder.h"
 #include "netservices/network_transports.h"
 #include "platform/gui/login_dialog.h"
 
@@ -16,21 +15,12 @@ namespace {
 // Asks for logins while the program is wired; made on the GUI thread.
 std::unique_ptr<gui::LoginQuestionService> g_loginQuestions;
 
-std::string ReplacePageKeywords(CQuillmereDoc* doc, const std::string& text,
-                                const CImageEntry* record) {
-    CHtmlPageBuilder builder(doc);
-    return builder.ReplaceKeywords(text, record);
-}
-
 } // namespace
 
 void WireProgram(const ProgramServices& services) {
     EngineServices engine = services;
     if (services.dialUpManager) {
         engine.transports = MakeNetworkTransports(*services.dialUpManager);
-    }
-    if (!engine.keywordExpander) {
-        engine.keywordExpander = ReplacePageKeywords;
     }
     if (!engine.user.askLogin) {
         g_loginQuestions = std::make_unique<gui::LoginQuestionService>();

@@ -1,8 +1,11 @@
 #include "shell/gui/quillmere_app.h"
 
+#include "engine/gui/capture_wnd.h"
 #include "netservices/ftp_uploader.h"
 #include "netservices/gui/http_server.h"
 #include "netservices/http_server_settings.h"
+#include "netservices/update_check.h"
+#include "netservices/url_download.h"
 #include "platform/dispatch.h"
 #include "platform/gui/active_window.h"
 #include "platform/gui/login_dialog.h"
@@ -11,10 +14,15 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
+#include "platform/tick_clock.h"
 #include "platform/user_services.h"
 #include "platform/wave_player.h"
+#include "shell/gui/about_dlg.h"
 #include "shell/gui/child_frame.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/multi_view_dlg.h"
+#include "shell/gui/message_box_service.h"
+#include "shell/gui/program_resources.h"
 #include "shell/gui/program_wiring.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/shell_ids.h"
@@ -29,6 +37,7 @@
 #include <wx/msgdlg.h>
 #include <wx/socket.h>
 #include <wx/taskbar.h>
+#include <wx/utils.h>
 
 const char* const CQuillmereApp::kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
 
@@ -37,6 +46,10 @@ namespace {
 constexpr int kRecentFiles = 10;
 constexpr int kHandOverTimeoutMs = 5000;
 constexpr char kRecentSection[] = "Recent File List";
+// The splash window stays at least this long, shown or not.
+constexpr std::uint64_t kSplashMs = 4000;
+constexpr unsigned long kSplashWaitStepMs = 20;
+constexpr char kOwnProgramFile[] = "/proc/self/exe";
 
 DWORD ReadProgramDword(const char* name) {
     DWORD value = 0;
@@ -113,8 +126,10 @@ int CQuillmereApp::OnExit() {
 BOOL CQuillmereApp::InitInstance() {
     m_dispatch = std::make_unique<qm::gui::WxDispatch>();
     m_loginQuestions = std::make_unique<qm::gui::LoginQuestionService>();
+    m_messageBoxes = std::make_unique<CMessageBoxService>(ShowMessageBox);
+    AddProgramResources();
     // Until everything is wired, start-up's own messages need the message boxes.
-    qm::InstallUserServices({ShowMessageBox});
+    qm::InstallUserServices({m_messageBoxes->BoxFunction()});
     if (!wxSocketBase::Initialize()) {
         qm::MessageBox(qm::LoadString(IDS_SOCKETS_FAILED), qm::MB_ICONSTOP);
         return FALSE;
@@ -140,11 +155,13 @@ BOOL CQuillmereApp::InitInstance() {
         return FALSE;
     }
     if (m_commandLine.install) {
-        InstallProgram(ProgramLocation(), GetAppTitle(), [] {});
+        InstallProgram(ProgramLocation(), GetAppTitle(),
+                       [] { RegUpdate(GetAppDir() + kUpdateInfoFileName); });
     }
     m_soundLibrary.Load();
     // Relative names in camera files, such as "Camera.wav" and "logo.bmp", mean the program's.
     std::filesystem::current_path(GetAppDir(), error);
+    ShowSplash();
 
     m_docManager = new CQuillmereDocManager;
     m_docManager->SetMaxDocsOpen(1000);
@@ -155,6 +172,7 @@ BOOL CQuillmereApp::InitInstance() {
 
     m_mainFrame = new CMainFrame(m_docManager);
     SetTopWindow(m_mainFrame);
+    m_multiView = new CMultiViewDlg;
     InstallProgramServices();
     m_closeSignals.Start([] {
         wxTheApp->CallAfter([] {
@@ -167,13 +185,18 @@ BOOL CQuillmereApp::InitInstance() {
     const bool opened = OpenStartupCameras(
         m_commandLine, {[this](const std::string& path) { return OpenCamera(path); },
                         [this] { return NewCamera(); }});
+    CloseSplash();
     if (!opened) {
         return FALSE;
     }
     ShowMainWindow();
+    StartAutoUpdate();
     if (ReadProgramDword("HTTPServer")) {
         StartHttpServer();
     }
+    m_multiView->Reload();
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, wxID_ABOUT);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
         if (ProcessIdle()) {
@@ -191,11 +214,12 @@ bool CQuillmereApp::ProcessIdle() {
 // Everything the lower layers ask of the program, installed before any camera opens.
 void CQuillmereApp::InstallProgramServices() {
     qm::ProgramServices services;
-    services.user.messageBox = ShowMessageBox;
+    services.user.messageBox = m_messageBoxes->BoxFunction();
     services.user.askLogin = m_loginQuestions->AskFunction();
     services.statusWindow = m_mainFrame->GetSafeHwnd();
     services.dialUpAvailable = m_dialUpAvailable;
     services.dialUpManager = &m_dialUp;
+    services.multiviewWindow = m_multiView->GetSafeHwnd();
     services.alarm.soundLibrary = &m_soundLibrary;
     services.alarm.playSound = [](const std::string& file) { qm::PlayWaveFile(file); };
     services.alarm.minimizeForegroundWindow = [] { qm::gui::MinimizeActiveWindow(); };
@@ -294,6 +318,79 @@ void CQuillmereApp::ShowMainWindow() {
     m_mainFrame->Update();
 }
 
+// Shown modeless, or hidden when "Splash" is set; either way the start-up takes its time.
+void CQuillmereApp::ShowSplash() {
+    m_splash = new CAboutDlg(nullptr);
+    m_splash->InitDialog();
+    m_splash->FindWindow(wxID_OK)->Hide();
+    m_splash->CentreOnScreen();
+    if (!ReadProgramDword("Splash")) {
+        m_splash->Show();
+        m_splash->Raise();
+        m_splash->Update();
+    }
+    m_splashShownAt = qm::TickCount();
+    wxYield();
+}
+
+void CQuillmereApp::CloseSplash() {
+    if (!m_splash) {
+        return;
+    }
+    for (std::uint64_t waited = qm::TickCount() - m_splashShownAt; waited < kSplashMs;
+         waited = qm::TickCount() - m_splashShownAt) {
+        wxYield();
+        wxMilliSleep(std::min<unsigned long>(kSplashWaitStepMs, kSplashMs - waited));
+    }
+    m_splash->Destroy();
+    m_splash = nullptr;
+}
+
+void CQuillmereApp::OnAppAbout() {
+    CAboutDlg about(m_mainFrame);
+    about.ShowModal();
+}
+
+int CQuillmereApp::DownloadUrlToFile(const std::string& address, const std::string& localFile,
+                                     HWND statusWindow) {
+    return ::DownloadUrlToFile(address, localFile, statusWindow);
+}
+
+void CQuillmereApp::ShowDownloadStatus(HWND statusWindow, const std::string& text) {
+    ::ShowDownloadStatus(statusWindow, text);
+}
+
+void CQuillmereApp::RegUpdate(const std::string& infoFile) {
+    ::RegUpdate(infoFile);
+}
+
+// The start-up check asks on the GUI thread through the message boxes and reaches the main
+// frame only by posting it the update command.
+void CQuillmereApp::StartAutoUpdate() {
+    if (!ReadProgramDword("StartAutoUpdate")) {
+        return;
+    }
+    UpdateCheckPlace place;
+    place.folder = GetAppDir();
+    place.ownVersion = GetFileVersionText(kOwnProgramFile);
+    const HWND frame = m_mainFrame->GetSafeHwnd();
+    m_updateThread.Start([this, place, frame] {
+        AutoUpdateThread(place, m_updateState, m_updateCancel,
+                         {[](const std::string& question) {
+                              return qm::MessageBox(question,
+                                                    qm::MB_OKCANCEL | qm::MB_ICONQUESTION);
+                          },
+                          [frame] { qm::PostMessage(frame, WM_COMMAND, ID_CHECK_FOR_UPDATE); }});
+    });
+}
+
+// A question still waiting is answered 0 once the message boxes are gone, which is Cancel.
+void CQuillmereApp::StopAutoUpdate() {
+    m_updateCancel = true;
+    m_messageBoxes.reset();
+    m_updateThread.Join();
+}
+
 BOOL CQuillmereApp::StartHttpServer() {
     StopHttpServer();
     m_httpServer = std::make_unique<CHttpServer>(LoadHttpServerSettings(), &m_cameraDirectory);
@@ -324,6 +421,12 @@ BOOL CQuillmereApp::HangUp() {
 
 int CQuillmereApp::ExitInstance() {
     m_shuttingDown = TRUE;
+    if (m_multiView) {
+        CCaptureWnd::SetMultiviewWindow(nullptr);
+        m_multiView->Destroy();
+        m_multiView = nullptr;
+    }
+    StopAutoUpdate();
     StopHttpServer();
     for (int locks = m_dialUp.GetLockCount(); locks > 0; --locks) {
         HangUp();

@@ -4,15 +4,21 @@
 #include "engine/kestra_library.h"
 #include "netservices/dial_up_manager.h"
 #include "netservices/http_document_camera.h"
+#include "platform/dispatch_wait.h"
 #include "shell/close_signals.h"
 #include "shell/command_line.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <wx/app.h>
 
+class CAboutDlg;
 class CHttpServer;
 class CMainFrame;
+class CMultiViewDlg;
+class CMessageBoxService;
 class CSingleInstance;
 class wxDocManager;
 namespace qm::gui {
@@ -48,7 +54,19 @@ public:
     void StopHttpServer();
     CHttpServer* GetHttpServer() const { return m_httpServer.get(); }
     BOOL IsShuttingDown() const { return m_shuttingDown; }
+    CMultiViewDlg* GetMultiViewWindow() const { return m_multiView; }
     const CCommandLine& GetCommandLine() const { return m_commandLine; }
+
+    // Downloads for the program (the update check): netservices/url_download.h.
+    static int DownloadUrlToFile(const std::string& address, const std::string& localFile,
+                                 HWND statusWindow = nullptr);
+    static void ShowDownloadStatus(HWND statusWindow, const std::string& text);
+    // Applies the "[RegUpdate]" section of an update information file to the program key.
+    static void RegUpdate(const std::string& infoFile);
+    // 0, or kUpdateFound while a newer version is to be installed.
+    std::atomic<int>& GetUpdateState() { return m_updateState; }
+    // The About dialog, modal.
+    void OnAppAbout();
 
     // The program key path under HKEY_CURRENT_USER.
     static const char* const kProgramKey;
@@ -63,9 +81,14 @@ private:
     void ShowMainWindow();
     bool OpenCamera(const std::string& path);
     bool NewCamera();
+    void ShowSplash();
+    void CloseSplash();
+    void StartAutoUpdate();
+    void StopAutoUpdate();
 
     std::unique_ptr<qm::gui::WxDispatch> m_dispatch;
     std::unique_ptr<qm::gui::LoginQuestionService> m_loginQuestions;
+    std::unique_ptr<CMessageBoxService> m_messageBoxes;
     bool m_dialUpAvailable = false;
     std::unique_ptr<CHttpServer> m_httpServer;
     CDocumentCameraDirectory m_cameraDirectory;
@@ -77,6 +100,12 @@ private:
     CCloseSignalWatcher m_closeSignals;
     wxDocManager* m_docManager = nullptr;
     CMainFrame* m_mainFrame = nullptr;
+    CMultiViewDlg* m_multiView = nullptr;
+    CAboutDlg* m_splash = nullptr;
+    std::uint64_t m_splashShownAt = 0;
+    std::atomic<int> m_updateState{0};
+    std::atomic<bool> m_updateCancel{false};
+    qm::WorkerThread m_updateThread;
 };
 
 wxDECLARE_APP(CQuillmereApp);

@@ -6,10 +6,10 @@
 #include "platform/string_table.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/pane_buttons.h"
+#include "shell/gui/pane_float.h"
 #include "shell/gui/shell_ids.h"
 
 #include <wx/aui/framemanager.h>
-#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 
@@ -35,8 +35,6 @@ wxEND_EVENT_TABLE()
     namespace {
     constexpr int kButtonTopGap = 3;
     constexpr int kButtonHeight = 22;
-    constexpr int kFloatCaptionExtra = 15;
-    constexpr int kFullScreenExtra = 25;
 
     CCaptureWnd* MakePlainCaptureWnd(wxWindow * parent) {
         return new CCaptureWnd(parent);
@@ -187,11 +185,7 @@ void CVideoPaneDlg::LayOut(const wxSize& client) {
 
 void CVideoPaneDlg::OnRightDown(wxMouseEvent&) {
     wxMenu menu;
-    menu.AppendCheckItem(MenuIdOf(ID_DETACH_WINDOW), qm::LoadString(IDS_MENU_DETACH_WINDOW));
-    menu.AppendCheckItem(MenuIdOf(ID_ALWAYS_ON_TOP), qm::LoadString(IDS_MENU_ALWAYS_ON_TOP));
-    menu.Append(MenuIdOf(ID_SIZE_FULL), qm::LoadString(IDS_MENU_SIZE_FULL));
-    menu.Append(MenuIdOf(ID_SIZE_HALF), qm::LoadString(IDS_MENU_SIZE_HALF));
-    menu.Append(MenuIdOf(ID_FULL_SCREEN), qm::LoadString(IDS_MENU_FULL_SCREEN));
+    qm::gui::AppendPaneMenuItems(menu, m_dock, *this);
     const CCaptureSettings* settings = m_captureWnd ? m_captureWnd->GetConfig() : nullptr;
     const bool directShow = settings && settings->m_sourceType == 2;
     menu.AppendCheckItem(MenuIdOf(ID_OVERLAY),
@@ -200,49 +194,25 @@ void CVideoPaneDlg::OnRightDown(wxMouseEvent&) {
         menu.Check(MenuIdOf(ID_OVERLAY), m_captureWnd->IsPreviewing() != FALSE);
         menu.Enable(MenuIdOf(ID_OVERLAY), m_captureWnd->CanPreview() != FALSE);
     }
-    const bool floating = m_dock && m_dock->GetPane(this).IsFloating();
-    menu.Check(MenuIdOf(ID_DETACH_WINDOW), floating);
-    menu.Enable(MenuIdOf(ID_ALWAYS_ON_TOP), floating);
-    menu.Check(MenuIdOf(ID_ALWAYS_ON_TOP),
-               floating && (wxGetTopLevelParent(this)->GetWindowStyle() & wxSTAY_ON_TOP));
     PopupMenu(&menu);
 }
 
 void CVideoPaneDlg::OnDetachWindow(wxCommandEvent&) {
-    if (!m_dock) {
-        return;
+    if (m_dock) {
+        qm::gui::TogglePaneFloating(*m_dock, *this);
     }
-    wxAuiPaneInfo& pane = m_dock->GetPane(this);
-    if (pane.IsFloating()) {
-        pane.Dock();
-    } else {
-        pane.Float();
-    }
-    m_dock->Update();
 }
 
 void CVideoPaneDlg::OnAlwaysOnTop(wxCommandEvent&) {
-    wxWindow* top = wxGetTopLevelParent(this);
-    if (!top) {
-        return;
-    }
-    top->SetWindowStyle(top->GetWindowStyle() ^ wxSTAY_ON_TOP);
-    top->Show();
+    qm::gui::TogglePaneOnTop(*this);
 }
 
 void CVideoPaneDlg::FloatAtImageSize(int divisor) {
     if (!m_dock || !m_captureWnd) {
         return;
     }
-    wxAuiPaneInfo& pane = m_dock->GetPane(this);
-    pane.Float();
-    const int width = m_captureWnd->GetImageWidth() / divisor;
-    const int height = m_captureWnd->GetImageHeight() / divisor + kButtonRowHeight;
-    pane.FloatingSize(width, height + kFloatCaptionExtra);
-    m_dock->Update();
-    if (wxWindow* frame = wxGetTopLevelParent(this)) {
-        frame->SetClientSize(width, height);
-    }
+    qm::gui::FloatPaneAtPictureSize(*m_dock, *this, m_captureWnd->GetImageWidth(),
+                                    m_captureWnd->GetImageHeight(), divisor, kButtonRowHeight);
     m_captureWnd->Refresh();
 }
 
@@ -255,22 +225,9 @@ void CVideoPaneDlg::OnSizeHalf(wxCommandEvent&) {
 }
 
 void CVideoPaneDlg::OnFullScreen(wxCommandEvent&) {
-    if (!m_dock) {
-        return;
+    if (m_dock) {
+        qm::gui::FloatPaneFullScreen(*m_dock, *this);
     }
-    wxAuiPaneInfo& pane = m_dock->GetPane(this);
-    pane.Float();
-    m_dock->Update();
-    wxWindow* frame = wxGetTopLevelParent(this);
-    if (!frame) {
-        return;
-    }
-    frame->SetWindowStyle(frame->GetWindowStyle() | wxSTAY_ON_TOP);
-    const int display = wxDisplay::GetFromWindow(frame);
-    const wxRect screen = wxDisplay(static_cast<unsigned>(display < 0 ? 0 : display)).GetGeometry();
-    frame->SetClientSize(screen.width, screen.height + kFullScreenExtra);
-    // The client area, not the frame, starts at the screen's corner.
-    frame->Move(screen.GetTopLeft() - (frame->ClientToScreen({0, 0}) - frame->GetScreenPosition()));
 }
 
 void CVideoPaneDlg::OnOverlay(wxCommandEvent&) {

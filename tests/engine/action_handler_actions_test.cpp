@@ -136,13 +136,12 @@ TEST_F(ActionHandler, ProgramArgumentsArriveExactlyWithoutAShell) {
     const fs::path output = dir / "args.txt";
     Events().m_runProgram = TRUE;
     Events().m_program = WriteArgumentRecorder(dir.Path(), output);
-    Events().m_commandLine = "plain \"two words\" &Title& x;y";
-    InstallKeywordExpander([](CQuillmereDoc*, const std::string& text, const CImageEntry*) {
-        return text == "&Title&" ? std::string("a \"quoted\"; $(rm -rf x)\nline") : text;
-    });
+    // A keyword's value that a shell would split, quote, chain or substitute.
+    const fs::path hostile = dir / "hostile.txt";
+    std::ofstream(hostile) << "a \"quoted\"; $(rm -rf x)\nline";
+    Events().m_commandLine = "plain \"two words\" &ExtFile:" + hostile.string() + "& x;y";
     CImageEntry* record = AddPicture(EVT_MOTION);
     EXPECT_EQ(Handler().RunProgram(record), 0);
-    InstallKeywordExpander({});
     const std::vector<std::string> expected{"plain", "two words", "a \"quoted\"; $(rm -rf x)",
                                             "line",  "x;y",       "end"};
     EXPECT_EQ(ReadLinesWhenDone(output, 1), expected);

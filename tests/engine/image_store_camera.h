@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/image_entry.h"
-#include "engine/keyword_expansion.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "support/temp_dir.h"
@@ -57,25 +56,6 @@ private:
     TempDir m_dir; // outlives the camera, which leaves its files on closing
     CQuillmereDoc m_doc;
 };
-
-// Replaces "&CurrentTime<format>&" and "&ImageTime<format>&" as the keyword expander does.
-inline std::string ExpandTimeKeywords(const std::string& text, const CImageEntry* record,
-                                      std::time_t now) {
-    std::string result = text;
-    for (const auto& [tag, time] : {std::pair<std::string, std::time_t>{"&CurrentTime", now},
-                                    {"&ImageTime", record ? record->m_time : now}}) {
-        for (std::size_t start; (start = result.find(tag)) != std::string::npos;) {
-            const std::size_t end = result.find('&', start + 1);
-            const std::string format = result.substr(start + tag.size(), end - start - tag.size());
-            std::tm local{};
-            localtime_r(&time, &local);
-            char expanded[128] = {};
-            std::strftime(expanded, sizeof(expanded), format.c_str(), &local);
-            result.replace(start, end - start + 1, expanded);
-        }
-    }
-    return result;
-}
 
 // Files may not grow past a few bytes while it lives (also for root), so that every write fails.
 class FileSizeLimit {

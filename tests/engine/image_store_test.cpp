@@ -183,10 +183,6 @@ TEST(ImageStore, TwoLevelTemplateMakesBothFoldersAndNodes) {
     camera.Doc().m_captureSettings.m_useSubFolder = TRUE;
     camera.Doc().m_captureSettings.m_subFolderTemplate = "&CurrentTime%Y&/&CurrentTime%m%d&/";
     qm::SetTimeSource([] { return kCaptureTime; });
-    qm::test::ScopedEngineServices wired(
-        {.keywordExpander = [](CQuillmereDoc*, const std::string& text, const CImageEntry* record) {
-            return qm::test::ExpandTimeKeywords(text, record, qm::CurrentTime());
-        }});
     camera.ScanAndRead();
     RecordingView view;
     camera.Doc().AddView(&view);
@@ -331,6 +327,39 @@ TEST(ImageStore, PictureIsSavedWhenTheImageFolderIsMissing) {
         ASSERT_TRUE(entry.Save(FMT_JPG)) << "sub-folders: " << useSubFolder;
         EXPECT_TRUE(fs::exists(entry.GetFullPath()));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The folder setting already names the new folder when the records of the old one close: the
+// picture only in memory, the pending work and its "Toto.txt" stay with the old folder, and the
+// setting afterwards names the new one again.
+TEST(ImageStore, ClosingAgainstTheOldFolderKeepsItsPicturesThere) {
+    ImageStoreCamera camera;
+    camera.ScanAndRead();
+    std::unique_ptr<CImageEntry> entry = camera.NewPicture(EVT_TIMER, 1734141786);
+    ASSERT_TRUE(entry);
+    entry->m_flags.store(IEF_SAVEPENDING | IEF_OVERLAYPENDING);
+    const std::string stem = entry->BuildFileName(FMT_JPG).substr(0, 20);
+    camera.Doc().AppendImage(std::move(entry));
+    const std::string oldDir = camera.Dir();
+    qm::test::TempDir newDir;
+    camera.Doc().m_captureSettings.m_imageDir = newDir.Path().string() + "/";
+
+    camera.Doc().CloseImageStore(oldDir);
+
+    std::vector<std::string> names;
+    for (const auto& file : fs::directory_iterator(oldDir)) {
+        names.push_back(file.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "Toto.txt");
+    EXPECT_EQ(names[1].substr(0, 20), stem);
+    EXPECT_TRUE(fs::is_empty(newDir.Path()));
+    EXPECT_EQ(camera.Doc().GetImageDir(), newDir.Path().string() + "/");
 }
 
 } // namespace

@@ -264,26 +264,24 @@ TEST_F(ImageWorker, AFailedPassIsLoggedStopsMonitoringAndTheWorkerCanStartAgain)
     m_camera.m_host.m_videoPane = paneHandle.Get();
 
     CEventSettings& events = m_camera.Doc().m_eventSettings;
-    events.m_runProgram = TRUE;
-    events.m_program = "&Broken&";
-    InstallKeywordExpander(
-        [](CQuillmereDoc*, const std::string& text, const CImageEntry*) -> std::string {
-            if (text == "&Broken&") {
-                throw std::runtime_error("expander failed");
-            }
-            return text;
-        });
+    events.m_netSend = TRUE;
+    events.m_netSendRateLimitOn = FALSE;
+    CActionTransports transports;
+    transports.sendNetMessage = [](const std::string&, const std::vector<std::string>&) -> BOOL {
+        throw std::runtime_error("transport failed");
+    };
+    InstallActionTransports(transports);
     AddSaved(EVT_MOTION, kNow - 10, IEF_ACTIONSPENDING);
-    const int logLinesBefore = CountLogLines("ConvertImages failed");
+    const std::string logged = "ConvertImages failed: transport failed";
+    const int logLinesBefore = CountLogLines(logged);
     m_camera.StartWorker();
     ASSERT_TRUE(m_camera.RunUntil([&] { return m_camera.m_host.m_ended.load(); }));
     m_camera.m_worker.Join();
     m_camera.m_queue.RunPending();
     EXPECT_EQ(pane.m_commands, std::vector<int>{static_cast<int>(ID_MONITOR_STOP)});
-    EXPECT_EQ(CountLogLines("ConvertImages failed"), logLinesBefore + 1);
+    EXPECT_EQ(CountLogLines(logged), logLinesBefore + 1);
 
-    InstallKeywordExpander({});
-    events.m_program = "/bin/true";
+    InstallActionTransports({});
     RunToRest();
     EXPECT_EQ(m_camera.Doc().GetImages().front()->m_flags.load(), 0);
 }

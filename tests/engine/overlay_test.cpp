@@ -1,7 +1,6 @@
 #include "engine/image_entry.h"
 #include "engine/overlay_text.h"
 #include "image_store_camera.h"
-#include "support/scoped_engine_services.h"
 
 #include <filesystem>
 #include <fstream>
@@ -221,15 +220,8 @@ TEST_F(Overlay, TitleKeywordsAreExpandedForTheRecord) {
     m_camera.Doc().m_eventSettings.m_titlePosition = 4;
     auto night = m_camera.NewPicture(EVT_TIMER, kCaptureTime);
     auto later = m_camera.NewPicture(EVT_TIMER, kCaptureTime + 3600 * 5 + 60 * 11 + 17);
-    {
-        qm::test::ScopedEngineServices wired(
-            {.keywordExpander = [](CQuillmereDoc*, const std::string& text,
-                                   const CImageEntry* record) {
-                return qm::test::ExpandTimeKeywords(text, record, 0);
-            }});
-        night->ApplyOverlay();
-        later->ApplyOverlay();
-    }
+    night->ApplyOverlay();
+    later->ApplyOverlay();
     // Different times give different title pixels.
     const CImage& a = *night->GetImage();
     const CImage& b = *later->GetImage();

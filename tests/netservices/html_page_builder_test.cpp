@@ -2,6 +2,7 @@
 #include "engine/image_folder.h"
 #include "engine/quillmere_doc.h"
 #include "netservices/html_page_builder.h"
+#include "platform/local_address.h"
 #include "platform/dispatch_queue.h"
 #include "platform/tick_clock.h"
 #include "platform/window_messages.h"

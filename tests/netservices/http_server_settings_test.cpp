@@ -75,3 +75,31 @@ TEST(HttpServerName, ConfiguredElseHostElseComputerNameInLowerCase) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HttpServerPortText, OnlyDecimalPortsFromOneTo65535AreTaken) {
+    struct Row {
+        const char* text;
+        bool taken;
+        int port;
+    };
+    constexpr Row kRows[] = {
+        {"1", true, 1},       {"65535", true, 65535},    {"8080", true, 8080}, {"0", false, 7},
+        {"-1", false, 7},     {"65536", false, 7},       {"70000", false, 7},  {"80x", false, 7},
+        {"", false, 7},       {" 80", false, 7},         {"+80", false, 7},    {"0x50", false, 7},
+        {"000080", false, 7}, {"99999999999", false, 7},
+    };
+    for (const Row& row : kRows) {
+        int port = 7;
+        EXPECT_EQ(ParseHttpServerPort(row.text, port), row.taken) << row.text;
+        EXPECT_EQ(port, row.port) << row.text;
+    }
+}
+
+TEST(HttpServerHomepageAddress, PortEightyIsLeftOut) {
+    EXPECT_EQ(HttpServerHomepage("gate", 80), "http://gate/");
+    EXPECT_EQ(HttpServerHomepage("gate", 8080), "http://gate:8080/");
+}
+
+} // namespace

@@ -80,4 +80,38 @@ TEST(WavePlayer, RefusesWhatIsNotAPcmWaveFile) {
     }
 }
 
+TEST(WavePlayer, PlaysTheSamplesOfAStream) {
+    const fs::path played = DeclareRecordingOutput();
+    std::vector<char> samples;
+    for (int i = 0; i < 3200; ++i) {
+        samples.push_back(static_cast<char>(i * 5));
+    }
+    const WAVEFORMATEX stereo{WAVE_FORMAT_PCM, 2, 8000, 32000, 4, 16, 0};
+    ASSERT_TRUE(qm::PlayWaveSamples(stereo, samples));
+    while (qm::IsWavePlaying()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream in(played, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              std::string(samples.begin(), samples.end()));
+
+    const WAVEFORMATEX compressed{2, 1, 8000, 16000, 2, 16, 0};
+    const WAVEFORMATEX oddBits{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 12, 0};
+    EXPECT_FALSE(qm::PlayWaveSamples(compressed, samples));
+    EXPECT_FALSE(qm::PlayWaveSamples(oddBits, samples));
+}
+
+// A clip closed before its end takes its sound with it.
+TEST(WavePlayer, StopCutsALongSoundShort) {
+    const fs::path played = DeclareRecordingOutput();
+    const WAVEFORMATEX mono{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+    ASSERT_TRUE(qm::PlayWaveSamples(mono, std::vector<char>(16000 * 60, 1)));
+    EXPECT_TRUE(qm::IsWavePlaying());
+    qm::StopWave();
+    EXPECT_FALSE(qm::IsWavePlaying());
+    EXPECT_LT(fs::file_size(played), 16000u * 60);
+    EXPECT_TRUE(qm::PlayWaveSamples(mono, std::vector<char>(160, 1)));
+    qm::StopWave();
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/app_services.h"
 #include "platform/desktop_entry.h"
+#include "platform/document_type.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/xdg_folders.h"
@@ -168,6 +169,7 @@ TEST_F(Setup, UninstallRemovesWhatInstallMadeAndKeepsTheUsersFiles) {
     CRegistry(HKEY_CURRENT_USER).WriteSubKeyString("Other", "kept", "SOFTWARE\\Other");
 
     InstallProgram(location, "Quillmere", {});
+    qm::RegisterDocumentType({qm::kViewerMimeType, qm::kViewerMimePackage, "Orlendis", ".olv"});
     CAppServices::UpdateShortcut("Startup", "Quillmere", location.programFile, "/a");
     Touch(folder / "Garden.qlm");
     Touch(folder / "QLM_Err.log");

@@ -77,4 +77,27 @@ std::vector<std::uint8_t> DecodeFirstFrameBgr(const std::filesystem::path& file)
     return {bytes.begin(), bytes.end()};
 }
 
+std::vector<std::vector<std::uint8_t>> DecodeFramesBgr(const std::filesystem::path& file, int width,
+                                                       int height) {
+    const std::string bytes = Run("ffmpeg -nostdin -v error -i " + Quoted(file) +
+                                  " -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt bgr24 -");
+    const std::size_t frameSize = static_cast<std::size_t>(width) * height * 3;
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (std::size_t at = 0; frameSize > 0 && at + frameSize <= bytes.size(); at += frameSize) {
+        frames.emplace_back(bytes.begin() + static_cast<long>(at),
+                            bytes.begin() + static_cast<long>(at + frameSize));
+    }
+    return frames;
+}
+
+std::vector<std::uint8_t> DecodeAudioS16(const std::filesystem::path& file) {
+    const std::string bytes =
+        Run("ffmpeg -nostdin -v error -i " + Quoted(file) + " -map 0:a -f s16le -");
+    return {bytes.begin(), bytes.end()};
+}
+
+bool RunFfmpeg(const std::string& arguments) {
+    return std::system(("ffmpeg -nostdin -v error -y " + arguments).c_str()) == 0;
+}
+
 } // namespace qm::test

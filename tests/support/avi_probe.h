@@ -22,4 +22,16 @@ std::string DecodeErrors(const std::filesystem::path& file);
 // The first video frame decoded by ffmpeg as top-down B,G,R rows.
 std::vector<std::uint8_t> DecodeFirstFrameBgr(const std::filesystem::path& file);
 
+// Every decoded video frame, in decoding order, each as top-down B,G,R rows; no frame is
+// repeated or dropped to fit a frame rate.
+std::vector<std::vector<std::uint8_t>> DecodeFramesBgr(const std::filesystem::path& file, int width,
+                                                       int height);
+
+// The audio stream decoded to signed 16-bit little-endian samples.
+std::vector<std::uint8_t> DecodeAudioS16(const std::filesystem::path& file);
+
+// Runs ffmpeg with the arguments (quiet, no input from the terminal, overwriting the output);
+// true when it succeeded.
+bool RunFfmpeg(const std::string& arguments);
+
 } // namespace qm::test

@@ -12,6 +12,7 @@ a few scripted answers:
   /status/<code>       that status with a short body
   /endless             a body that never ends
   /headers             the request headers of every earlier request, one per line
+  /requests            the path of every earlier request, one per line
 """
 import http.server
 import os
@@ -22,6 +23,7 @@ import base64
 
 FOLDER = sys.argv[1]
 SEEN = []
+PATHS = []
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -47,6 +49,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             text = "".join("%s %s\n" % entry for entry in SEEN)
             self.send_body(200, text.encode(), "text/plain")
             return
+        if parts[0] == "requests":
+            self.send_body(200, "".join(p + "\n" for p in PATHS).encode(), "text/plain")
+            return
+        PATHS.append(self.path)
         for name, value in self.headers.items():
             SEEN.append((name, value))
         if parts[0] == "cut":

@@ -158,7 +158,10 @@ TEST_F(FrameFetcherThreads, StopDuringAStalledHttpBodyPostsNothing) {
     fetcher.Start();
     fetcher.Fetch(qm::FrameUrl("127.0.0.1:" + std::to_string(server.Port()), 1, "").value());
     std::this_thread::sleep_for(300ms);
+    auto stopStarted = std::chrono::steady_clock::now();
     fetcher.Stop();
+    // A closing viewer must not hang on a silent server.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopStarted, 500ms);
     EXPECT_EQ(m_queue.RunPending(), 0);
     EXPECT_FALSE(fetcher.TakeResult());
 }

@@ -92,7 +92,7 @@ bool COrlendisApp::InitInstance() {
     new wxDocTemplate(m_docManager, text.parts[3], "*" + text.parts[4], wxEmptyString,
                       text.parts[4].Mid(1), text.parts[5], text.parts[6], wxCLASSINFO(COrlendisDoc),
                       wxCLASSINFO(COrlendisView));
-    qm::RegisterDocumentType({"application/x-orlendis-viewer", "orlendis.xml",
+    qm::RegisterDocumentType({qm::kViewerMimeType, qm::kViewerMimePackage,
                               text.parts[6].utf8_string(), text.parts[4].utf8_string()});
     LoadRecentFiles();
 

@@ -70,6 +70,9 @@ bool COrlendisDoc::DoOpenDocument(const wxString& file) {
     if (!in.bad() && bytes.size() <= kMaxFileSize) {
         qm::CArchive archive(std::move(bytes));
         if (Serialize(archive)) {
+            // The framework names the file to the views before it marks the document as one
+            // from a file; the title bar should show the file's name at once.
+            SetDocumentSaved(true);
             return true;
         }
     }

@@ -1,10 +1,13 @@
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
 #include "netservices/ftp_uploader.h"
+#include "platform/child_process.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
+#include "shell/gui/frame_combo_box.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/main_menus.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/shell_ids.h"
 #include "support/scoped_program_services.h"
@@ -13,6 +16,7 @@
 #include <deque>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
@@ -257,6 +261,138 @@ TEST_F(MainFrame, ClosingWithTheSecondCameraUntitledRecordsTheFirstAndThird) {
     EXPECT_TRUE(m_key.ReadBinary("Pos2", placement, size));
     EXPECT_EQ(size, 44u);
     EXPECT_TRUE(m_manager.GetDocumentsVector().empty());
+}
+
+// A camera whose save prompt the user cancels.
+class CancelledPromptDocument : public CQuillmereDocument {
+public:
+    bool OnSaveModified() override { return !s_cancel; }
+    static bool s_cancel;
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(CancelledPromptDocument);
+};
+bool CancelledPromptDocument::s_cancel = true;
+wxIMPLEMENT_DYNAMIC_CLASS(CancelledPromptDocument, CQuillmereDocument);
+
+TEST_F(MainFrame, ACloseCancelledAtASavePromptRestartsTheCamerasItStopped) {
+    qm::test::TempDir dir;
+    auto writeCamera = [&](const std::string& name) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path) << "[Capture Settings]\nDevice Name = Test Pattern\nSourceType = 1\n"
+                            << "[Save Image]\nDirectory = " << (dir / "Images").string() << "/\n";
+        return path;
+    };
+    new wxDocTemplate(&m_manager, "Camera", "*.qlm", "", "qlm", "Camera", "Camera view",
+                      CLASSINFO(CancelledPromptDocument), CLASSINFO(CQuillmereView));
+    MakeFrame();
+    std::vector<CQuillmereDoc*> cameras;
+    for (const char* name : {"a.qlm", "b.qlm", "c.qlm"}) {
+        auto* document = static_cast<CQuillmereDocument*>(
+            m_manager.CreateDocument(wxString::FromUTF8(writeCamera(name)), wxDOC_SILENT));
+        ASSERT_TRUE(document);
+        cameras.push_back(&document->GetCamera());
+    }
+    // The test pattern serves one camera at a time: the first runs, the others wait.
+    ASSERT_TRUE(cameras[0]->m_actionHandler.Start());
+    m_manager.GetDocumentsVector()[1]->Modify(true);
+
+    EXPECT_FALSE(m_frame->Close(false));
+    EXPECT_TRUE(cameras[0]->m_actionHandler.IsRunning());
+    EXPECT_FALSE(cameras[1]->m_actionHandler.IsRunning()) << "it was not running before";
+    EXPECT_FALSE(cameras[2]->m_actionHandler.IsRunning());
+    EXPECT_EQ(m_manager.GetDocumentsVector().size(), 3u);
+    EXPECT_EQ(m_key.ReadString("Open3"), (dir / "c.qlm").string());
+
+    CancelledPromptDocument::s_cancel = false;
+    EXPECT_TRUE(m_frame->Close(false));
+    m_frame = nullptr;
+    EXPECT_TRUE(m_manager.GetDocumentsVector().empty());
+}
+
+TEST_F(MainFrame, MenusAndToolTipsComeFromTheStringTable) {
+    EXPECT_EQ(ToolTipOf(IDS_MENU_CAMERA_SETTINGS), "Settings");
+    EXPECT_EQ(ToolTipOf(IDS_MENU_OPEN), "Open");
+    EXPECT_EQ(ToolTipOf(IDS_MENU_HTML_REFRESH), "Refresh");
+    wxMenu* fileMenu = nullptr;
+    std::unique_ptr<wxMenuBar> bar(MakeCameraMenuBar(m_manager, fileMenu));
+    ASSERT_EQ(bar->GetMenuCount(), 7u);
+    const UINT titles[] = {IDS_MENU_CONFIGURATION, IDS_MENU_EDIT, IDS_MENU_SUPERVISION,
+                           IDS_MENU_LIST_VIEW,     IDS_MENU_VIEW, IDS_MENU_TOOLS,
+                           IDS_MENU_HELP};
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+        EXPECT_EQ(bar->GetMenuLabel(i).utf8_string(), qm::LoadString(titles[i]));
+    }
+    // Function keys stay on the menu; a key that types a letter is left to the frame.
+    const wxMenuItem* start = bar->FindItem(MenuIdOf(ID_START_SUPERVISION));
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->GetItemLabel().utf8_string(), "&Start Supervision\tF2");
+    const wxMenuItem* change = bar->FindItem(MenuIdOf(ID_CHANGE_VIEW));
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->GetItemLabel().utf8_string(), "&Change View");
+    m_manager.FileHistoryRemoveMenu(fileMenu);
+}
+
+TEST_F(MainFrame, ViewMenuAndToolBarsFollowTheCamerasView) {
+    MakeFrame();
+    wxMenu* fileMenu = nullptr;
+    wxMenuBar* bar = MakeCameraMenuBar(m_manager, fileMenu);
+    wxMenuBar* frameBar = m_frame->GetMenuBar();
+    m_frame->SetMenuBar(bar);
+    struct Case {
+        int view;
+        UINT title;
+        int firstItem;
+        bool addressShown;
+        bool chartShown;
+    };
+    for (const Case& c : {Case{2, IDS_MENU_HTML_VIEW, MenuIdOf(ID_HTML_NEXT), true, false},
+                          Case{1, IDS_MENU_TIME_VIEW, MenuIdOf(ID_CHART_ZOOM_IN), false, true},
+                          Case{0, IDS_MENU_LIST_VIEW, MenuIdOf(ID_LIST_VIEW), false, false}}) {
+        m_frame->SetViewMenu(c.view);
+        EXPECT_EQ(bar->GetMenuLabel(3).utf8_string(), qm::LoadString(c.title));
+        EXPECT_EQ(bar->GetMenu(3)->GetMenuItems().front()->GetId(), c.firstItem);
+        EXPECT_EQ(m_frame->GetAddressToolBar()->IsShown(), c.addressShown) << c.view;
+        EXPECT_EQ(m_frame->GetTimeToolBar()->IsShown(), c.chartShown) << c.view;
+    }
+    m_frame->SetMenuBar(frameBar);
+    m_manager.FileHistoryRemoveMenu(fileMenu);
+    delete bar;
+}
+
+// Enter views the selected picture, except in the address box, where it opens the typed address
+// until the focus leaves it.
+TEST_F(MainFrame, EnterOpensTheAddressOnlyWhileTheAddressBoxHasTheFocus) {
+    MakeFrame();
+    auto enterCommand = [&] {
+        wxKeyEvent enter(wxEVT_KEY_DOWN);
+        enter.m_keyCode = WXK_RETURN;
+        return m_frame->GetAcceleratorTable()->GetCommand(enter);
+    };
+    wxWindow* box = m_frame->GetAddressToolBar()->FindWindow(1108);
+    ASSERT_TRUE(dynamic_cast<CFrameComboBox*>(box));
+    EXPECT_EQ(CommandIdOf(enterCommand()), static_cast<int>(ID_LIST_VIEW));
+    wxFocusEvent gained(wxEVT_SET_FOCUS, box->GetId());
+    box->GetEventHandler()->ProcessEvent(gained);
+    EXPECT_EQ(CommandIdOf(enterCommand()), static_cast<int>(ID_HTML_OPEN));
+    wxFocusEvent lost(wxEVT_KILL_FOCUS, box->GetId());
+    box->GetEventHandler()->ProcessEvent(lost);
+    EXPECT_EQ(CommandIdOf(enterCommand()), static_cast<int>(ID_LIST_VIEW));
+}
+
+TEST_F(MainFrame, NumLockPaneFollowsTheKeyboard) {
+    MakeFrame();
+    auto numPane = [&] {
+        m_frame->UpdateKeyIndicators();
+        return m_frame->GetStatusBar()->GetStatusText(3).utf8_string();
+    };
+    const std::string before = numPane();
+    qm::RunChildProcess({"xdotool", "key", "Num_Lock"}, "", std::chrono::seconds(30));
+    const std::string toggled = numPane();
+    qm::RunChildProcess({"xdotool", "key", "Num_Lock"}, "", std::chrono::seconds(30));
+    EXPECT_EQ(before.empty() ? toggled : before, "NUM");
+    EXPECT_NE(toggled, before);
+    EXPECT_EQ(numPane(), before);
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "engine/gui/capture_wnd.h"
-#include "engine/keyword_expansion.h"
 #include "engine/quillmere_doc.h"
 #include "engine/status_text.h"
 #include "imaging/capture_dialogs.h"
@@ -47,9 +46,6 @@ protected:
         };
         services.alarm.setTrayIconState = [this](int state) { m_trayState = state; };
         services.transports.sendMapi = [](const CAlarmMail&) -> UINT { return 2006; };
-        services.keywordExpander = [](CQuillmereDoc*, const std::string& text, const CImageEntry*) {
-            return "expanded " + text;
-        };
         services.joysticks = &m_joystick;
         services.statusWindow = m_frameHandle.Get();
         services.dialUpAvailable = true;
@@ -80,7 +76,6 @@ TEST_F(ProgramWiring, EveryHookReachesTheInstalledServicesAndGoesBackToItsDefaul
         EXPECT_EQ(m_trayState, 2);
         ASSERT_TRUE(GetActionTransports().sendMapi);
         EXPECT_EQ(GetActionTransports().sendMapi(CAlarmMail{}), 2006u);
-        EXPECT_EQ(ExpandKeywords(nullptr, "&Date&"), "expanded &Date&");
         qm::JoystickState state;
         EXPECT_TRUE(qm::ReadJoystick(0, state));
         EXPECT_EQ(state.m_buttons, 1u);
@@ -95,7 +90,6 @@ TEST_F(ProgramWiring, EveryHookReachesTheInstalledServicesAndGoesBackToItsDefaul
     EXPECT_EQ(qm::MessageBox("Disk full", qm::MB_YESNO), qm::IDYES);
     EXPECT_FALSE(CActionHandler::GetServices().setTrayIconState);
     EXPECT_FALSE(GetActionTransports().sendMapi);
-    EXPECT_EQ(ExpandKeywords(nullptr, "&Date&"), "&Date&");
     EXPECT_EQ(GetStatusWindow(), nullptr);
     EXPECT_FALSE(CQuillmereDoc::IsDialUpAvailable());
     DWORD quality = 0;
@@ -157,7 +151,7 @@ TEST_F(ProgramWiring, LoginQuestionIsOurDialogUnlessGivenAndCancelledAfterwards)
     EXPECT_EQ(qm::AskLogin({"http://cam:80", ""}, answer), qm::IDCANCEL);
 }
 
-TEST_F(ProgramWiring, TheDialUpLineGivesTheNetworkTransportsAndThePageBuilderExpandsKeywords) {
+TEST_F(ProgramWiring, TheDialUpLineGivesTheNetworkTransports) {
     CDialUpManager dialUp;
     qm::ProgramServices services;
     services.dialUpManager = &dialUp;
@@ -166,8 +160,6 @@ TEST_F(ProgramWiring, TheDialUpLineGivesTheNetworkTransportsAndThePageBuilderExp
     CActionTransports transports = GetActionTransports();
     EXPECT_TRUE(transports.openSmtp && transports.sendMapi && transports.sendNetMessage &&
                 transports.makeUploadJob && transports.dialIn && transports.hangUp);
-    // Unbound to a camera the page builder leaves the text as it is, yet answers.
-    EXPECT_EQ(ExpandKeywords(nullptr, "plain text"), "plain text");
 }
 
 TEST_F(ProgramWiring, ABackEndThatInstalledItselfOutlivesTheWiringWithoutOne) {

@@ -8,6 +8,7 @@
 #include "viewer/gui/main_frame.h"
 #include "viewer/gui/orlendis_doc.h"
 #include "viewer/gui/orlendis_view.h"
+#include "viewer/gui/viewer_about_dlg.h"
 #include "viewer/http_frame_transfer.h"
 #include "viewer/viewer_ids.h"
 #include "viewer/viewer_strings.h"
@@ -26,6 +27,8 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/log.h>
+#include <wx/prntbase.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -218,6 +221,24 @@ TEST_F(ViewerWindow, ServerThatIsGoneShowsTheErrorText) {
     EXPECT_FALSE(View()->GetStatusText().empty());
 }
 
+TEST_F(ViewerWindow, FramesResumeOnceAKilledServerIsBack) {
+    auto server = StartServer("*");
+    int port = server->Port();
+    Doc()->rate = 99;
+    Watch(*server, "");
+    ASSERT_TRUE(RunUntil([this] { return View()->GetFrameCount() >= 1; }));
+
+    server.reset();
+    ASSERT_TRUE(RunUntil([this] { return View()->GetFailureCount() >= 2; }));
+    EXPECT_FALSE(View()->HasPicture());
+    EXPECT_FALSE(View()->GetStatusText().empty());
+
+    server = StartServer("*", {"--port", std::to_string(port)});
+    ASSERT_EQ(server->Port(), port);
+    ASSERT_TRUE(RunUntil([this] { return View()->HasPicture(); }));
+    EXPECT_EQ(View()->GetFailureCount(), 0);
+}
+
 TEST_F(ViewerWindow, ServerWithPathOrLoginIsNotAsked) {
     Doc()->rate = 99;
     for (const char* server : {"h@evil", "h/x"}) {
@@ -260,15 +281,15 @@ TEST_F(ViewerWindow, TypedTGoesIntoTheEditsAndTogglesOnTopElsewhere) {
     m_frame->Raise();
     server->SetFocus();
     server->SetInsertionPointEnd();
-    RunUntil([&] { return wxWindow::FindFocus() == server; }, 5s);
+    RunUntil([&] { return wxWindow::FindFocus() == server; });
     wxUIActionSimulator keys;
     keys.Char('t');
-    RunUntil([&] { return server->GetValue() == "localhostt"; }, 5s);
+    RunUntil([&] { return server->GetValue() == "localhostt"; });
     EXPECT_EQ(server->GetValue(), "localhostt");
     EXPECT_FALSE(m_frame->IsTopmost());
 
     View()->GetCanvas()->SetFocus();
-    RunUntil([&] { return wxWindow::FindFocus() == View()->GetCanvas(); }, 5s);
+    RunUntil([&] { return wxWindow::FindFocus() == View()->GetCanvas(); });
     keys.Char('t');
     EXPECT_TRUE(RunUntil([&] { return m_frame->IsTopmost(); }, 5s));
 }
@@ -368,6 +389,49 @@ TEST_F(ViewerWindow, SavedFileIsPrivateAndDamagedFilesAreRefused) {
     EXPECT_FALSE(Doc()->OnOpenDocument(damaged.string()));
     EXPECT_TRUE(Doc()->OnOpenDocument(file.string()));
     EXPECT_EQ(Doc()->password, "secret-password");
+}
+
+TEST_F(ViewerWindow, PrintedPageShowsThePictureTheWindowShows) {
+    auto server = StartServer("*");
+    Doc()->rate = 0;
+    Watch(*server, "");
+    ASSERT_TRUE(RunUntil([this] { return View()->HasPicture(); }));
+    const wxColour shown = ShownColour();
+
+    std::unique_ptr<wxPrintout> printout(View()->OnCreatePrintout());
+    wxBitmap page(400, 300);
+    wxMemoryDC dc(page);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    printout->SetDC(&dc);
+    printout->SetPageSizePixels(400, 300);
+    printout->SetPaperRectPixels(wxRect(0, 0, 400, 300));
+    printout->SetPPIScreen(96, 96);
+    printout->SetPPIPrinter(96, 96);
+    ASSERT_TRUE(printout->OnPrintPage(1));
+    EXPECT_FALSE(printout->OnPrintPage(2));
+    dc.SelectObject(wxNullBitmap);
+
+    wxImage printed = page.ConvertToImage();
+    const wxColour corner(printed.GetRed(6, 6), printed.GetGreen(6, 6), printed.GetBlue(6, 6));
+    EXPECT_NEAR(corner.Red(), shown.Red(), 24);
+    EXPECT_NEAR(corner.Green(), shown.Green(), 24);
+    EXPECT_NEAR(corner.Blue(), shown.Blue(), 24);
+    EXPECT_NE(corner, *wxWHITE);
+}
+
+TEST_F(ViewerWindow, AboutNamesTheViewerAndHoldsTheConnectionHelp) {
+    CViewerAboutDlg about(m_frame);
+    EXPECT_EQ(about.GetTitle(), "About Orlendis");
+    auto* help = dynamic_cast<wxStaticText*>(about.FindWindow(IDC_HELP_TEXT));
+    ASSERT_TRUE(help);
+    // Four paragraphs, wrapped to the dialog's width.
+    EXPECT_GE(help->GetLabel().Freq('\n'), 6);
+    bool versionShown = false;
+    for (wxWindow* child : about.GetChildren()) {
+        versionShown = versionShown || child->GetLabel() == "Orlendis Version 1.0";
+    }
+    EXPECT_TRUE(versionShown);
 }
 
 } // namespace

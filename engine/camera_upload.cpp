@@ -1,0 +1,31 @@
+#include "engine/camera_upload.h"
+
+CCameraUpload::~CCameraUpload() {
+    DeleteJob();
+}
+
+CUploadJob* CCameraUpload::GetJob() const {
+    std::lock_guard lock(m_lock);
+    return m_job.get();
+}
+
+CUploadJob* CCameraUpload::GetOrMakeJob(const std::function<std::unique_ptr<CUploadJob>()>& make) {
+    std::lock_guard lock(m_lock);
+    if (!m_job && make) {
+        m_job = make();
+    }
+    return m_job.get();
+}
+
+bool CCameraUpload::IsRunning() const {
+    std::lock_guard lock(m_lock);
+    return m_job && m_job->IsRunning();
+}
+
+void CCameraUpload::DeleteJob() {
+    std::unique_ptr<CUploadJob> job;
+    {
+        std::lock_guard lock(m_lock);
+        job = std::move(m_job);
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/dispatch_wait.h"
+
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class CImageEntry;
+
+// One camera's pictures waiting for the next alarm mail, and the thread that sends it. Pictures
+// are appended on the GUI thread and taken on the image worker; at most one mail is on its way,
+// and while it is, no picture joins the queue.
+class CMailQueue {
+public:
+    // What one mail sends: the first record fills subject and text, the pictures are attached.
+    struct Job {
+        CImageEntry* m_first = nullptr;
+        std::vector<CImageEntry*> m_pictures;
+    };
+
+    CMailQueue() = default;
+    ~CMailQueue();
+    CMailQueue(const CMailQueue&) = delete;
+    CMailQueue& operator=(const CMailQueue&) = delete;
+
+    // Marks the record for mail and queues it, unless a mail is being sent or `allowed` (asked
+    // under the queue's lock, so a mail that ends meanwhile is seen whole) says no.
+    bool Append(CImageEntry* record, const std::function<bool()>& allowed);
+    std::vector<CImageEntry*> GetQueued() const;
+    bool IsSending() const;
+
+    // The next mail when it is due, and from then on the queue counts as sending. With no
+    // pictures per mail the first queued record goes alone; otherwise the mail waits for more
+    // saved pictures than it attaches, or for the oldest to have waited picturesPerMail x
+    // checkPeriodMs x 20 ms. Queued records that the mail leaves out lose their mail mark.
+    std::optional<Job> TakeDueJob(int picturesPerMail, int checkPeriodMs, std::time_t now);
+    // Sends `job` on the queue's thread; after `send` returns, no record of the job is marked
+    // for mail any more and the queue takes pictures again.
+    void StartSending(Job job, std::function<void(const Job&)> send);
+    // Waits for the mail on its way (the transport's time-outs bound the wait) and empties the
+    // queue; before the records are freed.
+    void Join();
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<CImageEntry*> m_queue; // not owned
+    bool m_sending = false;            // under m_lock
+    qm::WorkerThread m_thread;
+};

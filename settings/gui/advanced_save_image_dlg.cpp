@@ -1,0 +1,420 @@
+#include "settings/gui/advanced_save_image_dlg.h"
+
+#include "engine/app_services.h"
+#include "engine/event_settings.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/image.h"
+#include "platform/gui/xrc_resources.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "settings/gui/prop_sheet.h"
+#include "settings/manual_page.h"
+
+#include <cstring>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/colordlg.h>
+#include <wx/dcclient.h>
+#include <wx/dcscreen.h>
+#include <wx/filedlg.h>
+#include <wx/fontdlg.h>
+#include <wx/slider.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+// The preview: the test picture as it was saved, drawn at the dialog's scale.
+class CPreviewPicture : public wxWindow {
+public:
+    explicit CPreviewPicture(wxWindow* parent)
+        : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(320, 240)) {
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            if (m_image.IsValid()) {
+                const wxSize client = GetClientSize();
+                m_image.Stretch(&dc, 0, 0, client.x, client.y, 0, 0, m_image.GetWidth(),
+                                m_image.GetHeight());
+            }
+        });
+    }
+    BOOL LoadFile(const std::string& path) { return m_image.Load(path); }
+    int GetImageWidth() const { return m_image.GetWidth(); }
+    int GetImageHeight() const { return m_image.GetHeight(); }
+
+private:
+    CImage m_image;
+};
+
+namespace {
+
+constexpr int kLastPosition = 4;
+constexpr int kPointsPerInch = 72;
+constexpr int kSwatchInset = 3;
+constexpr char kManualPage[] = "advsi.htm";
+constexpr UINT kPositionTexts[] = {IDS_TITLE_TOP_OUTSIDE, IDS_TITLE_TOP_INSIDE,
+                                   IDS_TITLE_BOTTOM_INSIDE, IDS_TITLE_BOTTOM_OUTSIDE};
+const char* const kAlignButtons[] = {"IDC_ALIGN_LEFT", "IDC_ALIGN_CENTER", "IDC_ALIGN_RIGHT"};
+
+wxColour ToColour(COLORREF color) {
+    return wxColour(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+COLORREF FromColour(const wxColour& colour) {
+    return RGB(colour.Red(), colour.Green(), colour.Blue());
+}
+
+int MulDiv(int number, int numerator, int denominator) {
+    return static_cast<int>((static_cast<long long>(number) * numerator +
+                             (number >= 0 ? denominator / 2 : -denominator / 2)) /
+                            denominator);
+}
+
+} // namespace
+
+void RebuildDocumentLogo(CQuillmereDoc& doc) {
+    std::string file;
+    BOOL add = FALSE;
+    BOOL transparent = FALSE;
+    COLORREF transparentColor = 0;
+    {
+        auto lock = doc.LockSettings();
+        add = doc.m_eventSettings.m_addLogo;
+        file = doc.m_eventSettings.m_logoFile;
+        transparent = doc.m_eventSettings.m_transparentLogo;
+        transparentColor = doc.m_eventSettings.m_transparentColor;
+    }
+    doc.SetLogo(nullptr);
+    if (!add || file.empty()) {
+        return;
+    }
+    const std::string path = file.front() == '/' ? file : CAppServices::GetAppDir() + file;
+    auto logo = std::make_unique<CImage>();
+    if (!logo->Load(path) || !logo->IsValid() || logo->GetWidth() <= 0 || logo->GetHeight() <= 0) {
+        return;
+    }
+    if (transparent) {
+        logo->SetTransparentColor(transparentColor);
+    }
+    doc.SetLogo(std::move(logo));
+}
+
+template <typename Control> Control* CAdvancedSaveImageDlg::Find(const char* name) const {
+    return static_cast<Control*>(FindWindow(XRCID(name)));
+}
+
+CAdvancedSaveImageDlg::CAdvancedSaveImageDlg(wxWindow* parent, CPropSheet* sheet,
+                                             CEventSettings* settings, int imageType)
+    : m_pSettings(settings), m_sheet(sheet), m_imageType(imageType) {
+    qm::gui::EnsureXrcResourcesLoaded();
+    wxXmlResource::Get()->LoadDialog(this, parent, "IDD_ADVANCED_SAVE_IMAGE");
+    m_preview = new CPreviewPicture(this);
+    wxXmlResource::Get()->AttachUnknownControl("IDC_PREVIEW", m_preview, this);
+    m_logoSprite = new wxWindow(m_preview, wxID_ANY);
+    m_logoSprite->Hide();
+    m_logoSprite->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        wxPaintDC dc(m_logoSprite);
+        if (const CImage* logo = m_sheet->GetDocument()->GetLogo()) {
+            const wxSize size = m_logoSprite->GetClientSize();
+            logo->Stretch(&dc, 0, 0, size.x, size.y, 0, 0, logo->GetWidth(), logo->GetHeight());
+        }
+    });
+    m_quality = Find<wxSlider>("IDC_QUALITY");
+    m_position = Find<wxChoice>("IDC_POSITION");
+    OnInitDialog();
+}
+
+bool CAdvancedSaveImageDlg::OnInitDialog() {
+    {
+        auto lock = m_sheet->GetDocument()->LockSettings();
+        if (m_pSettings->m_titlePosition < 1 || m_pSettings->m_titlePosition > kLastPosition) {
+            m_pSettings->m_titlePosition = kLastPosition;
+        }
+    }
+    Find<wxTextCtrl>("IDC_TITLE")->ChangeValue(wxString::FromUTF8(m_pSettings->m_titleText));
+    Find<wxCheckBox>("IDC_INSERT_TITLE")->SetValue(m_pSettings->m_addTitle);
+    for (UINT text : kPositionTexts) {
+        m_position->Append(wxString::FromUTF8(qm::LoadString(text)));
+    }
+    m_position->SetSelection(m_pSettings->m_titlePosition - 1);
+    Find<wxCheckBox>("IDC_ADD_LOGO")->SetValue(m_pSettings->m_addLogo);
+    Find<wxTextCtrl>("IDC_LOGO_FILE")->ChangeValue(wxString::FromUTF8(m_pSettings->m_logoFile));
+    Find<wxCheckBox>("IDC_TRANSPARENT")->SetValue(m_pSettings->m_transparentLogo);
+    m_quality->SetRange(0, 100);
+    m_quality->SetValue(m_pSettings->m_jpegQuality);
+    m_lastQuality = -1;
+    m_scale = 1;
+    Find<wxWindow>("IDC_SCALE_1")->SetFocus();
+
+    auto changed = [this](wxCommandEvent&) { OnControlChanged(); };
+    Find<wxCheckBox>("IDC_INSERT_TITLE")->Bind(wxEVT_CHECKBOX, changed);
+    Find<wxCheckBox>("IDC_ADD_LOGO")->Bind(wxEVT_CHECKBOX, changed);
+    Find<wxCheckBox>("IDC_TRANSPARENT")->Bind(wxEVT_CHECKBOX, changed);
+    Find<wxTextCtrl>("IDC_TITLE")->Bind(wxEVT_TEXT, changed);
+    Find<wxTextCtrl>("IDC_LOGO_FILE")->Bind(wxEVT_TEXT, changed);
+    m_position->Bind(wxEVT_CHOICE, changed);
+    m_quality->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { OnQualityChanged(); });
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnFont(); }, XRCID("IDC_FONT"));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnLogoBrowse(); }, XRCID("IDC_LOGO_BROWSE"));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnHelp(); }, wxID_HELP);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
+    Bind(
+        wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { SetScale(1); }, XRCID("IDC_SCALE_1"));
+    Bind(
+        wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { SetScale(2); }, XRCID("IDC_SCALE_2"));
+    wxWindow* background = Find<wxWindow>("IDC_BACKGROUND");
+    background->Bind(wxEVT_PAINT, [this, background](wxPaintEvent&) {
+        PaintSwatch(background, m_pSettings->m_backgroundColor, false);
+    });
+    background->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { OnBackgroundColor(); });
+    wxWindow* transparent = Find<wxWindow>("IDC_TRANSPARENT_COLOR");
+    transparent->Bind(wxEVT_PAINT, [this, transparent](wxPaintEvent&) {
+        PaintSwatch(transparent, m_pSettings->m_transparentColor, false);
+    });
+    transparent->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { OnTransparentColor(); });
+    for (int alignment = 0; alignment < 3; ++alignment) {
+        wxWindow* button = Find<wxWindow>(kAlignButtons[alignment]);
+        button->Bind(wxEVT_PAINT, [this, button, alignment](wxPaintEvent&) {
+            PaintAlignment(button, alignment);
+        });
+        button->Bind(wxEVT_LEFT_UP, [this, alignment](wxMouseEvent&) { SetAlignment(alignment); });
+    }
+    for (auto type : {wxEVT_LEFT_DOWN, wxEVT_MOTION, wxEVT_LEFT_UP}) {
+        m_preview->Bind(type, &CAdvancedSaveImageDlg::OnPreviewMouse, this);
+    }
+    OnControlChanged();
+    OnQualityChanged();
+    return true;
+}
+
+wxWindow* CAdvancedSaveImageDlg::GetPreview() const {
+    return m_preview;
+}
+
+void CAdvancedSaveImageDlg::ReadControls() {
+    auto lock = m_sheet->GetDocument()->LockSettings();
+    m_pSettings->m_titleText = Find<wxTextCtrl>("IDC_TITLE")->GetValue().ToStdString(wxConvUTF8);
+    m_pSettings->m_addTitle = Find<wxCheckBox>("IDC_INSERT_TITLE")->GetValue();
+    m_pSettings->m_titlePosition = m_position->GetSelection() + 1;
+    m_pSettings->m_addLogo = Find<wxCheckBox>("IDC_ADD_LOGO")->GetValue();
+    m_pSettings->m_transparentLogo = Find<wxCheckBox>("IDC_TRANSPARENT")->GetValue();
+    m_pSettings->m_logoFile = Find<wxTextCtrl>("IDC_LOGO_FILE")->GetValue().ToStdString(wxConvUTF8);
+}
+
+void CAdvancedSaveImageDlg::OnControlChanged() {
+    ReadControls();
+    const bool title = m_pSettings->m_addTitle;
+    for (const char* name : {"IDC_TITLE", "IDC_FONT", "IDC_BACKGROUND", "IDC_POSITION"}) {
+        Find<wxWindow>(name)->Enable(title);
+    }
+    const bool outside = m_pSettings->m_titlePosition == 1 || m_pSettings->m_titlePosition == 4;
+    Find<wxWindow>("IDC_BACKGROUND_CAPTION")->Show(outside);
+    Find<wxWindow>("IDC_BACKGROUND")->Show(outside);
+    const bool jpeg = m_imageType == 1;
+    m_quality->Enable(jpeg);
+    if (auto* group = wxDynamicCast(Find<wxWindow>("IDC_QUALITY_GROUP"), wxStaticBox)) {
+        group->Enable(jpeg);
+    }
+    Find<wxWindow>("IDC_TRANSPARENT_COLOR")->Show(m_pSettings->m_transparentLogo != FALSE);
+    RebuildDocumentLogo(*m_sheet->GetDocument());
+    Layout();
+    UpdatePreview();
+}
+
+void CAdvancedSaveImageDlg::UpdatePreview() {
+    CQuillmereDoc* doc = m_sheet->GetDocument();
+    doc->SetTitleHeight(0);
+    if (!m_sheet->MakeTestImage()) {
+        return;
+    }
+    if (!m_preview->LoadFile(m_sheet->GetTestImagePath())) {
+        return;
+    }
+    const wxSize size(m_preview->GetImageWidth() / m_scale, m_preview->GetImageHeight() / m_scale);
+    m_preview->SetMinSize(size);
+    m_preview->SetSize(size);
+    Fit();
+    m_preview->Refresh(false);
+}
+
+void CAdvancedSaveImageDlg::OnQualityChanged() {
+    const int position = m_quality->GetValue();
+    if (position == m_lastQuality) {
+        return;
+    }
+    if (auto* group = wxDynamicCast(Find<wxWindow>("IDC_QUALITY_GROUP"), wxStaticBox)) {
+        group->SetLabel(qm::FormatString(IDS_JPG_QUALITY, position));
+    }
+    {
+        auto lock = m_sheet->GetDocument()->LockSettings();
+        m_pSettings->m_jpegQuality = position;
+    }
+    const bool first = m_lastQuality == -1;
+    m_lastQuality = position;
+    if (!first) {
+        UpdatePreview();
+    }
+}
+
+void CAdvancedSaveImageDlg::OnCancel() {
+    RebuildDocumentLogo(*m_sheet->GetDocument());
+    EndModal(wxID_CANCEL);
+}
+
+void CAdvancedSaveImageDlg::OnHelp() {
+    OpenManualPage(kManualPage);
+}
+
+void CAdvancedSaveImageDlg::OnFont() {
+    LOGFONT font = m_pSettings->m_titleFont;
+    const int ppi = wxScreenDC().GetPPI().y;
+    const int pixels = std::abs(MulDiv(-font.lfHeight, ppi, kPointsPerInch));
+    wxFontInfo info(wxSize(0, pixels > 0 ? pixels : 12));
+    info.FaceName(wxString::FromUTF8(font.lfFaceName))
+        .Bold(font.lfWeight >= 700)
+        .Italic(font.lfItalic != 0)
+        .Underlined(font.lfUnderline != 0)
+        .Strikethrough(font.lfStrikeOut != 0);
+    wxFontData data;
+    data.SetInitialFont(wxFont(info));
+    data.SetColour(ToColour(m_pSettings->m_textColor));
+    data.EnableEffects(true);
+    wxFontDialog dialog(this, data);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    const wxFont chosen = dialog.GetFontData().GetChosenFont();
+    const int chosenPixels = chosen.GetPixelSize().y;
+    font.lfHeight = -MulDiv(-chosenPixels, kPointsPerInch, ppi);
+    font.lfWeight = chosen.GetWeight() >= wxFONTWEIGHT_BOLD ? 700 : 400;
+    font.lfItalic = chosen.GetStyle() == wxFONTSTYLE_ITALIC;
+    font.lfUnderline = chosen.GetUnderlined();
+    font.lfStrikeOut = chosen.GetStrikethrough();
+    std::strncpy(font.lfFaceName, chosen.GetFaceName().utf8_str(), sizeof(font.lfFaceName) - 1);
+    font.lfFaceName[sizeof(font.lfFaceName) - 1] = '\0';
+    {
+        auto lock = m_sheet->GetDocument()->LockSettings();
+        m_pSettings->m_titleFont = font;
+        m_pSettings->m_textColor = FromColour(dialog.GetFontData().GetColour());
+    }
+    UpdatePreview();
+}
+
+void CAdvancedSaveImageDlg::OnBackgroundColor() {
+    const wxColour chosen = wxGetColourFromUser(this, ToColour(m_pSettings->m_backgroundColor));
+    if (!chosen.IsOk()) {
+        return;
+    }
+    {
+        auto lock = m_sheet->GetDocument()->LockSettings();
+        m_pSettings->m_backgroundColor = FromColour(chosen);
+    }
+    UpdatePreview();
+    Find<wxWindow>("IDC_BACKGROUND")->Refresh();
+}
+
+void CAdvancedSaveImageDlg::OnTransparentColor() {
+    const wxColour chosen = wxGetColourFromUser(this, ToColour(m_pSettings->m_transparentColor));
+    if (!chosen.IsOk()) {
+        return;
+    }
+    {
+        auto lock = m_sheet->GetDocument()->LockSettings();
+        m_pSettings->m_transparentColor = FromColour(chosen);
+    }
+    Find<wxWindow>("IDC_TRANSPARENT_COLOR")->Refresh();
+    OnControlChanged();
+}
+
+void CAdvancedSaveImageDlg::OnLogoBrowse() {
+    ReadControls();
+    wxFileDialog dialog(this, wxString(), wxString(), wxString::FromUTF8(m_pSettings->m_logoFile),
+                        wxString::FromUTF8(qm::LoadString(IDS_LOGO_FILTER)),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    Find<wxTextCtrl>("IDC_LOGO_FILE")->ChangeValue(dialog.GetPath());
+    OnControlChanged();
+}
+
+void CAdvancedSaveImageDlg::SetAlignment(int alignment) {
+    {
+        auto lock = m_sheet->GetDocument()->LockSettings();
+        m_pSettings->m_textAlignment = alignment;
+    }
+    for (const char* name : kAlignButtons) {
+        Find<wxWindow>(name)->Refresh();
+    }
+    UpdatePreview();
+}
+
+void CAdvancedSaveImageDlg::SetScale(int scale) {
+    m_scale = scale;
+    UpdatePreview();
+}
+
+void CAdvancedSaveImageDlg::OnPreviewMouse(wxMouseEvent& event) {
+    if (!m_pSettings->m_addLogo) {
+        return;
+    }
+    const CImage* logo = m_sheet->GetDocument()->GetLogo();
+    const wxPoint at = event.GetPosition();
+    if (event.GetEventType() == wxEVT_LEFT_DOWN) {
+        if (!logo) {
+            return;
+        }
+        m_logoSprite->SetSize(wxSize(logo->GetWidth() / m_scale, logo->GetHeight() / m_scale));
+        m_logoSprite->Move(at - m_logoSprite->GetSize() / 2);
+        m_logoSprite->Show();
+        m_logoSprite->Refresh();
+    } else if (event.GetEventType() == wxEVT_MOTION) {
+        if (event.LeftIsDown() && m_logoSprite->IsShown()) {
+            m_logoSprite->Move(at - m_logoSprite->GetSize() / 2);
+        }
+    } else if (m_logoSprite->IsShown()) {
+        m_logoSprite->Move(at - m_logoSprite->GetSize() / 2);
+        m_logoSprite->Hide();
+        const wxPoint corner = m_logoSprite->GetPosition();
+        {
+            auto lock = m_sheet->GetDocument()->LockSettings();
+            m_pSettings->m_logoPosition = {corner.x * m_scale, corner.y * m_scale};
+        }
+        OnControlChanged();
+    }
+}
+
+void CAdvancedSaveImageDlg::PaintSwatch(wxWindow* swatch, COLORREF color, bool) {
+    wxPaintDC dc(swatch);
+    wxRect area(wxPoint(0, 0), swatch->GetClientSize());
+    area.Deflate(kSwatchInset);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(ToColour(color)));
+    dc.DrawRectangle(area);
+}
+
+void CAdvancedSaveImageDlg::PaintAlignment(wxWindow* button, int alignment) {
+    wxPaintDC dc(button);
+    wxRect area(wxPoint(0, 0), button->GetClientSize());
+    if (m_pSettings->m_textAlignment == alignment) {
+        dc.SetPen(*wxBLACK_PEN);
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(area);
+    }
+    area.Deflate(kSwatchInset);
+    dc.SetPen(*wxBLACK_PEN);
+    int line = 0;
+    for (int y = area.GetTop() + 5; y <= area.GetBottom() - 6; y += 2, ++line) {
+        int left = area.GetLeft() + 2;
+        int right = area.GetRight() - 4;
+        if (line % 2 == 1 && alignment == 0) {
+            right -= 4;
+        } else if (line % 2 == 1 && alignment == 2) {
+            left += 4;
+        }
+        dc.DrawLine(left, y, right, y);
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/win_types.h"
+
+#include <memory>
+#include <wx/dialog.h>
+
+class CImage;
+class CPropSheet;
+class CQuillmereDoc;
+class CPreviewPicture;
+struct CEventSettings;
+class wxChoice;
+class wxSlider;
+class wxTextCtrl;
+class wxCheckBox;
+
+// Rebuilds the camera's logo image from its event settings; a logo that does not load, or
+// loads empty, leaves the camera without one, and nothing is said.
+void RebuildDocumentLogo(CQuillmereDoc& doc);
+
+// "Advanced Save Image Settings": the title stamp, the logo and the JPEG quality, edited in the
+// camera's live event settings with a preview made from the current frame. The caller keeps a
+// backup for Cancel.
+class CAdvancedSaveImageDlg : public wxDialog {
+public:
+    // imageType: the format chosen on the page, which the quality controls follow.
+    CAdvancedSaveImageDlg(wxWindow* parent, CPropSheet* sheet, CEventSettings* settings,
+                          int imageType);
+
+    bool OnInitDialog();
+    void OnControlChanged();
+    void UpdatePreview();
+    void OnQualityChanged();
+    void OnCancel();
+    void OnHelp();
+    void OnFont();
+    void OnBackgroundColor();
+    void OnTransparentColor();
+    void OnLogoBrowse();
+    void SetAlignment(int alignment);
+    void SetScale(int scale);
+    int GetScale() const { return m_scale; }
+    // Logo placement in the preview: press, drag and release with the left button.
+    void OnPreviewMouse(wxMouseEvent& event);
+    wxWindow* GetPreview() const;
+
+private:
+    void ReadControls();
+    void PaintSwatch(wxWindow* swatch, COLORREF color, bool pushed);
+    void PaintAlignment(wxWindow* button, int alignment);
+    template <typename Control> Control* Find(const char* name) const;
+
+    wxWindow* m_logoSprite = nullptr;
+    wxSlider* m_quality = nullptr;
+    wxChoice* m_position = nullptr;
+    CPreviewPicture* m_preview = nullptr;
+    CEventSettings* m_pSettings;
+    CPropSheet* m_sheet;
+    int m_imageType;
+    int m_scale = 1;
+    int m_lastQuality = -1;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/camera_settings_fields.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <wx/textctrl.h>
+
+// Integer edits of the settings pages read as signed numbers: a text that does not begin with a
+// number reads as 0, a number beyond the field's range as the nearest limit of it.
+long long ParseIntegerText(const std::string& text);
+
+template <typename Record, typename Value>
+Value ReadFieldEdit(const wxTextCtrl* edit, const qm::CameraSettingsField<Record, Value>& field) {
+    const double lowest = std::max<double>(field.m_min, std::numeric_limits<Value>::lowest());
+    const double highest = std::min<double>(field.m_max, std::numeric_limits<Value>::max());
+    const double value = static_cast<double>(ParseIntegerText(edit->GetValue().ToStdString()));
+    return static_cast<Value>(std::clamp(value, lowest, highest));
+}
+
+template <typename Value> void WriteNumberEdit(wxTextCtrl* edit, Value value) {
+    edit->ChangeValue(std::to_string(value));
+}

@@ -1,0 +1,40 @@
+#include "settings/gui/prog_prop_sheed.h"
+
+#include "engine/app_services.h"
+#include "platform/child_process.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "settings/gui/prog_prop_http_server.h"
+#include "settings/gui/prog_prop_taskbar.h"
+
+#include <array>
+
+namespace {
+
+constexpr char kManualFolder[] = "HttpRoot/manual/";
+constexpr std::array<const char*, 3> kPageHelp = {"taskicon.htm", "httpsvr.htm", "multiview.htm"};
+constexpr char kGeneralHelp[] = "qlm.htm";
+
+} // namespace
+
+CProgPropSheed::CProgPropSheed(const std::string& caption, wxWindow* parent, int firstPage,
+                               const ProgramSettingsTargets& targets)
+    : CPropertySheet(parent, wxString::FromUTF8(caption), firstPage),
+      m_taskbarPage(new CProgPropTaskbar(targets.reloadTaskbar)),
+      m_httpServerPage(new CProgPropHttpServer(targets.restartHttpServer)),
+      m_multiViewPage(new CPropertyPage(wxString::FromUTF8(qm::LoadString(IDS_MULTIVIEW_PAGE)))) {
+    AddPage(m_taskbarPage);
+    AddPage(m_httpServerPage);
+    AddPage(m_multiViewPage);
+}
+
+CProgPropSheed::~CProgPropSheed() {
+    DestroyPages();
+}
+
+void CProgPropSheed::ShowHelp() {
+    const int page = GetActiveIndex();
+    const char* name =
+        page >= 0 && page < static_cast<int>(kPageHelp.size()) ? kPageHelp[page] : kGeneralHelp;
+    qm::StartDetachedProcess({"xdg-open", CAppServices::GetAppDir() + kManualFolder + name});
+}

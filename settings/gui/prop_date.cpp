@@ -1,0 +1,41 @@
+#include "settings/gui/prop_date.h"
+
+#include "engine/quillmere_doc.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "settings/gui/schedule_editor.h"
+
+#include <wx/checkbox.h>
+#include <wx/sizer.h>
+#include <wx/xrc/xmlres.h>
+
+CPropDate::CPropDate(CQuillmereDoc* doc)
+    : CPropertyPage(wxString::FromUTF8(qm::LoadString(IDS_PAGE_ACTIVITY_TIMING)), "IDD_PROP_DATE"),
+      m_pDoc(doc) {
+    SetHasHelp(true);
+}
+
+void CPropDate::CreateControls() {
+    CPropertyPage::CreateControls();
+    wxWindow* place = FindWindow(XRCID("SCHEDULE_PLACE"));
+    m_editor = new CScheduleEditor(place);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_editor, 1, wxEXPAND);
+    place->SetSizer(sizer);
+    m_editor->m_onChange = [this] { SetModified(); };
+    FindWindow(IDC_AUTO_START)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { SetModified(); });
+}
+
+bool CPropDate::OnInitDialog() {
+    m_editor->SetUp(m_pDoc->m_schedule);
+    m_autoStart = m_pDoc->m_autoStart;
+    static_cast<wxCheckBox*>(FindWindow(IDC_AUTO_START))->SetValue(m_autoStart != FALSE);
+    return true;
+}
+
+bool CPropDate::OnApply() {
+    m_autoStart = static_cast<wxCheckBox*>(FindWindow(IDC_AUTO_START))->GetValue() ? TRUE : FALSE;
+    m_editor->CopyTo(m_pDoc->m_schedule);
+    m_pDoc->m_autoStart = m_autoStart;
+    return CPropertyPage::OnApply();
+}

@@ -1,0 +1,418 @@
+#include "settings/gui/prop_ftp.h"
+
+#include "engine/action_transports.h"
+#include "engine/quillmere_doc.h"
+#include "netservices/dial_up_manager.h"
+#include "platform/network_folder.h"
+#include "platform/nmcli_ras.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "settings/upload_target_text.h"
+#include "shell/duration_text.h"
+
+#include <algorithm>
+#include <gio/gio.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+#include <wx/xrc/xmlres.h>
+
+namespace {
+
+// Whether the page's dial test holds the line, for every instance of the page.
+bool s_dialled = false;
+
+const NetworkFolderTest kNetworkFolders = qm::IsOnNetworkFileSystem;
+
+constexpr int kEdits[] = {CPropFTP::IDC_SOURCE_FILE,  CPropFTP::IDC_DESTINATION,
+                          CPropFTP::IDC_SERVER,       CPropFTP::IDC_LOGIN,
+                          CPropFTP::IDC_DIRECTORY,    CPropFTP::IDC_PASSWORD,
+                          CPropFTP::IDC_RATE_LIMIT,   CPropFTP::IDC_RAS_USER,
+                          CPropFTP::IDC_RAS_PASSWORD, CPropFTP::IDC_RAS_DOMAIN};
+
+} // namespace
+
+CPropFTP::CPropFTP(CQuillmereDoc* doc, CDialUpManager* dialUp)
+    : CPropertyPage(wxString::FromUTF8(qm::LoadString(IDS_PAGE_HTML_UPLOAD)), "IDD_PROP_FTP"),
+      m_pDoc(doc), m_pDialUp(dialUp), m_testRun(this), m_uploadTimer(this) {
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnUploadTimer(); });
+}
+
+CPropFTP::~CPropFTP() {
+    m_testRun.Join();
+    if (m_uploadTimer.IsRunning()) {
+        m_uploadTimer.Stop();
+        auto lock = m_pDoc->LockSettings();
+        m_pDoc->m_uploadSettings = m_savedUpload;
+        m_pDoc->m_htmlSettings = m_savedHtml;
+    }
+}
+
+bool CPropFTP::HasDialled() {
+    return s_dialled;
+}
+
+wxTextCtrl* CPropFTP::Edit(int id) const {
+    return static_cast<wxTextCtrl*>(FindWindow(id));
+}
+
+bool CPropFTP::Checked(int id) const {
+    return static_cast<wxCheckBox*>(FindWindow(id))->GetValue();
+}
+
+std::string CPropFTP::Text(int id) const {
+    return Edit(id)->GetValue().utf8_string();
+}
+
+void CPropFTP::SetText(int id, const std::string& text) {
+    if (Text(id) != text) {
+        Edit(id)->SetValue(wxString::FromUTF8(text));
+    }
+}
+
+void CPropFTP::SetResult(const std::string& text) {
+    FindWindow(IDC_DIAL_RESULT)->SetLabel(wxString::FromUTF8(text));
+}
+
+std::string CPropFTP::SelectedEntry() const {
+    const auto* list = static_cast<wxListBox*>(FindWindow(IDC_PHONEBOOK));
+    const int selection = list->GetSelection();
+    return selection == wxNOT_FOUND ? std::string() : list->GetString(selection).utf8_string();
+}
+
+bool CPropFTP::OnInitDialog() {
+    m_initialising = true;
+    CUploadSettings upload;
+    CHtmlSettings html;
+    CRasSettings ras;
+    {
+        auto lock = m_pDoc->LockSettings();
+        upload = m_pDoc->m_uploadSettings;
+        html = m_pDoc->m_htmlSettings;
+        ras = m_pDoc->m_rasSettings;
+    }
+    SetText(IDC_SOURCE_FILE, html.m_templateFile);
+    SetText(IDC_DESTINATION, html.m_pageName);
+    static_cast<wxCheckBox*>(FindWindow(IDC_STATIC_NAMES))->SetValue(html.m_staticNames);
+    SetText(IDC_SERVER, upload.m_server);
+    SetText(IDC_DIRECTORY, upload.m_serverFolder);
+    SetText(IDC_PASSWORD, upload.m_password);
+    SetText(IDC_LOGIN, upload.m_userName);
+    static_cast<wxCheckBox*>(FindWindow(IDC_UPLOAD_ON))->SetValue(upload.m_uploadOn);
+    static_cast<wxCheckBox*>(FindWindow(IDC_RATE_LIMIT_ON))->SetValue(upload.m_rateLimitOn);
+    SetText(IDC_RATE_LIMIT, FormatDuration(upload.m_rateLimit, false));
+    static_cast<wxCheckBox*>(FindWindow(IDC_USE_DIAL_IN))->SetValue(upload.m_overDialUp);
+    // The profile keeps its own user and domain; the page shows and stores the camera's.
+    SetText(IDC_RAS_USER, ras.m_userName);
+    SetText(IDC_RAS_PASSWORD, ras.m_password);
+    SetText(IDC_RAS_DOMAIN, ras.m_domain);
+
+    auto* list = static_cast<wxListBox*>(FindWindow(IDC_PHONEBOOK));
+    std::vector<std::string> entries;
+    if (CQuillmereDoc::IsDialUpAvailable() && qm::RasEnumEntries(entries)) {
+        for (const std::string& entry : entries) {
+            list->Append(wxString::FromUTF8(entry));
+        }
+        const auto found = std::find(entries.begin(), entries.end(), ras.m_entry);
+        if (!entries.empty()) {
+            list->SetSelection(found == entries.end() ? 0
+                                                      : static_cast<int>(found - entries.begin()));
+        }
+    }
+    if (s_dialled) {
+        FindWindow(IDC_TEST_DIAL_IN)->SetLabel(wxString::FromUTF8(qm::LoadString(IDS_DIAL_OUT)));
+    }
+
+    for (int id : kEdits) {
+        FindWindow(id)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnControlChanged(); });
+    }
+    for (int id : {IDC_UPLOAD_ON, IDC_RATE_LIMIT_ON, IDC_USE_DIAL_IN}) {
+        FindWindow(id)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnControlChanged(); });
+    }
+    FindWindow(IDC_FTP)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnFtp(); });
+    FindWindow(IDC_LAN)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnLan(); });
+    FindWindow(IDC_LOCAL)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnLocal(); });
+    list->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { OnSelectPhonebookEntry(); });
+    FindWindow(IDC_BROWSE)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowseTemplate(); });
+    FindWindow(IDC_VIEW_SOURCE)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnViewSource(); });
+    FindWindow(IDC_TEST_DIAL_IN)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnTestDialIn(); });
+    FindWindow(IDC_TEST_UPLOAD)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnTestUpload(); });
+
+    m_initialising = false;
+    OnSelectPhonebookEntry();
+    SetModified(false);
+    return true;
+}
+
+void CPropFTP::OnControlChanged() {
+    if (m_initialising) {
+        return;
+    }
+    const bool upload = Checked(IDC_UPLOAD_ON);
+    for (int id : {IDC_RATE_LIMIT_ON, IDC_SERVER, IDC_DIRECTORY, IDC_LOGIN, IDC_PASSWORD, IDC_FTP,
+                   IDC_LAN, IDC_LOCAL}) {
+        FindWindow(id)->Enable(upload);
+    }
+    FindWindow(IDC_RATE_LIMIT)->Enable(upload && Checked(IDC_RATE_LIMIT_ON));
+    FindWindow(IDC_USE_DIAL_IN)->Enable(upload && CQuillmereDoc::IsDialUpAvailable());
+    const UploadConnection connection = ConnectionOf(Text(IDC_SERVER), kNetworkFolders);
+    if (connection != UploadConnection::kFtp) {
+        FindWindow(IDC_LOGIN)->Disable();
+        FindWindow(IDC_PASSWORD)->Disable();
+    }
+    // A radio group always has one checked radio: the hidden one stands for a target of none of
+    // the three kinds.
+    int radio = XRCID("NO_CONNECTION");
+    if (connection == UploadConnection::kFtp) {
+        radio = IDC_FTP;
+    } else if (connection == UploadConnection::kLan) {
+        radio = IDC_LAN;
+    } else if (connection == UploadConnection::kLocal) {
+        radio = IDC_LOCAL;
+    }
+    static_cast<wxRadioButton*>(FindWindow(radio))->SetValue(true);
+    NormalizeTarget();
+    SetModified();
+}
+
+void CPropFTP::NormalizeTarget() {
+    std::string server = Text(IDC_SERVER);
+    std::string directory = Text(IDC_DIRECTORY);
+    NormalizeUploadTarget(server, directory, kNetworkFolders);
+    // Without a change event: the change handler calls here.
+    if (Text(IDC_DIRECTORY) != directory) {
+        Edit(IDC_DIRECTORY)->ChangeValue(wxString::FromUTF8(directory));
+    }
+    if (Text(IDC_SERVER) != server) {
+        Edit(IDC_SERVER)->ChangeValue(wxString::FromUTF8(server));
+    }
+}
+
+void CPropFTP::OnFtp() {
+    SetText(IDC_SERVER, AsFtpServer(Text(IDC_SERVER)));
+    OnControlChanged();
+}
+
+void CPropFTP::OnLan() {
+    SetText(IDC_SERVER, AsFolderServer(Text(IDC_SERVER)));
+    OnControlChanged();
+}
+
+void CPropFTP::OnLocal() {
+    OnLan();
+}
+
+void CPropFTP::OnSelectPhonebookEntry() {
+    // The profile holds user and domain itself, so the page keeps its own values and only
+    // checks that the entry is still there.
+    std::vector<std::string> entries;
+    const std::string entry = SelectedEntry();
+    std::string result;
+    if (CQuillmereDoc::IsDialUpAvailable() && qm::RasEnumEntries(entries) &&
+        std::find(entries.begin(), entries.end(), entry) == entries.end()) {
+        result = qm::LoadString(IDS_RAS_ENTRY_MISSING);
+    }
+    SetResult(result);
+    OnControlChanged();
+}
+
+void CPropFTP::DialTest(int mode, std::function<void()> then) {
+    const bool dial = mode == 1 || (mode == -1 && !s_dialled);
+    if (dial == s_dialled || m_testRun.IsRunning()) {
+        // Already up through the page, or nothing of the page's to take down.
+        if (then) {
+            then();
+        }
+        return;
+    }
+    if (!dial) {
+        m_testRun.Start(
+            [dialUp = m_pDialUp] {
+                if (dialUp) {
+                    dialUp->HangUp();
+                }
+                return std::string();
+            },
+            [this, then](const std::string&) {
+                s_dialled = false;
+                FindWindow(IDC_TEST_DIAL_IN)
+                    ->SetLabel(wxString::FromUTF8(qm::LoadString(IDS_TEST_DIAL_IN)));
+                SetResult("");
+                if (then) {
+                    then();
+                }
+            });
+        return;
+    }
+    SetResult(qm::LoadString(IDS_OPEN_CONNECTION));
+    m_testRun.Start(
+        [dialUp = m_pDialUp, entry = SelectedEntry(), user = Text(IDC_RAS_USER),
+         password = Text(IDC_RAS_PASSWORD), domain = Text(IDC_RAS_DOMAIN)] {
+            std::string text;
+            const bool up = dialUp && dialUp->Dial(entry, user, password, domain, text);
+            return (up ? "1" : "0") + text;
+        },
+        [this, then](const std::string& result) {
+            if (result.front() == '1') {
+                s_dialled = true;
+                FindWindow(IDC_TEST_DIAL_IN)
+                    ->SetLabel(wxString::FromUTF8(qm::LoadString(IDS_DIAL_OUT)));
+            }
+            SetResult(result.substr(1));
+            if (then) {
+                then();
+            }
+        });
+}
+
+void CPropFTP::ShowLog(const std::string& log) {
+    wxTextCtrl* box = Edit(IDC_LOG);
+    if (box->GetValue().utf8_string() != log) {
+        box->ChangeValue(wxString::FromUTF8(log));
+        box->ShowPosition(box->GetLastPosition());
+    }
+}
+
+void CPropFTP::OnTestUpload() {
+    if (IsTestRunning()) {
+        return;
+    }
+    // The camera's own run uses the job the test would use: the test waits its turn.
+    if (m_pDoc->m_actionHandler.IsUploadRunning()) {
+        ShowLog(qm::LoadString(IDS_UPLOAD_TEST_BUSY));
+        return;
+    }
+    NormalizeTarget();
+    {
+        auto lock = m_pDoc->LockSettings();
+        m_savedUpload = m_pDoc->m_uploadSettings;
+        m_savedHtml = m_pDoc->m_htmlSettings;
+        CUploadSettings& upload = m_pDoc->m_uploadSettings;
+        upload.m_server = Text(IDC_SERVER);
+        upload.m_serverFolder = Text(IDC_DIRECTORY);
+        upload.m_password = Text(IDC_PASSWORD);
+        upload.m_userName = Text(IDC_LOGIN);
+        CHtmlSettings& html = m_pDoc->m_htmlSettings;
+        html.m_templateFile = Text(IDC_SOURCE_FILE);
+        html.m_pageName = Text(IDC_DESTINATION);
+        html.m_staticNames = Checked(IDC_STATIC_NAMES) ? TRUE : FALSE;
+    }
+    m_testDialled = false;
+    if (Checked(IDC_USE_DIAL_IN) && !s_dialled) {
+        DialTest(1, [this] {
+            m_testDialled = s_dialled;
+            StartTestUpload();
+        });
+    } else {
+        StartTestUpload();
+    }
+}
+
+void CPropFTP::StartTestUpload() {
+    CUploadJob* job = m_pDoc->m_actionHandler.MakeUploadJob();
+    ShowLog("");
+    if (job) {
+        job->SetLogging(TRUE);
+    }
+    if (!job || !job->StartUpload()) {
+        EndTestUpload();
+        return;
+    }
+    wxGetTopLevelParent(this)->Disable();
+    m_uploadTimer.Start(kUploadPollMs);
+}
+
+void CPropFTP::OnUploadTimer() {
+    CUploadJob* job = m_pDoc->m_actionHandler.GetUploadJob();
+    if (job) {
+        ShowLog(job->GetLogText());
+    }
+    if (!job || !job->IsRunning()) {
+        EndTestUpload();
+    }
+}
+
+void CPropFTP::EndTestUpload() {
+    const bool wasRunning = m_uploadTimer.IsRunning();
+    m_uploadTimer.Stop();
+    if (CUploadJob* job = m_pDoc->m_actionHandler.GetUploadJob()) {
+        ShowLog(job->GetLogText());
+        job->SetLogging(FALSE);
+    }
+    {
+        auto lock = m_pDoc->LockSettings();
+        m_pDoc->m_uploadSettings = m_savedUpload;
+        m_pDoc->m_htmlSettings = m_savedHtml;
+    }
+    if (wasRunning) {
+        wxGetTopLevelParent(this)->Enable();
+    }
+    if (m_testDialled) {
+        m_testDialled = false;
+        DialTest(0);
+    }
+}
+
+void CPropFTP::OnViewSource() {
+    // The desktop's text viewer, given the template as one file: no shell reads its name.
+    GAppInfo* viewer = g_app_info_get_default_for_type("text/plain", FALSE);
+    if (!viewer) {
+        return;
+    }
+    GFile* file = g_file_new_for_path(Text(IDC_SOURCE_FILE).c_str());
+    GList* files = g_list_append(nullptr, file);
+    g_app_info_launch(viewer, files, nullptr, nullptr);
+    g_list_free(files);
+    g_object_unref(file);
+    g_object_unref(viewer);
+}
+
+void CPropFTP::OnBrowseTemplate() {
+    wxFileDialog dialog(this, wxString(), wxString(), wxString::FromUTF8(Text(IDC_SOURCE_FILE)),
+                        wxString::FromUTF8(qm::LoadString(IDS_TEMPLATE_FILES_FILTER)), wxFD_OPEN);
+    if (dialog.ShowModal() == wxID_OK) {
+        const std::string chosen = dialog.GetPath().utf8_string();
+        std::string destination = Text(IDC_DESTINATION);
+        const size_t nameDot = destination.rfind('.');
+        const size_t chosenDot = chosen.rfind('.');
+        destination = destination.substr(0, nameDot) +
+                      (chosenDot == std::string::npos ? std::string() : chosen.substr(chosenDot));
+        SetText(IDC_SOURCE_FILE, chosen);
+        SetText(IDC_DESTINATION, destination);
+    }
+    SetModified();
+}
+
+bool CPropFTP::OnApply() {
+    NormalizeTarget();
+    const std::string entry = SelectedEntry();
+    {
+        auto lock = m_pDoc->LockSettings();
+        CHtmlSettings& html = m_pDoc->m_htmlSettings;
+        html.m_templateFile = Text(IDC_SOURCE_FILE);
+        html.m_pageName = StoredDestinationName(Text(IDC_DESTINATION));
+        html.m_staticNames = Checked(IDC_STATIC_NAMES) ? TRUE : FALSE;
+        CUploadSettings& upload = m_pDoc->m_uploadSettings;
+        upload.m_rateLimit = static_cast<int>(ParseDuration(Text(IDC_RATE_LIMIT), false));
+        upload.m_uploadOn = Checked(IDC_UPLOAD_ON) ? TRUE : FALSE;
+        upload.m_rateLimitOn = Checked(IDC_RATE_LIMIT_ON) ? TRUE : FALSE;
+        upload.m_server = Text(IDC_SERVER);
+        upload.m_serverFolder = Text(IDC_DIRECTORY);
+        upload.m_password = Text(IDC_PASSWORD);
+        upload.m_userName = Text(IDC_LOGIN);
+        upload.m_overDialUp = Checked(IDC_USE_DIAL_IN) ? TRUE : FALSE;
+        if (!entry.empty()) {
+            CRasSettings& ras = m_pDoc->m_rasSettings;
+            ras.m_entry = entry;
+            ras.m_userName = Text(IDC_RAS_USER);
+            ras.m_password = Text(IDC_RAS_PASSWORD);
+            ras.m_domain = Text(IDC_RAS_DOMAIN);
+        }
+    }
+    return CPropertyPage::OnApply();
+}

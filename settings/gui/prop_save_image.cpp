@@ -1,0 +1,224 @@
+#include "settings/gui/prop_save_image.h"
+
+#include "engine/app_services.h"
+#include "engine/camera_settings_fields.h"
+#include "engine/quillmere_doc.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "settings/gui/advanced_save_image_dlg.h"
+#include "settings/gui/field_edit.h"
+#include "settings/gui/folder_browser.h"
+#include "settings/gui/prop_sheet.h"
+#include "shell/duration_text.h"
+
+#include <cstdint>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+namespace {
+
+const char* const kChecks[] = {"IDC_SAVE_MOTION",      "IDC_SAVE_PERIODIC", "IDC_KEEP_MOTION",
+                               "IDC_KEEP_PERIODIC",    "IDC_STATIC_MOTION", "IDC_STATIC_PERIODIC",
+                               "IDC_USE_SUBDIRECTORY", "IDC_DELETE_OLD"};
+const char* const kEdits[] = {
+    "IDC_POST_COUNT",   "IDC_PRE_COUNT",           "IDC_KEEP_MOTION_COUNT",
+    "IDC_PERIOD",       "IDC_KEEP_PERIODIC_COUNT", "IDC_DIRECTORY",
+    "IDC_SUBDIRECTORY", "IDC_MB_REMAIN",           "IDC_DAYS"};
+const char* const kFormatRadios[] = {"IDC_SAVE_BMP", "IDC_SAVE_JPG", "IDC_SAVE_PNG"};
+
+bool IsBlank(const std::string& text) {
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+std::string Utf8(const wxString& text) {
+    return text.ToStdString(wxConvUTF8);
+}
+
+} // namespace
+
+CPropSaveImage::CPropSaveImage()
+    : CPropertyPage(wxString::FromUTF8(qm::LoadString(IDS_TAB_SAVE_IMAGE)), "IDD_PROP_SAVE_IMAGE") {
+    SetHasHelp(true);
+}
+
+wxCheckBox* CPropSaveImage::Check(const char* name) const {
+    return static_cast<wxCheckBox*>(FindWindow(XRCID(name)));
+}
+
+wxTextCtrl* CPropSaveImage::Edit(const char* name) const {
+    return static_cast<wxTextCtrl*>(FindWindow(XRCID(name)));
+}
+
+wxRadioButton* CPropSaveImage::Radio(const char* name) const {
+    return static_cast<wxRadioButton*>(FindWindow(XRCID(name)));
+}
+
+std::string CPropSaveImage::NormalizeDirectory(const std::string& text) {
+    if (IsBlank(text)) {
+        return CQuillmereDoc::CheckImageDir("");
+    }
+    return text.back() == '/' ? text : text + "/";
+}
+
+std::string CPropSaveImage::NormalizeSubDirectory(const std::string& text) {
+    const size_t first = text.find_first_not_of('/');
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    std::string folder = text.substr(first);
+    return folder.back() == '/' ? folder : folder + "/";
+}
+
+int CPropSaveImage::GetChosenImageType() const {
+    if (Radio("IDC_SAVE_JPG")->GetValue()) {
+        return 1;
+    }
+    return Radio("IDC_SAVE_PNG")->GetValue() ? 2 : 0;
+}
+
+bool CPropSaveImage::OnInitDialog() {
+    CQuillmereDoc* doc = CPropSheet::FromPage(this)->GetDocument();
+    const CCaptureSettings& copy = *CPropSheet::GetSheetSettings(this);
+    CEventSettings events;
+    doc->CopyEventSettings(doc->m_eventSettings, events);
+    Check("IDC_SAVE_MOTION")->SetValue(events.m_saveImages);
+    Check("IDC_SAVE_PERIODIC")->SetValue(events.m_timerPictures);
+    Check("IDC_KEEP_MOTION")->SetValue(events.m_limitMotionPictures);
+    Check("IDC_KEEP_PERIODIC")->SetValue(events.m_limitTimerPictures);
+    Check("IDC_STATIC_MOTION")->SetValue(events.m_staticNameForMotion);
+    Check("IDC_STATIC_PERIODIC")->SetValue(events.m_staticNameForTimer);
+    Check("IDC_USE_SUBDIRECTORY")->SetValue(copy.m_useSubFolder);
+    Check("IDC_DELETE_OLD")->SetValue(events.m_deleteByAge);
+    Edit("IDC_DIRECTORY")->ChangeValue(wxString::FromUTF8(copy.m_imageDir));
+    Edit("IDC_SUBDIRECTORY")->ChangeValue(wxString::FromUTF8(copy.m_subFolderTemplate));
+    Edit("IDC_PERIOD")->ChangeValue(FormatDuration(events.m_timerPeriod, true));
+    WriteNumberEdit(Edit("IDC_POST_COUNT"), events.m_postAlarmPictures);
+    WriteNumberEdit(Edit("IDC_PRE_COUNT"), events.m_preAlarmPictures);
+    WriteNumberEdit(Edit("IDC_KEEP_MOTION_COUNT"), events.m_motionPicturesKept);
+    WriteNumberEdit(Edit("IDC_KEEP_PERIODIC_COUNT"), events.m_timerPicturesKept);
+    WriteNumberEdit(Edit("IDC_MB_REMAIN"), events.m_freeSpaceMinimum);
+    WriteNumberEdit(Edit("IDC_DAYS"), events.m_maximumAge);
+    const int type = events.m_imageType >= 0 && events.m_imageType <= 2 ? events.m_imageType : 0;
+    Radio(kFormatRadios[type])->SetValue(true);
+
+    for (const char* name : kChecks) {
+        Check(name)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnControlChanged(); });
+    }
+    for (const char* name : kEdits) {
+        Edit(name)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnControlChanged(); });
+    }
+    for (const char* name : kFormatRadios) {
+        Radio(name)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnControlChanged(); });
+    }
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); }, XRCID("IDC_BROWSE"));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdvanced(); }, XRCID("IDC_ADVANCED"));
+    OnControlChanged();
+    SetModified(false);
+    return true;
+}
+
+void CPropSaveImage::OnControlChanged() {
+    const bool motion = Check("IDC_SAVE_MOTION")->GetValue();
+    const bool periodic = Check("IDC_SAVE_PERIODIC")->GetValue();
+    const bool keepMotion = Check("IDC_KEEP_MOTION")->GetValue();
+    const bool keepPeriodic = Check("IDC_KEEP_PERIODIC")->GetValue();
+    Edit("IDC_PERIOD")->Enable(periodic);
+    for (const char* name : {"IDC_DIRECTORY", "IDC_BROWSE", "IDC_SAVE_BMP", "IDC_SAVE_JPG",
+                             "IDC_SAVE_PNG", "IDC_MB_REMAIN"}) {
+        FindWindow(XRCID(name))->Enable(motion || periodic);
+    }
+    for (const char* name :
+         {"IDC_POST_COUNT", "IDC_PRE_COUNT", "IDC_KEEP_MOTION", "IDC_STATIC_MOTION"}) {
+        FindWindow(XRCID(name))->Enable(motion);
+    }
+    Edit("IDC_KEEP_MOTION_COUNT")->Enable(motion && keepMotion);
+    Check("IDC_KEEP_PERIODIC")->Enable(periodic);
+    Check("IDC_STATIC_PERIODIC")->Enable(periodic);
+    Edit("IDC_KEEP_PERIODIC_COUNT")->Enable(periodic && keepPeriodic);
+    Edit("IDC_DAYS")->Enable(Check("IDC_DELETE_OLD")->GetValue());
+    std::uint64_t freeMB = 0;
+    const std::string folder = Utf8(Edit("IDC_DIRECTORY")->GetValue());
+    auto* freeSpace = static_cast<wxStaticText*>(FindWindow(XRCID("IDC_FREE_SPACE")));
+    if (!IsBlank(folder) && folder.front() == '/' && CAppServices::GetDiskFreeMB(folder, freeMB)) {
+        freeSpace->SetLabel(qm::FormatString(IDS_FREE_SPACE, static_cast<int>(freeMB)));
+    } else {
+        freeSpace->SetLabel(wxString());
+    }
+    SetModified();
+}
+
+void CPropSaveImage::OnBrowse() {
+    CInitialFolderBrowser browser(this);
+    browser.SetFlags(CFolderBrowser::BIF_RETURNONLYFSDIRS | CFolderBrowser::BIF_STATUSTEXT);
+    browser.SetInitialFolder(Edit("IDC_DIRECTORY")->GetValue());
+    browser.SetTitle(wxString());
+    if (browser.DoBrowse()) {
+        Edit("IDC_DIRECTORY")->SetValue(browser.GetPath());
+    }
+}
+
+bool CPropSaveImage::OnApply() {
+    CPropSheet* sheet = CPropSheet::FromPage(this);
+    CQuillmereDoc* doc = sheet->GetDocument();
+    CCaptureSettings& copy = sheet->GetSettings();
+    const std::string directory = NormalizeDirectory(Utf8(Edit("IDC_DIRECTORY")->GetValue()));
+    Edit("IDC_DIRECTORY")->ChangeValue(wxString::FromUTF8(directory));
+    const std::string subFolder = NormalizeSubDirectory(Utf8(Edit("IDC_SUBDIRECTORY")->GetValue()));
+    Edit("IDC_SUBDIRECTORY")->ChangeValue(wxString::FromUTF8(subFolder));
+    const long period = ParseDuration(Utf8(Edit("IDC_PERIOD")->GetValue()), true);
+    Edit("IDC_PERIOD")->ChangeValue(FormatDuration(period, true));
+    {
+        auto lock = doc->LockSettings();
+        copy.m_imageDir = directory;
+        copy.m_subFolderTemplate = subFolder;
+        copy.m_useSubFolder =
+            !subFolder.empty() && Check("IDC_USE_SUBDIRECTORY")->GetValue() ? TRUE : FALSE;
+        CEventSettings& events = doc->m_eventSettings;
+        events.m_saveImages = Check("IDC_SAVE_MOTION")->GetValue();
+        events.m_timerPictures = Check("IDC_SAVE_PERIODIC")->GetValue();
+        events.m_limitMotionPictures = Check("IDC_KEEP_MOTION")->GetValue();
+        events.m_limitTimerPictures = Check("IDC_KEEP_PERIODIC")->GetValue();
+        events.m_timerPeriod = static_cast<int>(period);
+        events.m_imageType = GetChosenImageType();
+        events.m_staticNameForMotion = Check("IDC_STATIC_MOTION")->GetValue();
+        events.m_staticNameForTimer = Check("IDC_STATIC_PERIODIC")->GetValue();
+        events.m_motionPicturesKept =
+            ReadFieldEdit(Edit("IDC_KEEP_MOTION_COUNT"), qm::kEventMotionPicturesKept);
+        events.m_freeSpaceMinimum =
+            ReadFieldEdit(Edit("IDC_MB_REMAIN"), qm::kEventFreeSpaceMinimum);
+        events.m_timerPicturesKept =
+            ReadFieldEdit(Edit("IDC_KEEP_PERIODIC_COUNT"), qm::kEventTimerPicturesKept);
+        events.m_postAlarmPictures =
+            ReadFieldEdit(Edit("IDC_POST_COUNT"), qm::kEventPostAlarmPictures);
+        events.m_preAlarmPictures =
+            ReadFieldEdit(Edit("IDC_PRE_COUNT"), qm::kEventPreAlarmPictures);
+        events.m_maximumAge = ReadFieldEdit(Edit("IDC_DAYS"), qm::kEventMaximumAge);
+        events.m_deleteByAge = Check("IDC_DELETE_OLD")->GetValue();
+    }
+    Check("IDC_USE_SUBDIRECTORY")->SetValue(copy.m_useSubFolder);
+    sheet->CommitCaptureSettings();
+    return CPropertyPage::OnApply();
+}
+
+// The backup keeps the camera's own format: only this page's Apply changes it, so a Cancel here
+// followed by a Cancel of the sheet leaves it as it was. The dialog's quality controls follow
+// the format chosen on the page.
+void CPropSaveImage::OnAdvanced() {
+    CPropSheet* sheet = CPropSheet::FromPage(this);
+    CQuillmereDoc* doc = sheet->GetDocument();
+    CEventSettings backup;
+    doc->CopyEventSettings(doc->m_eventSettings, backup);
+    CAdvancedSaveImageDlg dialog(this, sheet, &doc->m_eventSettings, GetChosenImageType());
+    if (dialog.ShowModal() == wxID_OK) {
+        doc->SetModifiedFlag();
+        return;
+    }
+    doc->CopyEventSettings(backup, doc->m_eventSettings);
+    RebuildDocumentLogo(*doc);
+}

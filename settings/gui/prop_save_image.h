@@ -1,0 +1,37 @@
+#pragma once
+
+#include "settings/gui/property_sheet.h"
+
+#include <string>
+
+class wxCheckBox;
+class wxRadioButton;
+class wxStaticText;
+class wxTextCtrl;
+
+// "Save Image": which pictures are kept, how many, under which name and in which folder and
+// format, and when old pictures go or monitoring stops for lack of space.
+class CPropSaveImage : public CPropertyPage {
+public:
+    CPropSaveImage();
+
+    bool OnInitDialog() override;
+    bool OnApply() override;
+    void OnControlChanged();
+    void OnBrowse();
+    void OnAdvanced();
+
+    // The format the page's radios choose: 0 BMP, 1 JPG, 2 PNG.
+    int GetChosenImageType() const;
+
+    // How the page stores a typed destination folder: blank gives the default image folder,
+    // any other gets one trailing "/".
+    static std::string NormalizeDirectory(const std::string& text);
+    // How it stores a sub-folder template: no leading "/", one trailing; empty stays empty.
+    static std::string NormalizeSubDirectory(const std::string& text);
+
+private:
+    wxCheckBox* Check(const char* name) const;
+    wxTextCtrl* Edit(const char* name) const;
+    wxRadioButton* Radio(const char* name) const;
+};

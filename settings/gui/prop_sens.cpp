@@ -1,0 +1,789 @@
+#include "settings/gui/prop_sens.h"
+
+#include "engine/camera_settings_fields.h"
+#include "engine/gui/capture_wnd.h"
+#include "engine/password_scrambler.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/direct_show_source.h"
+#include "imaging/gui/screen_source.h"
+#include "imaging/image.h"
+#include "imaging/url_source.h"
+#include "imaging/vfw_source.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "platform/window_messages.h"
+#include "settings/gui/check_item_combo.h"
+#include "settings/gui/field_edit.h"
+#include "settings/gui/image_mask_dlg.h"
+#include "settings/gui/prop_sheet.h"
+#include "shell/duration_text.h"
+
+#include <cstdint>
+#include <iterator>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/odcombo.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/spinbutt.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+#include <wx/xrc/xmlres.h>
+
+// The source list: entries carry their source type, headings 0 and are drawn greyed.
+class CSourceCombo : public wxOwnerDrawnComboBox {
+public:
+    CSourceCombo(wxWindow* parent, wxWindowID id)
+        : wxOwnerDrawnComboBox(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                               wxCB_READONLY) {}
+
+    int AddEntry(const wxString& text, int type) {
+        return Append(text, reinterpret_cast<void*>(static_cast<std::intptr_t>(type)));
+    }
+    int GetType(int index) const {
+        if (index < 0 || index >= static_cast<int>(GetCount())) {
+            return 0;
+        }
+        return static_cast<int>(reinterpret_cast<std::intptr_t>(GetClientData(index)));
+    }
+
+    void OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const override {
+        if (item == wxNOT_FOUND) {
+            return;
+        }
+        const bool heading = GetType(item) == 0;
+        const bool selected = (flags & wxODCB_PAINTING_SELECTED) != 0 && !heading;
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)
+                                     : GetBackgroundColour()));
+        dc.DrawRectangle(rect);
+        dc.SetTextForeground(heading    ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT)
+                             : selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                                        : GetForegroundColour());
+        const int indent = heading ? kHeadingIndent : kEntryIndent;
+        dc.DrawText(GetString(static_cast<unsigned>(item)), rect.x + indent,
+                    rect.y + (rect.height - dc.GetCharHeight()) / 2);
+    }
+    wxCoord OnMeasureItem(size_t) const override { return kItemHeight; }
+
+private:
+    static constexpr int kHeadingIndent = 1;
+    static constexpr int kEntryIndent = 6;
+    static constexpr int kItemHeight = 18;
+};
+
+namespace {
+
+constexpr int kFirstSourceButton = 3000;
+constexpr int kLastSourceButton = 3010;
+constexpr int kRotationMask = 3;
+constexpr int kMirrorBit = 4;
+constexpr int kInterlaceBit = 8;
+constexpr int kViewModeCount = 8;
+constexpr int kAspectScale = 1000;
+constexpr int kScreenPercentage = 1000;
+constexpr int kOtherPercentage = 10;
+constexpr int kMotionItem = 0;
+constexpr int kInactivityItem = 1;
+constexpr char kScreenDefaultRatio[] = "2";
+constexpr double kYellowShare = 0.8;
+
+const char* const kRotationRadios[] = {"IDC_ROTATE_0", "IDC_ROTATE_90", "IDC_ROTATE_180",
+                                       "IDC_ROTATE_270"};
+const char* const kRatioRadios[] = {"IDC_RATIO_1", "IDC_RATIO_2", "IDC_RATIO_3", "IDC_RATIO_4"};
+const char* const kUrlControls[] = {"IDC_ADDRESS", "IDC_GO",       "IDC_USER_LABEL",
+                                    "IDC_USER",    "IDC_PASSWORD", "IDC_PASSWORD_LABEL"};
+constexpr UINT kViewModeNames[] = {IDS_VIEW_MODE_IMAGE,          IDS_VIEW_MODE_MASK,
+                                   IDS_VIEW_MODE_MASKED_IMAGE,   IDS_VIEW_MODE_CHANGES,
+                                   IDS_VIEW_MODE_MASKED_CHANGES, IDS_VIEW_MODE_IMAGE_AND_CHANGES,
+                                   IDS_VIEW_MODE_EDGES,          IDS_VIEW_MODE_EDGE_OF_CHANGES};
+
+wxString Text(UINT id) {
+    return wxString::FromUTF8(qm::LoadString(id));
+}
+
+template <typename Control> Control* Find(wxWindow* page, const char* name) {
+    return dynamic_cast<Control*>(page->FindWindow(XRCID(name)));
+}
+
+bool IsChecked(wxWindow* page, const char* name) {
+    auto* radio = Find<wxRadioButton>(page, name);
+    return radio && radio->GetValue();
+}
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(CPropSens, CPropertyPage)
+    EVT_USER_MESSAGE(UM_MOTIONVALUES, CPropSens::OnMotionValues)
+        EVT_USER_MESSAGE(UM_NEWIMAGE, CPropSens::OnNewImage)
+            EVT_USER_MESSAGE(UM_CHECKITEMCHANGED, CPropSens::OnCheckItemChanged) wxEND_EVENT_TABLE()
+
+                CPropSens::CPropSens()
+    : CPropertyPage(Text(IDS_TAB_MOTION_DETECTION), "IDD_PROP_SENS") {
+    SetHasHelp(true);
+}
+
+CPropSens::~CPropSens() {
+    m_messages.Release();
+    if (m_captureWnd) {
+        m_captureWnd->Stop(FALSE);
+    }
+}
+
+CCaptureSettings& CPropSens::Settings() const {
+    return *CPropSheet::GetSheetSettings(const_cast<CPropSens*>(this));
+}
+
+void CPropSens::FindControls() {
+    m_format = Find<wxStaticText>(this, "IDC_FORMAT");
+    m_info = Find<wxStaticText>(this, "IDC_SOURCE_INFO");
+    m_address = Find<wxTextCtrl>(this, "IDC_ADDRESS");
+    m_user = Find<wxTextCtrl>(this, "IDC_USER");
+    m_password = Find<wxTextCtrl>(this, "IDC_PASSWORD");
+    m_inputCombo = Find<wxChoice>(this, "IDC_INPUT");
+    m_sourceButtons = FindWindow(XRCID("IDC_SOURCE_BUTTONS"));
+    m_mirrored = Find<wxCheckBox>(this, "IDC_MIRRORED");
+    m_interlace = Find<wxToggleButton>(this, "IDC_INTERLACE");
+    m_overlay = Find<wxToggleButton>(this, "IDC_OVERLAY");
+    m_level = Find<wxStaticText>(this, "IDC_LEVEL");
+    m_average = Find<wxStaticText>(this, "IDC_AVERAGE");
+    m_fixed = Find<wxRadioButton>(this, "IDC_FIXED");
+    m_dynamic = Find<wxRadioButton>(this, "IDC_DYNAMIC");
+    m_fixedValue = Find<wxTextCtrl>(this, "IDC_FIXED_VALUE");
+    m_dynamicValue = Find<wxTextCtrl>(this, "IDC_DYNAMIC_VALUE");
+    m_compare = Find<wxTextCtrl>(this, "IDC_COMPARE");
+    m_row1Label = Find<wxStaticText>(this, "IDC_ROW1_LABEL");
+    m_row1Value = Find<wxTextCtrl>(this, "IDC_ROW1_VALUE");
+    m_row1Tail = Find<wxStaticText>(this, "IDC_ROW1_TAIL");
+    m_row2Label = Find<wxStaticText>(this, "IDC_ROW2_LABEL");
+    m_row2Value = Find<wxTextCtrl>(this, "IDC_ROW2_VALUE");
+    m_viewModeName = Find<wxStaticText>(this, "IDC_VIEW_MODE");
+    m_levelBar = FindWindow(XRCID("IDC_LEVEL_BAR"));
+    m_preview = FindWindow(XRCID("IDC_PREVIEW"));
+    m_useMask = Find<wxCheckBox>(this, "IDC_USE_MASK");
+    m_maskButton = Find<wxButton>(this, "IDC_MASK");
+
+    wxWindow* content = m_preview->GetParent();
+    m_sourceCombo = new CSourceCombo(content, XRCID("IDC_SOURCE"));
+    wxXmlResource::Get()->AttachUnknownControl("IDC_SOURCE", m_sourceCombo, content);
+    m_detectionCombo = new CCheckItemCombo(content, XRCID("IDC_DETECTION"));
+    wxXmlResource::Get()->AttachUnknownControl("IDC_DETECTION", m_detectionCombo, content);
+}
+
+void CPropSens::BindControls() {
+    m_sourceCombo->Bind(wxEVT_COMBOBOX, &CPropSens::OnSourceList, this);
+    m_inputCombo->Bind(wxEVT_CHOICE, &CPropSens::OnInputList, this);
+    m_detectionCombo->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnSelChangeDetection(); });
+    for (const char* name : kRotationRadios) {
+        Bind(wxEVT_RADIOBUTTON, &CPropSens::OnRotation, this, XRCID(name));
+    }
+    m_mirrored->Bind(wxEVT_CHECKBOX, &CPropSens::OnRotation, this);
+    for (const char* name : kRatioRadios) {
+        Bind(wxEVT_RADIOBUTTON, &CPropSens::OnRatio, this, XRCID(name));
+    }
+    m_overlay->Bind(wxEVT_TOGGLEBUTTON, &CPropSens::OnOverlay, this);
+    auto* spin = Find<wxSpinButton>(this, "IDC_VIEW_SPIN");
+    spin->SetRange(-1, 1);
+    spin->SetValue(0);
+    spin->Bind(wxEVT_SPIN_UP, &CPropSens::OnViewSpin, this);
+    spin->Bind(wxEVT_SPIN_DOWN, &CPropSens::OnViewSpin, this);
+    m_fixedValue->Bind(wxEVT_TEXT, &CPropSens::OnFixedValueChanged, this);
+    m_user->Bind(wxEVT_TEXT, &CPropSens::OnLoginChanged, this);
+    m_password->Bind(wxEVT_TEXT, &CPropSens::OnLoginChanged, this);
+    auto changed = [this](wxCommandEvent&) { OnSettingChanged(); };
+    for (wxTextCtrl* edit : {m_dynamicValue, m_compare, m_row1Value, m_row2Value}) {
+        edit->Bind(wxEVT_TEXT, changed);
+    }
+    m_fixed->Bind(wxEVT_RADIOBUTTON, changed);
+    m_dynamic->Bind(wxEVT_RADIOBUTTON, changed);
+    m_useMask->Bind(wxEVT_CHECKBOX, changed);
+    m_interlace->Bind(wxEVT_TOGGLEBUTTON, changed);
+    Bind(wxEVT_BUTTON, changed, XRCID("IDC_GO"));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnMask(); }, XRCID("IDC_MASK"));
+    Bind(wxEVT_BUTTON, &CPropSens::OnSourceButton, this, kFirstSourceButton, kLastSourceButton);
+    m_preview->Bind(wxEVT_PAINT, &CPropSens::OnPaintPreview, this);
+    m_levelBar->Bind(wxEVT_PAINT, &CPropSens::OnPaintLevelBar, this);
+}
+
+bool CPropSens::OnInitDialog() {
+    FindControls();
+    m_initializing = true;
+    CCaptureSettings& settings = Settings();
+    CQuillmereDoc* doc = CPropSheet::FromPage(this)->GetDocument();
+    {
+        auto lock = doc->LockSettings();
+        settings.m_liveSettingsWnd = GetSafeHwnd();
+    }
+    Find<wxRadioButton>(this, kRotationRadios[settings.m_rotateMirror & kRotationMask])
+        ->SetValue(true);
+    m_mirrored->SetValue((settings.m_rotateMirror & kMirrorBit) != 0);
+    m_interlace->SetValue((settings.m_rotateMirror & kInterlaceBit) != 0);
+    ShowRatioRadios();
+    m_compare->ChangeValue(FormatDuration(settings.m_motionCheckPeriod, true));
+    m_address->ChangeValue(Text(IDS_ADDRESS_HINT));
+
+    m_detectionCombo->AddString(Text(IDS_ENABLE_MOTION_DETECTION), settings.m_motionDetection);
+    m_detectionCombo->AddString(Text(IDS_ENABLE_INACTIVITY_DETECTION), settings.m_inactivityOn);
+    m_detectionCombo->SetSelection(kMotionItem);
+
+    m_captureWnd = settings.m_pCaptureWnd;
+    if (m_captureWnd) {
+        m_captureWnd->SetConfig(&settings);
+        SelectSource(settings.m_deviceName, settings.m_sourceType);
+    }
+    FillSourceList();
+    ShowUrlControls();
+
+    m_useMask->SetValue(settings.m_useMask != FALSE);
+    m_maskButton->Enable(settings.m_useMask != FALSE);
+    UpdateOverlayButton();
+    m_user->ChangeValue(wxString::FromUTF8(settings.m_downloadUser));
+    m_password->ChangeValue(wxString::FromUTF8(settings.m_downloadPassword));
+    // Out of range gives mode 0; 8 and 9 are known to the capture window but have no name.
+    SetViewMode(settings.m_viewMode >= 0 && settings.m_viewMode <= 9 ? settings.m_viewMode : 0);
+    OnSelChangeDetection();
+    BindControls();
+    m_initializing = false;
+    if (settings.m_sourceType == 0 || settings.m_deviceName.empty()) {
+        CallAfter([this] { m_sourceCombo->Popup(); });
+    }
+    return true;
+}
+
+bool CPropSens::OnSetActive() {
+    if (m_captureWnd) {
+        m_captureWnd->Start();
+    }
+    CQuillmereDoc* doc = CPropSheet::FromPage(this)->GetDocument();
+    auto lock = doc->LockSettings();
+    Settings().m_liveSettingsWnd = GetSafeHwnd();
+    return true;
+}
+
+bool CPropSens::OnKillActive() {
+    if (m_captureWnd) {
+        m_captureWnd->Stop(FALSE);
+    }
+    return true;
+}
+
+bool CPropSens::OnApply() {
+    CPropSheet* sheet = CPropSheet::FromPage(this);
+    CQuillmereDoc* doc = sheet->GetDocument();
+    doc->SetModifiedFlag();
+    sheet->CommitCaptureSettings();
+    std::string user;
+    std::string password;
+    {
+        auto lock = doc->LockSettings();
+        user = doc->m_captureSettings.m_downloadUser;
+        password = doc->m_captureSettings.m_downloadPassword;
+    }
+    // A download starting from now on reads the new pair before the camera file is saved.
+    doc->m_iniFile.WriteString(qm::kCaptureDownloadUser.m_section, qm::kCaptureDownloadUser.m_key,
+                               user);
+    doc->m_iniFile.WriteString(qm::kCaptureDownloadPassword.m_section,
+                               qm::kCaptureDownloadPassword.m_key, ScramblePassword(password));
+    return CPropertyPage::OnApply();
+}
+
+void CPropSens::FillSourceList() {
+    const CCaptureSettings& settings = Settings();
+    m_sourceCombo->Clear();
+    int selected = wxNOT_FOUND;
+    auto addGroup = [&](UINT heading, const std::vector<std::string>& names, int type) {
+        if (names.empty()) {
+            return;
+        }
+        m_sourceCombo->AddEntry(Text(heading), 0);
+        for (const std::string& name : names) {
+            const int index = m_sourceCombo->AddEntry(wxString::FromUTF8(name), type);
+            if (settings.m_sourceType == type && settings.m_deviceName == name) {
+                selected = index;
+            }
+        }
+    };
+    std::vector<std::string> names;
+    CVfwSource::EnumDevices(names);
+    addGroup(IDS_HEADING_VFW, names, kVfwSourceType);
+    names.clear();
+    CDirectShowSource::EnumDevices(names, nullptr);
+    addGroup(IDS_HEADING_DIRECTSHOW, names, kDeviceSourceType);
+
+    m_sourceCombo->AddEntry(Text(IDS_HEADING_OTHER), 0);
+    names.clear();
+    CUrlSource::EnumDevices(names);
+    for (const std::string& name : names) {
+        const int index = m_sourceCombo->AddEntry(wxString::FromUTF8(name), kUrlSourceType);
+        if (settings.m_sourceType == kUrlSourceType) {
+            selected = index;
+            m_address->ChangeValue(wxString::FromUTF8(settings.m_deviceName));
+        }
+    }
+    names.clear();
+    CScreenSource::EnumDevices(names);
+    for (const std::string& name : names) {
+        const int index = m_sourceCombo->AddEntry(wxString::FromUTF8(name), kScreenSourceType);
+        if (settings.m_sourceType == kScreenSourceType) {
+            selected = index;
+        }
+    }
+    m_sourceCombo->SetSelection(selected);
+    m_lastSourceIndex = selected;
+}
+
+int CPropSens::GetSelectedSourceType() const {
+    return m_sourceCombo->GetType(m_sourceCombo->GetSelection());
+}
+
+void CPropSens::OnSourceList(wxCommandEvent&) {
+    // A heading is no source: the list goes back to the entry it showed, and nothing opens.
+    if (GetSelectedSourceType() == 0) {
+        m_sourceCombo->SetSelection(m_lastSourceIndex);
+        return;
+    }
+    m_lastSourceIndex = m_sourceCombo->GetSelection();
+    OnSelChangeSource();
+}
+
+void CPropSens::OnSelChangeSource() {
+    CCaptureSettings& settings = Settings();
+    const int type = GetSelectedSourceType();
+    std::string name = m_sourceCombo->GetString(static_cast<unsigned>(m_sourceCombo->GetSelection())).ToStdString(wxConvUTF8);
+    if (type == 0) {
+        return;
+    }
+    if (type != settings.m_sourceType) {
+        m_initializing = true;
+        const bool screen = type == kScreenSourceType;
+        m_dynamicValue->ChangeValue(std::to_string(screen ? kScreenPercentage : kOtherPercentage));
+        if (screen) {
+            settings.m_deviceName = kScreenDefaultRatio;
+        }
+        const bool slow = type == kUrlSourceType || screen;
+        settings.m_alarmLimit = slow ? 0 : 3;
+        settings.m_motionCheckPeriod = slow ? 2000 : 500;
+        m_compare->ChangeValue(FormatDuration(settings.m_motionCheckPeriod, true));
+        if (MotionItemSelected()) {
+            WriteNumberEdit(m_row1Value, settings.m_alarmLimit);
+        }
+        m_initializing = false;
+    }
+    ShowRatioRadios();
+    if (type == kScreenSourceType) {
+        Find<wxRadioButton>(this, kRatioRadios[1])->SetValue(true);
+    }
+    settings.m_input = -1;
+    settings.m_channel = -1;
+    if (type == kUrlSourceType) {
+        const wxString address = m_address->GetValue();
+        if (address != Text(IDS_ADDRESS_HINT) && !address.empty()) {
+            name = address.ToStdString(wxConvUTF8);
+        }
+    }
+    SelectSource(name, type);
+    ShowUrlControls();
+    m_preview->Refresh(true);
+    OnSettingChanged();
+}
+
+BOOL CPropSens::SelectSource(const std::string& name, int type) {
+    m_info->SetLabel(wxString());
+    m_format->SetLabel(wxString());
+    if (!m_captureWnd) {
+        return FALSE;
+    }
+    CCaptureSettings& settings = Settings();
+    if (name != settings.m_deviceName || type != settings.m_sourceType) {
+        m_captureWnd->Stop(TRUE);
+        if (!m_captureWnd->SetSource(name, type)) {
+            m_info->SetLabel(Text(IDS_CANNOT_OPEN_CAPTURE_DRIVER));
+            m_info->Wrap(m_info->GetSize().x);
+            return FALSE;
+        }
+    }
+    m_info->SetLabel(wxString::FromUTF8(m_captureWnd->GetSourceInfo()));
+    UpdateOverlayButton();
+    UpdateSourceControls();
+    return TRUE;
+}
+
+void CPropSens::UpdateSourceControls() {
+    m_sourceButtons->DestroyChildren();
+    std::vector<std::string> names;
+    std::vector<int> ids;
+    if (m_captureWnd) {
+        m_captureWnd->GetSettingsDialogs(names, ids);
+    }
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    for (size_t i = 0; i < names.size() && i < ids.size(); ++i) {
+        const int id = kFirstSourceButton + ids[i];
+        if (id > kLastSourceButton) {
+            continue;
+        }
+        sizer->Add(new wxButton(m_sourceButtons, id, wxString::FromUTF8(names[i])), 0,
+                   wxEXPAND | wxBOTTOM, 2);
+    }
+    m_sourceButtons->SetSizer(sizer);
+    m_inputCombo->Clear();
+    names.clear();
+    ids.clear();
+    if (m_captureWnd) {
+        m_captureWnd->GetInputs(names, ids);
+    }
+    for (size_t i = 0; i < names.size() && i < ids.size(); ++i) {
+        m_inputCombo->Append(wxString::FromUTF8(names[i]),
+                             reinterpret_cast<void*>(static_cast<std::intptr_t>(ids[i])));
+    }
+    m_inputCombo->Show(!names.empty());
+    const int input = Settings().m_input;
+    // An input beyond the list selects none.
+    m_inputCombo->SetSelection(
+        input >= 0 && input < static_cast<int>(m_inputCombo->GetCount()) ? input : wxNOT_FOUND);
+    Layout();
+    if (wxWindow* content = m_preview->GetParent()) {
+        content->Layout();
+    }
+}
+
+void CPropSens::OnSourceButton(wxCommandEvent& event) {
+    if (m_captureWnd) {
+        m_captureWnd->ShowSettingsDialog(event.GetId() - kFirstSourceButton);
+    }
+    OnSettingChanged();
+}
+
+void CPropSens::OnInputList(wxCommandEvent&) {
+    const int index = m_inputCombo->GetSelection();
+    if (index == wxNOT_FOUND || !m_captureWnd) {
+        return;
+    }
+    const int id = static_cast<int>(
+        reinterpret_cast<std::intptr_t>(m_inputCombo->GetClientData(static_cast<unsigned>(index))));
+    CCaptureSettings& settings = Settings();
+    if (m_captureWnd->SetInput(id)) {
+        settings.m_input = id;
+    }
+    settings.m_channel = -1;
+    OnSettingChanged();
+    UpdateSourceControls();
+}
+
+void CPropSens::OnRotation(wxCommandEvent&) {
+    if (m_initializing || !m_captureWnd) {
+        return;
+    }
+    CCaptureSettings& settings = Settings();
+    m_captureWnd->Stop(TRUE);
+    int rotation = 0;
+    for (int k = 0; k < static_cast<int>(std::size(kRotationRadios)); ++k) {
+        if (IsChecked(this, kRotationRadios[k])) {
+            rotation = k;
+        }
+    }
+    settings.m_rotateMirror = (settings.m_rotateMirror & ~(kRotationMask | kMirrorBit)) | rotation |
+                              (m_mirrored->GetValue() ? kMirrorBit : 0);
+    if (settings.m_overlay &&
+        !m_captureWnd->SetSource(settings.m_deviceName, settings.m_sourceType)) {
+        m_info->SetLabel(Text(IDS_CANNOT_OPEN_CAPTURE_DRIVER));
+        return;
+    }
+    OnSettingChanged();
+    m_preview->Refresh(true);
+}
+
+void CPropSens::OnRatio(wxCommandEvent& event) {
+    if (m_initializing || !m_captureWnd) {
+        return;
+    }
+    m_captureWnd->Stop(TRUE);
+    for (int k = 0; k < static_cast<int>(std::size(kRatioRadios)); ++k) {
+        if (event.GetId() == XRCID(kRatioRadios[k])) {
+            Settings().m_deviceName = std::to_string(k + 1);
+        }
+    }
+    OnSettingChanged();
+}
+
+void CPropSens::OnOverlay(wxCommandEvent&) {
+    if (m_captureWnd) {
+        m_captureWnd->SetPreview(!m_captureWnd->IsPreviewing());
+    }
+    OnSettingChanged();
+}
+
+void CPropSens::OnViewSpin(wxSpinEvent& event) {
+    // The up arrow steps to the next mode; the button stays in the middle of its range so both
+    // arrows always answer.
+    int mode = Settings().m_viewMode + (event.GetEventType() == wxEVT_SPIN_UP ? 1 : -1);
+    event.Veto();
+    if (mode < 0) {
+        mode = kViewModeCount - 1;
+    } else if (mode >= kViewModeCount) {
+        mode = 0;
+    }
+    SetViewMode(mode);
+    OnSettingChanged();
+}
+
+void CPropSens::OnFixedValueChanged(wxCommandEvent&) {
+    if (m_fixed->GetValue()) {
+        OnSettingChanged();
+    }
+}
+
+void CPropSens::OnLoginChanged(wxCommandEvent&) {
+    if (m_initializing) {
+        return;
+    }
+    SetModified();
+    CCaptureSettings& settings = Settings();
+    auto lock = CPropSheet::FromPage(this)->GetDocument()->LockSettings();
+    settings.m_downloadUser = m_user->GetValue().ToStdString(wxConvUTF8);
+    settings.m_downloadPassword = m_password->GetValue().ToStdString(wxConvUTF8);
+}
+
+LRESULT CPropSens::OnCheckItemChanged(WPARAM, LPARAM) {
+    OnSettingChanged();
+    return 0;
+}
+
+LRESULT CPropSens::OnMotionValues(WPARAM wParam, LPARAM) {
+    OnFrameProcessed(static_cast<DWORD>(wParam));
+    return 0;
+}
+
+LRESULT CPropSens::OnNewImage(WPARAM, LPARAM) {
+    return 0;
+}
+
+void CPropSens::OnFrameProcessed(DWORD level) {
+    ShowMotionValues(level);
+}
+
+bool CPropSens::MotionItemSelected() const {
+    return m_detectionCombo->GetSelection() != kInactivityItem;
+}
+
+void CPropSens::ShowRatioRadios() {
+    const CCaptureSettings& settings = Settings();
+    const bool screen = settings.m_sourceType == kScreenSourceType;
+    const int ratio = static_cast<int>(ParseIntegerText(settings.m_deviceName));
+    for (int k = 0; k < static_cast<int>(std::size(kRatioRadios)); ++k) {
+        auto* radio = Find<wxRadioButton>(this, kRatioRadios[k]);
+        radio->Show(screen);
+        if (screen && ratio == k + 1) {
+            radio->SetValue(true);
+        }
+    }
+}
+
+void CPropSens::ShowUrlControls() {
+    const bool url = Settings().m_sourceType == kUrlSourceType;
+    for (const char* name : kUrlControls) {
+        if (wxWindow* control = FindWindow(XRCID(name))) {
+            control->Show(url);
+        }
+    }
+    if (wxWindow* content = m_preview->GetParent()) {
+        content->Layout();
+    }
+}
+
+void CPropSens::UpdateOverlayButton() {
+    m_overlay->Enable(m_captureWnd && m_captureWnd->CanPreview());
+    m_overlay->SetValue(m_captureWnd && m_captureWnd->IsPreviewing());
+    m_overlay->SetLabel(wxString::FromUTF8(GetOverlayText()));
+}
+
+std::string CPropSens::GetOverlayText() const {
+    return qm::LoadString(Settings().m_sourceType == kDeviceSourceType ? IDS_DIRECTX_RENDERER
+                                                                       : IDS_MENU_OVERLAY);
+}
+
+void CPropSens::SetViewMode(int mode) {
+    m_viewModeName->SetLabel(mode >= 0 && mode < kViewModeCount ? Text(kViewModeNames[mode])
+                                                                : wxString());
+    if (m_captureWnd) {
+        m_captureWnd->SetDisplayMode(mode);
+    }
+    m_preview->Refresh(false);
+    Settings().m_viewMode = mode;
+}
+
+void CPropSens::EnableTriggerEdits() {
+    m_fixedValue->Enable(m_fixed->GetValue());
+    m_dynamicValue->Enable(!m_fixed->GetValue());
+}
+
+void CPropSens::OnSelChangeDetection() {
+    const bool wasInitializing = m_initializing;
+    m_initializing = true;
+    const CCaptureSettings& settings = Settings();
+    if (MotionItemSelected()) {
+        WriteNumberEdit(m_row1Value, settings.m_alarmLimit);
+        WriteNumberEdit(m_dynamicValue, settings.m_motionOffset);
+        WriteNumberEdit(m_fixedValue, settings.m_motionThreshold);
+        m_row2Value->ChangeValue(FormatDuration(settings.m_startDelay, false));
+        m_row1Label->SetLabel(Text(IDS_START_EVENT_IF));
+        m_row1Tail->SetLabel(Text(IDS_CONSECUTIVE_MOTIONS));
+        m_row2Label->SetLabel(Text(IDS_START_DELAY));
+        (settings.m_fixedThreshold ? m_fixed : m_dynamic)->SetValue(true);
+    } else {
+        m_row1Value->ChangeValue(
+            FormatDuration(static_cast<long>(settings.m_inactivityTime), false));
+        WriteNumberEdit(m_dynamicValue, settings.m_inactivityOffset);
+        WriteNumberEdit(m_fixedValue, settings.m_inactivityThreshold);
+        WriteNumberEdit(m_row2Value, settings.m_inactivityImagesKept);
+        m_row1Label->SetLabel(Text(IDS_SAVE_IMAGE_IF));
+        m_row1Tail->SetLabel(Text(IDS_NO_MOTION_DETECTED));
+        m_row2Label->SetLabel(Text(IDS_KEEP_INACTIVITY_IMAGES));
+        (settings.m_inactivityFixedThreshold ? m_fixed : m_dynamic)->SetValue(true);
+    }
+    EnableTriggerEdits();
+    if (wxWindow* content = m_preview->GetParent()) {
+        content->Layout();
+    }
+    m_levelBar->Refresh();
+    m_initializing = wasInitializing;
+}
+
+void CPropSens::ReadControls() {
+    CCaptureSettings& settings = Settings();
+    settings.m_motionCheckPeriod =
+        static_cast<int>(ParseDuration(m_compare->GetValue().ToStdString(wxConvUTF8), true));
+    m_compare->ChangeValue(FormatDuration(settings.m_motionCheckPeriod, true));
+    if (settings.m_sourceType == kUrlSourceType) {
+        settings.m_deviceName = m_address->GetValue().ToStdString(wxConvUTF8);
+    }
+    settings.m_rotateMirror =
+        (settings.m_rotateMirror & ~kInterlaceBit) | (m_interlace->GetValue() ? kInterlaceBit : 0);
+    if (MotionItemSelected()) {
+        settings.m_alarmLimit = ReadFieldEdit(m_row1Value, qm::kCaptureAlarmLimit);
+        settings.m_motionOffset = ReadFieldEdit(m_dynamicValue, qm::kCaptureMotionOffset);
+        settings.m_motionThreshold = ReadFieldEdit(m_fixedValue, qm::kCaptureMotionThreshold);
+        settings.m_fixedThreshold = m_fixed->GetValue();
+        settings.m_startDelay = static_cast<int>(
+            std::clamp<long>(ParseDuration(m_row2Value->GetValue().ToStdString(wxConvUTF8), false),
+                             static_cast<long>(qm::kCaptureStartDelay.m_min),
+                             static_cast<long>(qm::kCaptureStartDelay.m_max)));
+    } else {
+        settings.m_inactivityTime = static_cast<DWORD>(std::max<long>(
+            0, ParseDuration(m_row1Value->GetValue().ToStdString(wxConvUTF8), false)));
+        settings.m_inactivityOffset = ReadFieldEdit(m_dynamicValue, qm::kCaptureInactivityOffset);
+        settings.m_inactivityThreshold =
+            ReadFieldEdit(m_fixedValue, qm::kCaptureInactivityThreshold);
+        settings.m_inactivityFixedThreshold = m_fixed->GetValue();
+        settings.m_inactivityImagesKept =
+            ReadFieldEdit(m_row2Value, qm::kCaptureInactivityImagesKept);
+    }
+    EnableTriggerEdits();
+}
+
+void CPropSens::OnSettingChanged() {
+    if (m_initializing || !m_captureWnd) {
+        return;
+    }
+    m_captureWnd->Stop(TRUE);
+    CCaptureSettings& settings = Settings();
+    {
+        auto lock = CPropSheet::FromPage(this)->GetDocument()->LockSettings();
+        ReadControls();
+        settings.m_useMask = m_useMask->GetValue();
+        settings.m_motionDetection = m_detectionCombo->GetItemData(kMotionItem) ? TRUE : FALSE;
+        settings.m_inactivityOn = m_detectionCombo->GetItemData(kInactivityItem) ? TRUE : FALSE;
+    }
+    UpdateOverlayButton();
+    m_maskButton->Enable(m_useMask->GetValue());
+    m_captureWnd->Start();
+    SetModified();
+}
+
+void CPropSens::ShowMotionValues(DWORD level) {
+    if (!m_captureWnd) {
+        return;
+    }
+    m_lastLevel = level;
+    m_level->SetLabel(std::to_string(level));
+    m_average->SetLabel(std::to_string(m_captureWnd->GetMotionAverage()));
+    const CCaptureSettings& settings = Settings();
+    if (!m_fixed->GetValue()) {
+        const bool motion = MotionItemSelected();
+        if (motion && settings.m_motionDetection) {
+            WriteNumberEdit(m_fixedValue, settings.m_motionThreshold);
+        } else if (!motion && settings.m_inactivityOn) {
+            WriteNumberEdit(m_fixedValue, settings.m_inactivityThreshold);
+        }
+    }
+    m_levelBar->Refresh(false);
+    const int width = m_captureWnd->GetImageWidth();
+    const int height = m_captureWnd->GetImageHeight();
+    const int depth = m_captureWnd->GetImageBitCount();
+    if (width && height && depth) {
+        m_format->SetLabel(qm::FormatString(IDS_SOURCE_FORMAT, width, height, depth));
+    }
+    m_preview->Refresh(false);
+}
+
+void CPropSens::OnPaintLevelBar(wxPaintEvent&) {
+    wxPaintDC dc(m_levelBar);
+    const CCaptureSettings& settings = Settings();
+    const bool motion = MotionItemSelected();
+    const bool enabled = motion ? settings.m_motionDetection : settings.m_inactivityOn;
+    const double threshold = motion ? settings.m_motionThreshold : settings.m_inactivityThreshold;
+    wxColour colour(0x80, 0x80, 0x80);
+    if (enabled) {
+        colour = wxColour(m_lastLevel > kYellowShare * threshold ? 255 : 0,
+                          threshold >= m_lastLevel ? 255 : 0, 0);
+    }
+    dc.SetBrush(wxBrush(colour));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(wxPoint(0, 0), m_levelBar->GetClientSize());
+}
+
+void CPropSens::OnPaintPreview(wxPaintEvent&) {
+    wxPaintDC dc(m_preview);
+    const wxSize area = m_preview->GetClientSize();
+    const CImage* frame = m_captureWnd ? m_captureWnd->GetCurrentImage() : nullptr;
+    const CImage* shown = m_captureWnd ? m_captureWnd->GetShownImage() : nullptr;
+    if (!frame || !shown || frame->GetWidth() <= 0 || frame->GetHeight() <= 0) {
+        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+        dc.Clear();
+        return;
+    }
+    const int aspect = frame->GetWidth() * kAspectScale / frame->GetHeight();
+    if (aspect != m_aspect) {
+        m_aspect = aspect;
+        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+        dc.Clear();
+    }
+    int width = area.x;
+    int height = width * kAspectScale / aspect;
+    if (height > area.y) {
+        height = area.y;
+        width = height * aspect / kAspectScale;
+    }
+    shown->Stretch(&dc, (area.x - width) / 2, (area.y - height) / 2, width, height, 0, 0,
+                   shown->GetWidth(), shown->GetHeight());
+}
+
+void CPropSens::OnMask() {
+    CPropSheet* sheet = CPropSheet::FromPage(this);
+    CQuillmereDoc* doc = sheet->GetDocument();
+    auto mask = CImageMaskDlg::MakeWorkingMask(doc->GetMask());
+    {
+        CImageMaskDlg dialog(nullptr, &Settings(), std::move(mask));
+        if (dialog.ShowModal() == wxID_OK) {
+            doc->SetMask(dialog.TakeMask());
+            doc->SetModifiedFlag();
+        }
+    }
+    if (m_captureWnd) {
+        m_captureWnd->SetLearnMask(FALSE);
+    }
+}

@@ -1,0 +1,111 @@
+#include "settings/gui/prop_sheet.h"
+
+#include "engine/gui/capture_wnd.h"
+#include "engine/image_entry.h"
+#include "engine/quillmere_doc.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "settings/gui/placeholder_page.h"
+#include "settings/gui/prop_save_image.h"
+#include "settings/gui/prop_sens.h"
+#include "settings/manual_page.h"
+
+#include <cstdio>
+#include <iterator>
+
+namespace {
+
+// In page order.
+constexpr const char* kManualPages[] = {"Motiond.htm", "switch.htm",  "SaveI.htm", "avi.htm",
+                                        "SndProg.htm", "MailMsg.htm", "HTML.htm",  "Timing.htm"};
+constexpr char kManualIndexPage[] = "qlm.htm";
+
+} // namespace
+
+CPropSheet::CPropSheet(CQuillmereDoc* doc, UINT captionId, wxWindow* parent, int firstPage)
+    : CPropertySheet(parent, wxString::FromUTF8(qm::LoadString(captionId)), firstPage),
+      m_pDoc(doc) {
+    AddPages();
+}
+
+CPropSheet::~CPropSheet() {
+    // The pages stop the camera window on the copy, which must still be there.
+    DestroyPages();
+    DeleteTestImage();
+}
+
+void CPropSheet::AddPages() {
+    m_pDoc->CopyCaptureSettings(m_pDoc->m_captureSettings, m_captureSettings);
+    AddPage(m_pPropSens = new CPropSens());
+    AddPage(new CPlaceholderPage(IDS_TAB_EXTERNAL_SWITCHES));
+    AddPage(m_pPropSaveImage = new CPropSaveImage());
+    AddPage(new CPlaceholderPage(IDS_TAB_AVI));
+    AddPage(new CPlaceholderPage(IDS_TAB_SOUND_PROGRAM));
+    AddPage(new CPlaceholderPage(IDS_TAB_MESSAGE_MAIL));
+    AddPage(new CPlaceholderPage(IDS_TAB_HTML_UPLOAD));
+    AddPage(new CPlaceholderPage(IDS_TAB_ACTIVITY_TIMING));
+}
+
+CPropSheet* CPropSheet::FromPage(wxWindow* page) {
+    for (wxWindow* window = page; window; window = window->GetParent()) {
+        if (auto* sheet = dynamic_cast<CPropSheet*>(window)) {
+            return sheet;
+        }
+    }
+    return nullptr;
+}
+
+CCaptureSettings* CPropSheet::GetSheetSettings(wxWindow* page) {
+    CPropSheet* sheet = FromPage(page);
+    return sheet ? &sheet->m_captureSettings : nullptr;
+}
+
+void CPropSheet::CommitCaptureSettings() {
+    m_pDoc->CopyCaptureSettings(m_captureSettings, m_pDoc->m_captureSettings);
+    auto lock = m_pDoc->LockSettings();
+    m_pDoc->m_captureSettings.m_liveSettingsWnd = nullptr;
+}
+
+// The file is deleted by the path it was written to: the image folder may have been changed
+// and applied since, and the path recomputed from it would miss the file.
+void CPropSheet::DeleteTestImage() {
+    if (!m_testImagePath.empty()) {
+        std::remove(m_testImagePath.c_str());
+        m_testImagePath.clear();
+    }
+    m_pTestImage.reset();
+}
+
+BOOL CPropSheet::MakeTestImage() {
+    DeleteTestImage();
+    CCaptureWnd* capture = m_captureSettings.m_pCaptureWnd;
+    if (!capture) {
+        return FALSE;
+    }
+    m_pTestImage.reset(capture->NewImageEntry(EVT_TEMPORARY, 0));
+    if (!m_pTestImage) {
+        return FALSE;
+    }
+    int format = 0;
+    {
+        auto lock = m_pDoc->LockSettings();
+        format = m_pDoc->m_eventSettings.m_imageType;
+    }
+    m_pTestImage->ApplyOverlay();
+    const BOOL saved = m_pTestImage->Save(format);
+    if (saved) {
+        m_testImagePath = m_pTestImage->GetFullPath();
+    }
+    return saved;
+}
+
+const char* CPropSheet::GetManualPage(int pageIndex) {
+    if (pageIndex < 0 || pageIndex >= static_cast<int>(std::size(kManualPages))) {
+        return kManualIndexPage;
+    }
+    return kManualPages[pageIndex];
+}
+
+void CPropSheet::ShowHelp() {
+    OpenManualPage(GetManualPage(GetActiveIndex()));
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/dispatch_wait.h"
+#include "platform/gui/message_event.h"
+#include "shell/create_avi_job.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include <wx/dialog.h>
+
+class CAviWriter;
+class wxButton;
+class wxGauge;
+class wxStaticText;
+class wxTextCtrl;
+
+// Turns chosen pictures into a video, one picture per frame, written on a worker thread while
+// the dialog shows the progress. A complete file is opened with its program when the dialog
+// closes; a stopped run keeps the frames written so far and opens nothing.
+class CCreateAviDlg : public wxDialog {
+public:
+    using WriterFactory =
+        std::function<std::unique_ptr<CAviWriter>(const std::string& fileName, wxWindow* owner,
+                                                  UINT frameRate, int width, int height, BOOL ask)>;
+    // Tests write through writers of their own.
+    static void SetWriterFactory(WriterFactory factory);
+
+    CCreateAviDlg(wxWindow* parent, std::vector<std::string> imagePaths, int frameRate);
+    ~CCreateAviDlg() override;
+
+    // Asks for the target file unless one is set, then shows the dialog; wxID_CANCEL at once
+    // with no pictures, no file or a writer that failed. Closing opens a complete file.
+    int Run();
+    void SetTargetPath(const std::string& path) { m_targetPath = path; }
+    const std::string& GetTargetPath() const { return m_targetPath; }
+    int GetFrameRate() const { return m_frameRate; }
+    std::string GetStatusText() const;
+    bool IsStartEnabled() const;
+
+    void OnOK();
+    void OnChangeCompressor();
+    virtual LRESULT OnCreateAviStatus(WPARAM wParam, LPARAM lParam);
+
+private:
+    bool CreateWriter(bool ask);
+    void EnableControls(bool enable);
+    // Stops and joins the worker, closes the file and opens it when the run was complete.
+    void OnDestroy();
+
+    qm::gui::WindowMessageTarget m_messages{*this};
+    bool m_frameRateChanged = false;
+    std::string m_targetPath;
+    int m_frameRate;
+    std::unique_ptr<CAviWriter> m_writer;
+    CCreateAviJob m_job;
+    qm::WorkerThread m_worker;
+    bool m_started = false;
+    bool m_destroyed = false;
+
+    wxTextCtrl* m_frameRateEdit = nullptr;
+    wxStaticText* m_compressor = nullptr;
+    wxButton* m_change = nullptr;
+    wxStaticText* m_status = nullptr;
+    wxGauge* m_progress = nullptr;
+    wxButton* m_start = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <wx/window.h>
+
+class wxDC;
+
+// A button its owner draws, as the dialogs' link buttons are: the owner paints it (on its own
+// background, with the focus known) and a click or the space key sends wxEVT_BUTTON with the
+// button's id to the parent.
+class CLinkButton : public wxWindow {
+public:
+    using DrawItem = std::function<void(wxDC& dc, const wxRect& rect, bool focused)>;
+
+    CLinkButton(wxWindow* parent, int id, const wxSize& size, DrawItem draw);
+
+    bool AcceptsFocus() const override { return true; }
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void Click();
+
+    DrawItem m_draw;
+};

@@ -1,0 +1,134 @@
+#include "platform/gui/keyboard_locks.h"
+#include "platform/string_table.h"
+#include "shell/gui/main_frame.h"
+#include "shell/gui/main_menus.h"
+#include "shell/gui/shell_ids.h"
+
+#include <vector>
+#include <wx/accel.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+
+namespace {
+
+constexpr int kCapsPane = 2;
+constexpr int kNumPane = 3;
+constexpr int kScrollPane = 4;
+
+struct Key {
+    int flags;
+    int keyCode;
+    int command; // a class library id, or a command's menu alias
+};
+
+// The frame's keys. Those that type a character or move a caret are the frame's here and not
+// its menus', so the address box can take them back while it has the focus.
+const Key kFrameKeys[] = {
+    {wxACCEL_CTRL, 'A', MenuIdOf(ID_EDIT_SELECT_ALL)},
+    {wxACCEL_CTRL, 'C', MenuIdOf(ID_EDIT_COPY)},
+    {wxACCEL_CTRL, WXK_INSERT, MenuIdOf(ID_EDIT_COPY)},
+    {wxACCEL_CTRL, 'N', wxID_NEW},
+    {wxACCEL_CTRL, 'O', wxID_OPEN},
+    {wxACCEL_CTRL, 'P', MenuIdOf(ID_FILE_PRINT)},
+    {wxACCEL_CTRL, 'S', wxID_SAVE},
+    {wxACCEL_NORMAL, 'V', MenuIdOf(ID_CHANGE_VIEW)},
+    {wxACCEL_CTRL, 'V', wxID_PASTE},
+    {wxACCEL_SHIFT, WXK_INSERT, wxID_PASTE},
+    {wxACCEL_CTRL, 'X', wxID_CUT},
+    {wxACCEL_SHIFT, WXK_DELETE, wxID_CUT},
+    {wxACCEL_CTRL, 'Z', wxID_UNDO},
+    {wxACCEL_ALT, WXK_BACK, wxID_UNDO},
+    {wxACCEL_NORMAL, WXK_DELETE, MenuIdOf(ID_EDIT_DELETE)},
+    {wxACCEL_NORMAL, WXK_F1, wxID_HELP},
+    {wxACCEL_NORMAL, WXK_F2, MenuIdOf(ID_START_SUPERVISION)},
+    {wxACCEL_CTRL, WXK_F2, MenuIdOf(ID_START_ALL)},
+    {wxACCEL_NORMAL, WXK_F3, MenuIdOf(ID_MONITOR_STOP)},
+    {wxACCEL_CTRL, WXK_F3, MenuIdOf(ID_STOP_ALL)},
+    {wxACCEL_NORMAL, WXK_F4, MenuIdOf(ID_SAVE_IMAGE)},
+    {wxACCEL_NORMAL, WXK_F5, MenuIdOf(ID_HTML_REFRESH)},
+    {wxACCEL_NORMAL, WXK_F6, MenuIdOf(ID_NEXT_PANE)},
+    {wxACCEL_SHIFT, WXK_F6, MenuIdOf(ID_PREV_PANE)},
+    {wxACCEL_NORMAL, WXK_F9, MenuIdOf(ID_PLAYBACK_PLAY)},
+    {wxACCEL_NORMAL, WXK_F10, MenuIdOf(ID_PLAYBACK_STOP)},
+    {wxACCEL_NORMAL, WXK_LEFT, MenuIdOf(ID_PLAYBACK_PREVIOUS)},
+    {wxACCEL_CTRL, WXK_LEFT, MenuIdOf(ID_PLAYBACK_FIRST)},
+    {wxACCEL_NORMAL, WXK_RIGHT, MenuIdOf(ID_PLAYBACK_NEXT)},
+    {wxACCEL_CTRL, WXK_RIGHT, MenuIdOf(ID_PLAYBACK_LATEST)},
+    {wxACCEL_NORMAL, WXK_RETURN, MenuIdOf(ID_LIST_VIEW)},
+    {wxACCEL_CTRL, WXK_RETURN, MenuIdOf(ID_FILE_OPEN_SELECTED)},
+};
+
+} // namespace
+
+void CMainFrame::InstallFrameAccelerators() {
+    std::vector<wxAcceleratorEntry> entries;
+    for (const Key& key : kFrameKeys) {
+        entries.emplace_back(key.flags, key.keyCode, key.command);
+    }
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+}
+
+void CMainFrame::UpdateKeyIndicators() {
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar) {
+        return;
+    }
+    qm::gui::KeyboardLocks locks;
+    qm::gui::ReadKeyboardLocks(locks);
+    const struct {
+        int pane;
+        bool on;
+        UINT text;
+    } indicators[] = {{kCapsPane, locks.caps, IDS_INDICATOR_CAPS},
+                      {kNumPane, locks.num, IDS_INDICATOR_NUM},
+                      {kScrollPane, locks.scroll, IDS_INDICATOR_SCRL}};
+    for (const auto& indicator : indicators) {
+        const wxString text =
+            indicator.on ? wxString::FromUTF8(qm::LoadString(indicator.text)) : wxString();
+        if (bar->GetStatusText(indicator.pane) != text) {
+            bar->SetStatusText(text, indicator.pane);
+        }
+    }
+}
+
+void CMainFrame::SetViewMenu(int view) {
+    wxMDIChildFrame* child = GetActiveChild();
+    wxMenuBar* bar = child ? child->GetMenuBar() : GetMenuBar();
+    if (!bar) {
+        return;
+    }
+    // The view popup follows the "Supervision" popup, the first whose first item saves a picture.
+    size_t position = 0;
+    for (size_t i = 2; i + 1 < bar->GetMenuCount() && position == 0; ++i) {
+        const wxMenuItemList& items = bar->GetMenu(i)->GetMenuItems();
+        if (!items.empty() && items.front()->GetId() == MenuIdOf(ID_SAVE_IMAGE)) {
+            position = i + 1;
+        }
+    }
+    if (position == 0) {
+        return;
+    }
+    const bool mainBarShown = m_aui.GetPane(m_mainToolBar).IsShown();
+    wxAuiPaneInfo& address = m_aui.GetPane(m_addressToolBar);
+    wxAuiPaneInfo& chart = m_aui.GetPane(m_timeToolBar);
+    switch (view) {
+    case 1:
+        address.Hide();
+        chart.Show(mainBarShown);
+        DockControlBarLeftOf(m_addressToolBar, m_mainToolBar);
+        break;
+    case 2:
+        address.Show(mainBarShown);
+        chart.Hide();
+        DockControlBarLeftOf(m_timeToolBar, m_mainToolBar);
+        break;
+    default:
+        address.Hide();
+        chart.Hide();
+        break;
+    }
+    m_aui.Update();
+    std::string title;
+    wxMenu* popup = MakeViewPopup(view, title);
+    delete bar->Replace(position, popup, wxString::FromUTF8(title));
+}

@@ -1,0 +1,309 @@
+#include "shell/gui/playback_dlg.h"
+
+#include "engine/quillmere_doc.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "platform/string_table.h"
+#include "shell/gui/main_frame.h"
+#include "shell/gui/pane_buttons.h"
+#include "shell/gui/pane_float.h"
+#include "shell/gui/picture_ctrl.h"
+#include "shell/gui/shell_ids.h"
+
+#include <algorithm>
+#include <wx/aui/framemanager.h>
+#include <wx/menu.h>
+#include <wx/slider.h>
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CPlaybackDlg, wxPanel)
+    EVT_USER_MESSAGE(WM_COMMAND, CPlaybackDlg::OnCommandMessage)
+    EVT_MENU_RANGE(ID_PLAYBACK_STOP, ID_PLAYBACK_PLAY, CPlaybackDlg::OnCommand)
+    EVT_MENU(MenuIdOf(ID_DETACH_WINDOW), CPlaybackDlg::OnContextCommand)
+    EVT_MENU(MenuIdOf(ID_ALWAYS_ON_TOP), CPlaybackDlg::OnContextCommand)
+    EVT_MENU(MenuIdOf(ID_SIZE_FULL), CPlaybackDlg::OnContextCommand)
+    EVT_MENU(MenuIdOf(ID_SIZE_HALF), CPlaybackDlg::OnContextCommand)
+    EVT_MENU(MenuIdOf(ID_FULL_SCREEN), CPlaybackDlg::OnContextCommand)
+    EVT_SIZE(CPlaybackDlg::OnSize)
+    EVT_RIGHT_DOWN(CPlaybackDlg::OnRightDown)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    namespace {
+
+    constexpr int kButtonRowHeight = 25;
+    constexpr int kButtonTopGap = 3;
+    constexpr int kButtonHeight = 22;
+    constexpr int kButtonGap = 3;
+    constexpr double kEmptyAspect = 1.0;
+    const char* const kViewRateValue = "ViewRate";
+
+    long ReadViewRate() {
+        DWORD rate = CSlideShow::kDefaultViewRate;
+        CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadDword(kViewRateValue, rate);
+        // A negative number is stored as a large one.
+        return static_cast<long>(static_cast<std::int32_t>(rate));
+    }
+
+} // namespace
+
+CPlaybackDlg::CPlaybackDlg(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
+    m_picture = new CPictureCtrl(this, kPictureId);
+    m_show = std::make_unique<CSlideShow>(m_messages.GetSafeHwnd(),
+                                          [picture = m_picture] { return picture->IsPlaying(); });
+    m_navigation = new CPaneButtons(
+        this, {{static_cast<int>(ID_PLAYBACK_FIRST), CPaneButtons::Glyph::First, false},
+               {static_cast<int>(ID_PLAYBACK_PREVIOUS), CPaneButtons::Glyph::Previous, false},
+               {static_cast<int>(ID_PLAYBACK_NEXT), CPaneButtons::Glyph::Next, false},
+               {static_cast<int>(ID_PLAYBACK_LATEST), CPaneButtons::Glyph::Last, false}});
+    // Stop acts on the press, so a slide show stops at once.
+    m_playButtons = new CPaneButtons(
+        this, {{static_cast<int>(ID_PLAYBACK_STOP), CPaneButtons::Glyph::Stop, true},
+               {static_cast<int>(ID_PLAYBACK_PLAY), CPaneButtons::Glyph::Play, false}});
+    m_navigation->SetPosition({0, 0});
+    m_playButtons->SetPosition({m_navigation->GetSize().x + kButtonGap, 0});
+    for (CPaneButtons* buttons : {m_navigation, m_playButtons}) {
+        buttons->SetLitTest([this](int id) { return m_show->IsLatched(static_cast<UINT>(id)); });
+        buttons->SetHoverHandler([this](int id) { OnHover(id); });
+    }
+    m_show->SetViewRate(ReadViewRate());
+    m_rateSlider =
+        new wxSlider(this, kRateSliderId, CSlideShow::kMaxViewRate - m_show->GetViewRate(), 0,
+                     CSlideShow::kMaxViewRate, {0, 0}, m_navigation->GetSize());
+    m_rateSlider->Hide();
+    m_rateSlider->Bind(wxEVT_SCROLL_THUMBRELEASE, [this](wxScrollEvent&) { OnRateReleased(); });
+    m_rateSlider->Bind(wxEVT_SCROLL_CHANGED, [this](wxScrollEvent&) { OnRateReleased(); });
+    m_picture->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) { OnRightDown(event); });
+    // A new camera window follows the newest picture.
+    SetButtonState(ID_PLAYBACK_LATEST);
+}
+
+CPlaybackDlg::~CPlaybackDlg() {
+    ReleaseCamera();
+    m_messages.Release();
+}
+
+void CPlaybackDlg::SetDocument(CQuillmereDoc* doc) {
+    if (m_document) {
+        m_document->RemoveView(this);
+    }
+    m_document = doc;
+    m_currentRecord = nullptr;
+    if (m_document) {
+        m_document->AddView(this);
+    }
+}
+
+void CPlaybackDlg::SetListView(SelectFunction select, std::function<void()> focusList) {
+    m_select = std::move(select);
+    m_focusList = std::move(focusList);
+}
+
+// The thread's last sent command is answered while it is joined.
+void CPlaybackDlg::ReleaseCamera() {
+    if (m_released) {
+        return;
+    }
+    m_released = true;
+    m_show->Close();
+    CRegistry key(HKEY_CURRENT_USER);
+    if (key.Create(qm::GetProfileKey())) {
+        key.WriteDword(kViewRateValue, static_cast<DWORD>(m_show->GetViewRate()));
+    }
+    m_picture->CloseClip();
+    SetDocument(nullptr);
+    m_select = nullptr;
+    m_focusList = nullptr;
+}
+
+// id 0 clears every latch. While the show plays, the rate slider takes the place of the four
+// navigation buttons.
+void CPlaybackDlg::SetButtonState(UINT id) {
+    m_show->Latch(id, [this](UINT changed) {
+        m_navigation->RefreshButton(static_cast<int>(changed));
+        m_playButtons->RefreshButton(static_cast<int>(changed));
+    });
+    const bool playing = m_show->IsLatched(ID_PLAYBACK_PLAY);
+    m_navigation->Show(!playing);
+    m_rateSlider->Show(playing);
+}
+
+BOOL CPlaybackDlg::SelectRelative(int which) {
+    const CImageEntry* from =
+        which == kSelectFirst || which == kSelectLast ? nullptr : m_currentRecord;
+    if (m_select && (which == kSelectFirst || which == kSelectLast || from) &&
+        m_select(from, which)) {
+        return TRUE;
+    }
+    OnStopPlay();
+    return FALSE;
+}
+
+BOOL CPlaybackDlg::OnFirst() {
+    const BOOL found = SelectRelative(kSelectFirst);
+    SetButtonState(ID_PLAYBACK_FIRST);
+    return found;
+}
+
+BOOL CPlaybackDlg::OnPrevious() {
+    const BOOL found = SelectRelative(kSelectPrevious);
+    SetButtonState(0);
+    return found;
+}
+
+BOOL CPlaybackDlg::OnNext() {
+    const BOOL found = SelectRelative(kSelectNext);
+    if (!m_show->IsLatched(ID_PLAYBACK_PLAY)) {
+        SetButtonState(0);
+    }
+    return found;
+}
+
+BOOL CPlaybackDlg::OnLast() {
+    const BOOL found = SelectRelative(kSelectLast);
+    SetButtonState(ID_PLAYBACK_LATEST);
+    return found;
+}
+
+void CPlaybackDlg::OnStopPlay() {
+    SetButtonState(0);
+    if (m_focusList) {
+        m_focusList();
+    }
+}
+
+void CPlaybackDlg::OnPlay() {
+    if (m_released) {
+        return;
+    }
+    SetButtonState(ID_PLAYBACK_PLAY);
+    m_show->Start();
+}
+
+LRESULT CPlaybackDlg::RunCommand(UINT id) {
+    switch (id) {
+    case ID_PLAYBACK_FIRST:
+        return OnFirst();
+    case ID_PLAYBACK_PREVIOUS:
+        return OnPrevious();
+    case ID_PLAYBACK_NEXT:
+        return OnNext();
+    case ID_PLAYBACK_LATEST:
+        return OnLast();
+    case ID_PLAYBACK_STOP:
+        OnStopPlay();
+        return 0;
+    case ID_PLAYBACK_PLAY:
+        OnPlay();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void CPlaybackDlg::OnCommand(wxCommandEvent& event) {
+    RunCommand(static_cast<UINT>(event.GetId()));
+}
+
+LRESULT CPlaybackDlg::OnCommandMessage(WPARAM wParam, LPARAM) {
+    return RunCommand(static_cast<UINT>(wParam));
+}
+
+void CPlaybackDlg::OnUpdate(CImageStoreView*, LPARAM hint, CStoreObject* object) {
+    OnSelectRecord(hint, dynamic_cast<CImageEntry*>(object));
+}
+
+// A record that goes (or every record, on a reload) is never shown or stepped from again.
+void CPlaybackDlg::OnSelectRecord(LPARAM hint, CImageEntry* record) {
+    if (hint == 0 || ((hint & HINT_IMAGEREMOVED) && record == m_currentRecord)) {
+        m_currentRecord = nullptr;
+    }
+    if (!record || (hint & HINT_IMAGEADDED)) {
+        if (m_show->IsLatched(ID_PLAYBACK_LATEST)) {
+            OnLast();
+        } else if (m_show->IsLatched(ID_PLAYBACK_FIRST)) {
+            OnFirst();
+        }
+    } else if (hint & HINT_SELECTIMAGE) {
+        m_currentRecord = record;
+        m_picture->ShowRecord(record);
+    }
+}
+
+void CPlaybackDlg::OnRateReleased() {
+    m_show->SetViewRate(CSlideShow::kMaxViewRate - m_rateSlider->GetValue());
+}
+
+void CPlaybackDlg::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    LayOut(GetClientSize());
+}
+
+// As the video pane: the picture keeps its aspect ratio, the buttons go below it.
+void CPlaybackDlg::LayOut(const wxSize& client) {
+    if (!m_picture || client.x <= 0 || client.y <= 0) {
+        return;
+    }
+    const int imageHeight = m_picture->GetImageHeight();
+    const double aspect = imageHeight != 0
+                              ? static_cast<double>(m_picture->GetImageWidth()) / imageHeight
+                              : kEmptyAspect;
+    const int row = client.y <= kButtonRowHeight ? 0 : kButtonRowHeight;
+    int width = client.x;
+    const int height = client.y - row;
+    if (height > 0 && static_cast<double>(width) / height > aspect) {
+        width = static_cast<int>(height * aspect);
+    }
+    const int pictureHeight = static_cast<int>(width / aspect);
+    const int top = pictureHeight + kButtonTopGap;
+    for (wxWindow* child :
+         {static_cast<wxWindow*>(m_navigation), static_cast<wxWindow*>(m_playButtons),
+          static_cast<wxWindow*>(m_rateSlider)}) {
+        child->SetSize(child->GetPosition().x, top, child->GetSize().x, kButtonHeight);
+    }
+    m_picture->SetSize(0, 0, width, pictureHeight);
+    m_picture->wxWindow::Refresh();
+    wxPanel::Refresh(true);
+}
+
+void CPlaybackDlg::OnHover(int id) {
+    CMainFrame* frame = CMainFrame::Get();
+    if (!frame) {
+        return;
+    }
+    const bool playback =
+        id >= static_cast<int>(ID_PLAYBACK_STOP) && id <= static_cast<int>(ID_PLAYBACK_PLAY);
+    // The hints' string ids are the commands' ids.
+    frame->SetStatusText(qm::LoadString(playback ? static_cast<UINT>(id) : IDS_READY));
+}
+
+void CPlaybackDlg::OnRightDown(wxMouseEvent&) {
+    wxMenu menu;
+    qm::gui::AppendPaneMenuItems(menu, m_dock, *this);
+    PopupMenu(&menu);
+}
+
+void CPlaybackDlg::OnContextCommand(wxCommandEvent& event) {
+    if (!m_dock) {
+        return;
+    }
+    switch (CommandIdOf(event.GetId())) {
+    case ID_DETACH_WINDOW:
+        qm::gui::TogglePaneFloating(*m_dock, *this);
+        break;
+    case ID_ALWAYS_ON_TOP:
+        qm::gui::TogglePaneOnTop(*this);
+        break;
+    case ID_SIZE_FULL:
+    case ID_SIZE_HALF:
+        qm::gui::FloatPaneAtPictureSize(
+            *m_dock, *this, m_picture->GetImageWidth(), m_picture->GetImageHeight(),
+            CommandIdOf(event.GetId()) == ID_SIZE_FULL ? 1 : 2, kButtonRowHeight);
+        break;
+    case ID_FULL_SCREEN:
+        qm::gui::FloatPaneFullScreen(*m_dock, *this);
+        break;
+    default:
+        break;
+    }
+}

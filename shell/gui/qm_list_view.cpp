@@ -1,0 +1,686 @@
+#include "shell/gui/qm_list_view.h"
+
+#include "engine/app_services.h"
+#include "engine/image_list.h"
+#include "engine/quillmere_doc.h"
+#include "platform/child_process.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "platform/string_table_format.h"
+#include "platform/user_services.h"
+#include "platform/window_messages.h"
+#include "shell/create_avi_job.h"
+#include "shell/gui/create_avi_dlg.h"
+#include "shell/gui/main_frame.h"
+#include "shell/gui/print_config_dlg.h"
+#include "shell/gui/quillmere_document.h"
+#include "shell/gui/shell_ids.h"
+#include "shell/list_view_rows.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/dcmemory.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CQMListCtrl, wxListCtrl)
+    EVT_USER_MESSAGE(UM_GETIMAGELIST, CQMListCtrl::OnGetImageList)
+    EVT_USER_MESSAGE(UM_IMAGEDONE, CQMListCtrl::OnImageDoneMessage)
+    EVT_USER_MESSAGE(UM_GETIMAGECOUNT, CQMListCtrl::OnGetImageCount)
+    EVT_USER_MESSAGE(UM_DISKFULL, CQMListCtrl::OnDiskFullMessage)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    namespace {
+
+    struct ColumnSetting {
+        UINT title;
+        const char* value;
+        int width;
+    };
+    constexpr ColumnSetting kColumns[] = {
+        {IDS_COLUMN_NAME, "NameSize", 250},
+        {IDS_COLUMN_DATE, "DateSize", 150},
+        {IDS_COLUMN_CHANGES, "ChangesSize", 80},
+    };
+    // A stored width beyond this is taken for damage, not for a choice.
+    constexpr int kMaxColumnWidth = 4000;
+    constexpr int kOpenWithoutAsking = 10;
+    constexpr int kAviWithoutAsking = 10;
+    constexpr int kIconSize = 16;
+
+    // One colour per event type, standing in for the icon strip of the original resources.
+    const wxColour kEventColours[kEventTypeCount] = {
+        wxColour(160, 160, 160), wxColour(200, 40, 40),  wxColour(230, 150, 20),
+        wxColour(120, 80, 200),  wxColour(40, 140, 220), wxColour(128, 128, 0),
+        wxColour(40, 170, 80),   wxColour(0, 150, 150),
+    };
+
+    wxString Text(UINT id) {
+        return wxString::FromUTF8(qm::LoadString(id));
+    }
+
+    int MenuId(UINT command) {
+        return MenuIdOf(static_cast<int>(command));
+    }
+
+} // namespace
+
+CQMListCtrl::CQMListCtrl(wxWindow* parent, int id, CQMListView& view)
+    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
+                 wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_NONE),
+      m_view(&view) {}
+
+CQMListCtrl::~CQMListCtrl() {
+    m_messages.Release();
+    if (m_view) {
+        m_view->ListWindowGone();
+    }
+}
+
+wxString CQMListCtrl::OnGetItemText(long item, long column) const {
+    if (!m_view || item < 0 || item >= static_cast<long>(m_view->m_rows.size())) {
+        return {};
+    }
+    const CImageEntry* record = m_view->m_rows[item];
+    switch (column) {
+    case 0:
+        return wxString::FromUTF8(record->BuildFileName());
+    case 1: {
+        const std::time_t time = record->GetTime();
+        std::tm local{};
+        localtime_r(&time, &local);
+        char text[64] = {};
+        std::strftime(text, sizeof text, qm::LoadString(IDS_LIST_DATE_FORMAT).c_str(), &local);
+        return wxString::FromUTF8(text);
+    }
+    case 2:
+        return wxString::Format("%d", record->m_counter);
+    default:
+        return {};
+    }
+}
+
+int CQMListCtrl::OnGetItemImage(long item) const {
+    if (!m_view || item < 0 || item >= static_cast<long>(m_view->m_rows.size())) {
+        return -1;
+    }
+    return std::min<int>(m_view->m_rows[item]->m_eventType, kEventTypeCount - 1);
+}
+
+LRESULT CQMListCtrl::OnGetImageList(WPARAM wParam, LPARAM lParam) {
+    return m_view ? m_view->CopyImageList(wParam, lParam) : 0;
+}
+
+LRESULT CQMListCtrl::OnImageDoneMessage(WPARAM wParam, LPARAM lParam) {
+    return m_view ? m_view->OnImageDone(wParam, lParam) : 0;
+}
+
+LRESULT CQMListCtrl::OnGetImageCount(WPARAM wParam, LPARAM lParam) {
+    return m_view ? m_view->GetImageCount(wParam, lParam) : 0;
+}
+
+LRESULT CQMListCtrl::OnDiskFullMessage(WPARAM wParam, LPARAM lParam) {
+    return m_view ? m_view->OnDiskFull(wParam, lParam) : 0;
+}
+
+int CSortHeaderCtrl::SetSortColumn(int column, bool ascending) {
+    const int previous = m_sortColumn;
+    m_sortColumn = column;
+    m_ascending = ascending;
+    if (m_list) {
+        m_list->ShowSortIndicator(column, ascending);
+    }
+    return previous;
+}
+
+CQMListView::CQMListView(CQuillmereDocument& document)
+    : m_document(document), m_camera(document.GetCamera()),
+      m_layout(DefaultPrintLayout(CAppServices::GetAppTitle())),
+      m_icons(kIconSize, kIconSize, true, kEventTypeCount) {
+    SetDocument(&document);
+    m_host.m_pDoc = &m_camera;
+    DWORD debug = 0;
+    CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadDword("LVDebug", debug);
+    m_debug = debug ? TRUE : FALSE;
+    m_host.m_debug = m_debug;
+    for (const wxColour& colour : kEventColours) {
+        wxBitmap icon(kIconSize, kIconSize);
+        {
+            wxMemoryDC dc(icon);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            dc.SetBrush(wxBrush(colour));
+            dc.SetPen(*wxBLACK_PEN);
+            dc.DrawRectangle(3, 3, kIconSize - 6, kIconSize - 6);
+        }
+        m_icons.Add(icon, *wxWHITE);
+    }
+}
+
+CQMListView::~CQMListView() {
+    ControlWorkerThread(kStopWorker);
+    if (m_list) {
+        m_list->DetachView();
+        m_list = nullptr;
+    }
+    m_camera.RemoveView(this);
+    if (m_camera.GetListView() == m_host.m_listView) {
+        m_camera.SetListView(nullptr);
+    }
+}
+
+CQMListCtrl* CQMListView::CreateListCtrl(wxWindow* parent, int id) {
+    m_list = new CQMListCtrl(parent, id, *this);
+    m_host.m_listView = m_list->GetSafeHwnd();
+    m_camera.SetListView(m_list->GetSafeHwnd());
+    m_camera.AddView(this);
+    m_list->Bind(wxEVT_LIST_COL_CLICK,
+                 [this](wxListEvent& event) { OnColumnClick(event.GetColumn()); });
+    m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnView(false); });
+    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnView(true); });
+    m_list->Bind(wxEVT_LIST_KEY_DOWN, &CQMListView::OnListKeyDown, this);
+    m_list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CQMListView::OnRightClick, this);
+    m_list->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        UpdateStatusText();
+    });
+    OnInitialUpdate();
+    return m_list;
+}
+
+HWND CQMListView::GetSafeHwnd() const {
+    return m_list ? m_list->GetSafeHwnd() : nullptr;
+}
+
+// The worker stops with the window: what it would send then finds no handle.
+void CQMListView::ListWindowGone() {
+    ControlWorkerThread(kStopWorker);
+    if (m_list) {
+        CRegistry key(qm::GetProfileKey(), HKEY_CURRENT_USER);
+        for (int column = 0; column < 3; ++column) {
+            key.WriteDword(kColumns[column].value,
+                           static_cast<DWORD>(std::max(0, m_list->GetColumnWidth(column))));
+        }
+    }
+    if (m_camera.GetListView() == m_host.m_listView) {
+        m_camera.SetListView(nullptr);
+    }
+    m_camera.RemoveView(this);
+    m_host.m_listView = nullptr;
+    m_list = nullptr;
+}
+
+void CQMListView::OnInitialUpdate() {
+    m_list->SetImageList(&m_icons, wxIMAGE_LIST_SMALL);
+    const CRegistry key(qm::GetProfileKey(), HKEY_CURRENT_USER);
+    for (int column = 0; column < 3; ++column) {
+        DWORD width = static_cast<DWORD>(kColumns[column].width);
+        key.ReadDword(kColumns[column].value, width);
+        if (width == 0 || width > kMaxColumnWidth) {
+            width = static_cast<DWORD>(kColumns[column].width);
+        }
+        m_list->AppendColumn(Text(kColumns[column].title), wxLIST_FORMAT_LEFT,
+                             static_cast<int>(width));
+    }
+    ReadPrintLayout(m_layout);
+    ReloadRows();
+    m_camera.NotifyViews(this, HINT_IMAGEADDED, nullptr);
+    m_header.Attach(m_list);
+    ShowSortArrow();
+}
+
+void CQMListView::ShowSortArrow() {
+    m_header.SetSortColumn(std::abs(m_sort) - 1, m_sort > 0);
+}
+
+// Records the worker has still to delete stay out of the rows; a reload keeps the view's order.
+void CQMListView::ReloadRows() {
+    m_rows.clear();
+    m_rows.reserve(m_camera.GetImages().size());
+    for (const auto& record : m_camera.GetImages()) {
+        if (record->m_flags.load() != IEF_DELETE) {
+            m_rows.push_back(record.get());
+        }
+    }
+    if (m_sort != 2) {
+        SortListRows(m_rows, m_sort);
+    }
+    m_currentRow = -1;
+    if (m_list) {
+        m_list->SetItemState(-1, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        m_list->SetItemCount(static_cast<long>(m_rows.size()));
+        m_list->Refresh();
+    }
+}
+
+void CQMListView::OnUpdate(CImageStoreView*, LPARAM hint, CStoreObject* object) {
+    if (hint == 0) {
+        ReloadRows();
+        m_camera.NotifyViews(this, HINT_IMAGEADDED, nullptr);
+    } else if (hint == HINT_IMAGEADDED && object) {
+        InsertSorted(static_cast<CImageEntry*>(object));
+        UpdateStatusText();
+    }
+}
+
+std::vector<long> CQMListView::GetSelectedRows() const {
+    std::vector<long> selected;
+    if (!m_list) {
+        return selected;
+    }
+    for (long row = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
+         row = m_list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        if (row < static_cast<long>(m_rows.size())) {
+            selected.push_back(row);
+        }
+    }
+    return selected;
+}
+
+std::vector<std::string> CQMListView::GetSelectedPaths() const {
+    std::vector<std::string> paths;
+    for (long row : GetSelectedRows()) {
+        paths.push_back(m_rows[row]->GetFullPath());
+    }
+    return paths;
+}
+
+// The control keeps selection by row number, so a change of rows carries the selected records
+// over by hand.
+void CQMListView::SetRowCount(const std::vector<CImageEntry*>& keepSelected) {
+    if (!m_list) {
+        return;
+    }
+    m_list->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    m_list->SetItemCount(static_cast<long>(m_rows.size()));
+    for (CImageEntry* record : keepSelected) {
+        const auto found = std::find(m_rows.begin(), m_rows.end(), record);
+        if (found != m_rows.end()) {
+            m_list->SetItemState(found - m_rows.begin(), wxLIST_STATE_SELECTED,
+                                 wxLIST_STATE_SELECTED);
+        }
+    }
+    m_list->Refresh();
+}
+
+void CQMListView::InsertSorted(CImageEntry* record) {
+    if (std::find(m_rows.begin(), m_rows.end(), record) != m_rows.end()) {
+        return;
+    }
+    std::vector<CImageEntry*> selected;
+    for (long row : GetSelectedRows()) {
+        selected.push_back(m_rows[row]);
+    }
+    const CImageEntry* current =
+        m_currentRow >= 0 && m_currentRow < static_cast<long>(m_rows.size()) ? m_rows[m_currentRow]
+                                                                             : nullptr;
+    const size_t place = FindListRowPosition(m_rows, record, m_sort);
+    m_rows.insert(m_rows.begin() + static_cast<long>(place), record);
+    if (current) {
+        m_currentRow = std::find(m_rows.begin(), m_rows.end(), current) - m_rows.begin();
+    }
+    SetRowCount(selected);
+}
+
+void CQMListView::OnColumnClick(int column) {
+    if (column < 0 || column > 2) {
+        return;
+    }
+    wxBusyCursor wait;
+    std::vector<CImageEntry*> selected;
+    for (long row : GetSelectedRows()) {
+        selected.push_back(m_rows[row]);
+    }
+    const int next = NextListSort(m_sort, column);
+    if (next == -m_sort) {
+        std::reverse(m_rows.begin(), m_rows.end());
+    } else {
+        SortListRows(m_rows, next);
+    }
+    m_sort = next;
+    m_currentRow = -1;
+    SetRowCount(selected);
+    ShowSortArrow();
+}
+
+void CQMListView::OnDelete() {
+    const std::vector<long> selected = GetSelectedRows();
+    if (selected.empty() || !m_list) {
+        return;
+    }
+    wxBusyCursor wait;
+    m_list->Freeze();
+    // From the last selected row back, so the numbers of the rows still to go stay put.
+    for (auto row = selected.rbegin(); row != selected.rend(); ++row) {
+        m_rows[*row]->m_flags.fetch_or(IEF_DELETE);
+        m_rows.erase(m_rows.begin() + *row);
+    }
+    m_currentRow = -1;
+    SetRowCount({});
+    m_list->Thaw();
+    m_camera.NotifyViews(this, 0, nullptr);
+    UpdateStatusText();
+    m_camera.m_restartWorker.Set();
+    const long focus = std::min<long>(selected.back() - static_cast<long>(selected.size()) + 1,
+                                      static_cast<long>(m_rows.size()) - 1);
+    if (focus >= 0) {
+        m_list->SetItemState(focus, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED,
+                             wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+        m_list->EnsureVisible(focus);
+        m_camera.NotifyViews(this, HINT_SELECTIMAGE, m_rows[focus]);
+    }
+}
+
+LRESULT CQMListView::OnImageDone(WPARAM wParam, LPARAM lParam) {
+    auto* record = reinterpret_cast<CImageEntry*>(wParam);
+    const auto row = std::find(m_rows.begin(), m_rows.end(), record);
+    if (record->m_flags.load() != IEF_DELETE) {
+        if (row != m_rows.end() && m_list) {
+            m_list->RefreshItem(row - m_rows.begin());
+        }
+        return 0;
+    }
+    if (row != m_rows.end()) {
+        const long index = row - m_rows.begin();
+        m_rows.erase(row);
+        if (m_list) {
+            m_list->DeleteItem(index);
+        }
+    }
+    m_currentRow = -1;
+    const auto& images = m_camera.GetImages();
+    long index = static_cast<long>(lParam);
+    if (index < 0 || index >= static_cast<long>(images.size()) || images[index].get() != record) {
+        const auto found = std::find_if(images.begin(), images.end(), [record](const auto& image) {
+            return image.get() == record;
+        });
+        index = found == images.end() ? -1 : static_cast<long>(found - images.begin());
+    }
+    if (index < 0) {
+        return 0;
+    }
+    m_camera.NotifyViews(this, HINT_IMAGEREMOVED, record);
+    m_camera.CountImage(record->m_eventType, FALSE);
+    std::remove(record->GetFullPath().c_str());
+    m_camera.RemoveImage(static_cast<int>(index));
+    return 0;
+}
+
+LRESULT CQMListView::CopyImageList(WPARAM wParam, LPARAM) {
+    return AnswerImageListRequest(wParam, m_camera);
+}
+
+LRESULT CQMListView::GetImageCount(WPARAM, LPARAM) {
+    return static_cast<LRESULT>(m_rows.size());
+}
+
+// A worker posts this on every full-disk pass; the user hears of it once while the box shows.
+LRESULT CQMListView::OnDiskFull(WPARAM wParam, LPARAM) {
+    m_camera.m_actionHandler.Stop();
+    if (m_showingDiskFull) {
+        return 0;
+    }
+    m_showingDiskFull = true;
+    qm::MessageBox(qm::FormatString(IDS_DISK_FULL, static_cast<int>(wParam)),
+                   qm::MB_OK | qm::MB_ICONEXCLAMATION);
+    m_showingDiskFull = false;
+    return 0;
+}
+
+void CQMListView::ControlWorkerThread(int mode) {
+    if (mode == kStopWorker) {
+        m_host.m_stop.Set();
+        m_worker.Join();
+        return;
+    }
+    if (mode == kStartWorker && !m_worker.IsRunning() && m_host.m_listView) {
+        m_host.m_stop.Reset();
+        m_host.m_ended.store(false);
+        m_worker.Start([this] { ImageWorkerThread(m_host); });
+    }
+}
+
+CImageEntry* CQMListView::SelectImage(const CImageEntry* record, int which) {
+    if (m_rows.empty() || !m_list) {
+        return nullptr;
+    }
+    const long count = static_cast<long>(m_rows.size());
+    long row = m_currentRow;
+    if (which == kSelectFirst) {
+        row = 0;
+    } else if (which == kSelectLast) {
+        row = count - 1;
+    } else if (which == kSelectPrevious || which == kSelectNext) {
+        long at = m_currentRow >= 0 && m_currentRow < count && m_rows[m_currentRow] == record
+                      ? m_currentRow
+                      : static_cast<long>(std::find(m_rows.begin(), m_rows.end(), record) -
+                                          m_rows.begin());
+        row = at >= count ? -1 : at + (which == kSelectNext ? 1 : -1);
+    }
+    if (m_currentRow >= 0 && m_currentRow < count) {
+        m_list->RefreshItem(m_currentRow);
+    }
+    if (row < 0 || row >= count) {
+        return nullptr;
+    }
+    m_currentRow = row;
+    m_list->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    m_list->EnsureVisible(row);
+    if (CMainFrame* frame = CMainFrame::Get()) {
+        frame->SetStatusText(
+            qm::FormatString(IDS_IMAGE_OF, static_cast<int>(row + 1), static_cast<int>(count)));
+    }
+    CImageEntry* selected = m_rows[row];
+    m_camera.NotifyViews(this, HINT_SELECTIMAGE, selected);
+    return selected;
+}
+
+void CQMListView::UpdateStatusText() {
+    if (!m_list || !m_list->IsShownOnScreen()) {
+        return;
+    }
+    const std::vector<long> selected = GetSelectedRows();
+    const int count = static_cast<int>(m_rows.size());
+    std::string text;
+    if (selected.size() == 1) {
+        text = qm::FormatString(IDS_IMAGE_OF, static_cast<int>(selected.front() + 1), count);
+    } else if (selected.size() >= 2) {
+        text = qm::FormatString(IDS_SELECTED_OF, static_cast<int>(selected.size()), count);
+    }
+    CMainFrame* frame = CMainFrame::Get();
+    if (!text.empty() && frame) {
+        frame->SetStatusText(text);
+    }
+}
+
+void CQMListView::OnView(bool updateStatus) {
+    const std::vector<long> selected = GetSelectedRows();
+    if (!selected.empty()) {
+        m_currentRow = selected.front();
+        m_camera.NotifyViews(this, HINT_SELECTIMAGE, m_rows[selected.front()]);
+    }
+    if (updateStatus) {
+        UpdateStatusText();
+    }
+}
+
+void CQMListView::OnListKeyDown(wxListEvent& event) {
+    const int key = event.GetKeyCode();
+    if (!m_list || (key != WXK_UP && key != WXK_DOWN)) {
+        event.Skip();
+        return;
+    }
+    const long focused = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    const long row = focused + (key == WXK_UP ? -1 : 1);
+    if (focused >= 0 && row >= 0 && row < static_cast<long>(m_rows.size())) {
+        m_currentRow = row;
+        m_camera.NotifyViews(this, HINT_SELECTIMAGE, m_rows[row]);
+    }
+    event.Skip();
+}
+
+void CQMListView::OnRightClick(wxListEvent& event) {
+    if (!m_list || event.GetIndex() < 0) {
+        return;
+    }
+    m_list->SetItemState(event.GetIndex(), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    wxMenu menu;
+    menu.Append(MenuId(ID_EDIT_COPY), "&Copy\tCtrl+C");
+    menu.Append(MenuId(ID_EDIT_DELETE), "&Delete\tDel");
+    menu.Append(MenuId(ID_EDIT_SELECT_ALL), "Select &All\tCtrl+A");
+    menu.AppendSeparator();
+    menu.Append(MenuId(ID_CREATE_AVI), "C&reate AVI");
+    menu.Append(MenuId(ID_FILE_OPEN_SELECTED), "&Open\tCtrl+Enter");
+    m_list->PopupMenu(&menu);
+}
+
+void CQMListView::OnSelectAll() {
+    if (m_list && !m_rows.empty()) {
+        m_list->SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        UpdateStatusText();
+    }
+}
+
+// File managers take a copied file list in these two forms; the clipboard is emptied first.
+void CQMListView::OnCopy() {
+    const std::vector<std::string> paths = GetSelectedPaths();
+    if (paths.empty()) {
+        return;
+    }
+    wxClipboardLocker locker;
+    if (!locker) {
+        return;
+    }
+    wxTheClipboard->Clear();
+    auto* both = new wxDataObjectComposite;
+    for (const auto& [format, text] :
+         {std::pair{"text/uri-list", BuildUriList(paths)},
+          std::pair{"x-special/gnome-copied-files", BuildGnomeCopiedFiles(paths)}}) {
+        auto* data = new wxCustomDataObject(wxDataFormat(format));
+        data->SetData(text.size(), text.data());
+        both->Add(data);
+    }
+    wxTheClipboard->SetData(both);
+}
+
+void CQMListView::OnOpen() {
+    const std::vector<std::string> paths = GetSelectedPaths();
+    const int count = static_cast<int>(paths.size());
+    if (count > kOpenWithoutAsking &&
+        qm::MessageBox(qm::FormatString(IDS_OPEN_MANY_IMAGES, count),
+                       qm::MB_YESNO | qm::MB_ICONQUESTION) != qm::IDYES) {
+        return;
+    }
+    for (const auto& path : paths) {
+        qm::StartDetachedProcess({"xdg-open", path});
+    }
+}
+
+void CQMListView::OnCreateAvi() {
+    wxBusyCursor wait;
+    const std::vector<std::string> paths = GetSelectedPaths();
+    const int count = static_cast<int>(paths.size());
+    if (count == 0) {
+        qm::MessageBox(qm::LoadString(IDS_AVI_NO_SELECTION), qm::MB_OK);
+        return;
+    }
+    if (count < kAviWithoutAsking &&
+        qm::MessageBox(qm::FormatString(IDS_AVI_FEW_IMAGES, count),
+                       qm::MB_YESNO | qm::MB_ICONQUESTION) != qm::IDYES) {
+        return;
+    }
+    CCreateAviDlg dialog(m_list ? wxGetTopLevelParent(m_list) : nullptr, paths,
+                         CreateAviFrameRate(m_camera.m_captureSettings.m_motionCheckPeriod));
+    dialog.Run();
+}
+
+void CQMListView::OnPrintSetup() {
+    CPrintConfigDlg dialog(m_list ? wxGetTopLevelParent(m_list) : nullptr, m_layout);
+    if (dialog.ShowModal() == wxID_OK) {
+        m_layout = dialog.GetLayout();
+    }
+}
+
+void CQMListView::OnMenu(wxCommandEvent& event) {
+    switch (static_cast<UINT>(event.GetId())) {
+    case ID_EDIT_DELETE:
+        OnDelete();
+        break;
+    case ID_EDIT_COPY:
+        OnCopy();
+        break;
+    case ID_EDIT_SELECT_ALL:
+        OnSelectAll();
+        break;
+    case ID_FILE_OPEN_SELECTED:
+        OnOpen();
+        break;
+    case ID_LIST_VIEW:
+        OnView(false);
+        break;
+    case ID_CREATE_AVI:
+        OnCreateAvi();
+        break;
+    case ID_FILE_PRINT_SETUP:
+        OnPrintSetup();
+        break;
+    case ID_FILE_PRINT:
+        OnFilePrint(true);
+        break;
+    case ID_FILE_PRINT_DIRECT:
+        OnFilePrint(false);
+        break;
+    case ID_FILE_PRINT_PREVIEW:
+        OnFilePrintPreview();
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+void CQMListView::OnUpdateMenu(wxUpdateUIEvent& event) {
+    const bool hasSelection = m_list && m_list->GetSelectedItemCount() > 0;
+    switch (static_cast<UINT>(event.GetId())) {
+    case ID_EDIT_DELETE:
+    case ID_EDIT_COPY:
+    case ID_FILE_OPEN_SELECTED:
+    case ID_LIST_VIEW:
+        event.Enable(hasSelection);
+        break;
+    case ID_EDIT_SELECT_ALL:
+    case ID_CREATE_AVI:
+    case ID_FILE_PRINT_SETUP:
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT:
+    case ID_FILE_PRINT_PREVIEW:
+        event.Enable(true);
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+bool CQMListView::TakeCommand(wxEvent& event) {
+    if (event.GetEventType() == wxEVT_MENU) {
+        auto& command = static_cast<wxCommandEvent&>(event);
+        command.Skip(false);
+        OnMenu(command);
+        return !command.GetSkipped();
+    }
+    if (event.GetEventType() == wxEVT_UPDATE_UI) {
+        auto& update = static_cast<wxUpdateUIEvent&>(event);
+        update.Skip(false);
+        OnUpdateMenu(update);
+        return !update.GetSkipped();
+    }
+    return false;
+}

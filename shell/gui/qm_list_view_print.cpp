@@ -1,0 +1,138 @@
+#include "engine/keyword_expansion.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/image.h"
+#include "shell/gui/print_config_dlg.h"
+#include "shell/gui/qm_list_view.h"
+
+#include <algorithm>
+#include <wx/dc.h>
+#include <wx/print.h>
+
+namespace {
+
+constexpr int kDefaultPictureWidth = 320;
+constexpr int kDefaultPictureHeight = 200;
+constexpr int kTitlePoints = 10;
+
+// The class library's printout over the list view's own page printing.
+class CQMListPrintout : public wxPrintout {
+public:
+    explicit CQMListPrintout(CQMListView& view) : wxPrintout("Quillmere"), m_view(view) {}
+
+    bool HasPage(int page) override { return page >= 1 && page <= m_view.GetPrintPageCount(); }
+    void GetPageInfo(int* minPage, int* maxPage, int* fromPage, int* toPage) override {
+        const int pages = std::max(1, m_view.GetPrintPageCount());
+        *minPage = 1;
+        *maxPage = pages;
+        *fromPage = 1;
+        *toPage = pages;
+    }
+
+    // The page is drawn in the printer's pixels, which the preview scales to its window.
+    bool OnPrintPage(int page) override {
+        wxDC* dc = GetDC();
+        if (!dc) {
+            return false;
+        }
+        int width = 0;
+        int height = 0;
+        GetPageSizePixels(&width, &height);
+        int dpiX = 0;
+        int dpiY = 0;
+        GetPPIPrinter(&dpiX, &dpiY);
+        FitThisSizeToPage(wxSize(width, height));
+        m_view.OnPrint(*dc, page, width, height, dpiX, dpiY);
+        return true;
+    }
+
+private:
+    CQMListView& m_view;
+};
+
+bool IsRecording(const CImageEntry* record) {
+    return record->m_eventType == EVT_AVI || record->m_format == FMT_AVI;
+}
+
+} // namespace
+
+int CQMListView::GetPrintPageCount() const {
+    return PrintPageCount(static_cast<int>(GetSelectedRows().size()), m_layout.lines,
+                          m_layout.columns);
+}
+
+void CQMListView::OnPrint(wxDC& dc, int page, int width, int height, int dpiX, int dpiY) {
+    PrintLayout layout = m_layout;
+    ClampPrintLayout(layout);
+    dc.SetFont(wxFont(wxFontInfo(kTitlePoints).Family(wxFONTFAMILY_SWISS)));
+    dc.SetTextForeground(*wxBLACK);
+    dc.SetBackgroundMode(wxTRANSPARENT);
+    const int lineHeight = dc.GetCharHeight() * 3 / 2;
+
+    const wxString pageTitle = wxString::FromUTF8(ExpandKeywords(&m_camera, layout.pageTitle));
+    const wxSize titleSize = dc.GetTextExtent(pageTitle);
+    dc.DrawText(pageTitle, (width - titleSize.x) / 2, 0);
+
+    const int left = width * layout.left / 100;
+    const int right = width * layout.right / 100;
+    const int top = (height - lineHeight) * layout.top / 100;
+    const int bottom = (height - lineHeight) * layout.bottom / 100;
+    const std::vector<long> selected = GetSelectedRows();
+    if (selected.empty()) {
+        return;
+    }
+    // The proportions come from the first picture that loads.
+    int pictureWidth = kDefaultPictureWidth;
+    int pictureHeight = kDefaultPictureHeight;
+    for (long row : selected) {
+        CImage picture;
+        if (!IsRecording(m_rows[row]) && picture.Load(m_rows[row]->GetFullPath()) &&
+            picture.GetWidth() > 0 && picture.GetHeight() > 0) {
+            pictureWidth = picture.GetWidth();
+            pictureHeight = picture.GetHeight();
+            break;
+        }
+    }
+    const PrintCells cells = FitPrintCells(right - left, bottom - top, layout.lines, layout.columns,
+                                           lineHeight, pictureWidth, pictureHeight, dpiX, dpiY);
+    for (int line = 0; line < layout.lines; ++line) {
+        for (int column = 0; column < layout.columns; ++column) {
+            const long n = column + layout.columns * (line + (page - 1L) * layout.lines);
+            if (n >= static_cast<long>(selected.size())) {
+                return;
+            }
+            const CImageEntry* record = m_rows[selected[n]];
+            const int x = left + cells.offset + column * cells.cellWidth;
+            const int y = top + lineHeight + line * (cells.cellHeight + lineHeight);
+            CImage picture;
+            if (cells.cellWidth > 1 && cells.cellHeight > 1 && !IsRecording(record) &&
+                picture.Load(record->GetFullPath())) {
+                picture.Stretch(&dc, x, y, cells.cellWidth - 1, cells.cellHeight - 1, 0, 0, -1, -1);
+            }
+            dc.DrawText(wxString::FromUTF8(ExpandKeywords(&m_camera, layout.imageTitle, record)), x,
+                        y + cells.cellHeight);
+        }
+    }
+}
+
+void CQMListView::OnFilePrint(bool prompt) {
+    wxPrintDialogData data(AppPrintData());
+    wxPrinter printer(&data);
+    CQMListPrintout printout(*this);
+    if (printer.Print(m_list ? wxGetTopLevelParent(m_list) : nullptr, &printout, prompt)) {
+        AppPrintData() = printer.GetPrintDialogData().GetPrintData();
+    }
+}
+
+void CQMListView::OnFilePrintPreview() {
+    auto* preview =
+        new wxPrintPreview(new CQMListPrintout(*this), new CQMListPrintout(*this), &AppPrintData());
+    if (!preview->IsOk()) {
+        delete preview;
+        return;
+    }
+    auto* frame = new wxPreviewFrame(preview, m_list ? wxGetTopLevelParent(m_list) : nullptr,
+                                     "Print Preview", wxDefaultPosition, wxSize(800, 700));
+    frame->Centre();
+    frame->Initialize();
+    frame->Show();
+}

@@ -1,0 +1,696 @@
+#include "shell/gui/qm_time_view.h"
+
+#include "engine/image_entry.h"
+#include "engine/quillmere_doc.h"
+#include "platform/string_table.h"
+#include "platform/string_table_format.h"
+#include "shell/gui/main_frame.h"
+#include "shell/gui/shell_ids.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <wx/accel.h>
+#include <wx/caret.h>
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+#include <wx/print.h>
+#include <wx/settings.h>
+
+namespace {
+
+constexpr int kTextGap = 5;
+constexpr int kLegendSample = 20;
+constexpr std::time_t kCursorTimeQuietSeconds = 5;
+constexpr int kYDivisions = 10;
+constexpr int kYThickPeriod = 5;
+constexpr int kRemovedStripHalfWidth = 2;
+constexpr unsigned kCounterAfterDelete = 100;
+
+const wxColour kGridColour(192, 192, 192);
+
+// The chart's texts in a Swiss font of one text unit, upright or turned to run upward.
+wxFont ChartFont(int unit) {
+    return wxFont(wxFontInfo(wxSize(0, unit)).Family(wxFONTFAMILY_SWISS).FaceName("Arial"));
+}
+
+bool InBand(const wxRect& band, int x, int y) {
+    return x >= band.x && x < band.GetRight() + 1 && y >= band.y && y < band.GetBottom() + 1;
+}
+
+// The chart prints on one page, drawn by the view into the printer's device context.
+class CTimeViewPrintout : public wxPrintout {
+public:
+    explicit CTimeViewPrintout(CQMTimeView& view) : wxPrintout("TimeView"), m_view(view) {}
+
+    bool HasPage(int page) override { return page == 1; }
+    void GetPageInfo(int* minPage, int* maxPage, int* selFrom, int* selTo) override {
+        *minPage = *maxPage = *selFrom = *selTo = 1;
+    }
+    bool OnPrintPage(int page) override {
+        wxDC* dc = GetDC();
+        if (!dc || page != 1) {
+            return false;
+        }
+        const wxSize size = dc->GetSize();
+        m_view.OnPrint(*dc, ChartRect{0, 0, size.x, size.y});
+        return true;
+    }
+
+private:
+    CQMTimeView& m_view;
+};
+
+} // namespace
+
+CQMTimeView::CQMTimeView(wxWindow* parent, int id, CQuillmereDoc& doc)
+    : wxScrolledWindow(parent, id, wxDefaultPosition, wxDefaultSize,
+                       wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS),
+      m_doc(doc), m_now([] { return std::time(nullptr); }) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_SHOW, &CQMTimeView::OnShow, this);
+    Bind(wxEVT_SIZE, &CQMTimeView::OnSize, this);
+    Bind(wxEVT_LEFT_DOWN, &CQMTimeView::OnLButtonDown, this);
+    Bind(wxEVT_LEFT_UP, &CQMTimeView::OnLButtonUp, this);
+    Bind(wxEVT_MOTION, &CQMTimeView::OnMouseMove, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CQMTimeView::OnCaptureLost, this);
+    Bind(wxEVT_RIGHT_DOWN, &CQMTimeView::OnRButtonDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &CQMTimeView::OnLButtonDblClk, this);
+    Bind(wxEVT_MENU, &CQMTimeView::OnPrintCommand, this, wxID_PRINT);
+    for (UINT command : {ID_CHART_ZOOM_IN, ID_CHART_ZOOM_OUT, ID_CHART_NEXT_PAGE,
+                         ID_CHART_PREVIOUS_PAGE, ID_EDIT_DELETE, ID_EDIT_SELECT_ALL}) {
+        Bind(wxEVT_MENU, &CQMTimeView::OnMenuCommand, this, WxCommandId(command));
+        Bind(wxEVT_UPDATE_UI, &CQMTimeView::OnUpdateCommand, this, WxCommandId(command));
+    }
+    wxAcceleratorEntry keys[] = {
+        {wxACCEL_NORMAL, WXK_DELETE, WxCommandId(ID_EDIT_DELETE)},
+        {wxACCEL_CTRL, 'A', WxCommandId(ID_EDIT_SELECT_ALL)},
+    };
+    SetAcceleratorTable(wxAcceleratorTable(2, keys));
+    for (int i = 0; i <= kYDivisions; ++i) {
+        m_yLabels.push_back(std::to_string(i * 10));
+    }
+    m_yTitle = qm::LoadString(IDS_CHART_CHANGES) + " (%)";
+    m_red = wxPen(wxColour(255, 0, 0));
+    m_green = wxPen(wxColour(0, 255, 0));
+    m_blue = wxPen(wxColour(0, 0, 255));
+    m_cyan = wxPen(wxColour(0, 255, 255));
+    m_magenta = wxPen(wxColour(255, 0, 255));
+    m_yellow = wxPen(wxColour(255, 255, 0));
+    m_doc.AddView(this);
+}
+
+CQMTimeView::~CQMTimeView() {
+    m_doc.RemoveView(this);
+}
+
+void CQMTimeView::OnInitialUpdate() {
+    SetScrollbars(1, 1, kMinimumWidth, kMinimumHeight);
+    m_level = kChartHour;
+    m_reference = Now();
+    RecountLargest();
+    const auto& images = m_doc.GetImages();
+    if (images.size() > 2) {
+        m_reference = images.front()->m_time;
+        const std::time_t age = Now() - m_reference;
+        const long long days = age / 86400;
+        const long long hours = age / 3600;
+        if (days > 30) {
+            m_level = kChartYear;
+        } else if (days > 7) {
+            m_level = kChartMonth;
+        } else if (days > 1) {
+            m_level = kChartWeek;
+        } else if (hours - 24 * days > 1) {
+            m_level = kChartDay;
+        }
+    }
+    SetupAxes(m_reference, m_level);
+    if (m_axes.start + m_axes.length < Now() && m_level < kChartYear) {
+        SetupAxes(m_reference, m_level + 1);
+    }
+}
+
+void CQMTimeView::RecountLargest() {
+    unsigned largest = 1;
+    for (const auto& record : m_doc.GetImages()) {
+        largest = std::max(largest, static_cast<unsigned>(record->m_counter));
+    }
+    m_largestCounter = largest;
+}
+
+void CQMTimeView::SetupAxes(std::time_t reference, int level) {
+    m_reference = reference;
+    m_level = std::clamp(level, static_cast<int>(kChartHour), static_cast<int>(kChartYear));
+    m_axes = MakeChartAxes(reference, m_level);
+    HideCaret();
+    Refresh(false);
+}
+
+void CQMTimeView::OnActivateView(bool activate) {
+    if (activate) {
+        CreateCaret();
+        PlaceCaret();
+    }
+}
+
+void CQMTimeView::CreateCaret() {
+    const int width = std::max(1, wxSystemSettings::GetMetric(wxSYS_BORDER_X));
+    SetCaret(new wxCaret(this, width, std::max(1, m_chart.Height())));
+}
+
+// Clearing the current record does not wait for the view to be shown: a resize or an activation
+// would otherwise read a record the store has freed.
+void CQMTimeView::OnUpdate(CImageStoreView*, LPARAM hint, CStoreObject* object) {
+    auto* record = dynamic_cast<CImageEntry*>(object);
+    if (!object || (hint == HINT_IMAGEREMOVED && record == m_current)) {
+        m_current = nullptr;
+    }
+    if (!IsShownOnScreen()) {
+        m_missedHints = true;
+        return;
+    }
+    if (!object) {
+        RecountLargest();
+        Refresh(false);
+        return;
+    }
+    if (!record) {
+        return;
+    }
+    if (hint == HINT_SELECTIMAGE) {
+        SelectImage(record);
+        return;
+    }
+    if (hint == HINT_IMAGEADDED && static_cast<unsigned>(record->m_counter) > m_largestCounter) {
+        m_largestCounter = static_cast<unsigned>(record->m_counter);
+        Refresh(false);
+        return;
+    }
+    if (hint == HINT_IMAGEADDED || hint == HINT_IMAGEREMOVED) {
+        // GTK draws only when painting: the record's strip is repainted instead of drawn at once.
+        int x = 0;
+        int y = 0;
+        if (ChartPoint(m_chart, m_axes, m_largestCounter, record->m_time, record->m_counter, x,
+                       y)) {
+            const wxPoint topLeft =
+                CalcScrolledPosition(wxPoint(x - kRemovedStripHalfWidth, m_chart.top - m_textUnit));
+            RefreshRect(wxRect(topLeft.x, topLeft.y, 2 * kRemovedStripHalfWidth + 1,
+                               m_chart.Height() + 2 * m_textUnit + 1),
+                        false);
+        }
+    }
+}
+
+void CQMTimeView::OnShow(wxShowEvent& event) {
+    event.Skip();
+    if (!event.IsShown()) {
+        return;
+    }
+    if (m_missedHints) {
+        m_missedHints = false;
+        RecountLargest();
+        Refresh(false);
+    }
+    OnActivateView(true);
+}
+
+void CQMTimeView::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    PlaceCaret(false);
+}
+
+void CQMTimeView::OnDraw(wxDC& dc) {
+    const wxSize client = GetClientSize();
+    DrawChart(dc, ChartScreenArea(client.x, client.y), false);
+}
+
+void CQMTimeView::OnPrint(wxDC& dc, const ChartRect& page) {
+    m_printArea = page;
+    const wxSize client = GetClientSize();
+    const ChartRect screen = ChartScreenArea(client.x, client.y);
+    DrawChart(dc, FitPrintArea(page, screen.Width(), screen.Height()), true);
+}
+
+wxPrintout* CQMTimeView::OnPreparePrinting() {
+    return new CTimeViewPrintout(*this);
+}
+
+void CQMTimeView::DrawChart(wxDC& dc, const ChartRect& area, bool printing) {
+    if (!printing) {
+        DrawGradient(dc, area);
+    }
+    m_textUnit = ChartAreaTextUnit(area);
+    const ChartRect chart = ChartInArea(area);
+    const ChartRect screenChart = m_chart;
+    m_chart = chart;
+    DrawGrid(dc);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.SetTextForeground(*wxBLACK);
+    DrawTexts(dc);
+    if (!printing && !(chart == screenChart)) {
+        CreateCaret();
+        PlaceCaret(false);
+    }
+    DrawPoints(dc, -1);
+    DrawLegend(dc);
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetFont(wxNullFont);
+    if (printing) {
+        m_chart = screenChart;
+    }
+}
+
+// Rows of one shade are filled at once: there are at most 128 shades.
+void CQMTimeView::DrawGradient(wxDC& dc, const ChartRect& area) const {
+    const int rows = area.Height();
+    if (rows <= 0) {
+        return;
+    }
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    int row = 0;
+    while (row < rows) {
+        const int shade = row * 128 / rows;
+        int next = row + 1;
+        while (next < rows && next * 128 / rows == shade) {
+            ++next;
+        }
+        dc.SetBrush(wxBrush(wxColour(128 + shade, 128 + shade, 255)));
+        dc.DrawRectangle(area.left, area.top + row, area.Width(), next - row);
+        row = next;
+    }
+    dc.SetBrush(wxNullBrush);
+}
+
+void CQMTimeView::DrawGrid(wxDC& dc) const {
+    const wxPen thin(kGridColour, 1);
+    const wxPen thick(kGridColour, 3);
+    const ChartRect& c = m_chart;
+    for (int i = 1; i <= m_axes.xDivisions; ++i) {
+        const int x = c.left + c.Width() * i / m_axes.xDivisions;
+        dc.SetPen((i + m_axes.xOffset) % m_axes.thickPeriod == 0 ? thick : thin);
+        dc.DrawLine(x, c.top, x, c.bottom);
+    }
+    for (int i = 1; i <= kYDivisions; ++i) {
+        const int y = c.bottom - c.Height() * i / kYDivisions;
+        dc.SetPen(i % kYThickPeriod == 0 ? thick : thin);
+        dc.DrawLine(c.left, y, c.right, y);
+    }
+}
+
+void CQMTimeView::DrawTexts(wxDC& dc) const {
+    const ChartRect& c = m_chart;
+    dc.SetFont(ChartFont(m_textUnit));
+    const wxString yTitle = wxString::FromUTF8(m_yTitle);
+    const wxSize titleSize = dc.GetTextExtent(yTitle);
+    const int titleTop = c.top + titleSize.y + kTextGap;
+    const int titleBottom = c.top + titleSize.x + titleSize.y + kTextGap;
+    dc.DrawRotatedText(yTitle, c.left - titleSize.y - kTextGap, titleBottom, 90);
+
+    const int yLabels = static_cast<int>(m_yLabels.size());
+    for (int i = 0; i < yLabels; ++i) {
+        const wxString label = wxString::FromUTF8(m_yLabels[i]);
+        const wxSize size = dc.GetTextExtent(label);
+        const int y = c.bottom - c.Height() * i / (yLabels - 1);
+        const int top = y - size.y / 2;
+        if (top + size.y > titleTop && top < titleBottom) {
+            continue;
+        }
+        dc.DrawText(label, c.left - size.x - kTextGap, top);
+    }
+
+    const wxString xTitle = wxString::FromUTF8(m_axes.xTitle);
+    const wxSize xTitleSize = dc.GetTextExtent(xTitle);
+    dc.DrawText(xTitle, c.right - xTitleSize.x, c.bottom + xTitleSize.y + kTextGap);
+
+    const int labels = static_cast<int>(m_axes.xLabels.size());
+    if (labels < 2) {
+        return;
+    }
+    int widest = 0;
+    for (const std::string& label : m_axes.xLabels) {
+        widest = std::max(widest, dc.GetTextExtent(wxString::FromUTF8(label)).x);
+    }
+    const int step = c.Width() < (widest + kTextGap) * labels ? 2 : 1;
+    for (int i = 0; i < labels; i += step) {
+        const wxString label = wxString::FromUTF8(m_axes.xLabels[i]);
+        const int x = c.left + c.Width() * i / (labels - 1);
+        dc.DrawText(label, x - dc.GetTextExtent(label).x / 2, c.bottom + kTextGap);
+    }
+}
+
+void CQMTimeView::DrawLegend(wxDC& dc) const {
+    const ChartRect& c = m_chart;
+    const std::pair<UINT, const wxPen*> entries[] = {
+        {IDS_LEGEND_MOTION, &m_red}, {IDS_LEGEND_TIMER, &m_green}, {IDS_LEGEND_TRIGGER, &m_blue}};
+    int widest = 0;
+    int height = 0;
+    for (const auto& [id, pen] : entries) {
+        const wxSize size = dc.GetTextExtent(wxString::FromUTF8(qm::LoadString(id)));
+        widest = std::max(widest, size.x);
+        height = std::max(height, size.y);
+    }
+    const int column = widest + kTextGap;
+    int k = 1;
+    for (const auto& [id, pen] : entries) {
+        dc.DrawText(wxString::FromUTF8(qm::LoadString(id)), c.right - column, c.top + k * height);
+        dc.SetPen(*pen);
+        const int y = c.top + (2 * k + 1) * height / 2;
+        dc.DrawLine(c.right - column - kTextGap, y, c.right - column - kTextGap - kLegendSample, y);
+        ++k;
+    }
+}
+
+void CQMTimeView::DrawAxes(wxDC& dc) const {
+    dc.SetPen(wxPen(*wxBLACK, 3));
+    dc.DrawLine(m_chart.left, m_chart.top, m_chart.left, m_chart.bottom);
+    dc.DrawLine(m_chart.left, m_chart.bottom, m_chart.right, m_chart.bottom);
+}
+
+const wxPen& CQMTimeView::PenOf(const CImageEntry& record) const {
+    switch (record.m_eventType) {
+    case EVT_TIMER:
+        return record.m_selected ? m_magenta : m_green;
+    case EVT_TRIGGER:
+        return record.m_selected ? m_yellow : m_blue;
+    default:
+        return record.m_selected ? m_cyan : m_red;
+    }
+}
+
+// The pen changes only between records of another kind or selection, which keeps a chart of
+// many records as cheap as its lines.
+void CQMTimeView::DrawPoints(wxDC& dc, int index) {
+    const auto& images = m_doc.GetImages();
+    size_t first = 0;
+    size_t end = images.size();
+    if (index >= 0) {
+        if (static_cast<size_t>(index) >= images.size()) {
+            DrawAxes(dc);
+            return;
+        }
+        first = static_cast<size_t>(index);
+        end = first + 1;
+    }
+    const wxPen* current = nullptr;
+    for (size_t i = first; i < end; ++i) {
+        const CImageEntry& record = *images[i];
+        int x = 0;
+        int y = 0;
+        if ((record.m_flags.load() & IEF_DELETE) ||
+            !ChartPoint(m_chart, m_axes, m_largestCounter, record.m_time, record.m_counter, x, y)) {
+            continue;
+        }
+        const wxPen& pen = PenOf(record);
+        if (&pen != current) {
+            dc.SetPen(pen);
+            current = &pen;
+        }
+        if (record.m_eventType == EVT_TIMER) {
+            const int base = m_chart.bottom + m_textUnit / 2;
+            dc.DrawLine(x, base, x, base - m_textUnit);
+        } else if (record.m_eventType == EVT_TRIGGER) {
+            dc.DrawLine(x, m_chart.bottom, x, m_chart.top);
+        } else {
+            dc.DrawLine(x, m_chart.bottom, x, y);
+        }
+    }
+    DrawAxes(dc);
+}
+
+// A record outside every window and one marked for deletion are unselected as well.
+void CQMTimeView::ApplyBand(const wxRect& band) {
+    for (const auto& entry : m_doc.GetImages()) {
+        CImageEntry& record = *entry;
+        int x = 0;
+        int y = 0;
+        const bool drawn =
+            !(record.m_flags.load() & IEF_DELETE) &&
+            ChartPoint(m_chart, m_axes, m_largestCounter, record.m_time, record.m_counter, x, y);
+        record.m_selected = drawn && (InBand(band, x, y) || InBand(band, x, m_chart.bottom));
+    }
+    Refresh(false);
+    int selected = 0;
+    int total = 0;
+    for (const auto& entry : m_doc.GetImages()) {
+        if (!(entry->m_flags.load() & IEF_DELETE)) {
+            ++total;
+            selected += entry->m_selected ? 1 : 0;
+        }
+    }
+    ShowStatus(qm::FormatString(IDS_IMAGE_COUNT, selected, total));
+    m_lastClick = Now();
+}
+
+void CQMTimeView::SelectImage(CImageEntry* record) {
+    m_current = record;
+    PlaceCaret();
+}
+
+// A record outside the window moves the window to it, once.
+void CQMTimeView::PlaceCaret(bool mayMoveWindow) {
+    wxCaret* caret = GetCaret();
+    if (!IsShownOnScreen() || !caret) {
+        return;
+    }
+    if (!m_current || m_axes.length <= 0) {
+        HideCaret();
+        return;
+    }
+    const int x =
+        m_chart.left + static_cast<int>(static_cast<double>(m_current->m_time - m_axes.start) *
+                                        m_chart.Width() / m_axes.length);
+    if (x < m_chart.left || x > m_chart.right) {
+        if (mayMoveWindow) {
+            SetupAxes(m_current->m_time, m_level);
+            PlaceCaret(false);
+        }
+        return;
+    }
+    caret->Move(CalcScrolledPosition(wxPoint(x, m_chart.top)));
+    if (!caret->IsVisible()) {
+        caret->Show();
+    }
+}
+
+// wxCaret counts its hides and shows; the view only switches it.
+void CQMTimeView::HideCaret() {
+    wxCaret* caret = GetCaret();
+    if (caret && caret->IsVisible()) {
+        caret->Hide();
+    }
+}
+
+void CQMTimeView::ShowStatus(const std::string& text) {
+    m_statusText = text;
+    if (CMainFrame* frame = CMainFrame::Get()) {
+        frame->SetStatusText(text);
+    }
+}
+
+wxPoint CQMTimeView::ChartPosition(const wxPoint& client) const {
+    return CalcUnscrolledPosition(client);
+}
+
+void CQMTimeView::ReleasePlayback() {
+    if (m_releasePlayback) {
+        m_releasePlayback();
+    }
+}
+
+bool CQMTimeView::CanPageNext() const {
+    return m_axes.start + m_axes.length < Now();
+}
+
+bool CQMTimeView::CanPagePrevious() const {
+    const auto& images = m_doc.GetImages();
+    return !images.empty() && m_axes.start > images.front()->m_time;
+}
+
+void CQMTimeView::OnZoomIn() {
+    if (CanZoomIn()) {
+        SetupAxes(m_reference, m_level - 1);
+    }
+}
+
+void CQMTimeView::OnZoomOut() {
+    if (CanZoomOut()) {
+        SetupAxes(m_reference, m_level + 1);
+    }
+}
+
+void CQMTimeView::OnNextPage() {
+    ReleasePlayback();
+    SelectImage(nullptr);
+    SetupAxes(PageChartReference(m_reference, m_level, 1), m_level);
+}
+
+void CQMTimeView::OnPreviousPage() {
+    ReleasePlayback();
+    SelectImage(nullptr);
+    SetupAxes(PageChartReference(m_reference, m_level, -1), m_level);
+}
+
+void CQMTimeView::OnDelete() {
+    m_largestCounter = kCounterAfterDelete;
+    for (const auto& entry : m_doc.GetImages()) {
+        if (entry->m_selected) {
+            entry->m_flags.fetch_or(IEF_DELETE);
+        } else {
+            m_largestCounter = std::max(m_largestCounter, static_cast<unsigned>(entry->m_counter));
+        }
+    }
+    Refresh(false);
+    m_doc.m_restartWorker.Set();
+}
+
+void CQMTimeView::OnSelectAll() {
+    for (const auto& entry : m_doc.GetImages()) {
+        entry->m_selected = true;
+    }
+    Refresh(false);
+}
+
+CImageEntry* CQMTimeView::FindNearestRecord(std::time_t time) const {
+    CImageEntry* best = nullptr;
+    long long bestDistance = 0;
+    for (const auto& entry : m_doc.GetImages()) {
+        const long long distance = std::llabs(static_cast<long long>(entry->m_time - time));
+        if (best && distance > bestDistance) {
+            break;
+        }
+        best = entry.get();
+        bestDistance = distance;
+    }
+    return best;
+}
+
+void CQMTimeView::ShowRecordAt(const wxPoint& chartPoint) {
+    if (!m_chart.Contains(chartPoint.x, chartPoint.y)) {
+        return;
+    }
+    CImageEntry* record = FindNearestRecord(TimeUnderPoint(chartPoint.x));
+    if (!record) {
+        return;
+    }
+    ReleasePlayback();
+    m_doc.NotifyViews(this, HINT_SELECTIMAGE, record);
+    SelectImage(record);
+    ShowStatus(record->GetRelativePath());
+    m_lastClick = Now();
+}
+
+void CQMTimeView::OnLButtonDown(wxMouseEvent& event) {
+    SetFocus();
+    m_banding = true;
+    m_bandStart = m_bandEnd = ChartPosition(event.GetPosition());
+    if (!HasCapture()) {
+        CaptureMouse();
+    }
+}
+
+void CQMTimeView::OnLButtonUp(wxMouseEvent& event) {
+    if (!m_banding) {
+        event.Skip();
+        return;
+    }
+    m_banding = false;
+    if (HasCapture()) {
+        ReleaseMouse();
+    }
+    {
+        wxClientDC dc(this);
+        wxDCOverlay overlay(m_bandOverlay, &dc);
+        overlay.Clear();
+    }
+    m_bandOverlay.Reset();
+    m_bandEnd = ChartPosition(event.GetPosition());
+    ApplyBand(wxRect(m_bandStart, m_bandEnd));
+}
+
+void CQMTimeView::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    m_banding = false;
+    m_bandOverlay.Reset();
+    Refresh(false);
+}
+
+void CQMTimeView::OnMouseMove(wxMouseEvent& event) {
+    event.Skip();
+    const wxPoint point = ChartPosition(event.GetPosition());
+    if (m_banding) {
+        m_bandEnd = point;
+        wxClientDC dc(this);
+        wxDCOverlay overlay(m_bandOverlay, &dc);
+        overlay.Clear();
+        dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(wxRect(CalcScrolledPosition(m_bandStart), event.GetPosition()));
+        return;
+    }
+    if (m_chart.Contains(point.x, point.y) && Now() - m_lastClick > kCursorTimeQuietSeconds) {
+        ShowStatus(FormatChartTime("%#c", TimeUnderPoint(point.x)));
+    }
+}
+
+void CQMTimeView::OnRButtonDown(wxMouseEvent& event) {
+    const wxPoint point = ChartPosition(event.GetPosition());
+    if (m_chart.Contains(point.x, point.y)) {
+        m_reference = TimeUnderPoint(point.x);
+    }
+    wxMenu menu;
+    menu.Append(WxCommandId(ID_CHART_ZOOM_IN), "Zoom &In")->Enable(CanZoomIn());
+    menu.Append(WxCommandId(ID_CHART_ZOOM_OUT), "Zoom &Out")->Enable(CanZoomOut());
+    menu.Append(WxCommandId(ID_CHART_NEXT_PAGE), "&Next page")->Enable(CanPageNext());
+    menu.Append(WxCommandId(ID_CHART_PREVIOUS_PAGE), "&Previous page")->Enable(CanPagePrevious());
+    menu.AppendSeparator();
+    menu.Append(WxCommandId(ID_EDIT_DELETE), "&Delete\tDel");
+    menu.Append(WxCommandId(ID_EDIT_SELECT_ALL), "Select &All\tCtrl+A");
+    menu.Append(WxCommandId(ID_CREATE_AVI), "C&reate AVI");
+    PopupMenu(&menu, event.GetPosition());
+}
+
+void CQMTimeView::OnLButtonDblClk(wxMouseEvent& event) {
+    ShowRecordAt(ChartPosition(event.GetPosition()));
+    event.Skip();
+}
+
+void CQMTimeView::OnPrintCommand(wxCommandEvent&) {
+    wxPrintDialogData data;
+    data.SetMinPage(1);
+    data.SetMaxPage(1);
+    wxPrinter printer(&data);
+    std::unique_ptr<wxPrintout> printout(OnPreparePrinting());
+    printer.Print(this, printout.get(), true);
+}
+
+void CQMTimeView::OnMenuCommand(wxCommandEvent& event) {
+    const int id = event.GetId();
+    if (id == WxCommandId(ID_CHART_ZOOM_IN)) {
+        OnZoomIn();
+    } else if (id == WxCommandId(ID_CHART_ZOOM_OUT)) {
+        OnZoomOut();
+    } else if (id == WxCommandId(ID_CHART_NEXT_PAGE)) {
+        OnNextPage();
+    } else if (id == WxCommandId(ID_CHART_PREVIOUS_PAGE)) {
+        OnPreviousPage();
+    } else if (id == WxCommandId(ID_EDIT_DELETE)) {
+        OnDelete();
+    } else if (id == WxCommandId(ID_EDIT_SELECT_ALL)) {
+        OnSelectAll();
+    }
+}
+
+void CQMTimeView::OnUpdateCommand(wxUpdateUIEvent& event) {
+    const int id = event.GetId();
+    if (id == WxCommandId(ID_CHART_ZOOM_IN)) {
+        event.Enable(CanZoomIn());
+    } else if (id == WxCommandId(ID_CHART_ZOOM_OUT)) {
+        event.Enable(CanZoomOut());
+    } else if (id == WxCommandId(ID_CHART_NEXT_PAGE)) {
+        event.Enable(CanPageNext());
+    } else if (id == WxCommandId(ID_CHART_PREVIOUS_PAGE)) {
+        event.Enable(CanPagePrevious());
+    } else {
+        event.Enable(true);
+    }
+}

@@ -1,0 +1,354 @@
+#include "engine/app_services.h"
+#include "netservices/gui/http_server.h"
+#include "netservices/gui/http_test_client.h"
+#include "netservices/http_document_camera.h"
+#include "netservices/http_password.h"
+#include "netservices/http_server_settings.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "platform/registry_store.h"
+#include "platform/string_table.h"
+#include "platform/user_services.h"
+#include "settings/gui/prog_prop_http_server.h"
+#include "settings/gui/prog_prop_sheed.h"
+#include "settings/gui/prog_prop_taskbar.h"
+#include "settings/gui/stored_password.h"
+#include "shell/program_password.h"
+#include "support/temp_dir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+using qm::test::RunWhileServing;
+using qm::test::TempDir;
+
+const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string StoreBytes() {
+    return ReadFile(qm::RegistryStore::FilePath(HKEY_CURRENT_USER));
+}
+
+// A socket listening on a port the system chose; the port stays taken while it lives.
+class HeldPort {
+public:
+    HeldPort() : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_fd, 1);
+        socklen_t length = sizeof address;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~HeldPort() { close(m_fd); }
+    int Port() const { return m_port; }
+
+private:
+    int m_fd;
+    int m_port = 0;
+};
+
+int FreePort() {
+    return HeldPort().Port();
+}
+
+// The sheet over the test's own web server and tray; message boxes are recorded.
+class ProgramSettingsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        qm::SetProfileKey(kProgramKey);
+        m_key.Create(kProgramKey);
+        qm::InstallUserServices({[this](const std::string& text, UINT) {
+            m_messages.push_back(text);
+            return qm::IDOK;
+        }});
+        MakeSheet();
+    }
+    void MakeSheet() {
+        m_sheet.reset();
+        ProgramSettingsTargets targets;
+        targets.reloadTaskbar = [this] { ++m_taskbarReloads; };
+        targets.restartHttpServer = [this](bool enabled) {
+            m_server.reset();
+            if (enabled) {
+                m_server = std::make_unique<CHttpServer>(LoadHttpServerSettings(), &m_cameras);
+                if (!m_server->Start()) {
+                    m_server.reset();
+                }
+            }
+        };
+        m_sheet = std::make_unique<CProgPropSheed>("Program Settings", nullptr, 0, targets);
+    }
+    void TearDown() override {
+        m_sheet.reset();
+        m_server.reset();
+        qm::InstallUserServices({});
+    }
+
+    // Shows the sheet without a modal loop, with the page active and built.
+    template <class Page> Page& Open(Page* page, int index) {
+        m_sheet->Show();
+        EXPECT_TRUE(m_sheet->SetActivePage(index));
+        return *page;
+    }
+    CProgPropTaskbar& Taskbar() { return Open(m_sheet->m_taskbarPage, 0); }
+    CProgPropHttpServer& Server() { return Open(m_sheet->m_httpServerPage, 1); }
+
+    static wxTextCtrl* Edit(wxWindow& page, int id) {
+        return static_cast<wxTextCtrl*>(page.FindWindow(id));
+    }
+    static wxCheckBox* Check(wxWindow& page, int id) {
+        return static_cast<wxCheckBox*>(page.FindWindow(id));
+    }
+    // As the user does it: the check box changes and tells the page.
+    static void Click(wxWindow& page, int id, bool checked) {
+        Check(page, id)->SetValue(checked);
+        wxCommandEvent click(wxEVT_CHECKBOX, id);
+        click.SetInt(checked);
+        click.SetEventObject(Check(page, id));
+        Check(page, id)->ProcessWindowEvent(click);
+    }
+
+    void SetUpServerPage(int port, const std::string& password) {
+        CProgPropHttpServer& page = Server();
+        Click(page, CProgPropHttpServer::IDC_ENABLE, true);
+        Edit(page, CProgPropHttpServer::IDC_PORT)->SetValue(std::to_string(port));
+        Edit(page, CProgPropHttpServer::IDC_ROOT)
+            ->SetValue((qm::test::SourceDir() / "resources/HttpRoot").string());
+        if (!password.empty()) {
+            Edit(page, CProgPropHttpServer::IDC_PASSWORD)->SetValue(password);
+        }
+    }
+
+    // curl's status for the path, or 0 when nothing answered.
+    int CurlStatus(int port, const std::string& path, std::string* location = nullptr) {
+        const std::string answer =
+            RunWhileServing({"curl", "-s", "-i", "--max-time", "20",
+                             "http://127.0.0.1:" + std::to_string(port) + path});
+        if (location) {
+            const auto start = answer.find("Location: ");
+            *location = start == std::string::npos
+                            ? std::string()
+                            : answer.substr(start + 10, answer.find('\r', start) - start - 10);
+        }
+        return answer.rfind("HTTP/1.", 0) == 0 ? std::stoi(answer.substr(9, 3)) : 0;
+    }
+
+    CRegistry m_key{HKEY_CURRENT_USER};
+    CDocumentCameraDirectory m_cameras;
+    std::unique_ptr<CHttpServer> m_server;
+    std::unique_ptr<CProgPropSheed> m_sheet;
+    std::vector<std::string> m_messages;
+    int m_taskbarReloads = 0;
+};
+
+TEST_F(ProgramSettingsTest, ServerFromApplyIsJudgedByCurlAndDisablingStopsIt) {
+    const int port = FreePort();
+    SetUpServerPage(port, "gate 7");
+    ASSERT_TRUE(m_sheet->PressApply());
+    ASSERT_NE(m_server, nullptr) << (m_messages.empty() ? "" : m_messages.front());
+    std::string location;
+    EXPECT_EQ(CurlStatus(port, "/index.htm", &location), 302);
+    EXPECT_EQ(location, "/login.htm");
+    EXPECT_EQ(CurlStatus(port, "/index.htm?Password=gate%207"), 200);
+    const std::string stored = m_key.ReadString("HttpServerPassword");
+    EXPECT_TRUE(IsHttpPasswordHash(stored));
+    EXPECT_TRUE(VerifyHttpPassword(stored, "gate 7"));
+    EXPECT_EQ(StoreBytes().find("gate 7"), std::string::npos);
+    EXPECT_EQ(Edit(Server(), CProgPropHttpServer::IDC_PASSWORD)->GetValue(),
+              kStoredPasswordPlaceholder);
+    EXPECT_EQ(
+        Edit(Server(), CProgPropHttpServer::IDC_HOMEPAGE)->GetValue().utf8_string(),
+        HttpServerHomepage(
+            Edit(Server(), CProgPropHttpServer::IDC_SERVER_NAME)->GetValue().utf8_string(), port));
+
+    Click(Server(), CProgPropHttpServer::IDC_ENABLE, false);
+    ASSERT_TRUE(m_sheet->PressApply());
+    EXPECT_EQ(m_server, nullptr);
+    EXPECT_EQ(CurlStatus(port, "/index.htm"), 0) << "nothing listens any more";
+    DWORD enabled = 1;
+    EXPECT_TRUE(m_key.ReadDword("HTTPServer", enabled));
+    EXPECT_EQ(enabled, 0u);
+}
+
+TEST_F(ProgramSettingsTest, APortInUseShowsItsMessageAndLeavesNoServer) {
+    HeldPort held;
+    SetUpServerPage(held.Port(), "");
+    ASSERT_TRUE(m_sheet->PressApply());
+    EXPECT_EQ(m_server, nullptr);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages.front(), qm::FormatString(1602, held.Port()));
+}
+
+TEST_F(ProgramSettingsTest, OnlyDecimalPortsFromOneTo65535AreTakenWhileEnabled) {
+    CProgPropHttpServer& page = Server();
+    Click(page, CProgPropHttpServer::IDC_ENABLE, true);
+    struct Row {
+        const char* port;
+        bool taken;
+    };
+    constexpr Row kRows[] = {{"0", false}, {"-1", false}, {"65536", false}, {"80x", false},
+                             {"", false},  {"1", true},   {"65535", true}};
+    for (const Row& row : kRows) {
+        const std::string before = StoreBytes();
+        Edit(page, CProgPropHttpServer::IDC_PORT)->SetValue(row.port);
+        EXPECT_EQ(m_sheet->PressApply(), row.taken) << row.port;
+        if (row.taken) {
+            DWORD port = 0;
+            EXPECT_TRUE(m_key.ReadDword("HttpServerPort", port));
+            EXPECT_EQ(std::to_string(port), row.port);
+        } else {
+            EXPECT_EQ(StoreBytes(), before) << row.port << ": nothing may be written";
+        }
+    }
+    Click(page, CProgPropHttpServer::IDC_ENABLE, false);
+    Edit(page, CProgPropHttpServer::IDC_PORT)->SetValue("80x");
+    EXPECT_TRUE(m_sheet->PressApply()) << "a disabled server's port is not checked";
+    DWORD port = 0;
+    EXPECT_TRUE(m_key.ReadDword("HttpServerPort", port));
+    EXPECT_EQ(port, 65535u) << "and the stored one stays";
+}
+
+TEST_F(ProgramSettingsTest, ShortOrMissingLoginTimeoutBecomes900) {
+    struct Row {
+        bool present;
+        DWORD stored;
+        DWORD after;
+    };
+    constexpr Row kRows[] = {
+        {false, 0, 900}, {true, 3, 900}, {true, 4, 900}, {true, 5, 5}, {true, 60, 60}};
+    for (const Row& row : kRows) {
+        if (row.present) {
+            m_key.WriteDword("HttpServerTimeout", row.stored);
+        } else {
+            m_key.DeleteValue("HttpServerTimeout");
+        }
+        Click(Server(), CProgPropHttpServer::IDC_ENABLE, false);
+        ASSERT_TRUE(m_sheet->PressApply());
+        DWORD timeout = 0;
+        EXPECT_TRUE(m_key.ReadDword("HttpServerTimeout", timeout));
+        EXPECT_EQ(timeout, row.after) << row.stored;
+    }
+}
+
+TEST_F(ProgramSettingsTest, OlderWebPasswordFormsWorkBeforeAndAfterAnUntouchedApply) {
+    for (const char* stored : {"plain:pw 1", "pw 1"}) {
+        m_key.WriteString("HttpServerPassword", stored);
+        EXPECT_TRUE(VerifyHttpPassword(LoadHttpServerSettings().passwordHash, "pw 1")) << stored;
+        m_key.WriteString("HttpServerPassword", stored);
+        MakeSheet();
+        CProgPropHttpServer& page = Server();
+        EXPECT_EQ(Edit(page, CProgPropHttpServer::IDC_PASSWORD)->GetValue(),
+                  kStoredPasswordPlaceholder);
+        Click(page, CProgPropHttpServer::IDC_ENABLE, false);
+        ASSERT_TRUE(m_sheet->PressApply());
+        EXPECT_TRUE(IsHttpPasswordHash(m_key.ReadString("HttpServerPassword"))) << stored;
+        EXPECT_TRUE(VerifyHttpPassword(LoadHttpServerSettings().passwordHash, "pw 1")) << stored;
+    }
+    Edit(Server(), CProgPropHttpServer::IDC_PASSWORD)->SetValue("");
+    ASSERT_TRUE(m_sheet->PressApply());
+    EXPECT_EQ(m_key.ReadString("HttpServerPassword"), "") << "emptied means no login";
+}
+
+TEST_F(ProgramSettingsTest, TaskbarPasswordIsKeptAsAHashAndUncheckingDeletesIt) {
+    m_key.WriteString("Password", "plain:Old pw");
+    CProgPropTaskbar& page = Taskbar();
+    EXPECT_EQ(Edit(page, CProgPropTaskbar::IDC_PASSWORD)->GetValue(), kStoredPasswordPlaceholder);
+    EXPECT_TRUE(Check(page, CProgPropTaskbar::IDC_USE_PASSWORD)->GetValue());
+    ASSERT_TRUE(m_sheet->PressApply());
+    EXPECT_TRUE(IsProgramPassword(LoadProgramPasswordHash(), "Old pw")) << "untouched, it stays";
+    EXPECT_EQ(m_taskbarReloads, 1);
+
+    Edit(page, CProgPropTaskbar::IDC_PASSWORD)->SetValue("n3w one");
+    ASSERT_TRUE(m_sheet->PressApply());
+    const std::string stored = m_key.ReadString("Password");
+    EXPECT_TRUE(IsHttpPasswordHash(stored));
+    EXPECT_TRUE(IsProgramPassword(stored, "n3w one"));
+    EXPECT_FALSE(IsProgramPassword(stored, "Old pw"));
+    EXPECT_EQ(StoreBytes().find("n3w one"), std::string::npos);
+
+    Click(page, CProgPropTaskbar::IDC_USE_PASSWORD, false);
+    ASSERT_TRUE(m_sheet->PressApply());
+    DWORD size = 64;
+    char buffer[64];
+    EXPECT_FALSE(m_key.ReadBinary("Password", buffer, size)) << "the value is gone";
+    EXPECT_EQ(m_taskbarReloads, 3);
+}
+
+TEST_F(ProgramSettingsTest, IconChoicesWrapAfterFourChangesAndOddStoredOnesShowTheDefault) {
+    m_key.WriteDword("IconPassive", 3);
+    m_key.WriteDword("IconActive", 9);
+    m_key.WriteDword("IconDetection", 0xFFFFFFFF);
+    CProgPropTaskbar& page = Taskbar();
+    EXPECT_EQ(page.m_iconChoice[0], 3);
+    EXPECT_EQ(page.m_iconChoice[1], 1);
+    EXPECT_EQ(page.m_iconChoice[2], 2);
+    EXPECT_EQ(page.m_iconId[0], 169);
+    EXPECT_EQ(page.m_iconId[1], 143);
+    for (int press = 0; press < 4; ++press) {
+        page.OnChangeIcon(1);
+    }
+    EXPECT_EQ(page.m_iconChoice[1], 1);
+    page.OnChangeIcon(0);
+    EXPECT_EQ(page.m_iconChoice[0], 0);
+    EXPECT_EQ(page.m_iconId[0], 128);
+    Click(page, CProgPropTaskbar::IDC_ENABLE_ICON, false);
+    ASSERT_TRUE(m_sheet->PressApply());
+    DWORD value = 7;
+    EXPECT_TRUE(m_key.ReadDword("IconPassive", value));
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(m_key.ReadDword("IconActive", value));
+    EXPECT_EQ(value, 1u);
+    EXPECT_TRUE(m_key.ReadDword("DisableTaskbarIcon", value));
+    EXPECT_EQ(value, 1u);
+}
+
+// A fake xdg-open first on PATH records its arguments, one per line.
+TEST_F(ProgramSettingsTest, HelpAndTestOpenTheManualPageAndTheHomepage) {
+    TempDir bin;
+    const std::string record = (bin / "opened").string();
+    std::ofstream(bin / "xdg-open")
+        << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" << record << "'; done\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (bin.Path().string() + ":" + path).c_str(), 1);
+    SetUpServerPage(8080, "");
+    ASSERT_TRUE(m_sheet->PressApply());
+    m_sheet->ShowHelp();
+    wxCommandEvent test(wxEVT_BUTTON, CProgPropHttpServer::IDC_TEST);
+    Server().FindWindow(CProgPropHttpServer::IDC_TEST)->ProcessWindowEvent(test);
+    m_sheet->SetActivePage(0);
+    m_sheet->ShowHelp();
+    setenv("PATH", path.c_str(), 1);
+    const std::string name =
+        Edit(Server(), CProgPropHttpServer::IDC_SERVER_NAME)->GetValue().utf8_string();
+    std::string opened;
+    for (int i = 0; i < 200 && std::count(opened.begin(), opened.end(), '\n') < 3; ++i) {
+        wxMilliSleep(20);
+        opened = ReadFile(record);
+    }
+    EXPECT_NE(opened.find(CAppServices::GetAppDir() + "HttpRoot/manual/httpsvr.htm\n"),
+              std::string::npos)
+        << opened;
+    EXPECT_NE(opened.find("http://" + name + ":8080/\n"), std::string::npos) << opened;
+    EXPECT_NE(opened.find(CAppServices::GetAppDir() + "HttpRoot/manual/taskicon.htm\n"),
+              std::string::npos)
+        << opened;
+}
+
+} // namespace

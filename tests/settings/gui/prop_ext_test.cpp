@@ -1,0 +1,103 @@
+#include "engine/quillmere_doc.h"
+#include "platform/joystick.h"
+#include "settings/gui/prop_ext.h"
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+// Only joystick 1 is plugged in.
+class OneJoystick : public qm::JoystickSource {
+public:
+    bool Read(int number, qm::JoystickState& state) override {
+        state = qm::JoystickState{};
+        return number == 1;
+    }
+};
+
+class PropExt : public ::testing::Test {
+protected:
+    void SetUp() override { qm::InstallJoystickSource(&m_joystick); }
+    void TearDown() override { qm::InstallJoystickSource(nullptr); }
+
+    void Open(int triggerFlags, int switchFlags) {
+        m_doc.m_switchSettings.m_triggerFlags = triggerFlags;
+        m_doc.m_switchSettings.m_switchFlags = switchFlags;
+        m_doc.m_switchSettings.m_triggerChannel = 4;
+        m_doc.m_switchSettings.m_switchChannel = 2;
+        m_doc.m_switchSettings.m_triggerPicturesKept = 7;
+        m_page = new CPropExt(&m_doc);
+        m_sheet.AddPage(m_page);
+        m_sheet.Show();
+    }
+    wxChoice* Choice(int id) const { return static_cast<wxChoice*>(m_page->FindWindow(id)); }
+
+    OneJoystick m_joystick;
+    CQuillmereDoc m_doc;
+    CPropertySheet m_sheet{nullptr, "Sheet"};
+    CPropExt* m_page = nullptr;
+};
+
+TEST_F(PropExt, PortListHoldsOnlyAnsweringJoysticksAndStoresTheirIds) {
+    Open(0x13, 0x11);
+    ASSERT_EQ(Choice(CPropExt::IDC_TRIGGER_PORT)->GetCount(), 1u);
+    EXPECT_EQ(Choice(CPropExt::IDC_TRIGGER_PORT)->GetString(0), "Gameport 2");
+    EXPECT_EQ(Choice(CPropExt::IDC_TRIGGER_PORT)->GetSelection(), 0);
+    m_page->SetModified();
+    ASSERT_TRUE(m_sheet.PressOk());
+    EXPECT_EQ(m_doc.m_switchSettings.m_triggerFlags, 0x13);
+    EXPECT_EQ(m_doc.m_switchSettings.m_switchFlags, 0x11);
+    EXPECT_EQ(m_doc.m_switchSettings.m_triggerChannel, 4);
+    EXPECT_EQ(m_doc.m_switchSettings.m_switchChannel, 2);
+    EXPECT_EQ(m_doc.m_switchSettings.m_triggerPicturesKept, 7);
+}
+
+TEST_F(PropExt, AnAbsentJoystickKeepsItsNumber) {
+    Open(0x31, 0x32);
+    EXPECT_EQ(Choice(CPropExt::IDC_TRIGGER_PORT)->GetSelection(), wxNOT_FOUND);
+    ASSERT_TRUE(m_sheet.PressOk());
+    EXPECT_EQ(m_doc.m_switchSettings.m_triggerFlags, 0x31);
+    EXPECT_EQ(m_doc.m_switchSettings.m_switchFlags, 0x32);
+}
+
+TEST_F(PropExt, KeepLatestUncheckedStoresZeroAndDisabledTriggerStillWritesItsValues) {
+    Open(0x11, 0);
+    static_cast<wxCheckBox*>(m_page->FindWindow(CPropExt::IDC_KEEP_LATEST))->SetValue(false);
+    static_cast<wxCheckBox*>(m_page->FindWindow(CPropExt::IDC_TRIGGER_ENABLE))->SetValue(false);
+    static_cast<wxTextCtrl*>(m_page->FindWindow(CPropExt::IDC_PERIOD))->SetValue("1 min 30 s");
+    static_cast<wxTextCtrl*>(m_page->FindWindow(CPropExt::IDC_HOLD))->SetValue("25");
+    m_page->UpdateFlags();
+    EXPECT_FALSE(m_page->FindWindow(CPropExt::IDC_PERIOD)->IsEnabled());
+    EXPECT_FALSE(m_page->FindWindow(CPropExt::IDC_TRIGGER_PORT)->IsEnabled());
+    ASSERT_TRUE(m_sheet.PressOk());
+    EXPECT_EQ(m_doc.m_switchSettings.m_triggerPicturesKept, 0);
+    EXPECT_EQ(m_doc.m_switchSettings.m_triggerPollPeriod, 90000);
+    EXPECT_EQ(m_doc.m_switchSettings.m_triggerHold, 25);
+    EXPECT_EQ(m_doc.m_switchSettings.m_triggerFlags, 0x10);
+}
+
+struct ReadingCase {
+    int percent;
+    wxColour colour;
+    int markerLeft; // in a 110-pixel control
+};
+
+class ReadingBar : public ::testing::TestWithParam<ReadingCase> {};
+
+TEST_P(ReadingBar, ColourAndMarkerFollowThePercent) {
+    EXPECT_EQ(CPropExt::ReadingColour(GetParam().percent), GetParam().colour);
+    EXPECT_EQ(CPropExt::MarkerLeft(110, GetParam().percent), GetParam().markerLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ReadingBar,
+                         ::testing::Values(ReadingCase{49, wxColour(0, 255, 0), 49},
+                                           ReadingCase{50, wxColour(255, 255, 0), 50},
+                                           ReadingCase{59, wxColour(255, 255, 0), 59},
+                                           ReadingCase{60, wxColour(255, 0, 0), 60},
+                                           ReadingCase{0, wxColour(0, 255, 0), 0},
+                                           ReadingCase{100, wxColour(255, 0, 0), 100}));
+
+} // namespace

@@ -1,0 +1,196 @@
+#include "engine/action_transports.h"
+#include "netservices/dial_up_manager.h"
+#include "netservices/network_transports.h"
+#include "netservices/upload_test_run.h"
+#include "settings/gui/prop_ftp.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+using qm::test::UploadMode;
+using qm::test::UploadRun;
+
+// A NetworkManager that keeps its profiles and active links in files beside itself and records
+// each "up" and "down" it is asked for in "calls".
+constexpr char kFakeNmcli[] = R"(#!/bin/sh
+dir=$(dirname "$0")
+if [ "$1" = "-t" ]; then
+    if [ "$6" = "--active" ]; then cat "$dir/active"; else cat "$dir/profiles"; fi
+    exit 0
+fi
+if [ "$1" = "--wait" ]; then shift 2; fi
+echo "$2 $4" >> "$dir/calls"
+case "$2" in
+up) grep "^$4:" "$dir/profiles" >> "$dir/active" ;;
+down) grep -v "^$4:" "$dir/active" > "$dir/active.new"; mv "$dir/active.new" "$dir/active" ;;
+esac
+)";
+
+class FakeNmcli {
+public:
+    FakeNmcli() : m_previousPath(std::getenv("PATH")) {
+        const auto script = m_dir.Path() / "nmcli";
+        std::ofstream(script) << kFakeNmcli;
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        std::ofstream(m_dir.Path() / "profiles") << "Wired:802-3-ethernet\nMobile:gsm\nWork:vpn\n";
+        std::ofstream(m_dir.Path() / "active") << "Wired:802-3-ethernet\n";
+        setenv("PATH", (m_dir.Path().string() + ":" + m_previousPath).c_str(), 1);
+        CQuillmereDoc::SetDialUpAvailable(TRUE);
+    }
+    ~FakeNmcli() {
+        setenv("PATH", m_previousPath.c_str(), 1);
+        CQuillmereDoc::SetDialUpAvailable(FALSE);
+    }
+    std::string Calls() const { return qm::test::ReadFile(m_dir.Path() / "calls"); }
+
+private:
+    qm::test::TempDir m_dir;
+    std::string m_previousPath;
+};
+
+class PropFtp : public ::testing::TestWithParam<UploadMode> {
+protected:
+    PropFtp() : m_run(GetParam()) {
+        InstallActionTransports(MakeNetworkTransports(m_dialUp));
+        // The camera's stored target is elsewhere: the test uploads to the page's.
+        m_run.ChangeSettings([this](CQuillmereDoc& doc) {
+            m_target = doc.m_uploadSettings.m_server;
+            doc.m_uploadSettings.m_server = "/nowhere";
+            doc.m_rasSettings.m_entry = "Mobile";
+        });
+    }
+    ~PropFtp() override {
+        m_sheet.Destroy();
+        InstallActionTransports({});
+    }
+
+    void Open() {
+        m_page = new CPropFTP(&m_run.Doc(), &m_dialUp);
+        m_sheet.AddPage(m_page);
+        m_sheet.Show();
+    }
+    wxTextCtrl* Edit(int id) const { return static_cast<wxTextCtrl*>(m_page->FindWindow(id)); }
+    void Press(int id) {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(m_page->FindWindow(id));
+        m_page->FindWindow(id)->ProcessWindowEvent(click);
+    }
+    void RunTest() {
+        m_run.AnswerWhile([this] {
+            wxTheApp->Yield(true);
+            return m_page->IsTestRunning();
+        });
+    }
+
+    FakeNmcli m_nmcli;
+    UploadRun m_run;
+    CDialUpManager m_dialUp;
+    std::string m_target;
+    CPropertySheet& m_sheet = *new CPropertySheet(nullptr, "Sheet");
+    CPropFTP* m_page = nullptr;
+};
+
+TEST_P(PropFtp, UploadTestSendsThePagesTargetShowsTheLogAndKeepsTheCameraTarget) {
+    m_run.AddTimerPicture(1);
+    Open();
+    Edit(CPropFTP::IDC_SERVER)->SetValue(m_target);
+    Press(CPropFTP::IDC_TEST_UPLOAD);
+    EXPECT_FALSE(m_sheet.IsEnabled());
+    RunTest();
+    EXPECT_TRUE(m_sheet.IsEnabled());
+    // The page's static names: the newest picture under its fixed name.
+    EXPECT_EQ(m_run.TargetFiles()["qlm_ts.jpg"], "picture 1")
+        << Edit(CPropFTP::IDC_LOG)->GetValue().utf8_string();
+    const std::string log = Edit(CPropFTP::IDC_LOG)->GetValue().utf8_string();
+    EXPECT_FALSE(log.empty());
+    EXPECT_EQ(log, m_run.Doc().m_actionHandler.GetUploadJob()->GetLogText());
+    EXPECT_EQ(log.find("secret"), std::string::npos);
+    EXPECT_EQ(m_run.Doc().m_uploadSettings.m_server, "/nowhere");
+}
+
+TEST_P(PropFtp, DialTestAndUploadTestShareOneDialAndOneHangUp) {
+    Open();
+    EXPECT_EQ(static_cast<wxListBox*>(m_page->FindWindow(CPropFTP::IDC_PHONEBOOK))->GetCount(), 2u);
+    EXPECT_EQ(
+        static_cast<wxListBox*>(m_page->FindWindow(CPropFTP::IDC_PHONEBOOK))->GetStringSelection(),
+        "Mobile");
+    Edit(CPropFTP::IDC_SERVER)->SetValue(m_target);
+    static_cast<wxCheckBox*>(m_page->FindWindow(CPropFTP::IDC_UPLOAD_ON))->SetValue(true);
+    static_cast<wxCheckBox*>(m_page->FindWindow(CPropFTP::IDC_USE_DIAL_IN))->SetValue(true);
+
+    Press(CPropFTP::IDC_TEST_DIAL_IN);
+    RunTest();
+    EXPECT_TRUE(CPropFTP::HasDialled());
+    EXPECT_EQ(m_page->FindWindow(CPropFTP::IDC_TEST_DIAL_IN)->GetLabel(), "Dial Out");
+    Press(CPropFTP::IDC_TEST_UPLOAD);
+    RunTest();
+    Press(CPropFTP::IDC_TEST_DIAL_IN);
+    RunTest();
+    EXPECT_FALSE(CPropFTP::HasDialled());
+    EXPECT_EQ(m_nmcli.Calls(), "up Mobile\ndown Mobile\n");
+    EXPECT_EQ(m_dialUp.GetLockCount(), 0);
+}
+
+TEST_P(PropFtp, UploadTestWithDialInHangsUpWhatItDialled) {
+    Open();
+    Edit(CPropFTP::IDC_SERVER)->SetValue(m_target);
+    static_cast<wxCheckBox*>(m_page->FindWindow(CPropFTP::IDC_USE_DIAL_IN))->SetValue(true);
+    Press(CPropFTP::IDC_TEST_UPLOAD);
+    RunTest();
+    EXPECT_EQ(m_nmcli.Calls(), "up Mobile\ndown Mobile\n");
+    EXPECT_EQ(m_dialUp.GetLockCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, PropFtp,
+                         ::testing::Values(UploadMode::Folder, UploadMode::PassiveFtp),
+                         qm::test::UploadModeName);
+
+TEST(PropFtpTargets, RadiosAndWindowsNames) {
+    CQuillmereDoc doc;
+    doc.m_uploadSettings.m_server = "\\\\srv\\share";
+    doc.m_uploadSettings.m_serverFolder = "a\\b";
+    auto& sheet = *new CPropertySheet(nullptr, "Sheet");
+    auto* page = new CPropFTP(&doc, nullptr);
+    sheet.AddPage(page);
+    sheet.Show();
+    auto radio = [&](int id) { return static_cast<wxRadioButton*>(page->FindWindow(id)); };
+    auto text = [&](int id) {
+        return static_cast<wxTextCtrl*>(page->FindWindow(id))->GetValue().utf8_string();
+    };
+    EXPECT_FALSE(radio(CPropFTP::IDC_FTP)->GetValue());
+    EXPECT_FALSE(radio(CPropFTP::IDC_LAN)->GetValue());
+    EXPECT_FALSE(radio(CPropFTP::IDC_LOCAL)->GetValue());
+    EXPECT_EQ(text(CPropFTP::IDC_SERVER), "\\\\srv\\share");
+    EXPECT_EQ(text(CPropFTP::IDC_DIRECTORY), "a\\b");
+
+    page->OnFtp();
+    // Now an FTP name, whose separators become slashes.
+    EXPECT_EQ(text(CPropFTP::IDC_SERVER), "ftp:////srv/share");
+    static_cast<wxTextCtrl*>(page->FindWindow(CPropFTP::IDC_SERVER))->SetValue("FTP://host");
+    EXPECT_TRUE(radio(CPropFTP::IDC_FTP)->GetValue());
+    EXPECT_TRUE(page->FindWindow(CPropFTP::IDC_LOGIN)->IsEnabled() ||
+                !page->FindWindow(CPropFTP::IDC_SERVER)->IsEnabled());
+    EXPECT_EQ(text(CPropFTP::IDC_DIRECTORY), "a/b/");
+    page->OnLocal();
+    EXPECT_EQ(text(CPropFTP::IDC_SERVER), "/host");
+    EXPECT_TRUE(radio(CPropFTP::IDC_LOCAL)->GetValue());
+    EXPECT_FALSE(page->FindWindow(CPropFTP::IDC_LOGIN)->IsEnabled());
+
+    static_cast<wxTextCtrl*>(page->FindWindow(CPropFTP::IDC_DESTINATION))->SetValue("a\\b\\x.htm");
+    ASSERT_TRUE(sheet.PressApply());
+    EXPECT_EQ(doc.m_htmlSettings.m_pageName, "b\\x.htm");
+    EXPECT_EQ(doc.m_uploadSettings.m_server, "/host");
+    sheet.Destroy();
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "list_view_fixture.h"
+
+#include "platform/child_process.h"
+#include "platform/registry_profile.h"
+#include "shell/gui/shell_ids.h"
+
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+#include <wx/app.h>
+#include <wx/utils.h>
+
+namespace qm::test {
+
+namespace {
+const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
+}
+
+ListViewWindow::ListViewWindow() : m_images(m_dir / "Bil der ä") {
+    SetProfileKey(kProgramKey);
+    m_key.Create(kProgramKey);
+    std::filesystem::create_directories(m_images);
+    ProgramServices services;
+    services.user.messageBox = [this](const std::string& text, UINT) {
+        m_messages.push_back(text);
+        return m_answer(text);
+    };
+    m_services.emplace(services);
+    new wxDocTemplate(&m_manager, "Camera", "*.qlm", "", "qlm", "Camera", "Camera view",
+                      CLASSINFO(CQuillmereDocument), CLASSINFO(CQuillmereView));
+    m_main = new CMainFrame(&m_manager, std::make_unique<SilentTray>());
+    m_main->SetSize(0, 0, 1000, 700);
+    m_main->Show();
+}
+
+ListViewWindow::~ListViewWindow() {
+    if (m_main) {
+        m_main->Close(true);
+        Pump();
+    }
+    m_services.reset();
+}
+
+std::string ListViewWindow::AddPicture(const std::string& name, const std::string& size,
+                                       const std::string& colour) {
+    const std::string path = (m_images / name).string();
+    const auto result = RunChildProcess({"convert", "-size", size, "xc:" + colour, path}, "",
+                                        std::chrono::seconds(20));
+    EXPECT_TRUE(result.ExitedWith(0)) << result.errors;
+    return path;
+}
+
+std::string ListViewWindow::AddEmptyFile(const std::string& name) {
+    const std::string path = (m_images / name).string();
+    std::ofstream(path).put('\0');
+    return path;
+}
+
+void ListViewWindow::Open() {
+    const std::string file = (m_dir / "camera.qlm").string();
+    std::ofstream(file) << "[Save Image]\nDirectory = " << m_images.string() << "/\n";
+    m_document = dynamic_cast<CQuillmereDocument*>(
+        m_manager.CreateDocument(wxString::FromUTF8(file), wxDOC_SILENT));
+    ASSERT_TRUE(m_document);
+    auto* view = dynamic_cast<CQuillmereView*>(m_document->GetFirstView());
+    ASSERT_TRUE(view);
+    m_frame = view->GetChildFrame();
+    m_frame->Maximize();
+    while (Camera().OnIdle()) {
+    }
+    Pump(200);
+}
+
+void ListViewWindow::Pump(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+bool ListViewWindow::PumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+        Pump(20);
+    }
+    return done();
+}
+
+void ListViewWindow::SelectRows(const std::vector<long>& rows) {
+    List().SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    for (long row : rows) {
+        List().SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+}
+
+// As the menu gives it: under its alias, to the camera window.
+void ListViewWindow::Command(UINT command) {
+    wxCommandEvent event(wxEVT_MENU, MenuIdOf(static_cast<int>(command)));
+    event.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(event);
+}
+
+std::vector<std::string> ListViewWindow::RowNames() const {
+    std::vector<std::string> names;
+    for (long row = 0; row < List().GetItemCount(); ++row) {
+        names.push_back(List().GetItemText(row, 0).utf8_string());
+    }
+    return names;
+}
+
+void ListViewWindow::Screenshot(const std::string& file) const {
+    RunChildProcess({"import", "-window", "root", file}, "", std::chrono::seconds(30));
+}
+
+} // namespace qm::test

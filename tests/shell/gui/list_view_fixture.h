@@ -1,0 +1,78 @@
+#pragma once
+
+#include "engine/quillmere_doc.h"
+#include "platform/gui/wx_dispatch.h"
+#include "platform/registry.h"
+#include "platform/user_services.h"
+#include "shell/gui/child_frame.h"
+#include "shell/gui/main_frame.h"
+#include "shell/gui/qm_list_view.h"
+#include "shell/gui/quillmere_document.h"
+#include "shell/gui/tray_icon_window.h"
+#include "support/scoped_program_services.h"
+#include "support/temp_dir.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include <wx/docview.h>
+#include <wx/listctrl.h>
+
+namespace qm::test {
+
+// A tray that shows nothing.
+class SilentTray : public CTrayMenuHost {
+public:
+    BOOL Add(int, const std::string&) override { return TRUE; }
+    BOOL Modify(int) override { return TRUE; }
+    BOOL Remove() override { return TRUE; }
+    void PopupMenu(wxMenu&) override {}
+};
+
+// A camera window over a camera whose image folder holds the pictures a test names, shown in
+// the main frame, with message boxes answered by the test.
+class ListViewWindow {
+public:
+    ListViewWindow();
+    ~ListViewWindow();
+
+    // A picture file by ImageMagick in the image folder ("WxH", colour); the path.
+    std::string AddPicture(const std::string& name, const std::string& size,
+                           const std::string& colour);
+    // An empty file in the image folder; the path.
+    std::string AddEmptyFile(const std::string& name);
+    // Opens the camera and lets the folder scan finish.
+    void Open();
+    void Pump(int milliseconds = 50);
+    // Pumps until done() or about ten seconds; done() at the end.
+    bool PumpUntil(const std::function<bool()>& done);
+    void SelectRows(const std::vector<long>& rows);
+    void Command(UINT command);
+    std::vector<std::string> RowNames() const;
+    // A screenshot of the whole display as a PNG.
+    void Screenshot(const std::string& file) const;
+
+    CQMListView& View() const { return *m_frame->GetListView(); }
+    wxListCtrl& List() const { return *View().GetListCtrl(); }
+    CQuillmereDoc& Camera() const { return m_document->GetCamera(); }
+    CChildFrame& Frame() const { return *m_frame; }
+    const std::filesystem::path& Images() const { return m_images; }
+
+    std::vector<std::string> m_messages;
+    std::function<int(const std::string&)> m_answer = [](const std::string&) { return IDNO; };
+
+private:
+    qm::gui::WxDispatch m_dispatch;
+    TempDir m_dir;
+    std::filesystem::path m_images;
+    CRegistry m_key{HKEY_CURRENT_USER};
+    std::optional<ScopedProgramServices> m_services;
+    wxDocManager m_manager;
+    CMainFrame* m_main = nullptr;
+    CQuillmereDocument* m_document = nullptr;
+    CChildFrame* m_frame = nullptr;
+};
+
+} // namespace qm::test

@@ -1,0 +1,204 @@
+#include "engine/image_entry.h"
+#include "list_view_fixture.h"
+#include "platform/child_process.h"
+#include "platform/dispatch.h"
+#include "platform/window_messages.h"
+#include "shell/gui/shell_ids.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <wx/cmndata.h>
+#include <wx/print.h>
+
+namespace {
+
+using qm::test::ListViewWindow;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The program's own names: motion pictures carry their level, a same-second pair its index.
+const char* const kNames[] = {
+    "qv_26-12-15_10-00-05_40.jpg", "qv_26-12-15_10-00-05.0_70.jpg", "ts_26-12-15_09-00-00.jpg",
+    "av_26-12-15_11-00-00.avi",    "us_26-12-15_08-00-00.jpg",
+};
+
+TEST(ListView, RowsFollowTheStoreSortByEachColumnAndNewRecordsKeepTheOrder) {
+    ListViewWindow window;
+    for (const char* name : kNames) {
+        window.AddEmptyFile(name);
+    }
+    window.Open();
+    ASSERT_EQ(window.List().GetItemCount(), 5);
+    EXPECT_EQ(window.View().GetSort(), 2);
+    EXPECT_EQ(window.RowNames().front(), "us_26-12-15_08-00-00.jpg");
+    EXPECT_EQ(window.List().GetItemText(4, 2).utf8_string(), "0");
+
+    window.View().OnColumnClick(0);
+    EXPECT_EQ(window.RowNames(),
+              (std::vector<std::string>{"av_26-12-15_11-00-00.avi", "qv_26-12-15_10-00-05_40.jpg",
+                                        "qv_26-12-15_10-00-05.0_70.jpg", "ts_26-12-15_09-00-00.jpg",
+                                        "us_26-12-15_08-00-00.jpg"}));
+    window.View().OnColumnClick(0);
+    EXPECT_EQ(window.RowNames().front(), "us_26-12-15_08-00-00.jpg");
+    EXPECT_EQ(window.View().GetSort(), -1);
+
+    // A new motion picture of 10:00:05 lands beside its pair in the reversed name order.
+    auto entry = std::make_unique<CImageEntry>();
+    ASSERT_TRUE(entry->ParseFileName(window.Camera().GetImages().front()->m_pFolder,
+                                     "qv_26-12-15_10-00-05.1_20.jpg"));
+    CImageEntry* added = entry.get();
+    window.Camera().AppendImage(std::move(entry));
+    window.Camera().NotifyViews(nullptr, HINT_IMAGEADDED, added);
+    EXPECT_EQ(window.RowNames()[2], "qv_26-12-15_10-00-05.1_20.jpg");
+
+    window.View().OnColumnClick(2);
+    EXPECT_EQ(window.View().GetSort(), 3);
+    EXPECT_EQ(window.RowNames().back(), "qv_26-12-15_10-00-05.0_70.jpg");
+    window.Pump(300);
+    window.Screenshot("/tmp/h20-list-view.png");
+}
+
+TEST(ListView, DeletedRowsGoAtOnceAndTheirFilesWhenTheWorkerHandsThemBack) {
+    ListViewWindow window;
+    std::vector<std::string> paths;
+    for (const char* name : kNames) {
+        paths.push_back(window.AddEmptyFile(name));
+    }
+    window.Open();
+    ASSERT_TRUE(window.View().IsWorkerRunning());
+    window.SelectRows({0, 2});
+    const std::string first = window.RowNames()[0];
+    const std::string third = window.RowNames()[2];
+    window.Command(ID_EDIT_DELETE);
+    EXPECT_EQ(window.List().GetItemCount(), 3);
+    for (const auto& name : window.RowNames()) {
+        EXPECT_NE(name, first);
+        EXPECT_NE(name, third);
+    }
+    EXPECT_TRUE(window.PumpUntil([&] {
+        return !std::filesystem::exists(window.Images() / first) &&
+               !std::filesystem::exists(window.Images() / third);
+    }));
+    EXPECT_EQ(window.Camera().GetImages().size(), 3u);
+    EXPECT_EQ(window.List().GetItemCount(), 3);
+    EXPECT_EQ(qm::SendMessage(window.Camera().GetListView(), UM_GETIMAGECOUNT, 0, 0), 3);
+}
+
+TEST(ListView, StoppingTheWorkerReturnsAndAWorkerThatEndedMayStartAgain) {
+    ListViewWindow window;
+    window.AddEmptyFile(kNames[0]);
+    window.Open();
+    for (int i = 0; i < 3; ++i) {
+        window.View().ControlWorkerThread(CQMListView::kStopWorker);
+        EXPECT_FALSE(window.View().IsWorkerRunning());
+        window.View().ControlWorkerThread(CQMListView::kStartWorker);
+        EXPECT_TRUE(window.View().IsWorkerRunning());
+    }
+}
+
+TEST(ListView, DiskFullStopsMonitoringAndIsToldOnce) {
+    ListViewWindow window;
+    window.Open();
+    window.Camera().m_actionHandler.SetRunning(TRUE);
+    const HWND list = window.Camera().GetListView();
+    window.m_answer = [&](const std::string&) {
+        // A second report arrives while the first box shows.
+        qm::PostMessage(list, UM_DISKFULL, 12, 0);
+        window.Pump(100);
+        return qm::IDOK;
+    };
+    qm::PostMessage(list, UM_DISKFULL, 12, 0);
+    window.Pump(300);
+    ASSERT_EQ(window.m_messages.size(), 1u);
+    EXPECT_NE(window.m_messages[0].find("12 MB"), std::string::npos) << window.m_messages[0];
+    EXPECT_FALSE(window.Camera().m_actionHandler.IsRunning());
+}
+
+// A fake xdg-open first on PATH logs each call's arguments, one line each.
+class FakeOpener {
+public:
+    FakeOpener() : m_previous(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        const auto script = m_dir / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '"
+                              << (m_dir / "log").string() << "'\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        setenv("PATH", (m_dir.Path().string() + ":" + m_previous).c_str(), 1);
+    }
+    ~FakeOpener() { setenv("PATH", m_previous.c_str(), 1); }
+    std::vector<std::string> Calls() const {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadFile(m_dir / "log"));
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+private:
+    qm::test::TempDir m_dir;
+    std::string m_previous;
+};
+
+TEST(ListView, TenOpenAtOnceElevenAskFirstAndEachPathIsOneArgument) {
+    ListViewWindow window;
+    for (int i = 0; i < 11; ++i) {
+        window.AddEmptyFile("us_26-12-15_09-00-" + std::string(i < 10 ? "0" : "") +
+                            std::to_string(i) + ".jpg");
+    }
+    window.Open();
+    FakeOpener opener;
+    window.SelectRows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    window.Command(ID_FILE_OPEN_SELECTED);
+    EXPECT_TRUE(window.m_messages.empty());
+    ASSERT_TRUE(window.PumpUntil([&] { return opener.Calls().size() == 10; }));
+    const auto calls = opener.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(),
+                        "1|" + (window.Images() / "us_26-12-15_09-00-00.jpg").string()),
+              calls.end());
+
+    window.SelectRows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    window.Command(ID_FILE_OPEN_SELECTED);
+    ASSERT_EQ(window.m_messages.size(), 1u);
+    EXPECT_EQ(window.m_messages[0], "Do you realy want to open 11 images?");
+    window.Pump(300);
+    EXPECT_EQ(opener.Calls().size(), 10u);
+}
+
+TEST(ListView, CopiedFilesReachAnotherProgramAsExactPaths) {
+    ListViewWindow window;
+    window.AddEmptyFile("ts_26-12-15_09-00-00.jpg");
+    window.AddEmptyFile("ts_26-12-15_09-00-01.jpg");
+    window.Open();
+    window.SelectRows({0, 1});
+    window.Command(ID_EDIT_COPY);
+    // The folder's blanks and its non-ASCII letter arrive encoded.
+    const std::string base =
+        "file://" + window.Images().parent_path().string() + "/Bil%20der%20%C3%A4/";
+    for (const auto& [target, expected] :
+         {std::pair{"text/uri-list",
+                    base + "ts_26-12-15_09-00-00.jpg\r\n" + base + "ts_26-12-15_09-00-01.jpg\r\n"},
+          std::pair{"x-special/gnome-copied-files", "copy\n" + base + "ts_26-12-15_09-00-00.jpg\n" +
+                                                        base + "ts_26-12-15_09-00-01.jpg"}}) {
+        auto reading = std::async(std::launch::async, [target = std::string(target)] {
+            return qm::RunChildProcess({"xclip", "-selection", "clipboard", "-t", target, "-o"}, "",
+                                       std::chrono::seconds(10));
+        });
+        while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            window.Pump(10);
+        }
+        const auto result = reading.get();
+        EXPECT_TRUE(result.ExitedWith(0)) << result.errors;
+        EXPECT_EQ(result.output, expected);
+    }
+}
+
+} // namespace

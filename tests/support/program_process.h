@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace qm::test {
+
+// One of the built programs, run as its user runs it, in the test's private HOME and display;
+// killed and reaped when this object goes, unless it ended before.
+class ProgramProcess {
+public:
+    // program: its path below the programs' folder ("quillmere", "HttpRoot/Orlendis").
+    explicit ProgramProcess(const std::string& program, std::vector<std::string> arguments = {});
+    ~ProgramProcess();
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    void Signal(int signal) const;
+    void Kill();
+    // The wait status once the program ended within the time, else nothing.
+    std::optional<int> WaitEnd(std::chrono::milliseconds limit);
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+// True once a visible top-level window of the process has a title matching the regular
+// expression (xdotool's search).
+bool HasWindowTitled(const ProgramProcess& program, const std::string& titlePattern);
+
+} // namespace qm::test
