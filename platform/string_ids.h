@@ -306,13 +306,6 @@ constexpr UINT IDS_UPLOAD_TEST_BUSY = 62157;
 // IDS_MODULE_TEXT_STRIDE plus the control id (labels without a control from 5000, other texts
 // from 6000), so each template's texts stand together in resources/strings/module.txt.
 constexpr UINT IDS_MODULE_TEXT_STRIDE = 10000;
-constexpr UINT IDS_SOURCE_OPEN_FAILED = 102;
-constexpr UINT IDS_TITLE_POSITION_TOP_OUTSIDE = 2054; // to 2057, the four positions
-constexpr UINT IDS_FORMAT_TEXT = 2093;
-constexpr UINT IDS_SOURCE_HEADING_VFW = 2094;
-constexpr UINT IDS_SOURCE_HEADING_WDM = 2095;
-constexpr UINT IDS_SOURCE_HEADING_OTHER = 2097;
-constexpr UINT IDS_VIEW_MODE_IMAGE = 2098; // to 2105, the display modes 0 to 7
 constexpr UINT IDS_MODULE_OK = 64100;
 constexpr UINT IDS_MODULE_CANCEL = 64101;
 constexpr UINT IDS_MODULE_APPLY = 64102;

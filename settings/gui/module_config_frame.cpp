@@ -8,7 +8,7 @@
 #include "settings/gui/module_source.h"
 #include "settings/gui/module_tree.h"
 #include "shell/gui/child_frame.h"
-#include "shell/gui/image_list_stand_in.h"
+#include "shell/gui/qm_list_view.h"
 #include "shell/gui/quillmere_document.h"
 
 #include <algorithm>
@@ -161,6 +161,8 @@ void CConfigFrame::ReleaseImageWorkers() {
         CQuillmereDoc& camera = *held.m_doc;
         if (camera.GetImageDir() != held.m_imageDir) {
             wxBusyCursor wait;
+            // Pictures only in memory and work still pending stay with their own folder.
+            camera.CloseImageStore(held.m_imageDir);
             camera.ScanImageFolder("", nullptr);
             camera.NotifyViews(nullptr, 0, nullptr);
         }

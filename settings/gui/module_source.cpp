@@ -160,7 +160,7 @@ void CModuleSource::FillSourceList() {
     std::vector<std::string> drivers;
     CVfwSource::EnumDevices(drivers);
     if (!drivers.empty()) {
-        m_entries.push_back({qm::LoadString(IDS_SOURCE_HEADING_VFW), 0});
+        m_entries.push_back({qm::LoadString(IDS_HEADING_VFW), 0});
         for (const std::string& driver : drivers) {
             m_entries.push_back({driver, 1});
         }
@@ -168,12 +168,12 @@ void CModuleSource::FillSourceList() {
     std::vector<std::string> devices;
     CDirectShowSource::EnumDevices(devices, nullptr);
     if (!devices.empty()) {
-        m_entries.push_back({qm::LoadString(IDS_SOURCE_HEADING_WDM), 0});
+        m_entries.push_back({qm::LoadString(IDS_HEADING_DIRECTSHOW), 0});
         for (const std::string& device : devices) {
             m_entries.push_back({device, 2});
         }
     }
-    m_entries.push_back({qm::LoadString(IDS_SOURCE_HEADING_OTHER), 0});
+    m_entries.push_back({qm::LoadString(IDS_HEADING_OTHER), 0});
     std::vector<std::string> urlEntry;
     CUrlSource::EnumDevices(urlEntry);
     for (const std::string& text : urlEntry) {
@@ -224,7 +224,7 @@ BOOL CModuleSource::OpenSelectedSource(const std::string& name, int type) {
         capture->Stop(TRUE);
         if (!capture->SetSource(name, type)) {
             Ctl<wxStaticText>(kInfoLine)->SetLabel(
-                wxString::FromUTF8(qm::LoadString(IDS_SOURCE_OPEN_FAILED)));
+                wxString::FromUTF8(qm::LoadString(IDS_CANNOT_OPEN_CAPTURE_DRIVER)));
             return FALSE;
         }
     }
@@ -393,7 +393,7 @@ void CModuleSource::OnRotation(int id) {
     }
     if (overlay && !capture->SetSource(name, type)) {
         Ctl<wxStaticText>(kInfoLine)->SetLabel(
-            wxString::FromUTF8(qm::LoadString(IDS_SOURCE_OPEN_FAILED)));
+            wxString::FromUTF8(qm::LoadString(IDS_CANNOT_OPEN_CAPTURE_DRIVER)));
         return;
     }
     OnSettingChanged();
@@ -425,7 +425,7 @@ void CModuleSource::OnNewImage() {
     if (!width || !height || !depth) {
         return;
     }
-    std::string text = qm::FormatString(IDS_FORMAT_TEXT, width, height, depth);
+    std::string text = qm::FormatString(IDS_SOURCE_FORMAT, width, height, depth);
     if (const DWORD duration = capture->GetFrameDuration()) {
         text += qm::FormatString(IDS_FORMAT_RATE, kHundredNsPerSecond / duration);
     }

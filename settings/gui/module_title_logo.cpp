@@ -106,7 +106,7 @@ void CModuleTitleLogo::OnUpdate() {
         positions->Clear();
         for (int i = 0; i < kTitlePositions; ++i) {
             positions->Append(
-                wxString::FromUTF8(qm::LoadString(IDS_TITLE_POSITION_TOP_OUTSIDE + i)));
+                wxString::FromUTF8(qm::LoadString(IDS_TITLE_TOP_OUTSIDE + i)));
         }
         if (events.m_titlePosition < 1 || events.m_titlePosition > kTitlePositions) {
             events.m_titlePosition = kTitlePositions;
