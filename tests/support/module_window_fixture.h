@@ -8,7 +8,7 @@
 #include "settings/gui/module_config_frame.h"
 #include "settings/gui/module_tree.h"
 #include "shell/gui/child_frame.h"
-#include "shell/gui/image_list_stand_in.h"
+#include "shell/gui/qm_list_view.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/settings_windows.h"
