@@ -377,7 +377,6 @@ constexpr UINT IDS_HTTP_PASSWORD = 40667;
 constexpr UINT IDS_HTTP_HOMEPAGE = 40668;
 constexpr UINT IDS_HTTP_TEST = 40669;
 constexpr UINT IDS_HTTP_PORT_INVALID = 40670;
-constexpr UINT IDS_MULTIVIEW_PAGE = 40671;
 
 // The camera settings sheet, its pages and dialogs.
 constexpr UINT IDS_CANNOT_OPEN_CAPTURE_DRIVER = 102;

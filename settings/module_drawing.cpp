@@ -25,8 +25,8 @@ BlockConnection ConnectBlocks(const RECT& a, const RECT& b) {
 
     if (LiesHorizontallyInside(b, a) || LiesHorizontallyInside(a, b)) {
         // Ties go to the first pair in this order.
-        const LONG distances[] = {std::labs(a.right - b.right), std::labs(a.left - b.left),
-                                  std::labs(a.top - b.top), std::labs(a.bottom - b.bottom)};
+        const LONG distances[] = {std::abs(a.right - b.right), std::abs(a.left - b.left),
+                                  std::abs(a.top - b.top), std::abs(a.bottom - b.bottom)};
         int nearest = 0;
         for (int i = 1; i < 4; ++i) {
             if (distances[i] < distances[nearest]) {

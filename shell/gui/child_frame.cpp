@@ -78,8 +78,8 @@ CChildFrame::CChildFrame(CQuillmereDocument& document, wxView* view)
             return m_listView ? m_listView->SelectImage(record, which) : nullptr;
         },
         [this] {
-            if (m_listView) {
-                m_listView->SetFocus();
+            if (m_listView && m_listView->GetListCtrl()) {
+                m_listView->GetListCtrl()->SetFocus();
             }
         });
     m_defaultLayout = m_dock.SavePerspective().utf8_string();

@@ -82,9 +82,6 @@ public:
     wxAuiToolBar* GetMainToolBar() const { return m_mainToolBar; }
     wxAuiToolBar* GetAddressToolBar() const { return m_addressToolBar; }
     wxAuiToolBar* GetTimeToolBar() const { return m_timeToolBar; }
-    // The view popup of the camera menu and the view toolbars follow the camera window's active
-    // view: 0 list, 1 time chart, 2 HTML.
-    void SetViewMenu(int view);
     // Docks bar in the same row immediately right of leftOf.
     void DockControlBarLeftOf(wxAuiToolBar* bar, wxAuiToolBar* leftOf);
     // The active camera window's view popup and the toolbars of its view: 0 the picture list,

@@ -76,25 +76,29 @@ protected:
         new wxDocTemplate(&m_manager, "Camera", "*.qlm", "", "qlm", "Camera", "Camera view",
                           CLASSINFO(CQuillmereDocument), CLASSINFO(CQuillmereView));
         m_main = new CMainFrame(&m_manager, std::make_unique<QuietTray>());
-        InstallSettingsWindows({.cameraSettings = [this](CQuillmereDoc& doc, wxWindow*) {
-            ++m_sheets;
-            CCaptureWnd* capture = m_child->GetCaptureWnd();
-            CCaptureSettings copy;
-            doc.CopyCaptureSettings(doc.m_captureSettings, copy);
-            copy.m_pDoc = &doc;
-            capture->SetConfig(&copy);
-            capture->SetSource(m_outcome.device, kTestSourceType);
-            if (m_outcome.whileOpen) {
-                m_outcome.whileOpen(doc);
-            }
-            if (m_outcome.applied) {
-                if (!m_outcome.folder.empty()) {
-                    copy.m_imageDir = m_outcome.folder;
-                }
-                doc.CopyCaptureSettings(copy, doc.m_captureSettings);
-            }
-            capture->SetConfig(&doc.m_captureSettings);
-        }});
+        InstallSettingsWindows({.programSettings = {},
+                                .cameraSettings =
+                                    [this](CQuillmereDoc& doc, wxWindow*) {
+                                        ++m_sheets;
+                                        CCaptureWnd* capture = m_child->GetCaptureWnd();
+                                        CCaptureSettings copy;
+                                        doc.CopyCaptureSettings(doc.m_captureSettings, copy);
+                                        copy.m_pDoc = &doc;
+                                        capture->SetConfig(&copy);
+                                        capture->SetSource(m_outcome.device, kTestSourceType);
+                                        if (m_outcome.whileOpen) {
+                                            m_outcome.whileOpen(doc);
+                                        }
+                                        if (m_outcome.applied) {
+                                            if (!m_outcome.folder.empty()) {
+                                                copy.m_imageDir = m_outcome.folder;
+                                            }
+                                            doc.CopyCaptureSettings(copy, doc.m_captureSettings);
+                                        }
+                                        capture->SetConfig(&doc.m_captureSettings);
+                                    },
+                                .moduleSettings = {},
+                                .checkForUpdate = {}});
     }
     void TearDown() override {
         m_manager.CloseDocuments(false);
@@ -178,7 +182,7 @@ TEST_F(ChildFrame, SettingsRoundTripRestoresTheSourceAndTheRunningState) {
             Camera().m_actionHandler.Start();
             running = Camera().m_actionHandler.IsRunning() != FALSE;
         }
-        RunSettings({.device = "B", .applied = c.applied});
+        RunSettings({.device = "B", .applied = c.applied, .folder = {}, .whileOpen = {}});
         CCaptureWnd* capture = m_child->GetCaptureWnd();
         EXPECT_EQ(capture->GetConfig(), &Camera().m_captureSettings) << name;
         EXPECT_EQ(capture->GetOpenDeviceName(), c.openDevice) << name;
@@ -206,7 +210,8 @@ TEST_F(ChildFrame, AnotherImageFolderClosesTheOldOnesRecordsThereAndReadsTheNew)
     ASSERT_EQ(camera.GetImages().size(), 1u);
     const CImageEntry* first = camera.GetImages()[0].get();
 
-    RunSettings({.device = "A", .applied = true, .folder = oldFolder.string() + "/"});
+    RunSettings(
+        {.device = "A", .applied = true, .folder = oldFolder.string() + "/", .whileOpen = {}});
     ASSERT_EQ(camera.GetImages().size(), 1u);
     EXPECT_EQ(camera.GetImages()[0].get(), first) << "the same folder is not read again";
 
@@ -254,10 +259,14 @@ TEST_F(ChildFrame, ModuleSettingsCommandOpensTheInstalledWindowForTheCamera) {
     OpenCamera((m_dir / "Images").string(), kTestSourceType, FALSE);
     CQuillmereDoc* opened = nullptr;
     wxWindow* parent = nullptr;
-    InstallSettingsWindows({.moduleSettings = [&](CQuillmereDoc& doc, wxWindow* owner) {
-        opened = &doc;
-        parent = owner;
-    }});
+    InstallSettingsWindows({.programSettings = {},
+                            .cameraSettings = {},
+                            .moduleSettings =
+                                [&](CQuillmereDoc& doc, wxWindow* owner) {
+                                    opened = &doc;
+                                    parent = owner;
+                                },
+                            .checkForUpdate = {}});
     m_child->OnCommandMessage(ID_MODULE_SETTINGS, 0);
     EXPECT_EQ(opened, &Camera());
     EXPECT_EQ(parent, m_main);
