@@ -25,10 +25,6 @@ const std::vector<CBlockView::Block> kBlocks = {
     {1019, BlockText(1019), {400, 8, 490, 34}},    {1020, BlockText(1020), {400, 42, 490, 68}},
 };
 
-wxColour ToColour(COLORREF color) {
-    return wxColour(GetRValue(color), GetGValue(color), GetBValue(color));
-}
-
 } // namespace
 
 CBlockView::CBlockView(wxWindow* parent, CModulePageTree& tree)
