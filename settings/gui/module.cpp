@@ -133,7 +133,7 @@ void CModule::Relayout() {
 }
 
 std::string CModule::Text(int controlId) const {
-    return qm::LoadString(static_cast<UINT>(m_templateId) * IDS_MODULE_TEXT_STRIDE +
+    return qm::LoadString(static_cast<UINT>(m_templateId) * kModuleTextStride +
                           static_cast<UINT>(controlId));
 }
 

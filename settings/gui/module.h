@@ -19,6 +19,11 @@ class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
 
+// A page's control texts in the string table: its template number times this plus the control
+// id (labels without a control from 5000, other texts from 6000), so that each template's texts
+// stand together.
+constexpr UINT kModuleTextStride = 10000;
+
 // What a module page asks of the window that shows it.
 class CModuleHost {
 public:

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr UINT BlockText(int id) {
-    return CBlockView::kTemplateId * IDS_MODULE_TEXT_STRIDE + static_cast<UINT>(id);
+    return CBlockView::kTemplateId * kModuleTextStride + static_cast<UINT>(id);
 }
 
 // Sources on the left, the events they raise in the middle, the actions on the right.

@@ -58,7 +58,8 @@ void CModuleExtInput::FillLists() {
     auto* ports = Ctl<wxChoice>(m_portId);
     ports->Clear();
     m_portIds.clear();
-    const std::string entry = qm::LoadString(184 * IDS_MODULE_TEXT_STRIDE + kPortText);
+    const std::string entry =
+        qm::LoadString(CModuleExtSwitch::kTemplateId * kModuleTextStride + kPortText);
     for (int id = 0; id < kJoystickCount; ++id) {
         qm::JoystickState state;
         if (qm::ReadJoystick(id, state)) {
@@ -69,8 +70,8 @@ void CModuleExtInput::FillLists() {
     auto* pins = Ctl<wxChoice>(m_pinId);
     pins->Clear();
     for (int pin = 0; pin < kPinCount; ++pin) {
-        pins->Append(
-            wxString::FromUTF8(qm::LoadString(184 * IDS_MODULE_TEXT_STRIDE + kPinTextBase + pin)));
+        pins->Append(wxString::FromUTF8(qm::LoadString(
+            CModuleExtSwitch::kTemplateId * kModuleTextStride + kPinTextBase + pin)));
     }
 }
 
