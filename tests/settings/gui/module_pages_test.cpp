@@ -5,7 +5,11 @@
 #include "settings/gui/module_ext_inputs.h"
 #include "settings/gui/module_mail.h"
 #include "settings/gui/module_source.h"
+#include "settings/gui/module_title_logo.h"
+#include "support/temp_dir.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <wx/checkbox.h>
@@ -258,6 +262,34 @@ TEST_F(ModulePage, ChoosingAnotherKindOfSourceSetsItsCheckPeriodAndCount) {
         }
     }
     EXPECT_EQ(Ctl<wxChoice>(page, 1026)->GetSelection(), before);
+}
+
+TEST_F(ModulePage, LogoFollowsThePageAndAnUnreadableFileGivesNone) {
+    qm::test::TempDir dir;
+    const std::string bad = (dir / "bad.bmp").string();
+    const std::string good = (dir / "good.png").string();
+    std::ofstream(bad) << "not a picture";
+    ASSERT_EQ(std::system(("convert -size 16x8 xc:green " + good).c_str()), 0);
+    struct Case {
+        BOOL addLogo;
+        std::string file;
+        bool logo;
+    };
+    for (const Case& c : {Case{TRUE, bad, false}, Case{TRUE, good, true}, Case{FALSE, good, false},
+                          Case{TRUE, "", false}}) {
+        m_doc.m_eventSettings.m_addLogo = c.addLogo;
+        m_doc.m_eventSettings.m_logoFile = c.file;
+        CModuleTitleLogo::RebuildLogo(m_doc);
+        EXPECT_EQ(m_doc.GetLogo() != nullptr, c.logo) << c.file << " " << c.addLogo;
+    }
+}
+
+TEST_F(ModulePage, TitlePositionOutOfRangeIsShownAndStoredAsBottomOutside) {
+    m_doc.m_eventSettings.m_titlePosition = 7;
+    auto* page = Show(new CModuleTitleLogo, &m_doc);
+    EXPECT_EQ(m_doc.m_eventSettings.m_titlePosition, 4);
+    EXPECT_EQ(Ctl<wxChoice>(page, 1097)->GetSelection(), 3);
+    EXPECT_FALSE(m_doc.m_settingsChanged) << "a fill is no change";
 }
 
 } // namespace
