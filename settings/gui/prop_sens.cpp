@@ -354,7 +354,9 @@ void CPropSens::OnSourceList(wxCommandEvent&) {
 void CPropSens::OnSelChangeSource() {
     CCaptureSettings& settings = Settings();
     const int type = GetSelectedSourceType();
-    std::string name = m_sourceCombo->GetString(static_cast<unsigned>(m_sourceCombo->GetSelection())).ToStdString(wxConvUTF8);
+    std::string name =
+        m_sourceCombo->GetString(static_cast<unsigned>(m_sourceCombo->GetSelection()))
+            .ToStdString(wxConvUTF8);
     if (type == 0) {
         return;
     }

@@ -3,12 +3,19 @@
 #include "engine/gui/capture_wnd.h"
 #include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
+#include "netservices/dial_up_manager.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "settings/gui/placeholder_page.h"
+#include "settings/gui/prop_action1.h"
+#include "settings/gui/prop_action2.h"
+#include "settings/gui/prop_date.h"
+#include "settings/gui/prop_ext.h"
+#include "settings/gui/prop_ftp.h"
 #include "settings/gui/prop_save_image.h"
 #include "settings/gui/prop_sens.h"
 #include "settings/manual_page.h"
+#include "shell/gui/quillmere_app.h"
 
 #include <cstdio>
 #include <iterator>
@@ -19,6 +26,12 @@ namespace {
 constexpr const char* kManualPages[] = {"Motiond.htm", "switch.htm",  "SaveI.htm", "avi.htm",
                                         "SndProg.htm", "MailMsg.htm", "HTML.htm",  "Timing.htm"};
 constexpr char kManualIndexPage[] = "qlm.htm";
+
+// The dial-up line the whole program shares; none outside the program (tests).
+CDialUpManager* ProgramDialUp() {
+    auto* app = dynamic_cast<CQuillmereApp*>(wxTheApp);
+    return app ? &app->GetDialUpManager() : nullptr;
+}
 
 } // namespace
 
@@ -37,13 +50,22 @@ CPropSheet::~CPropSheet() {
 void CPropSheet::AddPages() {
     m_pDoc->CopyCaptureSettings(m_pDoc->m_captureSettings, m_captureSettings);
     AddPage(m_pPropSens = new CPropSens());
-    AddPage(new CPlaceholderPage(IDS_TAB_EXTERNAL_SWITCHES));
+    AddPage(new CPropExt(m_pDoc));
     AddPage(m_pPropSaveImage = new CPropSaveImage());
     AddPage(new CPlaceholderPage(IDS_TAB_AVI));
-    AddPage(new CPlaceholderPage(IDS_TAB_SOUND_PROGRAM));
-    AddPage(new CPlaceholderPage(IDS_TAB_MESSAGE_MAIL));
-    AddPage(new CPlaceholderPage(IDS_TAB_HTML_UPLOAD));
-    AddPage(new CPlaceholderPage(IDS_TAB_ACTIVITY_TIMING));
+    // The Test buttons' keywords name a fresh picture; without a frame they name none.
+    auto testImage = [this]() -> const CImageEntry* {
+        MakeTestImage();
+        return GetTestImage();
+    };
+    auto* action1 = new CPropAction1(m_pDoc);
+    action1->m_makeTestImage = testImage;
+    AddPage(action1);
+    auto* action2 = new CPropAction2(m_pDoc, ProgramDialUp());
+    action2->m_makeTestImage = testImage;
+    AddPage(action2);
+    AddPage(new CPropFTP(m_pDoc, ProgramDialUp()));
+    AddPage(new CPropDate(m_pDoc));
 }
 
 CPropSheet* CPropSheet::FromPage(wxWindow* page) {

@@ -90,7 +90,7 @@ CQMTimeView::CQMTimeView(wxWindow* parent, int id, CQuillmereDoc& doc)
     for (int i = 0; i <= kYDivisions; ++i) {
         m_yLabels.push_back(std::to_string(i * 10));
     }
-    m_yTitle = qm::LoadString(IDS_CHART_CHANGES) + " (%)";
+    m_yTitle = qm::LoadString(IDS_COLUMN_CHANGES) + " (%)";
     m_red = wxPen(wxColour(255, 0, 0));
     m_green = wxPen(wxColour(0, 255, 0));
     m_blue = wxPen(wxColour(0, 0, 255));
@@ -438,7 +438,7 @@ void CQMTimeView::ApplyBand(const wxRect& band) {
             selected += entry->m_selected ? 1 : 0;
         }
     }
-    ShowStatus(qm::FormatString(IDS_IMAGE_COUNT, selected, total));
+    ShowStatus(qm::FormatString(IDS_IMAGE_OF, selected, total));
     m_lastClick = Now();
 }
 

@@ -1,5 +1,5 @@
 #include "engine/quillmere_doc.h"
-#include "fake_program.h"
+#include "support/fake_program.h"
 #include "netservices/dial_up_manager.h"
 #include "platform/nmcli_ras.h"
 #include "support/temp_dir.h"

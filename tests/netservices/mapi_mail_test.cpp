@@ -1,5 +1,5 @@
-#include "fake_program.h"
-#include "mail_judge.h"
+#include "support/fake_program.h"
+#include "support/mail_judge.h"
 #include "netservices/mapi_mail.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "mail_judge.h"
+#include "support/mail_judge.h"
 #include "netservices/base64_codec.h"
 #include "netservices/mail_part_registry.h"
 #include "netservices/mime_attachment.h"

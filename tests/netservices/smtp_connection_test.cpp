@@ -1,4 +1,4 @@
-#include "mail_judge.h"
+#include "support/mail_judge.h"
 #include "netservices/multipart_mail.h"
 #include "netservices/smtp_connection.h"
 #include "support/peer_process.h"

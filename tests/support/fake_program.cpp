@@ -1,4 +1,4 @@
-#include "fake_program.h"
+#include "support/fake_program.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "mail_judge.h"
+#include "support/mail_judge.h"
 
 #include "platform/child_process.h"
 #include "support/temp_dir.h"

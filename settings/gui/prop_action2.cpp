@@ -1,0 +1,344 @@
+#include "settings/gui/prop_action2.h"
+
+#include "engine/action_transports.h"
+#include "engine/camera_settings_fields.h"
+#include "engine/image_entry.h"
+#include "engine/keyword_expansion.h"
+#include "engine/quillmere_doc.h"
+#include "netservices/dial_up_manager.h"
+#include "netservices/mapi_mail.h"
+#include "netservices/net_messenger.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "shell/duration_text.h"
+
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/valnum.h>
+
+namespace {
+
+constexpr int kMinAttachCount = 1;
+constexpr int kMaxAttachCount = 100000;
+
+constexpr int kEdits[] = {CPropAction2::IDC_MAIL_SERVER, CPropAction2::IDC_SENDER,
+                          CPropAction2::IDC_SUBJECT,     CPropAction2::IDC_MSG_RATE_LIMIT,
+                          CPropAction2::IDC_MSG_TEXT,    CPropAction2::IDC_MAIL_RATE_LIMIT,
+                          CPropAction2::IDC_MAIL_TEXT,   CPropAction2::IDC_ATTACH_COUNT,
+                          CPropAction2::IDC_MAIL_USER,   CPropAction2::IDC_MAIL_PASSWORD};
+constexpr int kChecks[] = {CPropAction2::IDC_MSG_RATE_LIMIT_ON,
+                           CPropAction2::IDC_MAIL_RATE_LIMIT_ON,
+                           CPropAction2::IDC_ATTACH,
+                           CPropAction2::IDC_MSG_DIAL_IN,
+                           CPropAction2::IDC_MAIL_DIAL_IN,
+                           CPropAction2::IDC_NET_SEND,
+                           CPropAction2::IDC_SEND_MAIL};
+
+// What a mail test sends, gathered on the GUI thread.
+struct MailTest {
+    bool smtp = false;
+    std::string server;
+    std::string user;
+    std::string password;
+    CAlarmMail mail;
+};
+
+std::string SendOverSmtp(const MailTest& test) {
+    auto open = GetActionTransports().openSmtp;
+    std::unique_ptr<CSmtpSession> session =
+        open ? open(test.server, CPropAction2::kSmtpPort) : nullptr;
+    if (!session) {
+        return qm::LoadString(IDS_MAIL_INIT_FAILED);
+    }
+    if (!session->Connect(test.user, test.password)) {
+        return session->GetLastErrorText();
+    }
+    std::string result = session->SendMail(test.mail) ? qm::LoadString(IDS_SMTP_MAIL_SENT)
+                                                      : session->GetLastErrorText();
+    session->Disconnect();
+    return result;
+}
+
+std::string SendThroughMailSystem(const MailTest& test) {
+    CMapiMail mail;
+    if (mail.TakeError()) {
+        return qm::LoadString(IDS_MAIL_INIT_FAILED);
+    }
+    if (test.mail.m_recipients.empty()) {
+        return qm::LoadString(IDS_BAD_MAIL_ADDRESS);
+    }
+    for (const std::string& recipient : test.mail.m_recipients) {
+        mail.AddRecipient(recipient);
+    }
+    mail.SetSubject(test.mail.m_subject);
+    mail.SetNoteText(test.mail.m_text);
+    for (const std::string& path : test.mail.m_attachments) {
+        mail.AddAttachment(path);
+    }
+    mail.Send();
+    const int error = mail.TakeError();
+    return qm::LoadString(error ? static_cast<UINT>(error) : IDS_MAIL_SENT);
+}
+
+} // namespace
+
+CPropAction2::CPropAction2(CQuillmereDoc* doc, CDialUpManager* dialUp)
+    : CPropertyPage(wxString::FromUTF8(qm::LoadString(IDS_PAGE_MESSAGE_MAIL)), "IDD_PROP_ACTION2"),
+      m_pDoc(doc), m_pDialUp(dialUp), m_testRun(this) {
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
+}
+
+std::string CPropAction2::Text(int id) const {
+    return static_cast<wxTextCtrl*>(FindWindow(id))->GetValue().utf8_string();
+}
+
+bool CPropAction2::Checked(int id) const {
+    return static_cast<wxCheckBox*>(FindWindow(id))->GetValue();
+}
+
+wxComboBox* CPropAction2::Combo(int id) const {
+    return static_cast<wxComboBox*>(FindWindow(id));
+}
+
+void CPropAction2::SetResult(const std::string& text) {
+    FindWindow(IDC_RESULT)->SetLabel(wxString::FromUTF8(text));
+}
+
+void CPropAction2::ShowList(int comboId, const CEditableList& list) {
+    wxComboBox* combo = Combo(comboId);
+    combo->Clear();
+    for (const std::string& entry : list.m_entries) {
+        combo->Append(wxString::FromUTF8(entry));
+    }
+    // The list keeps its own order, so the combo box needs none of its own and the positions
+    // stay the list's.
+    if (list.m_selected >= 0) {
+        combo->SetSelection(list.m_selected);
+        combo->ChangeValue(wxString::FromUTF8(list.Selected()));
+    }
+}
+
+void CPropAction2::CommitList(int comboId, CEditableList& list) {
+    const std::string typed = Combo(comboId)->GetValue().utf8_string();
+    if (list.m_selected >= 0 && !typed.empty() && typed != list.Selected()) {
+        list.Commit(typed);
+        ShowList(comboId, list);
+    }
+}
+
+void CPropAction2::BindList(int comboId, int newId, int deleteId, CEditableList& list,
+                            UINT placeholder) {
+    wxComboBox* combo = Combo(comboId);
+    combo->Bind(wxEVT_COMBOBOX_DROPDOWN,
+                [this, comboId, &list](wxCommandEvent&) { CommitList(comboId, list); });
+    combo->Bind(wxEVT_KILL_FOCUS, [this, comboId, &list](wxFocusEvent& event) {
+        CommitList(comboId, list);
+        event.Skip();
+    });
+    combo->Bind(wxEVT_COMBOBOX, [this, comboId, &list](wxCommandEvent&) {
+        list.m_selected = Combo(comboId)->GetSelection();
+    });
+    combo->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnControlChanged(); });
+    FindWindow(newId)->Bind(wxEVT_BUTTON, [this, comboId, &list, placeholder](wxCommandEvent&) {
+        CommitList(comboId, list);
+        list.New(qm::LoadString(placeholder));
+        ShowList(comboId, list);
+        Combo(comboId)->SetFocus();
+        Combo(comboId)->SelectAll();
+        OnControlChanged();
+    });
+    FindWindow(deleteId)->Bind(wxEVT_BUTTON, [this, comboId, &list, placeholder](wxCommandEvent&) {
+        list.Delete(qm::LoadString(placeholder));
+        ShowList(comboId, list);
+        OnControlChanged();
+    });
+}
+
+bool CPropAction2::OnInitDialog() {
+    m_initialising = true;
+    CEventSettings settings;
+    m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
+    auto setText = [this](int id, const std::string& text) {
+        static_cast<wxTextCtrl*>(FindWindow(id))->ChangeValue(wxString::FromUTF8(text));
+    };
+    auto setCheck = [this](int id, BOOL on) {
+        static_cast<wxCheckBox*>(FindWindow(id))->SetValue(on != FALSE);
+    };
+    setCheck(IDC_SEND_MAIL, settings.m_sendMail);
+    setCheck(IDC_MAIL_RATE_LIMIT_ON, settings.m_mailRateLimitOn);
+    setText(IDC_MAIL_RATE_LIMIT, FormatDuration(settings.m_mailRateLimit, false));
+    setText(IDC_MAIL_TEXT, settings.m_mailText);
+    setCheck(IDC_ATTACH, settings.m_picturesPerMail != 0);
+    m_attachCount =
+        settings.m_picturesPerMail != 0 ? settings.m_picturesPerMail : kDefaultAttachCount;
+    setCheck(IDC_NET_SEND, settings.m_netSend);
+    setCheck(IDC_MSG_RATE_LIMIT_ON, settings.m_netSendRateLimitOn);
+    setText(IDC_MSG_TEXT, settings.m_netSendText);
+    setText(IDC_MSG_RATE_LIMIT, FormatDuration(settings.m_netSendRateLimit, false));
+    setCheck(IDC_MSG_DIAL_IN, settings.m_netSendOverDialUp);
+    setCheck(IDC_MAIL_DIAL_IN, settings.m_mailOverDialUp);
+    setText(IDC_SENDER, settings.m_sender);
+    setText(IDC_MAIL_SERVER, settings.m_mailServer);
+    setText(IDC_SUBJECT, settings.m_mailSubject);
+    setText(IDC_MAIL_USER, settings.m_mailUser);
+    setText(IDC_MAIL_PASSWORD, settings.m_mailPassword);
+    static_cast<wxRadioButton*>(FindWindow(settings.m_useSmtp ? IDC_SMTP : IDC_MAPI))
+        ->SetValue(true);
+    wxIntegerValidator<int> attach(&m_attachCount);
+    attach.SetRange(kMinAttachCount, kMaxAttachCount);
+    FindWindow(IDC_ATTACH_COUNT)->SetValidator(attach);
+    TransferDataToWindow();
+
+    m_addresses.Load(settings.m_mailRecipients, qm::LoadString(IDS_MAIL_ADDRESS_PLACEHOLDER));
+    m_computers.Load(settings.m_netSendRecipients, qm::LoadString(IDS_COMPUTER_PLACEHOLDER));
+    ShowList(IDC_ADDRESSES, m_addresses);
+    ShowList(IDC_COMPUTERS, m_computers);
+    FindWindow(IDC_MSG_DIAL_IN)->Hide();
+
+    for (int id : kEdits) {
+        FindWindow(id)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnControlChanged(); });
+    }
+    for (int id : kChecks) {
+        FindWindow(id)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnControlChanged(); });
+    }
+    for (int id : {IDC_MAPI, IDC_SMTP}) {
+        FindWindow(id)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnControlChanged(); });
+    }
+    BindList(IDC_ADDRESSES, IDC_NEW_ADDRESS, IDC_DELETE_ADDRESS, m_addresses,
+             IDS_MAIL_ADDRESS_PLACEHOLDER);
+    BindList(IDC_COMPUTERS, IDC_NEW_COMPUTER, IDC_DELETE_COMPUTER, m_computers,
+             IDS_COMPUTER_PLACEHOLDER);
+    FindWindow(IDC_TEST_MESSAGE)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnTestMessage(); });
+    FindWindow(IDC_TEST_MAIL)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnTestMail(); });
+    UpdateControls();
+    m_initialising = false;
+    return true;
+}
+
+void CPropAction2::UpdateControls() {
+    const bool mail = Checked(IDC_SEND_MAIL);
+    for (int id :
+         {IDC_MAIL_RATE_LIMIT_ON, IDC_ADDRESSES, IDC_MAIL_TEXT, IDC_SUBJECT, IDC_TEST_MAIL,
+          IDC_ATTACH, IDC_NEW_ADDRESS, IDC_DELETE_ADDRESS, IDC_MAIL_DIAL_IN, IDC_MAPI, IDC_SMTP}) {
+        FindWindow(id)->Enable(mail);
+    }
+    FindWindow(IDC_MAIL_RATE_LIMIT)->Enable(mail && Checked(IDC_MAIL_RATE_LIMIT_ON));
+    const bool smtp = static_cast<wxRadioButton*>(FindWindow(IDC_SMTP))->GetValue();
+    for (int id : {IDC_MAIL_SERVER, IDC_SENDER, IDC_MAIL_USER, IDC_MAIL_PASSWORD}) {
+        FindWindow(id)->Enable(mail && smtp);
+    }
+    FindWindow(IDC_ATTACH_COUNT)->Enable(mail && Checked(IDC_ATTACH));
+    const bool message = Checked(IDC_NET_SEND);
+    for (int id : {IDC_MSG_RATE_LIMIT_ON, IDC_COMPUTERS, IDC_NEW_COMPUTER, IDC_DELETE_COMPUTER,
+                   IDC_MSG_TEXT, IDC_TEST_MESSAGE, IDC_MSG_DIAL_IN}) {
+        FindWindow(id)->Enable(message);
+    }
+    FindWindow(IDC_MSG_RATE_LIMIT)->Enable(message && Checked(IDC_MSG_RATE_LIMIT_ON));
+}
+
+void CPropAction2::OnControlChanged() {
+    if (m_initialising) {
+        return;
+    }
+    UpdateControls();
+    SetResult("");
+    SetModified();
+}
+
+bool CPropAction2::OnApply() {
+    // Enter on OK moves no focus, so a text typed into a list is taken here too.
+    CommitList(IDC_ADDRESSES, m_addresses);
+    CommitList(IDC_COMPUTERS, m_computers);
+    if (!Validate() || !TransferDataFromWindow()) {
+        return false;
+    }
+    {
+        auto lock = m_pDoc->LockSettings();
+        CEventSettings& settings = m_pDoc->m_eventSettings;
+        settings.m_sendMail = Checked(IDC_SEND_MAIL) ? TRUE : FALSE;
+        settings.m_mailRateLimitOn = Checked(IDC_MAIL_RATE_LIMIT_ON) ? TRUE : FALSE;
+        settings.m_mailRateLimit =
+            static_cast<int>(ParseDuration(Text(IDC_MAIL_RATE_LIMIT), false));
+        settings.m_mailText = Text(IDC_MAIL_TEXT);
+        settings.m_mailSubject = Text(IDC_SUBJECT);
+        settings.m_mailUser = Text(IDC_MAIL_USER);
+        settings.m_mailPassword = Text(IDC_MAIL_PASSWORD);
+        settings.m_picturesPerMail = Checked(IDC_ATTACH) ? m_attachCount : 0;
+        settings.m_mailRecipients = m_addresses.m_entries;
+        settings.m_mailOverDialUp = Checked(IDC_MAIL_DIAL_IN) ? TRUE : FALSE;
+        settings.m_mailServer = Text(IDC_MAIL_SERVER);
+        settings.m_sender = Text(IDC_SENDER);
+        settings.m_useSmtp = static_cast<wxRadioButton*>(FindWindow(IDC_SMTP))->GetValue();
+        settings.m_netSend = Checked(IDC_NET_SEND) ? TRUE : FALSE;
+        settings.m_netSendRateLimitOn = Checked(IDC_MSG_RATE_LIMIT_ON) ? TRUE : FALSE;
+        settings.m_netSendText = Text(IDC_MSG_TEXT);
+        settings.m_netSendRateLimit =
+            static_cast<int>(ParseDuration(Text(IDC_MSG_RATE_LIMIT), false));
+        settings.m_netSendRecipients = m_computers.m_entries;
+        settings.m_netSendOverDialUp = Checked(IDC_MSG_DIAL_IN) ? TRUE : FALSE;
+    }
+    return CPropertyPage::OnApply();
+}
+
+void CPropAction2::OnTestMessage() {
+    if (m_testRun.IsRunning()) {
+        return;
+    }
+    CommitList(IDC_COMPUTERS, m_computers);
+    const CImageEntry* testImage = m_makeTestImage ? m_makeTestImage() : nullptr;
+    const std::string text = ExpandKeywords(m_pDoc, Text(IDC_MSG_TEXT), testImage);
+    m_testRun.Start(
+        [doc = m_pDoc, dialUp = m_pDialUp, dial = Checked(IDC_MSG_DIAL_IN), text,
+         computers = m_computers.m_entries] {
+            // Hung up exactly when this test dialled: after a failed dial the lock belongs to
+            // another user.
+            const bool dialled = dial && dialUp && dialUp->DialIn(*doc);
+            CNetMessenger messenger;
+            messenger.SetText(text);
+            for (const std::string& computer : computers) {
+                messenger.AddRecipient(computer);
+            }
+            messenger.Send();
+            if (dialled) {
+                dialUp->HangUp();
+            }
+            return std::string();
+        },
+        [](const std::string&) {});
+}
+
+void CPropAction2::OnTestMail() {
+    if (m_testRun.IsRunning()) {
+        return;
+    }
+    CommitList(IDC_ADDRESSES, m_addresses);
+    if (!Validate() || !TransferDataFromWindow()) {
+        return;
+    }
+    MailTest test;
+    test.smtp = static_cast<wxRadioButton*>(FindWindow(IDC_SMTP))->GetValue();
+    test.server = Text(IDC_MAIL_SERVER);
+    test.user = Text(IDC_MAIL_USER);
+    test.password = Text(IDC_MAIL_PASSWORD);
+    const CImageEntry* testImage = m_makeTestImage ? m_makeTestImage() : nullptr;
+    test.mail.m_from = Text(IDC_SENDER);
+    test.mail.m_subject = ExpandKeywords(m_pDoc, Text(IDC_SUBJECT), testImage);
+    test.mail.m_text = ExpandKeywords(m_pDoc, Text(IDC_MAIL_TEXT), testImage);
+    test.mail.m_recipients = m_addresses.m_entries;
+    if (Checked(IDC_ATTACH) && m_attachCount > 0 && testImage) {
+        test.mail.m_attachments.push_back(testImage->GetFullPath());
+    }
+    m_testRun.Start(
+        [doc = m_pDoc, dialUp = m_pDialUp, dial = Checked(IDC_MAIL_DIAL_IN), test] {
+            const bool dialled = dial && dialUp && dialUp->DialIn(*doc);
+            std::string result = test.smtp ? SendOverSmtp(test) : SendThroughMailSystem(test);
+            if (dialled) {
+                dialUp->HangUp();
+            }
+            return result;
+        },
+        [this](const std::string& result) { SetResult(result); });
+}
