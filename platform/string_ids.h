@@ -305,10 +305,8 @@ constexpr UINT IDS_MAIL_ADDRESS_PLACEHOLDER = 2078;
 constexpr UINT IDS_SMTP_MAIL_SENT = 2084;
 constexpr UINT IDS_COMPUTER_PLACEHOLDER = 2085;
 
-// The module settings window. A page's control texts are its template number times
-// IDS_MODULE_TEXT_STRIDE plus the control id (labels without a control from 5000, other texts
-// from 6000), so each template's texts stand together in resources/strings/module.txt.
-constexpr UINT IDS_MODULE_TEXT_STRIDE = 10000;
+// The module settings window; its pages' control texts are numbered by template and control
+// (settings/gui/module.h, kModuleTextStride) in resources/strings/module.txt.
 constexpr UINT IDS_MODULE_OK = 64100;
 constexpr UINT IDS_MODULE_CANCEL = 64101;
 constexpr UINT IDS_MODULE_APPLY = 64102;
