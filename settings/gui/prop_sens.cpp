@@ -167,11 +167,16 @@ void CPropSens::FindControls() {
     m_useMask = Find<wxCheckBox>(this, "IDC_USE_MASK");
     m_maskButton = Find<wxButton>(this, "IDC_MASK");
 
-    wxWindow* content = m_preview->GetParent();
-    m_sourceCombo = new CSourceCombo(content, XRCID("IDC_SOURCE"));
-    wxXmlResource::Get()->AttachUnknownControl("IDC_SOURCE", m_sourceCombo, content);
-    m_detectionCombo = new CCheckItemCombo(content, XRCID("IDC_DETECTION"));
-    wxXmlResource::Get()->AttachUnknownControl("IDC_DETECTION", m_detectionCombo, content);
+    // The placeholders may sit in different group boxes: the page itself is searched, and each
+    // list is made in its placeholder's own parent, into which it then moves.
+    const auto holderParent = [this](const char* name) {
+        wxWindow* holder = FindWindow(wxString(name) + "_container");
+        return holder ? holder->GetParent() : static_cast<wxWindow*>(this);
+    };
+    m_sourceCombo = new CSourceCombo(holderParent("IDC_SOURCE"), XRCID("IDC_SOURCE"));
+    wxXmlResource::Get()->AttachUnknownControl("IDC_SOURCE", m_sourceCombo, this);
+    m_detectionCombo = new CCheckItemCombo(holderParent("IDC_DETECTION"), XRCID("IDC_DETECTION"));
+    wxXmlResource::Get()->AttachUnknownControl("IDC_DETECTION", m_detectionCombo, this);
 }
 
 void CPropSens::BindControls() {

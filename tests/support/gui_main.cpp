@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 // Window tests run inside a real (Xvfb) display with wxWidgets initialised, but without an event
 // loop of their own: a test that needs events runs them with wxYield or a nested loop.
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wxWidgets could not start: is there a display?\n");
         return 1;
     }
+    // A logged error goes to the test's output, not into a dialog that waits at exit.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     int result = RUN_ALL_TESTS();
     wxEntryCleanup();
     return result;
