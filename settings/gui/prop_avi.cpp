@@ -149,8 +149,11 @@ bool CPropAvi::OnInitDialog() {
 }
 
 bool CPropAvi::OnSetActive() {
-    auto lock = m_pDoc->LockSettings();
-    Settings().m_liveSettingsWnd = GetSafeHwnd();
+    {
+        auto lock = m_pDoc->LockSettings();
+        Settings().m_liveSettingsWnd = GetSafeHwnd();
+    }
+    StartLevelDisplay();
     return true;
 }
 
@@ -346,8 +349,11 @@ void CPropAvi::OnChangeCompressor() {
     }
 }
 
+// The sound object notifies this page: left open, it would keep the capture window from
+// getting the sound once monitoring restarts.
 bool CPropAvi::OnKillActive() {
     EndTestRecording();
+    Engine().CloseSound();
     return CPropertyPage::OnKillActive();
 }
 
