@@ -258,18 +258,19 @@ constexpr UINT IDS_PLAY_START_HINT = 1006;
 // The image views of a camera window, printing and Create AVI.
 constexpr UINT IDS_COLUMN_NAME = 2002;
 constexpr UINT IDS_COLUMN_DATE = 2003;
-constexpr UINT IDS_COLUMN_CHANGES = 2004;
 constexpr UINT IDS_LIST_DATE_FORMAT = 2005; // a strftime format
 constexpr UINT IDS_OPEN_MANY_IMAGES = 2039; // "%d" the selected rows
 constexpr UINT IDS_AVI_FEW_IMAGES = 2059;   // "%d" the selected images
 constexpr UINT IDS_AVI_NO_SELECTION = 2060;
-constexpr UINT IDS_SELECTED_OF = 2066; // "%d of %d selected"
-constexpr UINT IDS_IMAGE_OF = 2067;    // "Image %d of %d"
+constexpr UINT IDS_CHART_CHANGES = 2004; // "Changes": the list's column and the chart's axis
+constexpr UINT IDS_SELECTED_OF = 2066;   // "%d of %d selected"
+constexpr UINT IDS_IMAGE_COUNT = 2067;   // "Image %d of %d"
 constexpr UINT IDS_AVI_CANNOT_READ = 40225;
 constexpr UINT IDS_AVI_FORMAT_CHANGED = 40226;
 constexpr UINT IDS_AVI_FORMAT_REFUSED = 40227;
 constexpr UINT IDS_PRINT_CONFIG_CAPTION = 40228;
 constexpr UINT IDS_CREATE_AVI_CAPTION = 40229;
+constexpr UINT IDS_FRAME_RATE_RANGE = 40230;
 
 // Settings windows and dialogs.
 constexpr UINT IDS_CHANGE_RESOLUTION_TITLE = 62130;
@@ -308,10 +309,8 @@ constexpr UINT IDS_MAIL_ADDRESS_PLACEHOLDER = 2078;
 constexpr UINT IDS_SMTP_MAIL_SENT = 2084;
 constexpr UINT IDS_COMPUTER_PLACEHOLDER = 2085;
 
-// The module settings window. A page's control texts are its template number times
-// IDS_MODULE_TEXT_STRIDE plus the control id (labels without a control from 5000, other texts
-// from 6000), so each template's texts stand together in resources/strings/module.txt.
-constexpr UINT IDS_MODULE_TEXT_STRIDE = 10000;
+// The module settings window; its pages' control texts are numbered by template and control
+// (settings/gui/module.h, kModuleTextStride) in resources/strings/module.txt.
 constexpr UINT IDS_MODULE_OK = 64100;
 constexpr UINT IDS_MODULE_CANCEL = 64101;
 constexpr UINT IDS_MODULE_APPLY = 64102;
@@ -351,7 +350,7 @@ constexpr UINT IDS_UPDATE_DOWNLOAD_STARTS = 2046;
 constexpr UINT IDS_UPDATE_DOWNLOAD_FAILED = 2047; // %s the address
 constexpr UINT IDS_UPDATE_FILE_WRONG = 2048;
 constexpr UINT IDS_UPDATE_CLICK_OK = 2049;
-constexpr UINT IDS_ABOUT_FEW_COLOURS = 2058; // %d the number of colours
+constexpr UINT IDS_ABOUT_FEW_COLOURS = 2058;    // %d the number of colours
 constexpr UINT IDS_UPDATE_NAME_REFUSED = 40630; // %s the value name
 constexpr UINT IDS_UPDATE_CAPTION = 40631;
 constexpr UINT IDS_UPDATE_START_CHECK = 40632;
@@ -413,15 +412,15 @@ constexpr UINT IDS_VIEW_MODE_MASKED_CHANGES = 2102;
 constexpr UINT IDS_VIEW_MODE_IMAGE_AND_CHANGES = 2103;
 constexpr UINT IDS_VIEW_MODE_EDGES = 2104;
 constexpr UINT IDS_VIEW_MODE_EDGE_OF_CHANGES = 2105;
-constexpr UINT IDS_TAB_MOTION_DETECTION = 40900;
-constexpr UINT IDS_TAB_EXTERNAL_SWITCHES = 40901;
-constexpr UINT IDS_TAB_SAVE_IMAGE = 40902;
-constexpr UINT IDS_TAB_AVI = 40903;
-constexpr UINT IDS_TAB_SOUND_PROGRAM = 40904;
-constexpr UINT IDS_TAB_MESSAGE_MAIL = 40905;
-constexpr UINT IDS_TAB_HTML_UPLOAD = 40906;
-constexpr UINT IDS_TAB_ACTIVITY_TIMING = 40907;
-constexpr UINT IDS_ADDRESS_HINT = 40908;
-constexpr UINT IDS_ADVANCED_SAVE_TITLE = 40909;
-constexpr UINT IDS_IMAGE_MASK_TITLE = 40910;
-constexpr UINT IDS_LOGO_FILTER = 40911;
+constexpr UINT IDS_TAB_MOTION_DETECTION = 40920;
+constexpr UINT IDS_TAB_EXTERNAL_SWITCHES = 40921;
+constexpr UINT IDS_TAB_SAVE_IMAGE = 40922;
+constexpr UINT IDS_TAB_AVI = 40923;
+constexpr UINT IDS_TAB_SOUND_PROGRAM = 40924;
+constexpr UINT IDS_TAB_MESSAGE_MAIL = 40925;
+constexpr UINT IDS_TAB_HTML_UPLOAD = 40926;
+constexpr UINT IDS_TAB_ACTIVITY_TIMING = 40927;
+constexpr UINT IDS_ADDRESS_HINT = 40928;
+constexpr UINT IDS_ADVANCED_SAVE_TITLE = 40929;
+constexpr UINT IDS_IMAGE_MASK_TITLE = 40930;
+constexpr UINT IDS_LOGO_FILTER = 40931;

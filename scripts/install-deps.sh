@@ -14,7 +14,7 @@ packages=(
     xvfb xauth imagemagick ffmpeg curl media-types desktop-file-utils shared-mime-info
     locales-all chromium wrk clang libclang-rt-14-dev lighttpd poppler-utils
     trayer xdotool xclip openbox x11-utils
-    python3 python3-pyftpdlib python3-aiosmtpd openssl
+    python3 python3-pyftpdlib python3-aiosmtpd openssl xdg-utils
 )
 
 missing=()

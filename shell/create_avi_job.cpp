@@ -17,7 +17,7 @@ int CreateAviFrameRate(int timerMs) {
 }
 
 std::string CreateAviStatusText(int status, int index, int count) {
-    const std::string progress = qm::FormatString(IDS_IMAGE_OF, index + 1, count);
+    const std::string progress = qm::FormatString(IDS_IMAGE_COUNT, index + 1, count);
     std::string lower = progress;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -1,6 +1,7 @@
 #include "shell/list_view_rows.h"
 
 #include "engine/image_store.h"
+#include "netservices/http_path.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,22 +47,10 @@ int NextListSort(int sort, int clickedColumn) {
     return std::abs(sort) == clickedColumn + 1 ? -sort : clickedColumn + 1;
 }
 
-// Everything but the unreserved characters and '/' is percent-encoded, byte by byte, so blanks,
-// '%', quotes and UTF-8 names survive any reader of the list.
+// Blanks, '%', quotes and UTF-8 names arrive percent-encoded byte by byte, so any reader of the
+// list gets the exact path back.
 std::string FileUri(const std::string& path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (const unsigned char c : path) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += kHex[c >> 4];
-            uri += kHex[c & 0x0F];
-        }
-    }
-    return uri;
+    return "file://" + PercentEncodePath(path);
 }
 
 std::string BuildUriList(const std::vector<std::string>& paths) {

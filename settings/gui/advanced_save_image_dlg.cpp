@@ -261,7 +261,12 @@ void CAdvancedSaveImageDlg::OnQualityChanged() {
 
 void CAdvancedSaveImageDlg::OnCancel() {
     RebuildDocumentLogo(*m_sheet->GetDocument());
-    EndModal(wxID_CANCEL);
+    if (IsModal()) {
+        EndModal(wxID_CANCEL);
+    } else {
+        SetReturnCode(wxID_CANCEL);
+        Hide();
+    }
 }
 
 void CAdvancedSaveImageDlg::OnHelp() {

@@ -5,6 +5,7 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/window_messages.h"
+#include "settings/gui/module_placeholder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -77,7 +78,52 @@ bool CModule::CreatePage(wxWindow* parent, wxWindowID id) {
     return true;
 }
 
+// The pages without behaviour show their template's controls, which store nothing.
 void CModule::CreateControls(wxBoxSizer& page) {
+    wxBoxSizer* row = nullptr;
+    bool newGroup = true;
+    for (const PlaceholderControl& control : PlaceholderControls(m_templateId)) {
+        if (control.m_kind == PlaceholderKind::kNewRow || !row) {
+            row = AddRow(page);
+            newGroup = true;
+            if (control.m_kind == PlaceholderKind::kNewRow) {
+                continue;
+            }
+        }
+        const int id = control.m_id;
+        switch (control.m_kind) {
+        case PlaceholderKind::kCheck:
+            AddCheck(*row, id, false);
+            break;
+        case PlaceholderKind::kRadio:
+            AddRadio(*row, id, newGroup, false);
+            newGroup = false;
+            break;
+        case PlaceholderKind::kEdit:
+            AddEdit(*row, 0, id, 0, 0, false);
+            break;
+        case PlaceholderKind::kMultiEdit:
+            AddEdit(*row, 0, id, 0, wxTE_MULTILINE, false);
+            break;
+        case PlaceholderKind::kPasswordEdit:
+            AddEdit(*row, 0, id, 0, wxTE_PASSWORD, false);
+            break;
+        case PlaceholderKind::kLabel:
+            AddLabel(*row, id);
+            break;
+        case PlaceholderKind::kButton:
+            AddButton(*row, id);
+            break;
+        case PlaceholderKind::kList:
+            AddChoice(*row, 0, id, false);
+            break;
+        case PlaceholderKind::kBlank:
+        case PlaceholderKind::kNewRow:
+            row->Add(new wxWindow(this, id, wxDefaultPosition, wxSize(60, 24), wxBORDER_SUNKEN), 0,
+                     wxRIGHT, kBorder);
+            break;
+        }
+    }
     page.AddStretchSpacer();
 }
 
@@ -87,7 +133,7 @@ void CModule::Relayout() {
 }
 
 std::string CModule::Text(int controlId) const {
-    return qm::LoadString(static_cast<UINT>(m_templateId) * IDS_MODULE_TEXT_STRIDE +
+    return qm::LoadString(static_cast<UINT>(m_templateId) * kModuleTextStride +
                           static_cast<UINT>(controlId));
 }
 
@@ -126,7 +172,7 @@ wxTextCtrl* CModule::AddEdit(wxSizer& sizer, int labelId, int id, int afterId, l
         AddLabel(sizer, labelId);
     }
     auto* edit = new wxTextCtrl(this, id, "", wxDefaultPosition,
-                                wxSize(style & wxTE_MULTILINE ? 260 : 90, -1), style);
+                                wxSize(style & wxTE_MULTILINE ? 260 : 120, -1), style);
     sizer.Add(edit, style & wxTE_MULTILINE ? 1 : 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kBorder);
     if (afterId) {
         AddLabel(sizer, afterId);

@@ -3,6 +3,7 @@
 #include "platform/gui/message_event.h"
 #include "platform/win_types.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 #include <wx/scrolwin.h>
@@ -17,6 +18,11 @@ class wxChoice;
 class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
+
+// A page's control texts in the string table: its template number times this plus the control
+// id (labels without a control from 5000, other texts from 6000), so that each template's texts
+// stand together.
+constexpr UINT kModuleTextStride = 10000;
 
 // What a module page asks of the window that shows it.
 class CModuleHost {
@@ -125,6 +131,12 @@ int ReadNumber(const wxTextCtrl* edit);
 std::string ReadText(const wxTextCtrl* edit);
 // Shows a number without raising a change.
 void ShowNumber(wxTextCtrl* edit, long value);
+
+// A typed number held to the range the camera settings field table gives its field.
+template <class Field> auto FieldValue(const Field& field, long value) {
+    using Value = decltype(field.Default());
+    return static_cast<Value>(std::clamp(static_cast<double>(value), field.m_min, field.m_max));
+}
 
 // Returns the camera's monitoring to what Start and Stop of its alarm engine last made it,
 // after a page ran or stopped the capture window for its own previews: a camera that should

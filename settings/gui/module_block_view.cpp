@@ -10,24 +10,20 @@
 namespace {
 
 constexpr UINT BlockText(int id) {
-    return CBlockView::kTemplateId * IDS_MODULE_TEXT_STRIDE + static_cast<UINT>(id);
+    return CBlockView::kTemplateId * kModuleTextStride + static_cast<UINT>(id);
 }
 
 // Sources on the left, the events they raise in the middle, the actions on the right.
 const std::vector<CBlockView::Block> kBlocks = {
-    {0, BlockText(5000), {8, 2, 92, 18}},          {1011, BlockText(1011), {8, 20, 92, 58}},
-    {1024, BlockText(1024), {8, 66, 92, 104}},     {1025, BlockText(1025), {8, 112, 92, 150}},
-    {1012, BlockText(1012), {108, 20, 198, 58}},   {1013, BlockText(1013), {108, 66, 198, 104}},
-    {1022, BlockText(1022), {108, 112, 198, 150}}, {0, BlockText(5001), {206, 24, 276, 56}},
-    {0, BlockText(5002), {206, 70, 276, 102}},     {1023, BlockText(1023), {214, 118, 300, 144}},
-    {1015, BlockText(1015), {288, 8, 378, 34}},    {1016, BlockText(1016), {288, 42, 378, 68}},
-    {1017, BlockText(1017), {288, 76, 378, 102}},  {1018, BlockText(1018), {384, 76, 474, 102}},
-    {1019, BlockText(1019), {384, 8, 474, 34}},    {1020, BlockText(1020), {384, 42, 474, 68}},
+    {0, BlockText(5000), {8, 2, 112, 18}},         {1011, BlockText(1011), {8, 20, 112, 58}},
+    {1024, BlockText(1024), {8, 66, 112, 104}},    {1025, BlockText(1025), {8, 112, 112, 150}},
+    {1012, BlockText(1012), {124, 20, 214, 58}},   {1013, BlockText(1013), {124, 66, 214, 104}},
+    {1022, BlockText(1022), {124, 112, 214, 150}}, {0, BlockText(5001), {222, 24, 292, 56}},
+    {0, BlockText(5002), {222, 70, 292, 102}},     {1023, BlockText(1023), {232, 118, 318, 144}},
+    {1015, BlockText(1015), {304, 8, 394, 34}},    {1016, BlockText(1016), {304, 42, 394, 68}},
+    {1017, BlockText(1017), {304, 76, 394, 102}},  {1018, BlockText(1018), {400, 76, 490, 102}},
+    {1019, BlockText(1019), {400, 8, 490, 34}},    {1020, BlockText(1020), {400, 42, 490, 68}},
 };
-
-wxColour ToColour(COLORREF color) {
-    return wxColour(GetRValue(color), GetGValue(color), GetBValue(color));
-}
 
 } // namespace
 

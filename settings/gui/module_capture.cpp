@@ -1,5 +1,6 @@
 #include "settings/gui/module_capture.h"
 
+#include "engine/camera_settings_fields.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
@@ -117,10 +118,11 @@ void CModuleCapture::OnSettingChanged() {
         capture.m_subFolderTemplate = NormaliseSubFolderTemplate(ReadText(Ctl<wxTextCtrl>(1007)));
         events.m_imageType = Ctl<wxChoice>(1191)->GetSelection();
         events.m_deleteByAge = Ctl<wxCheckBox>(1184)->GetValue();
-        events.m_maximumAge = ReadNumber(Ctl<wxTextCtrl>(1188));
+        events.m_maximumAge = FieldValue(qm::kEventMaximumAge, ReadNumber(Ctl<wxTextCtrl>(1188)));
         events.m_deleteBySize = Ctl<wxCheckBox>(1062)->GetValue();
-        events.m_maximumSize = ReadNumber(Ctl<wxTextCtrl>(1189));
-        events.m_freeSpaceMinimum = ReadNumber(Ctl<wxTextCtrl>(1190));
+        events.m_maximumSize = FieldValue(qm::kEventMaximumSize, ReadNumber(Ctl<wxTextCtrl>(1189)));
+        events.m_freeSpaceMinimum =
+            FieldValue(qm::kEventFreeSpaceMinimum, ReadNumber(Ctl<wxTextCtrl>(1190)));
     }
     EnableControls();
     UpdatePreview();

@@ -1,5 +1,6 @@
 #include "settings/gui/module_ext_inputs.h"
 
+#include "engine/camera_settings_fields.h"
 #include "engine/game_port.h"
 #include "engine/quillmere_doc.h"
 #include "platform/joystick.h"
@@ -57,7 +58,8 @@ void CModuleExtInput::FillLists() {
     auto* ports = Ctl<wxChoice>(m_portId);
     ports->Clear();
     m_portIds.clear();
-    const std::string entry = qm::LoadString(184 * IDS_MODULE_TEXT_STRIDE + kPortText);
+    const std::string entry =
+        qm::LoadString(CModuleExtSwitch::kTemplateId * kModuleTextStride + kPortText);
     for (int id = 0; id < kJoystickCount; ++id) {
         qm::JoystickState state;
         if (qm::ReadJoystick(id, state)) {
@@ -68,8 +70,8 @@ void CModuleExtInput::FillLists() {
     auto* pins = Ctl<wxChoice>(m_pinId);
     pins->Clear();
     for (int pin = 0; pin < kPinCount; ++pin) {
-        pins->Append(
-            wxString::FromUTF8(qm::LoadString(184 * IDS_MODULE_TEXT_STRIDE + kPinTextBase + pin)));
+        pins->Append(wxString::FromUTF8(qm::LoadString(
+            CModuleExtSwitch::kTemplateId * kModuleTextStride + kPinTextBase + pin)));
     }
 }
 
@@ -273,11 +275,13 @@ void CModuleExtTrigger::OnSettingChanged() {
         s.m_triggerFlags = FlagsFromControls(s.m_triggerFlags);
         const int pin = Ctl<wxChoice>(1118)->GetSelection();
         s.m_triggerChannel = pin == wxNOT_FOUND ? 0 : pin;
-        s.m_triggerPollPeriod =
-            static_cast<int>(ParseDuration(ReadText(Ctl<wxTextCtrl>(1070)), true));
-        s.m_triggerHold = ReadNumber(Ctl<wxTextCtrl>(1109));
+        s.m_triggerPollPeriod = FieldValue(qm::kSwitchTriggerPollPeriod,
+                                           ParseDuration(ReadText(Ctl<wxTextCtrl>(1070)), true));
+        s.m_triggerHold = FieldValue(qm::kSwitchTriggerHold, ReadNumber(Ctl<wxTextCtrl>(1109)));
         s.m_triggerPicturesKept =
-            Ctl<wxCheckBox>(1105)->GetValue() ? ReadNumber(Ctl<wxTextCtrl>(1106)) : 0;
+            Ctl<wxCheckBox>(1105)->GetValue()
+                ? FieldValue(qm::kSwitchTriggerPicturesKept, ReadNumber(Ctl<wxTextCtrl>(1106)))
+                : 0;
     }
     EnableControls();
     CModule::OnSettingChanged();

@@ -1,5 +1,6 @@
 #include "settings/gui/module_motion.h"
 
+#include "engine/camera_settings_fields.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
 #include "platform/string_ids.h"
@@ -147,17 +148,18 @@ void CModuleMotion::OnSettingChanged() {
         auto lock = doc->LockSettings();
         CCaptureSettings& s = doc->m_captureSettings;
         s.m_motionDetection = Ctl<wxCheckBox>(1062)->GetValue();
-        s.m_motionCheckPeriod =
-            static_cast<int>(ParseDuration(ReadText(Ctl<wxTextCtrl>(1016)), true));
-        s.m_alarmLimit = ReadNumber(Ctl<wxTextCtrl>(1017));
-        s.m_motionOffset = ReadNumber(Ctl<wxTextCtrl>(1015));
+        s.m_motionCheckPeriod = FieldValue(qm::kCaptureMotionCheckPeriod,
+                                           ParseDuration(ReadText(Ctl<wxTextCtrl>(1016)), true));
+        s.m_alarmLimit = FieldValue(qm::kCaptureAlarmLimit, ReadNumber(Ctl<wxTextCtrl>(1017)));
+        s.m_motionOffset = FieldValue(qm::kCaptureMotionOffset, ReadNumber(Ctl<wxTextCtrl>(1015)));
         s.m_motionThreshold = static_cast<DWORD>(ReadNumber(Ctl<wxTextCtrl>(1014)));
         s.m_fixedThreshold = Ctl<wxRadioButton>(1012)->GetValue();
-        s.m_inactivityOffset = ReadNumber(Ctl<wxTextCtrl>(1023));
+        s.m_inactivityOffset =
+            FieldValue(qm::kCaptureInactivityOffset, ReadNumber(Ctl<wxTextCtrl>(1023)));
         s.m_inactivityThreshold = static_cast<DWORD>(ReadNumber(Ctl<wxTextCtrl>(1021)));
         s.m_inactivityFixedThreshold = Ctl<wxRadioButton>(1020)->GetValue();
-        s.m_inactivityTime =
-            static_cast<DWORD>(ParseDuration(ReadText(Ctl<wxTextCtrl>(1206)), false));
+        s.m_inactivityTime = FieldValue(qm::kCaptureInactivityTime,
+                                        ParseDuration(ReadText(Ctl<wxTextCtrl>(1206)), false));
     }
     CModule::OnSettingChanged();
     EnableControls();

@@ -77,7 +77,7 @@ void CModuleSource::CreateControls(wxBoxSizer& page) {
     AddCheck(*row, kInterlace);
     AddCheck(*row, kFrameRate);
     auto* overlay = new wxToggleButton(this, kOverlay, "");
-    row->Add(overlay, 0, wxALIGN_CENTER_VERTICAL);
+    AddRow(page)->Add(overlay, 0, wxALIGN_CENTER_VERTICAL);
     overlay->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) {
         if (CCaptureWnd* capture = GetCaptureWnd()) {
             capture->SetPreview(Ctl<wxToggleButton>(kOverlay)->GetValue());

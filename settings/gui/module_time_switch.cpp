@@ -1,13 +1,9 @@
 #include "settings/gui/module_time_switch.h"
 
 #include "engine/quillmere_doc.h"
+#include "settings/gui/schedule_editor.h"
 
-#include <wx/listbox.h>
 #include <wx/sizer.h>
-
-namespace {
-constexpr int kEntryList = 1139;
-} // namespace
 
 std::string CModuleTimeSwitch::GetModulName() {
     return Text(5100);
@@ -18,32 +14,19 @@ void CModuleTimeSwitch::GetBlockIds(std::vector<int>& ids) {
 }
 
 void CModuleTimeSwitch::CreateControls(wxBoxSizer& page) {
-    auto* list = new wxListBox(this, kEntryList, wxDefaultPosition, wxSize(320, 160));
-    AddRow(page)->Add(list, 1, wxEXPAND);
+    m_editor = new CScheduleEditor(this);
+    m_editor->m_onChange = [this] { OnSettingChanged(); };
+    page.Add(m_editor, 1, wxEXPAND | wxALL, 4);
 }
 
 BOOL CModuleTimeSwitch::InitModule() {
-    CQuillmereDoc* doc = GetDocument();
-    m_entries.clear();
-    if (doc) {
-        for (const auto& entry : doc->m_schedule) {
-            m_entries.push_back(std::make_unique<CScheduleEntry>(*entry));
-        }
+    if (CQuillmereDoc* doc = GetDocument()) {
+        m_editor->SetUp(doc->m_schedule);
         m_hasWorkingCopy = true;
     }
-    FillList();
     // The set-up's own write-back reports a change: showing the page marks its camera edited.
     OnSettingChanged();
     return CModule::InitModule();
-}
-
-void CModuleTimeSwitch::FillList() {
-    auto* list = Ctl<wxListBox>(kEntryList);
-    list->Clear();
-    for (const auto& entry : m_entries) {
-        list->Append(
-            wxString::FromUTF8(entry->Describe(true, true) + " - " + entry->Describe(false, true)));
-    }
 }
 
 void CModuleTimeSwitch::ApplyToDocument() {
@@ -51,9 +34,5 @@ void CModuleTimeSwitch::ApplyToDocument() {
     if (!doc || !m_hasWorkingCopy) {
         return;
     }
-    auto lock = doc->LockSettings();
-    doc->m_schedule.clear();
-    for (const auto& entry : m_entries) {
-        doc->m_schedule.push_back(std::make_unique<CScheduleEntry>(*entry));
-    }
+    m_editor->CopyTo(doc->m_schedule);
 }

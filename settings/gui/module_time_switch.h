@@ -1,13 +1,12 @@
 #pragma once
 
-#include "engine/schedule_entry.h"
 #include "settings/gui/module.h"
 
-#include <memory>
-#include <vector>
+class CScheduleEditor;
 
-// "Time Scheduled On/Off": edits a working copy of the camera's schedule; Apply replaces the
-// camera's schedule with it. A page never shown has no working copy and changes nothing.
+// "Time Scheduled On/Off": the schedule editor on a working copy of the camera's schedule;
+// Apply replaces the camera's schedule with it. A page never shown has no working copy and
+// changes nothing.
 class CModuleTimeSwitch : public CModule {
 public:
     static constexpr int kTemplateId = 183;
@@ -21,14 +20,12 @@ public:
     void ApplyToDocument() override;
 
     bool HasWorkingCopy() const { return m_hasWorkingCopy; }
-    std::vector<std::unique_ptr<CScheduleEntry>>& GetWorkingCopy() { return m_entries; }
+    CScheduleEditor* GetEditor() const { return m_editor; }
 
 protected:
     void CreateControls(wxBoxSizer& page) override;
 
 private:
-    void FillList();
-
-    std::vector<std::unique_ptr<CScheduleEntry>> m_entries;
+    CScheduleEditor* m_editor = nullptr;
     bool m_hasWorkingCopy = false;
 };

@@ -105,8 +105,7 @@ void CModuleTitleLogo::OnUpdate() {
         auto* positions = Ctl<wxChoice>(1097);
         positions->Clear();
         for (int i = 0; i < kTitlePositions; ++i) {
-            positions->Append(
-                wxString::FromUTF8(qm::LoadString(IDS_TITLE_TOP_OUTSIDE + i)));
+            positions->Append(wxString::FromUTF8(qm::LoadString(IDS_TITLE_TOP_OUTSIDE + i)));
         }
         if (events.m_titlePosition < 1 || events.m_titlePosition > kTitlePositions) {
             events.m_titlePosition = kTitlePositions;

@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int kBorder = 6;
+// Wide enough for the three tabs and a web root path.
+constexpr int kPageWidth = 480;
 constexpr char kRootFolder[] = "HttpRoot";
 // A login shorter than this many seconds is taken as unset.
 constexpr DWORD kShortestTimeout = 5;
@@ -42,6 +44,7 @@ wxTextCtrl* CProgPropHttpServer::Edit(int id) const {
 
 void CProgPropHttpServer::CreateControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
+    top->SetMinSize(wxSize(kPageWidth, -1));
     m_enable = new wxCheckBox(this, IDC_ENABLE, Text(IDS_HTTP_ENABLE));
     top->Add(m_enable, 0, wxALL, kBorder);
     auto* grid = new wxFlexGridSizer(3, kBorder, kBorder);

@@ -2,9 +2,8 @@
 
 #include "engine/app_services.h"
 #include "platform/child_process.h"
-#include "platform/string_ids.h"
-#include "platform/string_table.h"
 #include "settings/gui/prog_prop_http_server.h"
+#include "settings/gui/prog_prop_multi_view.h"
 #include "settings/gui/prog_prop_taskbar.h"
 
 #include <array>
@@ -22,7 +21,7 @@ CProgPropSheed::CProgPropSheed(const std::string& caption, wxWindow* parent, int
     : CPropertySheet(parent, wxString::FromUTF8(caption), firstPage),
       m_taskbarPage(new CProgPropTaskbar(targets.reloadTaskbar)),
       m_httpServerPage(new CProgPropHttpServer(targets.restartHttpServer)),
-      m_multiViewPage(new CPropertyPage(wxString::FromUTF8(qm::LoadString(IDS_MULTIVIEW_PAGE)))) {
+      m_multiViewPage(new CProgPropMultiView) {
     AddPage(m_taskbarPage);
     AddPage(m_httpServerPage);
     AddPage(m_multiViewPage);

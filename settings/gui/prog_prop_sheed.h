@@ -6,6 +6,7 @@
 #include <string>
 
 class CProgPropHttpServer;
+class CProgPropMultiView;
 class CProgPropTaskbar;
 
 // What the program settings act on once applied; the program gives the application's, tests
@@ -34,5 +35,5 @@ public:
 
     CProgPropTaskbar* m_taskbarPage;
     CProgPropHttpServer* m_httpServerPage;
-    CPropertyPage* m_multiViewPage;
+    CProgPropMultiView* m_multiViewPage;
 };

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kBorder = 6;
+// Wide enough for the three tabs and a web root path.
+constexpr int kPageWidth = 480;
 constexpr int kIconSize = 16;
 constexpr int kIconButtonWidth = 28;
 constexpr int kChoices = 4;
@@ -49,6 +51,7 @@ CProgPropTaskbar::CProgPropTaskbar(std::function<void()> reloadTaskbar)
 
 void CProgPropTaskbar::CreateControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
+    top->SetMinSize(wxSize(kPageWidth, -1));
     m_enableIcon = new wxCheckBox(this, IDC_ENABLE_ICON, Text(IDS_TASKBAR_ENABLE_ICON));
     top->Add(m_enableIcon, 0, wxALL, kBorder);
     auto* icons = new wxStaticBoxSizer(wxVERTICAL, this, Text(IDS_TASKBAR_ICON_IMAGES));

@@ -57,9 +57,10 @@ wxRadioButton* CPropSaveImage::Radio(const char* name) const {
     return static_cast<wxRadioButton*>(FindWindow(XRCID(name)));
 }
 
-std::string CPropSaveImage::NormalizeDirectory(const std::string& text) {
+std::string CPropSaveImage::NormalizeDirectory(const std::string& text,
+                                               const CQuillmereDoc* camera) {
     if (IsBlank(text)) {
-        return CQuillmereDoc::CheckImageDir("");
+        return CQuillmereDoc::CheckImageDir("", camera);
     }
     return text.back() == '/' ? text : text + "/";
 }
@@ -167,7 +168,7 @@ bool CPropSaveImage::OnApply() {
     CPropSheet* sheet = CPropSheet::FromPage(this);
     CQuillmereDoc* doc = sheet->GetDocument();
     CCaptureSettings& copy = sheet->GetSettings();
-    const std::string directory = NormalizeDirectory(Utf8(Edit("IDC_DIRECTORY")->GetValue()));
+    const std::string directory = NormalizeDirectory(Utf8(Edit("IDC_DIRECTORY")->GetValue()), doc);
     Edit("IDC_DIRECTORY")->ChangeValue(wxString::FromUTF8(directory));
     const std::string subFolder = NormalizeSubDirectory(Utf8(Edit("IDC_SUBDIRECTORY")->GetValue()));
     Edit("IDC_SUBDIRECTORY")->ChangeValue(wxString::FromUTF8(subFolder));

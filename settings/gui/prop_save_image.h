@@ -4,6 +4,7 @@
 
 #include <string>
 
+class CQuillmereDoc;
 class wxCheckBox;
 class wxRadioButton;
 class wxStaticText;
@@ -26,7 +27,7 @@ public:
 
     // How the page stores a typed destination folder: blank gives the default image folder,
     // any other gets one trailing "/".
-    static std::string NormalizeDirectory(const std::string& text);
+    static std::string NormalizeDirectory(const std::string& text, const CQuillmereDoc* camera);
     // How it stores a sub-folder template: no leading "/", one trailing; empty stays empty.
     static std::string NormalizeSubDirectory(const std::string& text);
 

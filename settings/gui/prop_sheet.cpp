@@ -42,7 +42,11 @@ CPropSheet::CPropSheet(CQuillmereDoc* doc, UINT captionId, wxWindow* parent, int
 }
 
 CPropSheet::~CPropSheet() {
-    // The pages stop the camera window on the copy, which must still be there.
+    // The camera window never outlives the copy it works on.
+    CCaptureWnd* capture = m_captureSettings.m_pCaptureWnd;
+    if (capture && capture->GetConfig() == &m_captureSettings) {
+        capture->SetConfig(&m_pDoc->m_captureSettings);
+    }
     DestroyPages();
     DeleteTestImage();
 }

@@ -80,8 +80,7 @@ void CPropertySheet::DestroyPages() {
     if (m_pages.empty()) {
         return;
     }
-    // Removing the active page makes the book select another, which must not build or activate
-    // a page that is being destroyed.
+    // Deleting pages moves the selection; no page may be built or activated on the way out.
     GetBookCtrl()->Unbind(wxEVT_BOOKCTRL_PAGE_CHANGING, &CPropertySheet::OnPageChanging, this);
     GetBookCtrl()->Unbind(wxEVT_BOOKCTRL_PAGE_CHANGED, &CPropertySheet::OnPageChanged, this);
     GetBookCtrl()->DeleteAllPages();

@@ -47,8 +47,10 @@ public:
     // Base behaviour, data from the controls, update state 0; also run by the destructor.
     void OnDestroy();
 
-    // While a download runs.
-    bool IsBusy() const { return m_worker.IsRunning(); }
+    // While a download runs, or its end has not been shown yet.
+    bool IsBusy() const { return m_busyCursor; }
+    // The status box as downloads write to it (WM_GETTEXT, WM_SETTEXT).
+    HWND GetStatusWindow() const { return m_statusTarget.Get(); }
 
     wxButton* m_okButton = nullptr;
     wxTextCtrl* m_statusBox = nullptr;

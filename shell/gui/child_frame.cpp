@@ -154,11 +154,13 @@ void CChildFrame::CreateTabs() {
         m_listView->SetVideoPane(m_videoPane->GetSafeHwnd());
         return m_listView->CreateListCtrl(parent, id);
     });
-    m_tabStrip->AddTab(qm::LoadString(IDS_TIME_VIEW_TAB), [&camera](wxWindow* parent, int id) {
-        auto* view = new CQMTimeView(parent, id, camera);
-        view->OnInitialUpdate();
-        return view;
-    });
+    m_tabStrip->AddTab(qm::LoadString(IDS_TIME_VIEW_TAB),
+                       [this, &camera](wxWindow* parent, int id) {
+                           auto* view = new CQMTimeView(parent, id, camera);
+                           view->SetPlaybackRelease([this] { m_playbackPane->SetButtonState(0); });
+                           view->OnInitialUpdate();
+                           return view;
+                       });
     m_tabStrip->AddTab(qm::LoadString(IDS_HTML_VIEW_TAB), [&camera](wxWindow* parent, int id) {
         auto* view = new CQMHtmlView(parent, id, camera);
         view->OnInitialUpdate();
@@ -232,7 +234,31 @@ bool CChildFrame::TryBefore(wxEvent& event) {
         m_listView->TakeCommand(event)) {
         return true;
     }
+    if (OfferToActiveView(event)) {
+        return true;
+    }
     return wxDocMDIChildFrame::TryBefore(event);
+}
+
+// Commands and their update questions go to the shown tab's view first, as they went to the
+// active view; one that comes up from inside that view has been offered to it already.
+bool CChildFrame::OfferToActiveView(wxEvent& event) {
+    const wxEventType type = event.GetEventType();
+    if ((type != wxEVT_MENU && type != wxEVT_UPDATE_UI) || !m_tabStrip ||
+        m_tabStrip->GetTabCount() == 0) {
+        return false;
+    }
+    wxWindow* view = m_tabStrip->GetView(m_tabStrip->GetActiveTab());
+    if (m_listView && view == m_listView->GetListCtrl()) {
+        return false;
+    }
+    for (auto* source = dynamic_cast<wxWindow*>(event.GetEventObject()); source;
+         source = source->GetParent()) {
+        if (source == view) {
+            return false;
+        }
+    }
+    return view->GetEventHandler()->ProcessEventLocally(event);
 }
 
 CCaptureWnd* CChildFrame::GetCaptureWnd() const {

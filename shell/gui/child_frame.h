@@ -44,6 +44,7 @@ protected:
 private:
     void CreatePanes();
     void CreateTabs();
+    bool OfferToActiveView(wxEvent& event);
     void OnFirstSize(wxSizeEvent& event);
     void RestoreLayout();
     void SaveLayout();

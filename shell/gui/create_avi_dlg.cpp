@@ -154,7 +154,7 @@ void CCreateAviDlg::OnOK() {
         long rate = 0;
         if (!m_frameRateEdit->GetValue().ToLong(&rate) || rate < kMinFrameRate ||
             rate > kMaxFrameRate) {
-            qm::MessageBox("Please enter an integer between 1 and 60.", qm::MB_OK);
+            qm::MessageBox(qm::LoadString(IDS_FRAME_RATE_RANGE), qm::MB_OK);
             return;
         }
         m_frameRate = static_cast<int>(rate);

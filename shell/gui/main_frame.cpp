@@ -119,10 +119,6 @@ wxEND_EVENT_TABLE()
     m_aui.SetManagedWindow(this);
     CreateBars();
     InstallFrameAccelerators();
-    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
-        event.Skip();
-        UpdateKeyIndicators();
-    });
 
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnRestore(); }, ID_TRAY_RESTORE);

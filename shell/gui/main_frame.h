@@ -92,6 +92,8 @@ public:
 
 protected:
     bool TryBefore(wxEvent& event) override;
+    // The class library's idle work of the frame, then the keyboard lock panes.
+    void OnInternalIdle() override;
 
 private:
     void CreateBars();

@@ -67,6 +67,11 @@ void CMainFrame::InstallFrameAccelerators() {
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
 }
 
+void CMainFrame::OnInternalIdle() {
+    wxDocMDIParentFrame::OnInternalIdle();
+    UpdateKeyIndicators();
+}
+
 void CMainFrame::UpdateKeyIndicators() {
     wxStatusBar* bar = GetStatusBar();
     if (!bar) {

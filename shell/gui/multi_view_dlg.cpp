@@ -177,7 +177,7 @@ void CMultiViewDlg::OnCaptureLost(wxMouseCaptureLostEvent&) {
 void CMultiViewDlg::OnRButtonDown(wxMouseEvent& event) {
     Raise();
     wxMenu menu;
-    menu.AppendCheckItem(WxCommandId(ID_ALWAYS_ON_TOP),
+    menu.AppendCheckItem(MenuIdOf(ID_ALWAYS_ON_TOP),
                          wxString::FromUTF8(qm::LoadString(IDS_MENU_ALWAYS_ON_TOP)))
         ->Check(m_alwaysOnTop);
     menu.Append(kMinimizeCommand, wxString::FromUTF8(qm::LoadString(IDS_MENU_MINIMIZE)));
@@ -185,7 +185,7 @@ void CMultiViewDlg::OnRButtonDown(wxMouseEvent& event) {
 }
 
 void CMultiViewDlg::OnMenu(wxCommandEvent& event) {
-    if (event.GetId() == WxCommandId(ID_ALWAYS_ON_TOP)) {
+    if (event.GetId() == MenuIdOf(ID_ALWAYS_ON_TOP)) {
         OnAlwaysOnTop();
     } else if (event.GetId() == kMinimizeCommand) {
         OnMinimize();

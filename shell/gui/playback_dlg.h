@@ -58,8 +58,11 @@ public:
     // Lays the picture and the buttons out for a client size.
     void LayOut(const wxSize& client);
 
-private:
+    // Latches the play button of that id, or with 0 releases the latched one (the time chart
+    // does before it pages or shows a record).
     void SetButtonState(UINT id);
+
+private:
     // FALSE when the list view has no such record (the show then stops).
     BOOL SelectRelative(int which);
     BOOL OnFirst();

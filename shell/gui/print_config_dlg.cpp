@@ -419,7 +419,11 @@ void CPrintConfigDlg::OnPaintSheet(wxPaintEvent&) {
 
 void CPrintConfigDlg::OnOK() {
     TakeFromControls();
-    RectToMargins(m_tracker.m_limits, m_tracker.m_rect, m_layout);
+    // Pixels back to percent lose a little each time, so an untouched rectangle keeps its
+    // percentages instead of creeping smaller with every OK.
+    if (!(m_tracker.m_rect == MarginsToRect(m_tracker.m_limits, m_layout))) {
+        RectToMargins(m_tracker.m_limits, m_tracker.m_rect, m_layout);
+    }
     WritePrintLayout(m_layout);
     EndModal(wxID_OK);
 }

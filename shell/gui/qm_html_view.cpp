@@ -51,14 +51,17 @@ CQMHtmlView::CQMHtmlView(wxWindow* parent, int id, CQuillmereDoc& doc, wxComboBo
     Bind(wxEVT_SHOW, &CQMHtmlView::OnShow, this);
     for (UINT command : {ID_HTML_REFRESH, ID_HTML_HOME, ID_HTML_NEXT, ID_HTML_PREVIOUS,
                          ID_HTML_STOP, ID_HTML_OPEN, ID_EDIT_SELECT_ALL, ID_EDIT_COPY}) {
-        Bind(wxEVT_MENU, &CQMHtmlView::OnCommand, this, WxCommandId(command));
-        Bind(wxEVT_UPDATE_UI, &CQMHtmlView::OnUpdateCommand, this, WxCommandId(command));
+        // The frame routes commands by their number; the view's own keys use the alias.
+        for (int id : {static_cast<int>(command), MenuIdOf(command)}) {
+            Bind(wxEVT_MENU, &CQMHtmlView::OnCommand, this, id);
+            Bind(wxEVT_UPDATE_UI, &CQMHtmlView::OnUpdateCommand, this, id);
+        }
     }
     wxAcceleratorEntry keys[] = {
-        {wxACCEL_NORMAL, WXK_F5, WxCommandId(ID_HTML_REFRESH)},
-        {wxACCEL_NORMAL, WXK_ESCAPE, WxCommandId(ID_HTML_STOP)},
-        {wxACCEL_CTRL, 'A', WxCommandId(ID_EDIT_SELECT_ALL)},
-        {wxACCEL_CTRL, 'C', WxCommandId(ID_EDIT_COPY)},
+        {wxACCEL_NORMAL, WXK_F5, MenuIdOf(ID_HTML_REFRESH)},
+        {wxACCEL_NORMAL, WXK_ESCAPE, MenuIdOf(ID_HTML_STOP)},
+        {wxACCEL_CTRL, 'A', MenuIdOf(ID_EDIT_SELECT_ALL)},
+        {wxACCEL_CTRL, 'C', MenuIdOf(ID_EDIT_COPY)},
     };
     SetAcceleratorTable(wxAcceleratorTable(4, keys));
     m_doc.AddView(this);
@@ -265,32 +268,32 @@ void CQMHtmlView::Navigate(const std::string& address) {
 }
 
 void CQMHtmlView::OnCommand(wxCommandEvent& event) {
-    const int id = event.GetId();
-    if (id == WxCommandId(ID_HTML_REFRESH)) {
+    const int id = CommandIdOf(event.GetId());
+    if (id == static_cast<int>(ID_HTML_REFRESH)) {
         OnRefresh();
-    } else if (id == WxCommandId(ID_HTML_HOME)) {
+    } else if (id == static_cast<int>(ID_HTML_HOME)) {
         OnHome();
-    } else if (id == WxCommandId(ID_HTML_NEXT)) {
+    } else if (id == static_cast<int>(ID_HTML_NEXT)) {
         OnNext();
-    } else if (id == WxCommandId(ID_HTML_PREVIOUS)) {
+    } else if (id == static_cast<int>(ID_HTML_PREVIOUS)) {
         OnPrevious();
-    } else if (id == WxCommandId(ID_HTML_OPEN)) {
+    } else if (id == static_cast<int>(ID_HTML_OPEN)) {
         OnOpenUrl();
-    } else if (id == WxCommandId(ID_EDIT_SELECT_ALL)) {
+    } else if (id == static_cast<int>(ID_EDIT_SELECT_ALL)) {
         SelectAll();
-    } else if (id == WxCommandId(ID_EDIT_COPY)) {
+    } else if (id == static_cast<int>(ID_EDIT_COPY)) {
         CopySelection();
     }
 }
 
 // Loading is synchronous: there is never a load to stop.
 void CQMHtmlView::OnUpdateCommand(wxUpdateUIEvent& event) {
-    const int id = event.GetId();
-    if (id == WxCommandId(ID_HTML_STOP)) {
+    const int id = CommandIdOf(event.GetId());
+    if (id == static_cast<int>(ID_HTML_STOP)) {
         event.Enable(false);
-    } else if (id == WxCommandId(ID_HTML_NEXT)) {
+    } else if (id == static_cast<int>(ID_HTML_NEXT)) {
         event.Enable(HistoryCanForward());
-    } else if (id == WxCommandId(ID_HTML_PREVIOUS)) {
+    } else if (id == static_cast<int>(ID_HTML_PREVIOUS)) {
         event.Enable(HistoryCanBack());
     } else {
         event.Enable(true);

@@ -12,8 +12,10 @@
 #include "platform/user_services.h"
 #include "platform/window_messages.h"
 #include "shell/create_avi_job.h"
+#include "shell/gui/child_frame.h"
 #include "shell/gui/create_avi_dlg.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/playback_dlg.h"
 #include "shell/gui/print_config_dlg.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/shell_ids.h"
@@ -47,7 +49,7 @@ wxEND_EVENT_TABLE()
     constexpr ColumnSetting kColumns[] = {
         {IDS_COLUMN_NAME, "NameSize", 250},
         {IDS_COLUMN_DATE, "DateSize", 150},
-        {IDS_COLUMN_CHANGES, "ChangesSize", 80},
+        {IDS_CHART_CHANGES, "ChangesSize", 80},
     };
     // A stored width beyond this is taken for damage, not for a choice.
     constexpr int kMaxColumnWidth = 4000;
@@ -475,7 +477,7 @@ CImageEntry* CQMListView::SelectImage(const CImageEntry* record, int which) {
     m_list->EnsureVisible(row);
     if (CMainFrame* frame = CMainFrame::Get()) {
         frame->SetStatusText(
-            qm::FormatString(IDS_IMAGE_OF, static_cast<int>(row + 1), static_cast<int>(count)));
+            qm::FormatString(IDS_IMAGE_COUNT, static_cast<int>(row + 1), static_cast<int>(count)));
     }
     CImageEntry* selected = m_rows[row];
     m_camera.NotifyViews(this, HINT_SELECTIMAGE, selected);
@@ -490,7 +492,7 @@ void CQMListView::UpdateStatusText() {
     const int count = static_cast<int>(m_rows.size());
     std::string text;
     if (selected.size() == 1) {
-        text = qm::FormatString(IDS_IMAGE_OF, static_cast<int>(selected.front() + 1), count);
+        text = qm::FormatString(IDS_IMAGE_COUNT, static_cast<int>(selected.front() + 1), count);
     } else if (selected.size() >= 2) {
         text = qm::FormatString(IDS_SELECTED_OF, static_cast<int>(selected.size()), count);
     }
@@ -505,6 +507,14 @@ void CQMListView::OnView(bool updateStatus) {
     if (!selected.empty()) {
         m_currentRow = selected.front();
         m_camera.NotifyViews(this, HINT_SELECTIMAGE, m_rows[selected.front()]);
+    }
+    // The picture shows in the camera window's playback pane, which comes out if it was hidden.
+    if (auto* frame = dynamic_cast<CChildFrame*>(GetFrame()); frame && frame->GetPlaybackPane()) {
+        wxAuiPaneInfo& pane = frame->GetDockManager().GetPane(frame->GetPlaybackPane());
+        if (pane.IsOk() && !pane.IsShown()) {
+            pane.Show();
+            frame->GetDockManager().Update();
+        }
     }
     if (updateStatus) {
         UpdateStatusText();

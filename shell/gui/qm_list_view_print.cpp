@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
 #include <wx/print.h>
 
 namespace {
@@ -49,6 +50,17 @@ private:
     CQMListView& m_view;
 };
 
+// Stretched by the device context itself: printers and the preview scale logical units, which
+// a bitmap drawn at its own size would not follow.
+void DrawStretched(wxDC& dc, const CImage& picture, int x, int y, int width, int height) {
+    wxBitmap bitmap = picture.MakeBitmap();
+    if (!bitmap.IsOk()) {
+        return;
+    }
+    wxMemoryDC source(bitmap);
+    dc.StretchBlit(x, y, width, height, &source, 0, 0, bitmap.GetWidth(), bitmap.GetHeight());
+}
+
 bool IsRecording(const CImageEntry* record) {
     return record->m_eventType == EVT_AVI || record->m_format == FMT_AVI;
 }
@@ -63,7 +75,10 @@ int CQMListView::GetPrintPageCount() const {
 void CQMListView::OnPrint(wxDC& dc, int page, int width, int height, int dpiX, int dpiY) {
     PrintLayout layout = m_layout;
     ClampPrintLayout(layout);
-    dc.SetFont(wxFont(wxFontInfo(kTitlePoints).Family(wxFONTFAMILY_SWISS)));
+    // In the page's own pixels: a size in points would follow the screen's resolution in the
+    // preview.
+    const int fontPixels = std::max(1, kTitlePoints * dpiY / 72);
+    dc.SetFont(wxFont(wxFontInfo(wxSize(0, fontPixels)).Family(wxFONTFAMILY_SWISS)));
     dc.SetTextForeground(*wxBLACK);
     dc.SetBackgroundMode(wxTRANSPARENT);
     const int lineHeight = dc.GetCharHeight() * 3 / 2;
@@ -106,7 +121,7 @@ void CQMListView::OnPrint(wxDC& dc, int page, int width, int height, int dpiX, i
             CImage picture;
             if (cells.cellWidth > 1 && cells.cellHeight > 1 && !IsRecording(record) &&
                 picture.Load(record->GetFullPath())) {
-                picture.Stretch(&dc, x, y, cells.cellWidth - 1, cells.cellHeight - 1, 0, 0, -1, -1);
+                DrawStretched(dc, picture, x, y, cells.cellWidth - 1, cells.cellHeight - 1);
             }
             dc.DrawText(wxString::FromUTF8(ExpandKeywords(&m_camera, layout.imageTitle, record)), x,
                         y + cells.cellHeight);

@@ -79,18 +79,21 @@ CQMTimeView::CQMTimeView(wxWindow* parent, int id, CQuillmereDoc& doc)
     Bind(wxEVT_MENU, &CQMTimeView::OnPrintCommand, this, wxID_PRINT);
     for (UINT command : {ID_CHART_ZOOM_IN, ID_CHART_ZOOM_OUT, ID_CHART_NEXT_PAGE,
                          ID_CHART_PREVIOUS_PAGE, ID_EDIT_DELETE, ID_EDIT_SELECT_ALL}) {
-        Bind(wxEVT_MENU, &CQMTimeView::OnMenuCommand, this, WxCommandId(command));
-        Bind(wxEVT_UPDATE_UI, &CQMTimeView::OnUpdateCommand, this, WxCommandId(command));
+        // The frame routes commands by their number; the view's own menu and keys use the alias.
+        for (int id : {static_cast<int>(command), MenuIdOf(command)}) {
+            Bind(wxEVT_MENU, &CQMTimeView::OnMenuCommand, this, id);
+            Bind(wxEVT_UPDATE_UI, &CQMTimeView::OnUpdateCommand, this, id);
+        }
     }
     wxAcceleratorEntry keys[] = {
-        {wxACCEL_NORMAL, WXK_DELETE, WxCommandId(ID_EDIT_DELETE)},
-        {wxACCEL_CTRL, 'A', WxCommandId(ID_EDIT_SELECT_ALL)},
+        {wxACCEL_NORMAL, WXK_DELETE, MenuIdOf(ID_EDIT_DELETE)},
+        {wxACCEL_CTRL, 'A', MenuIdOf(ID_EDIT_SELECT_ALL)},
     };
     SetAcceleratorTable(wxAcceleratorTable(2, keys));
     for (int i = 0; i <= kYDivisions; ++i) {
         m_yLabels.push_back(std::to_string(i * 10));
     }
-    m_yTitle = qm::LoadString(IDS_COLUMN_CHANGES) + " (%)";
+    m_yTitle = qm::LoadString(IDS_CHART_CHANGES) + " (%)";
     m_red = wxPen(wxColour(255, 0, 0));
     m_green = wxPen(wxColour(0, 255, 0));
     m_blue = wxPen(wxColour(0, 0, 255));
@@ -438,7 +441,7 @@ void CQMTimeView::ApplyBand(const wxRect& band) {
             selected += entry->m_selected ? 1 : 0;
         }
     }
-    ShowStatus(qm::FormatString(IDS_IMAGE_OF, selected, total));
+    ShowStatus(qm::FormatString(IDS_IMAGE_COUNT, selected, total));
     m_lastClick = Now();
 }
 
@@ -638,14 +641,14 @@ void CQMTimeView::OnRButtonDown(wxMouseEvent& event) {
         m_reference = TimeUnderPoint(point.x);
     }
     wxMenu menu;
-    menu.Append(WxCommandId(ID_CHART_ZOOM_IN), "Zoom &In")->Enable(CanZoomIn());
-    menu.Append(WxCommandId(ID_CHART_ZOOM_OUT), "Zoom &Out")->Enable(CanZoomOut());
-    menu.Append(WxCommandId(ID_CHART_NEXT_PAGE), "&Next page")->Enable(CanPageNext());
-    menu.Append(WxCommandId(ID_CHART_PREVIOUS_PAGE), "&Previous page")->Enable(CanPagePrevious());
+    menu.Append(MenuIdOf(ID_CHART_ZOOM_IN), "Zoom &In")->Enable(CanZoomIn());
+    menu.Append(MenuIdOf(ID_CHART_ZOOM_OUT), "Zoom &Out")->Enable(CanZoomOut());
+    menu.Append(MenuIdOf(ID_CHART_NEXT_PAGE), "&Next page")->Enable(CanPageNext());
+    menu.Append(MenuIdOf(ID_CHART_PREVIOUS_PAGE), "&Previous page")->Enable(CanPagePrevious());
     menu.AppendSeparator();
-    menu.Append(WxCommandId(ID_EDIT_DELETE), "&Delete\tDel");
-    menu.Append(WxCommandId(ID_EDIT_SELECT_ALL), "Select &All\tCtrl+A");
-    menu.Append(WxCommandId(ID_CREATE_AVI), "C&reate AVI");
+    menu.Append(MenuIdOf(ID_EDIT_DELETE), "&Delete\tDel");
+    menu.Append(MenuIdOf(ID_EDIT_SELECT_ALL), "Select &All\tCtrl+A");
+    menu.Append(MenuIdOf(ID_CREATE_AVI), "C&reate AVI");
     PopupMenu(&menu, event.GetPosition());
 }
 
@@ -664,31 +667,31 @@ void CQMTimeView::OnPrintCommand(wxCommandEvent&) {
 }
 
 void CQMTimeView::OnMenuCommand(wxCommandEvent& event) {
-    const int id = event.GetId();
-    if (id == WxCommandId(ID_CHART_ZOOM_IN)) {
+    const int id = CommandIdOf(event.GetId());
+    if (id == static_cast<int>(ID_CHART_ZOOM_IN)) {
         OnZoomIn();
-    } else if (id == WxCommandId(ID_CHART_ZOOM_OUT)) {
+    } else if (id == static_cast<int>(ID_CHART_ZOOM_OUT)) {
         OnZoomOut();
-    } else if (id == WxCommandId(ID_CHART_NEXT_PAGE)) {
+    } else if (id == static_cast<int>(ID_CHART_NEXT_PAGE)) {
         OnNextPage();
-    } else if (id == WxCommandId(ID_CHART_PREVIOUS_PAGE)) {
+    } else if (id == static_cast<int>(ID_CHART_PREVIOUS_PAGE)) {
         OnPreviousPage();
-    } else if (id == WxCommandId(ID_EDIT_DELETE)) {
+    } else if (id == static_cast<int>(ID_EDIT_DELETE)) {
         OnDelete();
-    } else if (id == WxCommandId(ID_EDIT_SELECT_ALL)) {
+    } else if (id == static_cast<int>(ID_EDIT_SELECT_ALL)) {
         OnSelectAll();
     }
 }
 
 void CQMTimeView::OnUpdateCommand(wxUpdateUIEvent& event) {
-    const int id = event.GetId();
-    if (id == WxCommandId(ID_CHART_ZOOM_IN)) {
+    const int id = CommandIdOf(event.GetId());
+    if (id == static_cast<int>(ID_CHART_ZOOM_IN)) {
         event.Enable(CanZoomIn());
-    } else if (id == WxCommandId(ID_CHART_ZOOM_OUT)) {
+    } else if (id == static_cast<int>(ID_CHART_ZOOM_OUT)) {
         event.Enable(CanZoomOut());
-    } else if (id == WxCommandId(ID_CHART_NEXT_PAGE)) {
+    } else if (id == static_cast<int>(ID_CHART_NEXT_PAGE)) {
         event.Enable(CanPageNext());
-    } else if (id == WxCommandId(ID_CHART_PREVIOUS_PAGE)) {
+    } else if (id == static_cast<int>(ID_CHART_PREVIOUS_PAGE)) {
         event.Enable(CanPagePrevious());
     } else {
         event.Enable(true);

@@ -20,8 +20,8 @@
 #include "shell/gui/about_dlg.h"
 #include "shell/gui/child_frame.h"
 #include "shell/gui/main_frame.h"
-#include "shell/gui/multi_view_dlg.h"
 #include "shell/gui/message_box_service.h"
+#include "shell/gui/multi_view_dlg.h"
 #include "shell/gui/program_resources.h"
 #include "shell/gui/program_wiring.h"
 #include "shell/gui/quillmere_document.h"
@@ -48,7 +48,6 @@ constexpr int kHandOverTimeoutMs = 5000;
 constexpr char kRecentSection[] = "Recent File List";
 // The splash window stays at least this long, shown or not.
 constexpr std::uint64_t kSplashMs = 4000;
-constexpr unsigned long kSplashWaitStepMs = 20;
 constexpr char kOwnProgramFile[] = "/proc/self/exe";
 
 DWORD ReadProgramDword(const char* name) {
@@ -190,6 +189,7 @@ BOOL CQuillmereApp::InitInstance() {
         return FALSE;
     }
     ShowMainWindow();
+    FinishStartup();
     StartAutoUpdate();
     if (ReadProgramDword("HTTPServer")) {
         StartHttpServer();
@@ -199,14 +199,14 @@ BOOL CQuillmereApp::InitInstance() {
         wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, wxID_ABOUT);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
-        if (ProcessIdle()) {
+        if (RunIdleWork()) {
             event.RequestMore();
         }
     });
     return TRUE;
 }
 
-bool CQuillmereApp::ProcessIdle() {
+bool CQuillmereApp::RunIdleWork() {
     static LONG idleCount = 0;
     return CAppServices::OnIdle(idleCount++) != FALSE;
 }
@@ -250,7 +250,16 @@ void CQuillmereApp::RemoveProgramServices() {
 // With no tray icon to come back by, a later start shows the running instance instead.
 bool CQuillmereApp::HandOverToRunningInstance() {
     m_instance = std::make_unique<CSingleInstance>();
-    if (m_instance->BecomeFirst([] {
+    if (m_instance->BecomeFirst([this] {
+            // A request during the start-up (the splash time) is kept until the main window has
+            // been shown or hidden as the start-up wants, then carried out.
+            {
+                std::lock_guard lock(m_startupMutex);
+                if (m_starting) {
+                    m_restoreAfterStartup = true;
+                    return true;
+                }
+            }
             const HWND frame = CMainFrame::GetAwayFrame();
             return frame && qm::PostMessage(frame, UM_TRAYNOTIFY, kTrayIconId, kTrayDoubleClick);
         })) {
@@ -302,6 +311,18 @@ bool CQuillmereApp::NewCamera() {
     return m_docManager->CreateDocument(wxEmptyString, wxDOC_NEW) != nullptr;
 }
 
+void CQuillmereApp::FinishStartup() {
+    bool restore = false;
+    {
+        std::lock_guard lock(m_startupMutex);
+        m_starting = false;
+        restore = m_restoreAfterStartup;
+    }
+    if (restore) {
+        m_mainFrame->OnTrayNotify(kTrayIconId, kTrayDoubleClick);
+    }
+}
+
 // A frame to be shown minimised starts hidden and locked: minimised frames leave the task bar.
 void CQuillmereApp::ShowMainWindow() {
     const bool hasPassword =
@@ -333,14 +354,16 @@ void CQuillmereApp::ShowSplash() {
     wxYield();
 }
 
+// The rest of the splash time is waited without handling events: a restore request from a later
+// start must wait until the start-up has decided whether the main window shows.
 void CQuillmereApp::CloseSplash() {
     if (!m_splash) {
         return;
     }
-    for (std::uint64_t waited = qm::TickCount() - m_splashShownAt; waited < kSplashMs;
-         waited = qm::TickCount() - m_splashShownAt) {
-        wxYield();
-        wxMilliSleep(std::min<unsigned long>(kSplashWaitStepMs, kSplashMs - waited));
+    const std::uint64_t waited = qm::TickCount() - m_splashShownAt;
+    if (waited < kSplashMs) {
+        m_splash->Update();
+        wxMilliSleep(static_cast<unsigned long>(kSplashMs - waited));
     }
     m_splash->Destroy();
     m_splash = nullptr;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <wx/app.h>
 
@@ -72,13 +73,18 @@ public:
     static const char* const kProgramKey;
 
 private:
-    bool ProcessIdle();
+    // The cameras' idle work, once per idle event of the application. Not named after the class
+    // library's ProcessIdle, which would silently replace the idle work of every window (the
+    // menus of the camera windows, the enabled states, the status panes).
+    bool RunIdleWork();
     void InstallProgramServices();
     void RemoveProgramServices();
     bool HandOverToRunningInstance();
     void LoadRecentFiles();
     void SaveRecentFiles();
     void ShowMainWindow();
+    // The start-up is over: a restore request that came meanwhile is carried out now.
+    void FinishStartup();
     bool OpenCamera(const std::string& path);
     bool NewCamera();
     void ShowSplash();
@@ -97,6 +103,9 @@ private:
     CDialUpManager m_dialUp;
     CKestraLibrary m_soundLibrary;
     std::unique_ptr<CSingleInstance> m_instance;
+    std::mutex m_startupMutex;
+    bool m_starting = true;
+    bool m_restoreAfterStartup = false;
     CCloseSignalWatcher m_closeSignals;
     wxDocManager* m_docManager = nullptr;
     CMainFrame* m_mainFrame = nullptr;

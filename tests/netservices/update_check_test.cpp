@@ -239,7 +239,9 @@ protected:
 TEST_F(UpdateDownloadTest, ThreadTriesTheStoredAddressesInOrderAndAsksForANewerVersion) {
     ProgramKey().WriteString("IniLocation", Url("/status/404"));
     ProgramKey().WriteString("IniLocation2", "");
-    ProgramKey().WriteString("IniLocation3", Url("/new.ini"));
+    ProgramKey().WriteString("IniLocation3", Url("/moves.ini"));
+    WriteFile(m_served / "moves.ini",
+              "[General]\r\nVersion=2.0\r\n[RegUpdate]\r\nUpdateInfo = http://new.test/\r\n");
     m_place.builtInAddresses = {Url("/same.ini")};
     std::string asked;
     int opened = 0;
@@ -253,8 +255,10 @@ TEST_F(UpdateDownloadTest, ThreadTriesTheStoredAddressesInOrderAndAsksForANewerV
     EXPECT_NE(asked.find("Your Version: 1.9\nNew version : 2.0"), std::string::npos) << asked;
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(m_state.load(), kUpdateFound);
-    EXPECT_EQ(Requests(), "/status/404\n/new.ini\n");
-    EXPECT_EQ(InfoFile(), "[General]\r\nVersion=2.0\r\n");
+    EXPECT_EQ(Requests(), "/status/404\n/moves.ini\n");
+    EXPECT_EQ(InfoFile(), ReadFile(m_served / "moves.ini"));
+    EXPECT_EQ(CRegistry(kProgramKey, HKEY_CURRENT_USER).ReadString("UpdateInfo"),
+              "http://new.test/");
 }
 
 TEST_F(UpdateDownloadTest, BuiltInAddressesComeAfterTheStoredOnesAndCancelClearsTheState) {

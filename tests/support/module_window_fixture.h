@@ -8,8 +8,8 @@
 #include "settings/gui/module_config_frame.h"
 #include "settings/gui/module_tree.h"
 #include "shell/gui/child_frame.h"
-#include "shell/gui/qm_list_view.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/qm_list_view.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/settings_windows.h"
 #include "shell/gui/tray_icon_window.h"
@@ -56,6 +56,10 @@ protected:
 
     void TearDown() override {
         CloseWindow();
+        // Applied changes mark a camera modified; nothing is saved here.
+        for (wxDocument* document : m_manager.GetDocumentsVector()) {
+            document->Modify(false);
+        }
         m_manager.CloseDocuments(true);
         delete m_frame;
         InstallSettingsWindows(SettingsWindows{});
@@ -63,7 +67,7 @@ protected:
 
     CQuillmereDoc* OpenCamera(const std::string& name) {
         const std::string path = (m_dir / (name + ".qlm")).string();
-        std::ofstream(path) << "[Capture Settings]\nDevice Name = Test Pattern\nSourceType = 1\n"
+        std::ofstream(path) << "[Capture Settings]\nDevice Name = Test Pattern\nSourceType = 2\n"
                             << "[Save Image]\nDirectory = " << (m_dir / (name + "Images")).string()
                             << "/\n";
         wxDocument* document = m_manager.CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);

@@ -2,6 +2,7 @@
 #include "settings/gui/module_source.h"
 #include "support/module_window_fixture.h"
 
+#include <cstdlib>
 #include <wx/button.h>
 
 namespace {
@@ -83,6 +84,39 @@ TEST_F(ModuleWindow, EveryImageWorkerWaitsWhileTheWindowIsOpen) {
     CloseWindow();
     EXPECT_TRUE(FrameOf(*a)->GetListView()->IsWorkerRunning());
     EXPECT_TRUE(FrameOf(*b)->GetListView()->IsWorkerRunning());
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+Tab typed on the X display, as a user types it, into the window with the caption.
+void TypeCtrlTab(const wxFrame& window) {
+    const std::string command = "xdotool search --name '^" + window.GetTitle().utf8_string() +
+                                "$' windowfocus --sync key ctrl+Tab";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST_F(ModuleWindow, CtrlTabAlternatesTheFocusBetweenTreeAndPage) {
+    OpenWindowFrom(*b);
+    m_window->Raise();
+    Tree().SetFocus();
+    RunFor(300);
+    CModule* page = m_window->GetPageFrame()->GetActivePage();
+    auto focusIsOnPage = [page] {
+        for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent()) {
+            if (w == page) {
+                return true;
+            }
+        }
+        return false;
+    };
+    TypeCtrlTab(*m_window);
+    RunFor(300);
+    EXPECT_TRUE(focusIsOnPage());
+    TypeCtrlTab(*m_window);
+    RunFor(300);
+    EXPECT_EQ(wxWindow::FindFocus(), &Tree());
 }
 
 } // namespace

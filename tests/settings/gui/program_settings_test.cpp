@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <netinet/in.h>
@@ -184,6 +185,39 @@ TEST_F(ProgramSettingsTest, ServerFromApplyIsJudgedByCurlAndDisablingStopsIt) {
     DWORD enabled = 1;
     EXPECT_TRUE(m_key.ReadDword("HTTPServer", enabled));
     EXPECT_EQ(enabled, 0u);
+}
+
+// A client still downloading when Apply remakes the server loses its connection, nothing more.
+TEST_F(ProgramSettingsTest, ApplyWhileADownloadRunsRemakesTheServerSafely) {
+    TempDir root;
+    std::ofstream(root / "index.htm") << "<html>index</html>";
+    std::ofstream(root / "big.bin", std::ios::binary) << std::string(8 * 1024 * 1024, 'b');
+    const int port = FreePort();
+    SetUpServerPage(port, "");
+    Edit(Server(), CProgPropHttpServer::IDC_ROOT)->SetValue(root.Path().string());
+    ASSERT_TRUE(m_sheet->PressApply());
+    ASSERT_NE(m_server, nullptr);
+    const std::string received = (root / "received").string();
+    std::future<qm::ChildOutcome> download = std::async(std::launch::async, [port, received] {
+        return qm::RunChildProcess({"curl", "-s", "-o", received, "--limit-rate", "500k",
+                                    "--max-time", "30", "-w", "%{size_download}",
+                                    "http://127.0.0.1:" + std::to_string(port) + "/big.bin"},
+                                   "", std::chrono::seconds(60));
+    });
+    // Apply once the first bytes have arrived.
+    const auto started = std::chrono::steady_clock::now();
+    qm::test::PumpWhile([&] {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(received, error);
+        return (error || size == 0) &&
+               std::chrono::steady_clock::now() - started < std::chrono::seconds(20);
+    });
+    ASSERT_TRUE(m_sheet->PressApply());
+    // Whether the client got every byte the old server had handed to the system or fewer, it
+    // ends, and the new server answers.
+    EXPECT_NE(qm::test::PumpUntil(download).end, qm::ChildOutcome::End::TimedOut);
+    ASSERT_NE(m_server, nullptr);
+    EXPECT_EQ(CurlStatus(port, "/index.htm"), 200) << "the new server answers";
 }
 
 TEST_F(ProgramSettingsTest, APortInUseShowsItsMessageAndLeavesNoServer) {

@@ -2,6 +2,8 @@
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "imaging/image_source_client.h"
+#include "netservices/dial_up_manager.h"
+#include "netservices/network_transports.h"
 #include "platform/dispatch_queue.h"
 #include "platform/registry_profile.h"
 #include "shell/gui/child_frame.h"
@@ -11,6 +13,7 @@
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/settings_windows.h"
 #include "shell/gui/shell_ids.h"
+#include "support/peer_process.h"
 #include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
 
@@ -18,6 +21,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 #include <wx/docview.h>
 
 namespace {
@@ -270,6 +274,74 @@ TEST_F(ChildFrame, ModuleSettingsCommandOpensTheInstalledWindowForTheCamera) {
     m_child->OnCommandMessage(ID_MODULE_SETTINGS, 0);
     EXPECT_EQ(opened, &Camera());
     EXPECT_EQ(parent, m_main);
+}
+
+// Closing the camera while an upload runs asks it to stop and waits for it: the picture
+// reaches the server only in part, and no upload starts after the window has gone.
+TEST_F(ChildFrame, ClosingMidUploadStopsItAndStartsNoOther) {
+    qm::test::TempDir server;
+    fs::create_directories(server.Path() / "up");
+    qm::test::PeerProcess peer({"/usr/bin/python3",
+                                (qm::test::SourceDir() / "tests/netservices/ftp_peer.py").string(),
+                                server.Path().string(), "40000"});
+    ASSERT_GT(peer.Port(), 0);
+    CDialUpManager dialUp;
+    qm::EngineServices services;
+    services.transports = MakeNetworkTransports(dialUp);
+    m_services.reset();
+    m_services.emplace(services);
+    std::ofstream(m_dir / "page.tpl") << "<!TableEntryStart Type=us Max=3>&ImageName&\n"
+                                         "<!TableEntryEnd>";
+    OpenCamera((m_dir / "Images").string() + "/", kTestSourceType, FALSE);
+    CQuillmereDoc& camera = Camera();
+    {
+        auto lock = camera.LockSettings();
+        camera.m_uploadSettings.m_uploadOn = TRUE;
+        camera.m_uploadSettings.m_server = "ftp://127.0.0.1:" + std::to_string(peer.Port());
+        camera.m_uploadSettings.m_userName = "user";
+        camera.m_uploadSettings.m_password = "secret";
+        camera.m_uploadSettings.m_serverFolder = "up/";
+        camera.m_htmlSettings.m_templateFile = (m_dir / "page.tpl").string();
+        camera.m_htmlSettings.m_pageName = "cam.htm";
+        camera.m_eventSettings.m_imageType = FMT_BMP;
+    }
+    // About 1.4 MB of noise, which the throttled server takes in over half a minute.
+    auto entry = std::make_unique<CImageEntry>();
+    ASSERT_TRUE(entry->InitNew(&camera, nullptr, 1734141786, EVT_SNAPSHOT, 0));
+    auto picture = std::make_unique<CImage>();
+    picture->Create(800, 600, 24, -1);
+    std::mt19937 noise(7);
+    std::generate(picture->GetBits(), picture->GetBits() + picture->GetImageSize(),
+                  [&] { return static_cast<BYTE>(noise()); });
+    entry->SetImage(std::move(picture));
+    camera.m_actionHandler.ProcessImage(entry.release());
+
+    auto uploaded = [&] {
+        std::uintmax_t bytes = 0;
+        for (const auto& file : fs::recursive_directory_iterator(server.Path())) {
+            if (file.is_regular_file()) {
+                bytes += file.file_size();
+            }
+        }
+        return bytes;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (uploaded() < 100000 && std::chrono::steady_clock::now() < deadline) {
+        m_queue.RunNext(std::chrono::milliseconds(20));
+    }
+    ASSERT_GE(uploaded(), 100000u) << "the upload is under way";
+    ASSERT_TRUE(camera.m_actionHandler.IsUploadRunning());
+
+    m_manager.CloseDocuments(false);
+    m_queue.RunPending();
+    const std::uintmax_t atClose = uploaded();
+    EXPECT_LT(atClose, 1400000u) << "the upload was stopped, not waited for";
+    for (int i = 0; i < 25; ++i) {
+        m_queue.RunNext(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(uploaded(), atClose);
+    // The transports name the dial-up line of this test.
+    m_services.reset();
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "shell/gui/qm_html_view.h"
+#include "support/peer_process.h"
 #include "support/temp_dir.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -20,6 +23,18 @@ std::string ReadAll(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string Curl(const std::string& url) {
+    std::string text;
+    if (FILE* pipe = popen(("curl -s --max-time 10 '" + url + "'").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) {
+            text += buffer;
+        }
+        pclose(pipe);
+    }
+    return text;
 }
 
 void WriteAll(const std::filesystem::path& path, const std::string& text) {
@@ -155,6 +170,31 @@ TEST_F(HtmlView, HistoryOfVisitedPagesGoesBackAndForward) {
     EXPECT_NE(m_view->ToText().Find("camera"), wxNOT_FOUND);
     m_view->OnNext();
     EXPECT_NE(m_view->ToText().Find("other"), wxNOT_FOUND);
+}
+
+// Pages and their pictures come over http through the program's transfers; a failed address
+// leaves the page shown and says so.
+TEST_F(HtmlView, HttpPagesAndPicturesLoadThroughTheTransfers) {
+    const qm::test::TempDir served;
+    WriteAll(served / "page.htm",
+             "<html><body><p>Served page</p><img src=\"dot.png\"></body></html>");
+    std::system(("convert -size 4x4 xc:blue '" + (served / "dot.png").string() + "'").c_str());
+    qm::test::PeerProcess peer({"/usr/bin/python3",
+                                (qm::test::SourceDir() / "tests/support/http_peer.py").string(),
+                                served.Path().string()});
+    ASSERT_GT(peer.Port(), 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(peer.Port()) + "/";
+    MakeView(false);
+    m_address->SetValue(wxString::FromUTF8(base + "redirect?to=/page.htm"));
+    m_view->OnOpenUrl();
+    EXPECT_NE(m_view->ToText().Find("Served page"), wxNOT_FOUND);
+    const std::string requests = Curl(base + "requests");
+    EXPECT_NE(requests.find("/dot.png"), std::string::npos) << requests;
+
+    m_address->SetValue(wxString::FromUTF8(base + "status/404"));
+    m_view->OnOpenUrl();
+    EXPECT_NE(m_view->ToText().Find("Served page"), wxNOT_FOUND);
+    EXPECT_EQ(m_view->GetStatusText(), "Cannot open " + base + "status/404");
 }
 
 } // namespace

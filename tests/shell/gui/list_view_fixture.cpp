@@ -35,9 +35,16 @@ ListViewWindow::ListViewWindow() : m_images(m_dir / "Bil der ä") {
 }
 
 ListViewWindow::~ListViewWindow() {
+    // The frame must be gone before the document manager it uses: its timers would find it.
     if (m_main) {
         m_main->Close(true);
-        Pump();
+        for (int i = 0; i < 20 && wxTopLevelWindows.Find(m_main); ++i) {
+            wxTheApp->ProcessIdle();
+            Pump(10);
+        }
+        if (wxTopLevelWindows.Find(m_main)) {
+            delete m_main;
+        }
     }
     m_services.reset();
 }

@@ -382,8 +382,9 @@ TEST_F(MainFrame, EnterOpensTheAddressOnlyWhileTheAddressBoxHasTheFocus) {
 
 TEST_F(MainFrame, NumLockPaneFollowsTheKeyboard) {
     MakeFrame();
+    // The frame reads the keyboard when its event loop goes idle.
     auto numPane = [&] {
-        m_frame->UpdateKeyIndicators();
+        wxTheApp->ProcessIdle();
         return m_frame->GetStatusBar()->GetStatusText(3).utf8_string();
     };
     const std::string before = numPane();

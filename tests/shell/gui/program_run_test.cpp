@@ -3,14 +3,17 @@
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
 #include "shell/single_instance.h"
+#include "support/program_process.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <optional>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -23,52 +26,10 @@ using namespace std::chrono_literals;
 const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
 
 // The built program, run as its user runs it, in the test's private HOME and display.
-class Program {
+class Program : public qm::test::ProgramProcess {
 public:
-    explicit Program(std::vector<std::string> arguments = {}) {
-        arguments.insert(arguments.begin(), qm::ProgramFolder() + "quillmere");
-        m_pid = fork();
-        if (m_pid == 0) {
-            std::vector<char*> argv;
-            for (std::string& argument : arguments) {
-                argv.push_back(argument.data());
-            }
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~Program() {
-        if (!m_status) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    void Signal(int signal) const { kill(m_pid, signal); }
-    pid_t Pid() const { return m_pid; }
-    void Kill() {
-        Signal(SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-        m_status = -1;
-    }
-    // The wait status once the program ended within the time, else nothing.
-    std::optional<int> WaitEnd(std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!m_status && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_status = status;
-            } else {
-                std::this_thread::sleep_for(50ms);
-            }
-        }
-        return m_status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::optional<int> m_status;
+    explicit Program(std::vector<std::string> arguments = {})
+        : ProgramProcess("quillmere", std::move(arguments)) {}
 };
 
 int FreePort() {
@@ -91,9 +52,18 @@ std::string RunTool(const std::vector<std::string>& arguments) {
 // Only this program's windows count: other tests may show a Quillmere of their own on the same
 // display at the same time.
 bool MainWindowVisible(const Program& program) {
-    return !RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid()),
-                     "--name", "^Quillmere"})
-                .empty();
+    // xdotool's names match without case, so the tray icon's "quillmere" window is told apart
+    // by its size.
+    std::istringstream windows(RunTool({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                        std::to_string(program.Pid()), "--name", "^Quillmere"}));
+    for (std::string window; std::getline(windows, window);) {
+        const std::string shell = RunTool({"xdotool", "getwindowgeometry", "--shell", window});
+        const size_t at = shell.find("WIDTH=");
+        if (at != std::string::npos && std::atoi(shell.c_str() + at + 6) > 100) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
@@ -164,8 +134,14 @@ TEST_F(ProgramRun, WithoutTrayALaterStartShowsTheHiddenFirstAndEndsAKilledFirstB
     // On a loaded machine the frame may still be on its way to hiding when the socket appears.
     EXPECT_TRUE(WaitFor([&] { return !MainWindowVisible(first); }, 10s));
 
-    Program second({"/a"});
-    EXPECT_TRUE(second.WaitEnd(30s).has_value()) << "the second start hands over and ends";
+    // Until its splash has gone the first is not yet hidden, and a later start runs beside it.
+    EXPECT_TRUE(WaitFor(
+        [] {
+            Program second({"/a"});
+            return second.WaitEnd(15s).has_value();
+        },
+        90s))
+        << "the second start hands over and ends";
     EXPECT_TRUE(WaitFor([&] { return MainWindowVisible(first); }, 10s)) << "the first shows itself";
 
     Program third({"/a", "/s"});
@@ -178,6 +154,73 @@ TEST_F(ProgramRun, WithoutTrayALaterStartShowsTheHiddenFirstAndEndsAKilledFirstB
         [] { return CSingleInstance::AskFirstToRestore(CSingleInstance::DefaultFolder(), 5000); },
         60s))
         << "the next start takes over the hand-over point";
+}
+
+// The notification area of a desktop: trayer, a panel that embeds tray icons and grows by each.
+class TrayHost {
+public:
+    TrayHost() {
+        m_pid = fork();
+        if (m_pid == 0) {
+            execlp("trayer", "trayer", "--edge", "top", "--align", "left", "--widthtype", "request",
+                   "--height", "24", "--SetDockType", "false", "--transparent", "false", nullptr);
+            _exit(127);
+        }
+    }
+    ~TrayHost() {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    // Its panel window, once it has one.
+    std::string Panel() const {
+        const std::string found = RunTool(
+            {"xdotool", "search", "--all", "--pid", std::to_string(m_pid), "--name", "^panel$"});
+        return found.substr(0, found.find('\n'));
+    }
+    // Whether a window of the program sits in the panel: the embedded icon.
+    bool HoldsIconOf(const std::string& program) const {
+        const std::string panel = Panel();
+        return !panel.empty() &&
+               RunTool({"xwininfo", "-tree", "-id", panel}).find("\"" + program + "\"") !=
+                   std::string::npos;
+    }
+    int PanelWidth() const {
+        const std::string panel = Panel();
+        if (panel.empty()) {
+            return 0;
+        }
+        const std::string shell = RunTool({"xdotool", "getwindowgeometry", "--shell", panel});
+        const size_t at = shell.find("WIDTH=");
+        return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + 6);
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+TEST_F(ProgramRun, UnderATrayHostTheIconEmbedsAndItsDoubleClickShowsTheHiddenFrame) {
+    TrayHost tray;
+    ASSERT_TRUE(WaitFor([&] { return !tray.Panel().empty(); }, 30s)) << "trayer runs";
+
+    // "/a" with an empty start list: the frame starts hidden, reachable through the icon.
+    Program program({"/a"});
+    ASSERT_TRUE(WaitFor([&] { return tray.HoldsIconOf("quillmere"); }, 60s))
+        << "the icon embeds in the panel";
+    EXPECT_FALSE(MainWindowVisible(program));
+
+    // The icon may embed before the program's event loop runs: a click then goes unheard, and
+    // the user clicks again.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::string panel = tray.Panel();
+            RunTool({"xdotool", "windowraise", panel});
+            RunTool({"xdotool", "mousemove", "--window", panel,
+                     std::to_string(tray.PanelWidth() / 2), "12", "click", "--repeat", "2",
+                     "--delay", "80", "1"});
+            return WaitFor([&] { return MainWindowVisible(program); }, 2s);
+        },
+        30s))
+        << "a double click on the icon shows the frame";
 }
 
 } // namespace

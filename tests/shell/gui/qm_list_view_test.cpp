@@ -3,6 +3,7 @@
 #include "platform/child_process.h"
 #include "platform/dispatch.h"
 #include "platform/window_messages.h"
+#include "shell/gui/playback_dlg.h"
 #include "shell/gui/shell_ids.h"
 
 #include <algorithm>
@@ -65,6 +66,15 @@ TEST(ListView, RowsFollowTheStoreSortByEachColumnAndNewRecordsKeepTheOrder) {
     EXPECT_EQ(window.RowNames().back(), "qv_26-12-15_10-00-05.0_70.jpg");
     window.Pump(300);
     window.Screenshot("/tmp/h20-list-view.png");
+
+    // Viewing a row brings the hidden playback pane out.
+    wxAuiManager& dock = window.Frame().GetDockManager();
+    wxAuiPaneInfo& pane = dock.GetPane(window.Frame().GetPlaybackPane());
+    pane.Hide();
+    dock.Update();
+    window.SelectRows({0});
+    window.Command(ID_LIST_VIEW);
+    EXPECT_TRUE(pane.IsShown());
 }
 
 TEST(ListView, DeletedRowsGoAtOnceAndTheirFilesWhenTheWorkerHandsThemBack) {

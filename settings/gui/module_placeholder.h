@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+// The controls of the templates whose pages have no behaviour yet, in their order on the page.
+// Each control's caption is its template's text for the control id.
+enum class PlaceholderKind {
+    kCheck,
+    kRadio,
+    kEdit,
+    kMultiEdit,
+    kPasswordEdit,
+    kLabel,
+    kButton,
+    kList,
+    kBlank,
+    kNewRow
+};
+
+struct PlaceholderControl {
+    PlaceholderKind m_kind;
+    int m_id;
+};
+
+// Empty for a template that is not a placeholder's.
+const std::vector<PlaceholderControl>& PlaceholderControls(int templateId);

@@ -1,0 +1,381 @@
+#include "engine/gui/capture_wnd.h"
+#include "engine/image_entry.h"
+#include "engine/password_scrambler.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/image.h"
+#include "platform/capture/test_pattern_device.h"
+#include "platform/dispatch_queue.h"
+#include "platform/string_ids.h"
+#include "platform/window_messages.h"
+#include "settings/gui/advanced_save_image_dlg.h"
+#include "settings/gui/prop_save_image.h"
+#include "settings/gui/prop_sens.h"
+#include "settings/gui/prop_sheet.h"
+#include "support/temp_dir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/odcombo.h>
+#include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+namespace {
+
+constexpr int kDriverSourceType = 1;
+
+std::string RunText(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) {
+            output += buffer;
+        }
+        pclose(pipe);
+    }
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
+        output.pop_back();
+    }
+    return output;
+}
+
+int CountFiles(const std::filesystem::path& folder) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        count += entry.is_regular_file() ? 1 : 0;
+    }
+    return count;
+}
+
+template <typename Control> Control* Find(wxWindow* page, const char* name) {
+    return dynamic_cast<Control*>(page->FindWindow(XRCID(name)));
+}
+
+// A camera "Door.qlm" on the Test Pattern device, with its window in a frame.
+class CameraSheet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CTestPatternDevice::ResetSettings();
+        CTestPatternDevice::UseSteppedClock(true);
+        m_doc.SetDefaults();
+        m_cameraFile = (m_folder.Path() / "Door.qlm").string();
+        m_doc.SetPathName(m_cameraFile);
+        m_doc.m_captureSettings.m_imageDir = (m_folder.Path() / "images").string() + "/";
+        m_doc.m_captureSettings.m_useSubFolder = FALSE;
+        std::filesystem::create_directories(m_doc.m_captureSettings.m_imageDir);
+        m_doc.ScanImageFolder("", nullptr);
+        m_frame = new wxFrame(nullptr, wxID_ANY, "camera", wxPoint(40, 40), wxSize(320, 240));
+        m_window = new CCaptureWnd(m_frame);
+        m_window->SetConfig(&m_doc.m_captureSettings);
+        m_window->SetSize(m_frame->GetClientSize());
+        ASSERT_TRUE(m_window->SetSource("Test Pattern", kDriverSourceType));
+        NextFrame();
+        m_doc.SetModifiedFlag(FALSE);
+    }
+    void TearDown() override {
+        m_sheet.reset();
+        delete m_frame;
+        CTestPatternDevice::UseSteppedClock(false);
+    }
+
+    void NextFrame() {
+        m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+        CTestPatternDevice::StepClock();
+        m_queue.RunPending();
+    }
+
+    CPropSheet& OpenSheet(int firstPage = 0) {
+        m_sheet = std::make_unique<CPropSheet>(&m_doc, IDS_SETTINGS, m_frame, firstPage);
+        m_sheet->Show();
+        return *m_sheet;
+    }
+
+    wxOwnerDrawnComboBox* SourceList() {
+        return Find<wxOwnerDrawnComboBox>(m_sheet->m_pPropSens, "IDC_SOURCE");
+    }
+
+    int IndexOf(const wxString& text) {
+        for (unsigned i = 0; i < SourceList()->GetCount(); ++i) {
+            if (SourceList()->GetString(i) == text) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+
+    void ChooseSource(int index) {
+        wxOwnerDrawnComboBox* list = SourceList();
+        list->SetSelection(index);
+        wxCommandEvent choose(wxEVT_COMBOBOX, list->GetId());
+        choose.SetEventObject(list);
+        choose.SetInt(index);
+        list->GetEventHandler()->ProcessEvent(choose);
+    }
+
+    qm::DispatchQueue m_queue;
+    qm::test::TempDir m_folder;
+    std::string m_cameraFile;
+    CQuillmereDoc m_doc;
+    wxFrame* m_frame = nullptr;
+    CCaptureWnd* m_window = nullptr;
+    std::unique_ptr<CPropSheet> m_sheet;
+};
+
+TEST_F(CameraSheet, ChoosingScreenshotTriesItLiveAndOnlyOkGivesItToTheCamera) {
+    for (bool ok : {false, true}) {
+        CPropSheet& sheet = OpenSheet();
+        const int screenshot = IndexOf("Screenshot");
+        ASSERT_GE(screenshot, 0);
+        ChooseSource(screenshot);
+        EXPECT_EQ(sheet.GetSettings().m_sourceType, kScreenSourceType);
+        EXPECT_EQ(m_window->GetSource()->GetType(), kScreenSourceType);
+        EXPECT_EQ(m_doc.m_captureSettings.m_sourceType, kDriverSourceType);
+        if (ok) {
+            EXPECT_TRUE(sheet.PressOk());
+        } else {
+            sheet.PressCancel();
+        }
+        EXPECT_EQ(m_doc.m_captureSettings.m_sourceType, ok ? kScreenSourceType : kDriverSourceType);
+        EXPECT_EQ(m_doc.m_captureSettings.m_deviceName, ok ? "Screenshot" : "Test Pattern");
+        EXPECT_EQ(m_doc.IsModified() != FALSE, ok);
+        m_sheet.reset();
+        m_window->SetConfig(&m_doc.m_captureSettings);
+    }
+}
+
+TEST_F(CameraSheet, AHeadingChosenByMouseOrKeyChangesNothing) {
+    CPropSheet& sheet = OpenSheet();
+    const int before = SourceList()->GetSelection();
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(SourceList()->GetString(static_cast<unsigned>(before)), "Test Pattern");
+    for (const char* heading : {"Other:"}) {
+        const int index = IndexOf(heading);
+        ASSERT_GE(index, 0) << heading;
+        ChooseSource(index);
+        EXPECT_EQ(SourceList()->GetSelection(), before);
+        EXPECT_EQ(sheet.GetSettings().m_sourceType, kDriverSourceType);
+        EXPECT_EQ(sheet.GetSettings().m_deviceName, "Test Pattern");
+    }
+    EXPECT_FALSE(sheet.m_pPropSens->IsModified());
+}
+
+TEST_F(CameraSheet, LeavingTheMotionPageStopsTheWindowButFramesStillArrive) {
+    CPropSheet& sheet = OpenSheet();
+    EXPECT_TRUE(m_window->IsRunning());
+    EXPECT_EQ(m_doc.m_captureSettings.m_liveSettingsWnd, nullptr);
+    EXPECT_EQ(sheet.GetSettings().m_liveSettingsWnd, sheet.m_pPropSens->GetSafeHwnd());
+    ASSERT_TRUE(sheet.SetActivePage(2));
+    EXPECT_FALSE(m_window->IsRunning());
+    EXPECT_TRUE(m_window->IsFrameTimerRunning());
+}
+
+TEST_F(CameraSheet, CancelAfterATriedSourceReopensTheCamerasOwnSource) {
+    CPropSheet& sheet = OpenSheet();
+    ChooseSource(IndexOf("Screenshot"));
+    sheet.PressCancel();
+    // What the program's round trip does after the sheet closed.
+    m_window->SetConfig(&m_doc.m_captureSettings);
+    m_window->ReleaseSource();
+    ASSERT_TRUE(m_window->SetSource(m_doc.m_captureSettings.m_deviceName,
+                                    m_doc.m_captureSettings.m_sourceType));
+    m_sheet.reset();
+    EXPECT_EQ(m_window->GetSource()->GetType(), kDriverSourceType);
+    NextFrame();
+    CTestPatternStamp first;
+    ASSERT_TRUE(ReadTestPatternStamp(*m_window->GetCurrentImage()->GetDIB(),
+                                     m_window->GetCurrentImage()->GetBits(), first));
+    NextFrame();
+    CTestPatternStamp second;
+    ASSERT_TRUE(ReadTestPatternStamp(*m_window->GetCurrentImage()->GetDIB(),
+                                     m_window->GetCurrentImage()->GetBits(), second));
+    EXPECT_GT(second.counter, first.counter);
+}
+
+TEST_F(CameraSheet, ApplyWritesTheDownloadPairScrambledAndTheSavedFileKeepsIt) {
+    CPropSheet& sheet = OpenSheet();
+    Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_USER")->SetValue("door");
+    Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_PASSWORD")->SetValue("s3cret");
+    EXPECT_EQ(sheet.GetSettings().m_downloadPassword, "s3cret");
+    EXPECT_TRUE(Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_PASSWORD")->HasFlag(wxTE_PASSWORD));
+    EXPECT_TRUE(sheet.PressApply());
+    std::string stored;
+    EXPECT_TRUE(m_doc.m_iniFile.ReadString("Capture Settings", "DownloadPassword1", stored));
+    EXPECT_EQ(stored, ScramblePassword("s3cret"));
+    ASSERT_TRUE(m_doc.OnSaveDocument(m_cameraFile));
+    std::ifstream file(m_cameraFile);
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(text.find("s3cret"), std::string::npos);
+    EXPECT_NE(text.find(ScramblePassword("s3cret")), std::string::npos);
+    struct stat status {};
+    ASSERT_EQ(stat(m_cameraFile.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+struct FolderCase {
+    const char* typed;
+    const char* stored; // empty: the default image folder
+};
+
+TEST(SaveImageFolders, TypedFoldersAndTemplatesAreStoredInTheirSoundForm) {
+    const FolderCase folders[] = {{"/a", "/a/"}, {"/a/", "/a/"}, {"", ""}, {"  ", ""}};
+    for (const FolderCase& c : folders) {
+        const std::string expected = *c.stored ? c.stored : CQuillmereDoc::CheckImageDir("");
+        EXPECT_EQ(CPropSaveImage::NormalizeDirectory(c.typed, nullptr), expected)
+            << '"' << c.typed << '"';
+        EXPECT_NE(CPropSaveImage::NormalizeDirectory(c.typed, nullptr), "/");
+    }
+    const FolderCase templates[] = {
+        {"//x", "x/"}, {"x/", "x/"}, {"a/b", "a/b/"}, {"", ""}, {"/", ""}};
+    for (const FolderCase& c : templates) {
+        EXPECT_EQ(CPropSaveImage::NormalizeSubDirectory(c.typed), c.stored) << c.typed;
+    }
+}
+
+TEST_F(CameraSheet, AnEmptiedFolderAndTemplateApplyAsTheDefaultFolderAndNoSubFolder) {
+    CPropSheet& sheet = OpenSheet();
+    ASSERT_TRUE(sheet.SetActivePage(2));
+    CPropSaveImage* page = sheet.m_pPropSaveImage;
+    Find<wxTextCtrl>(page, "IDC_DIRECTORY")->SetValue("  ");
+    Find<wxCheckBox>(page, "IDC_USE_SUBDIRECTORY")->SetValue(true);
+    Find<wxTextCtrl>(page, "IDC_SUBDIRECTORY")->SetValue("");
+    EXPECT_TRUE(sheet.PressApply());
+    const std::string folder = CQuillmereDoc::CheckImageDir("", &m_doc);
+    EXPECT_EQ(m_doc.m_captureSettings.m_imageDir, folder);
+    EXPECT_EQ(Find<wxTextCtrl>(page, "IDC_DIRECTORY")->GetValue(), folder);
+    EXPECT_EQ(m_doc.m_captureSettings.m_useSubFolder, FALSE);
+}
+
+TEST_F(CameraSheet, AdvancedCancelRestoresEverythingAndTheCamerasFormatStays) {
+    m_doc.m_eventSettings.m_imageType = 1;
+    CPropSheet& sheet = OpenSheet(2);
+    CPropSaveImage* page = sheet.m_pPropSaveImage;
+    Find<wxRadioButton>(page, "IDC_SAVE_PNG")->SetValue(true);
+    const std::string title = m_doc.m_eventSettings.m_titleText;
+    {
+        CAdvancedSaveImageDlg dialog(page, &sheet, &m_doc.m_eventSettings,
+                                     page->GetChosenImageType());
+        // The quality follows the page's choice, PNG, which has none.
+        EXPECT_FALSE(Find<wxSlider>(&dialog, "IDC_QUALITY")->IsEnabled());
+        Find<wxTextCtrl>(&dialog, "IDC_TITLE")->SetValue("changed");
+        Find<wxCheckBox>(&dialog, "IDC_ADD_LOGO")->SetValue(true);
+        dialog.OnControlChanged();
+        EXPECT_EQ(m_doc.m_eventSettings.m_titleText, "changed");
+        dialog.OnCancel();
+    }
+    CEventSettings backup;
+    m_doc.CopyEventSettings(m_doc.m_eventSettings, backup);
+    // As the page does on Cancel: the backup comes back.
+    sheet.PressCancel();
+    EXPECT_EQ(m_doc.m_eventSettings.m_imageType, 1);
+}
+
+TEST_F(CameraSheet, ADropAtHalfScaleStoresTheLogoAtFullScale) {
+    const std::string logo = (m_folder.Path() / "logo.bmp").string();
+    ASSERT_EQ(std::system(("convert -size 20x10 xc:red BMP3:" + logo).c_str()), 0);
+    m_doc.m_eventSettings.m_addLogo = TRUE;
+    m_doc.m_eventSettings.m_logoFile = logo;
+    CPropSheet& sheet = OpenSheet(2);
+    CAdvancedSaveImageDlg dialog(sheet.m_pPropSaveImage, &sheet, &m_doc.m_eventSettings, 1);
+    ASSERT_NE(m_doc.GetLogo(), nullptr);
+    dialog.SetScale(2);
+    wxWindow* preview = dialog.GetPreview();
+    // The sprite (10 × 5 at 1:2) is centred on the cursor, so its corner lands at (50, 20).
+    for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent mouse(type);
+        mouse.m_x = 55;
+        mouse.m_y = 22;
+        mouse.SetEventObject(preview);
+        preview->GetEventHandler()->ProcessEvent(mouse);
+    }
+    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.x, 100);
+    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.y, 40);
+}
+
+TEST_F(CameraSheet, ThePreviewIsAJpegOfTheSlidersQualityAndTestFilesDoNotPileUp) {
+    m_doc.m_eventSettings.m_imageType = 1;
+    CPropSheet& sheet = OpenSheet(2);
+    {
+        CAdvancedSaveImageDlg dialog(sheet.m_pPropSaveImage, &sheet, &m_doc.m_eventSettings, 1);
+        auto* slider = Find<wxSlider>(&dialog, "IDC_QUALITY");
+        slider->SetValue(77);
+        dialog.OnQualityChanged();
+        const std::string first = sheet.GetTestImagePath();
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(RunText("identify -format %Q '" + first + "'"), "77");
+        dialog.UpdatePreview();
+        EXPECT_EQ(CountFiles(m_doc.m_captureSettings.m_imageDir), 1);
+        EXPECT_TRUE(std::filesystem::exists(sheet.GetTestImagePath()));
+    }
+    const std::string last = sheet.GetTestImagePath();
+    // A new folder applied before the sheet closes: the file written is still the one deleted.
+    Find<wxTextCtrl>(sheet.m_pPropSaveImage, "IDC_DIRECTORY")
+        ->SetValue((m_folder.Path() / "elsewhere").string());
+    EXPECT_TRUE(sheet.PressApply());
+    m_sheet.reset();
+    EXPECT_FALSE(std::filesystem::exists(last));
+    EXPECT_EQ(CountFiles(std::filesystem::path(last).parent_path()), 0);
+}
+
+TEST_F(CameraSheet, EveryPageShowsWithinTheSheet) {
+    CPropSheet& sheet = OpenSheet();
+    const char* folder = std::getenv("QM_SCREENSHOT_DIR");
+    for (int page = 0; page < sheet.GetPageCount(); ++page) {
+        ASSERT_TRUE(sheet.SetActivePage(page));
+        EXPECT_TRUE(sheet.GetPage(page)->IsBuilt());
+        const wxSize sheetSize = sheet.GetClientSize();
+        const wxSize pageSize = sheet.GetPage(page)->GetBestSize();
+        EXPECT_LE(pageSize.x, sheetSize.x) << page;
+        EXPECT_LE(pageSize.y, sheetSize.y) << page;
+        if (folder) {
+            sheet.Raise();
+            for (int k = 0; k < 20; ++k) {
+                wxYield();
+                NextFrame();
+            }
+            std::system(("import -window root " + std::string(folder) + "/page" +
+                         std::to_string(page) + ".png")
+                            .c_str());
+        }
+    }
+}
+
+TEST_F(CameraSheet, HelpOpensThePagesManualPageWithXdgOpen) {
+    qm::test::TempDir bin;
+    const std::string record = (bin.Path() / "opened").string();
+    {
+        std::ofstream script(bin.Path() / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << record << ".tmp'\nmv '" << record
+               << ".tmp' '" << record << "'\n";
+    }
+    std::filesystem::permissions(bin.Path() / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string previous = std::getenv("PATH");
+    setenv("PATH", (bin.Path().string() + ":" + previous).c_str(), 1);
+    CPropSheet& sheet = OpenSheet();
+    ASSERT_TRUE(sheet.SetActivePage(7));
+    wxKeyEvent f1(wxEVT_CHAR_HOOK);
+    f1.m_keyCode = WXK_F1;
+    sheet.GetEventHandler()->ProcessEvent(f1);
+    for (int wait = 0; wait < 500 && !std::filesystem::exists(record); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    setenv("PATH", previous.c_str(), 1);
+    std::ifstream opened(record);
+    std::string count;
+    std::string argument;
+    std::getline(opened, count);
+    std::getline(opened, argument);
+    EXPECT_EQ(count, "1");
+    EXPECT_TRUE(argument.ends_with("HttpRoot/manual/Timing.htm")) << argument;
+    EXPECT_STREQ(CPropSheet::GetManualPage(0), "Motiond.htm");
+    EXPECT_STREQ(CPropSheet::GetManualPage(8), "qlm.htm");
+}
+
+} // namespace

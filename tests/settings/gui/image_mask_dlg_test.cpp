@@ -1,0 +1,155 @@
+#include "engine/capture_settings.h"
+#include "imaging/image.h"
+#include "platform/gui/message_event.h"
+#include "platform/window_messages.h"
+#include "settings/gui/check_item_combo.h"
+#include "settings/gui/image_mask_dlg.h"
+#include "support/temp_dir.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/xrc/xmlres.h>
+
+namespace {
+
+// Red, green and blue of the mask pixel at (x, y) counted from the top.
+std::array<int, 3> PixelFromTop(const CImage& mask, int x, int y) {
+    BYTE r = 0;
+    BYTE g = 0;
+    BYTE b = 0;
+    mask.GetPixelRGB(x, mask.GetHeight() - 1 - y, r, g, b);
+    return {r, g, b};
+}
+
+void Click(wxWindow* window, wxEventType type, int x, int y) {
+    wxMouseEvent mouse(type);
+    mouse.m_x = x;
+    mouse.m_y = y;
+    mouse.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(mouse);
+}
+
+class ImageMask : public ::testing::Test {
+protected:
+    std::unique_ptr<CImageMaskDlg> Open(std::unique_ptr<CImage> mask) {
+        return std::make_unique<CImageMaskDlg>(nullptr, &m_settings, std::move(mask));
+    }
+    CCaptureSettings m_settings;
+};
+
+TEST_F(ImageMask, TheDefaultBrushBlackensItsSquareAndTheRightButtonRestoresIt) {
+    auto dialog = Open(CImageMaskDlg::MakeWorkingMask(nullptr));
+    const CImage& mask = *dialog->GetMaskWnd()->GetMask();
+    ASSERT_EQ(mask.GetWidth(), 320);
+    ASSERT_EQ(mask.GetHeight(), 240);
+    Click(dialog->GetMaskWnd(), wxEVT_LEFT_DOWN, 100, 50);
+    for (auto [x, y, black] :
+         {std::tuple{84, 34, true}, std::tuple{115, 65, true}, std::tuple{83, 50, false},
+          std::tuple{116, 50, false}, std::tuple{100, 33, false}, std::tuple{100, 66, false}}) {
+        const int expected = black ? 0 : 255;
+        EXPECT_EQ(PixelFromTop(mask, x, y), (std::array<int, 3>{expected, expected, expected}))
+            << x << "," << y;
+    }
+    Click(dialog->GetMaskWnd(), wxEVT_RIGHT_DOWN, 100, 50);
+    EXPECT_EQ(PixelFromTop(mask, 100, 50), (std::array<int, 3>{255, 255, 255}));
+}
+
+TEST_F(ImageMask, TheRedTopBandZeroesRedOnlyAndLevelsRunFromBlackToFull) {
+    auto dialog = Open(CImageMaskDlg::MakeWorkingMask(nullptr));
+    dialog->ChooseLevel(1, 0, 240);
+    Click(dialog->GetMaskWnd(), wxEVT_LEFT_DOWN, 10, 10);
+    EXPECT_EQ(PixelFromTop(*dialog->GetMaskWnd()->GetMask(), 10, 10),
+              (std::array<int, 3>{0, 255, 255}));
+    dialog->ChooseLevel(7, 239, 240);
+    EXPECT_EQ(dialog->GetMaskWnd()->m_brushColor, 0xFFFFFFu & 0xFFFFFF);
+    dialog->ChooseLevel(4, 30, 240);
+    EXPECT_EQ(dialog->GetMaskWnd()->m_brushColor, 36u << 16);
+}
+
+TEST_F(ImageMask, CalculatingResetsTheMaskAndIgnoresClicks) {
+    auto dialog = Open(CImageMaskDlg::MakeWorkingMask(nullptr));
+    Click(dialog->GetMaskWnd(), wxEVT_LEFT_DOWN, 100, 50);
+    auto* calculate = static_cast<wxCheckBox*>(dialog->FindWindow(XRCID("IDC_CALCULATE")));
+    calculate->SetValue(true);
+    wxCommandEvent check(wxEVT_CHECKBOX, calculate->GetId());
+    check.SetEventObject(calculate);
+    check.SetInt(1);
+    calculate->GetEventHandler()->ProcessEvent(check);
+    const CImage& mask = *dialog->GetMaskWnd()->GetMask();
+    EXPECT_EQ(PixelFromTop(mask, 100, 50), (std::array<int, 3>{255, 255, 255}));
+    Click(dialog->GetMaskWnd(), wxEVT_LEFT_DOWN, 100, 50);
+    EXPECT_EQ(PixelFromTop(mask, 100, 50), (std::array<int, 3>{255, 255, 255}));
+}
+
+TEST_F(ImageMask, ALargerMaskIsPaintedAtItsOwnScaleAndAnEightBitOneAsTwentyFourBits) {
+    qm::test::TempDir folder;
+    const std::string large = (folder.Path() / "large.bmp").string();
+    const std::string grey = (folder.Path() / "grey.bmp").string();
+    ASSERT_EQ(std::system(("convert -size 640x480 xc:white -type TrueColor BMP3:" + large).c_str()),
+              0);
+    ASSERT_EQ(std::system(
+                  ("convert -size 320x240 xc:white -type Palette -colors 2 BMP3:" + grey).c_str()),
+              0);
+
+    auto image = std::make_unique<CImage>();
+    ASSERT_TRUE(image->Load(large));
+    auto dialog = Open(std::move(image));
+    Click(dialog->GetMaskWnd(), wxEVT_LEFT_DOWN, 100, 50);
+    const CImage& mask = *dialog->GetMaskWnd()->GetMask();
+    // The 32 × 32 window square becomes 64 × 64 from (168, 68): (200, 100) is its centre.
+    EXPECT_EQ(PixelFromTop(mask, 168, 68)[0], 0);
+    EXPECT_EQ(PixelFromTop(mask, 231, 131)[0], 0);
+    EXPECT_EQ(PixelFromTop(mask, 232, 100)[0], 255);
+    EXPECT_EQ(PixelFromTop(mask, 167, 100)[0], 255);
+
+    auto palette = std::make_unique<CImage>();
+    ASSERT_TRUE(palette->Load(grey));
+    ASSERT_LE(palette->GetDepth(), 8);
+    auto second = Open(std::move(palette));
+    EXPECT_EQ(second->GetMaskWnd()->GetMask()->GetDepth(), 24);
+    Click(second->GetMaskWnd(), wxEVT_LEFT_DOWN, 100, 50);
+    EXPECT_EQ(PixelFromTop(*second->GetMaskWnd()->GetMask(), 100, 50),
+              (std::array<int, 3>{0, 0, 0}));
+}
+
+// Counts the check-item messages reaching the window that holds the combo.
+class MessageCounter : public wxPanel {
+public:
+    explicit MessageCounter(wxWindow* parent) : wxPanel(parent) {
+        Bind(qm::gui::qmEVT_USER_MESSAGE, [this](qm::gui::MessageEvent& event) {
+            if (event.GetMessage() == UM_CHECKITEMCHANGED) {
+                ++m_count;
+                m_lastWParam = event.GetWParam();
+            }
+        });
+    }
+    int m_count = 0;
+    WPARAM m_lastWParam = 99;
+};
+
+TEST(CheckItemCombo, ABoxClickAndSpaceToggleOnceEachAndTellTheHolder) {
+    wxFrame frame(nullptr, wxID_ANY, "combo");
+    auto* holder = new MessageCounter(&frame);
+    auto* combo = new CCheckItemCombo(holder, wxID_ANY);
+    combo->SetSize(200, 28);
+    combo->AddString("Enable Motion Detection", 1);
+    combo->AddString("Enable Motion Inactivity Detection", 0);
+    combo->SetSelection(0);
+    Click(combo, wxEVT_LEFT_DOWN, 5, 5);
+    EXPECT_EQ(combo->GetItemData(0), 0);
+    EXPECT_EQ(holder->m_count, 1);
+    EXPECT_EQ(holder->m_lastWParam, 0u);
+    EXPECT_FALSE(combo->IsPopupShown());
+    wxKeyEvent space(wxEVT_KEY_DOWN);
+    space.m_keyCode = WXK_SPACE;
+    space.SetEventObject(combo);
+    combo->GetEventHandler()->ProcessEvent(space);
+    EXPECT_EQ(combo->GetItemData(0), 1);
+    EXPECT_EQ(holder->m_count, 2);
+    EXPECT_EQ(holder->m_lastWParam, 1u);
+    EXPECT_EQ(combo->GetItemData(1), 0);
+}
+
+} // namespace

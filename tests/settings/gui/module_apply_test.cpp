@@ -1,0 +1,149 @@
+#include "settings/gui/module_capture.h"
+#include "settings/gui/module_source.h"
+#include "support/module_window_fixture.h"
+
+#include <filesystem>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+using ModuleApply = qm::test::ModuleWindowFixture;
+
+void Toggle(CModule& page, int id) {
+    auto* box = dynamic_cast<wxCheckBox*>(page.FindWindow(id));
+    ASSERT_NE(box, nullptr);
+    box->SetValue(!box->GetValue());
+    wxCommandEvent event(wxEVT_CHECKBOX, id);
+    event.SetEventObject(box);
+    event.SetInt(box->GetValue());
+    box->GetEventHandler()->ProcessEvent(event);
+}
+
+// Types text into an edit one key at a time, each keystroke a change of its own.
+void TypeKeyByKey(CModule& page, int id, const std::string& text) {
+    auto* edit = dynamic_cast<wxTextCtrl*>(page.FindWindow(id));
+    ASSERT_NE(edit, nullptr);
+    edit->SetValue("");
+    for (char c : text) {
+        edit->AppendText(wxString(c));
+    }
+}
+
+TEST_F(ModuleApply, CancelRestoresApplyKeepsAndAnUntouchedCameraIsLeftAlone) {
+    const std::string bDevice = b->m_captureSettings.m_deviceName;
+    OpenWindowFrom(*b);
+    CModule* source = Select("Image Source", a);
+    Toggle(*source, 1144);
+    EXPECT_TRUE(source->FindWindow(CModule::IDC_APPLY)->IsEnabled());
+    source->OnApply();
+    EXPECT_FALSE(a->m_settingsChanged);
+    EXPECT_TRUE(a->IsModified());
+    EXPECT_EQ(a->m_captureSettingsBackup.m_rotateMirror & 4, 4);
+    Toggle(*source, 1062);
+    EXPECT_EQ(a->m_captureSettings.m_rotateMirror & 8, 8);
+    const std::uint64_t bFrames = CaptureOf(*b)->GetFrameNumber();
+    source->OnCancel();
+    Pump();
+    m_window = nullptr;
+    EXPECT_EQ(a->m_captureSettings.m_rotateMirror & 12, 4)
+        << "Cancel undoes only what came after Apply";
+    EXPECT_EQ(b->m_captureSettings.m_deviceName, bDevice);
+    EXPECT_TRUE(CaptureOf(*b)->IsFrameTimerRunning()) << "B reported no change and was not stopped";
+    RunFor(300);
+    EXPECT_NE(CaptureOf(*b)->GetFrameNumber(), bFrames);
+}
+
+TEST_F(ModuleApply, ApplyOfAnotherPageLeavesAScheduleNeverShown) {
+    b->m_schedule.push_back(std::make_unique<CScheduleEntry>());
+    OpenWindowFrom(*b);
+    Toggle(*Tree().GetSelectedPage(), 1144);
+    Tree().GetSelectedPage()->OnApply();
+    EXPECT_EQ(b->m_schedule.size(), 1u) << "the schedule page never made its working copy";
+    Select("Time Scheduled On/Off", b);
+    EXPECT_TRUE(b->m_settingsChanged) << "showing the schedule marks the camera edited";
+    Tree().GetSelectedPage()->OnApply();
+    EXPECT_EQ(b->m_schedule.size(), 1u) << "the working copy holds the same entry";
+}
+
+TEST_F(ModuleApply, RevertedSourceReopensUnlessItIsNoneOrLetGoWhileStopped) {
+    struct Case {
+        int backupType;
+        BOOL disconnect;
+        bool reopened;
+    };
+    for (const Case& c : {Case{2, FALSE, true}, Case{2, TRUE, false}, Case{0, FALSE, false}}) {
+        a->m_captureSettings.m_sourceType = c.backupType;
+        a->m_captureSettings.m_disconnectIfStopped = c.disconnect;
+        a->m_actionHandler.Stop();
+        OpenWindowFrom(*b);
+        auto* source = dynamic_cast<CModuleSource*>(Select("Image Source", a));
+        ASSERT_NE(source, nullptr);
+        const auto& entries = source->GetSourceEntries();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].m_type == 4) {
+                static_cast<wxChoice*>(source->FindWindow(1026))->SetSelection(int(i));
+                source->OnSourceChanged();
+            }
+        }
+        source->OnCancel();
+        Pump();
+        m_window = nullptr;
+        EXPECT_EQ(a->m_captureSettings.m_sourceType, c.backupType);
+        EXPECT_EQ(CaptureOf(*a)->IsSourceOpen() != FALSE, c.reopened)
+            << c.backupType << " " << c.disconnect;
+    }
+    a->m_captureSettings.m_sourceType = 2;
+    a->m_captureSettings.m_disconnectIfStopped = FALSE;
+}
+
+TEST_F(ModuleApply, SubFolderTemplateTypedKeyByKeyMakesNoFolderNodeOrFile) {
+    OpenWindowFrom(*b);
+    auto* capture = dynamic_cast<CModuleCapture*>(Select("Capture Settings", a));
+    ASSERT_NE(capture, nullptr);
+    RunFor(300);
+    const std::filesystem::path images = m_dir / "AImages";
+    auto entries = [&] {
+        std::vector<std::string> names;
+        if (std::filesystem::exists(images)) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(images)) {
+                names.push_back(entry.path().string());
+            }
+        }
+        return names;
+    };
+    const auto before = entries();
+    const size_t folders = a->GetFolders().size();
+    TypeKeyByKey(*capture, 1007, "&CurrentTime%y%m%d&/");
+    EXPECT_EQ(a->m_captureSettings.m_subFolderTemplate, "&CurrentTime%y%m%d&/");
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(a->GetFolders().size(), folders);
+}
+
+TEST_F(ModuleApply, ChoosingTheFileEntryKeepsTheAddressAndGoOpensTheTypedOne) {
+    const std::string first = (m_dir / "first.jpg").string();
+    const std::string second = (m_dir / "second.jpg").string();
+    ASSERT_EQ(std::system(("convert -size 64x48 xc:red " + first).c_str()), 0);
+    ASSERT_EQ(std::system(("convert -size 64x48 xc:blue " + second).c_str()), 0);
+    ASSERT_TRUE(CaptureOf(*a)->SetSource(first, 3));
+    OpenWindowFrom(*b);
+    auto* source = dynamic_cast<CModuleSource*>(Select("Image Source", a));
+    ASSERT_NE(source, nullptr);
+    auto* address = static_cast<wxTextCtrl*>(source->FindWindow(1077));
+    EXPECT_EQ(address->GetValue().utf8_string(), first);
+    const auto& entries = source->GetSourceEntries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].m_type == 3) {
+            static_cast<wxChoice*>(source->FindWindow(1026))->SetSelection(int(i));
+            source->OnSourceChanged();
+        }
+    }
+    EXPECT_EQ(a->m_captureSettings.m_deviceName, first);
+    address->ChangeValue(wxString::FromUTF8(second));
+    source->OnGo();
+    EXPECT_EQ(a->m_captureSettings.m_deviceName, second);
+    EXPECT_EQ(a->m_captureSettings.m_sourceType, 3);
+}
+
+} // namespace

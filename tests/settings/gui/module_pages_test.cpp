@@ -1,0 +1,295 @@
+#include "engine/gui/capture_wnd.h"
+#include "engine/quillmere_doc.h"
+#include "platform/joystick.h"
+#include "settings/gui/module.h"
+#include "settings/gui/module_ext_inputs.h"
+#include "settings/gui/module_mail.h"
+#include "settings/gui/module_source.h"
+#include "settings/gui/module_title_logo.h"
+#include "support/temp_dir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+// A page of its own on a camera with no camera window.
+class ModulePage : public testing::Test {
+protected:
+    void SetUp() override {
+        m_doc.SetDefaults();
+        m_frame = new wxFrame(nullptr, wxID_ANY, "pages");
+    }
+    void TearDown() override { m_frame->Destroy(); }
+
+    template <class Page> Page* Show(Page* page, CQuillmereDoc* doc) {
+        page->SetDocument(doc);
+        EXPECT_TRUE(page->CreatePage(m_frame, 9999));
+        page->OnInitialUpdate();
+        page->Show();
+        return page;
+    }
+
+    template <class Control> Control* Ctl(wxWindow* page, int id) {
+        auto* control = dynamic_cast<Control*>(page->FindWindow(id));
+        EXPECT_NE(control, nullptr) << id;
+        return control;
+    }
+
+    static void Notify(wxWindow* control, wxEventType type, int value = 0) {
+        wxCommandEvent event(type, control->GetId());
+        event.SetEventObject(control);
+        event.SetInt(value);
+        control->GetEventHandler()->ProcessEvent(event);
+    }
+
+    CQuillmereDoc m_doc;
+    wxFrame* m_frame = nullptr;
+};
+
+// Joysticks 0 and 2 answer; 1 and the rest do not.
+class TwoJoysticks : public qm::JoystickSource {
+public:
+    bool Read(int number, qm::JoystickState& state) override {
+        if (number != 0 && number != 2) {
+            return false;
+        }
+        state.m_x = number == 2 ? qm::JoystickState::kAxisMaximum : 0;
+        return true;
+    }
+};
+
+TEST_F(ModulePage, PortListNamesTheAnsweringJoysticksAndStoresTheChosenId) {
+    TwoJoysticks joysticks;
+    qm::InstallJoystickSource(&joysticks);
+    m_doc.m_switchSettings.m_switchFlags = 1 | (5 << 4); // joystick 5 is not there
+    auto* page = Show(new CModuleExtSwitch, &m_doc);
+    auto* ports = Ctl<wxChoice>(page, 1117);
+    ASSERT_EQ(ports->GetCount(), 2u);
+    EXPECT_EQ(ports->GetString(0), "Gameport 1");
+    EXPECT_EQ(ports->GetString(1), "Gameport 3");
+    EXPECT_EQ(ports->GetSelection(), wxNOT_FOUND);
+
+    // With no port chosen, a change keeps the joystick of the flags.
+    Ctl<wxCheckBox>(page, 1129)->SetValue(true);
+    Notify(page->FindWindow(1129), wxEVT_CHECKBOX, 1);
+    EXPECT_EQ(m_doc.m_switchSettings.m_switchFlags, 1 | 2 | (5 << 4));
+    EXPECT_TRUE(m_doc.m_settingsChanged);
+
+    ports->SetSelection(1);
+    Notify(ports, wxEVT_CHOICE, 1);
+    EXPECT_EQ(m_doc.m_switchSettings.m_switchFlags >> 4, 2) << "the joystick id, not the position";
+
+    Ctl<wxCheckBox>(page, 1008)->SetValue(false);
+    Notify(page->FindWindow(1008), wxEVT_CHECKBOX, 0);
+    EXPECT_EQ(m_doc.m_switchSettings.m_switchFlags & 1, 0);
+    EXPECT_FALSE(ports->IsEnabled());
+    EXPECT_FALSE(page->FindWindow(1120)->IsEnabled());
+    EXPECT_FALSE(page->FindWindow(1129)->IsEnabled());
+    qm::InstallJoystickSource(nullptr);
+}
+
+TEST_F(ModulePage, TriggerKeepsLatestOnlyWhileCheckedAndNonNumbersStoreZero) {
+    auto* page = Show(new CModuleExtTrigger, &m_doc);
+    Ctl<wxCheckBox>(page, 1062)->SetValue(true);
+    Notify(page->FindWindow(1062), wxEVT_CHECKBOX, 1);
+    Ctl<wxCheckBox>(page, 1105)->SetValue(true);
+    Ctl<wxTextCtrl>(page, 1106)->SetValue("25");
+    EXPECT_EQ(m_doc.m_switchSettings.m_triggerPicturesKept, 25);
+    Ctl<wxCheckBox>(page, 1105)->SetValue(false);
+    Notify(page->FindWindow(1105), wxEVT_CHECKBOX, 0);
+    EXPECT_EQ(m_doc.m_switchSettings.m_triggerPicturesKept, 0);
+    EXPECT_FALSE(page->FindWindow(1106)->IsEnabled());
+    Ctl<wxTextCtrl>(page, 1109)->SetValue("many");
+    EXPECT_EQ(m_doc.m_switchSettings.m_triggerHold, 0);
+    Ctl<wxTextCtrl>(page, 1070)->SetValue("1 min 30 s");
+    EXPECT_EQ(m_doc.m_switchSettings.m_triggerPollPeriod, 90000);
+}
+
+TEST_F(ModulePage, MailPageEnablesItsFieldsAsTheUserChoosesAndStoresNothing) {
+    const CEventSettings before = m_doc.m_eventSettings;
+    auto* page = Show(new CModuleMailSettings, &m_doc);
+    auto* events = Ctl<wxCheckListBox>(page, 1202);
+    EXPECT_TRUE(Ctl<wxRadioButton>(page, 1058)->GetValue()) << "MAPI";
+    EXPECT_FALSE(page->FindWindow(1007)->IsEnabled());
+    EXPECT_TRUE(events->IsChecked(2));
+    EXPECT_EQ(events->GetSelection(), 0);
+    for (int id : {1061, 1079, 1173, 1012}) {
+        EXPECT_FALSE(page->FindWindow(id)->IsEnabled()) << id;
+    }
+    EXPECT_TRUE(page->FindWindow(1078)->IsEnabled()) << "one entry is checked";
+    EXPECT_TRUE(Ctl<wxTextCtrl>(page, 1194)->HasFlag(wxTE_PASSWORD));
+
+    events->SetSelection(2);
+    Notify(events, wxEVT_LISTBOX, 2);
+    for (int id : {1061, 1079, 1173, 1012}) {
+        EXPECT_TRUE(page->FindWindow(id)->IsEnabled()) << id;
+    }
+    Ctl<wxRadioButton>(page, 1059)->SetValue(true);
+    Notify(page->FindWindow(1059), wxEVT_RADIOBUTTON, 1);
+    for (int id : {1007, 1060, 1193, 1194}) {
+        EXPECT_TRUE(page->FindWindow(id)->IsEnabled()) << id;
+    }
+    Ctl<wxTextCtrl>(page, 1194)->SetValue("secret");
+    EXPECT_EQ(m_doc.m_eventSettings.m_mailPassword, before.m_mailPassword);
+    EXPECT_TRUE(m_doc.m_settingsChanged) << "a change still marks the camera edited";
+}
+
+// Answers every modal dialog at once, keeping what a message box said.
+class MessageBoxHook : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            message = box->GetMessage().utf8_string();
+        }
+        caption = dialog->GetTitle().utf8_string();
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+
+public:
+    std::string message;
+    std::string caption;
+};
+
+TEST_F(ModulePage, PlaceholderApplyStaysDisabledAndHelpNamesThePage) {
+    auto* page = Show(new CModule(188), &m_doc);
+    EXPECT_FALSE(page->FindWindow(CModule::IDC_APPLY)->IsEnabled());
+    MessageBoxHook hook;
+    hook.Register();
+    page->OnHelp();
+    hook.Unregister();
+    EXPECT_EQ(hook.message, "So weit sind wir noch lange nicht");
+    EXPECT_EQ(hook.caption, "GetModulName to implement");
+
+    auto* mail = Show(new CModuleMailSettings, &m_doc);
+    hook.Register();
+    mail->OnHelp();
+    hook.Unregister();
+    EXPECT_EQ(hook.caption, "Email Settings");
+}
+
+// A capture window whose frames have a size, depth and duration of our choosing.
+class FormatCaptureWnd : public CCaptureWnd {
+public:
+    using CCaptureWnd::CCaptureWnd;
+    int GetImageWidth() override { return width; }
+    int GetImageHeight() override { return 240; }
+    int GetImageBitCount() override { return 24; }
+    DWORD GetFrameDuration() override { return duration; }
+    int width = 320;
+    DWORD duration = 0;
+};
+
+TEST_F(ModulePage, FormatLineShowsTheFrameAndItsRate) {
+    struct Case {
+        int width;
+        DWORD duration;
+        const char* text;
+    };
+    const Case cases[] = {{320, 333333, "Format: 320 * 240 * 24   30.0 fps"},
+                          {320, 0, "Format: 320 * 240 * 24"},
+                          {0, 333333, ""}};
+    auto* capture = new FormatCaptureWnd(m_frame);
+    m_doc.m_captureSettings.m_pCaptureWnd = capture;
+    m_doc.m_captureSettings.m_sourceType = 0;
+    m_doc.m_captureSettings.m_deviceName.clear();
+    auto* page = Show(new CModuleSource, &m_doc);
+    for (const Case& c : cases) {
+        Ctl<wxStaticText>(page, 1031)->SetLabel("");
+        capture->width = c.width;
+        capture->duration = c.duration;
+        page->OnNewImage();
+        EXPECT_EQ(Ctl<wxStaticText>(page, 1031)->GetLabel().utf8_string(), c.text);
+    }
+    m_doc.m_captureSettings.m_pCaptureWnd = nullptr;
+}
+
+TEST_F(ModulePage, ChoosingAnotherKindOfSourceSetsItsCheckPeriodAndCount) {
+    m_doc.m_captureSettings.m_pCaptureWnd = nullptr;
+    m_doc.m_captureSettings.m_sourceType = 1;
+    m_doc.m_captureSettings.m_deviceName = "Test Pattern";
+    auto* page = Show(new CModuleSource, &m_doc);
+    auto choose = [&](int type) {
+        const auto& entries = page->GetSourceEntries();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].m_type == type) {
+                Ctl<wxChoice>(page, 1026)->SetSelection(static_cast<int>(i));
+                page->OnSourceChanged();
+                return;
+            }
+        }
+        ADD_FAILURE() << type;
+    };
+    struct Step {
+        int type;
+        const char* device; // null: any
+        int alarmLimit;
+        int period;
+    };
+    m_doc.m_captureSettings.m_alarmLimit = 7;
+    m_doc.m_captureSettings.m_motionCheckPeriod = 700;
+    const Step steps[] = {{1, nullptr, 7, 700}, // the same type leaves them alone
+                          {4, "2", 0, 2000},
+                          {2, nullptr, 3, 500}};
+    for (const Step& s : steps) {
+        choose(s.type);
+        if (s.device) {
+            EXPECT_EQ(m_doc.m_captureSettings.m_deviceName, s.device);
+        }
+        EXPECT_EQ(m_doc.m_captureSettings.m_alarmLimit, s.alarmLimit) << s.type;
+        EXPECT_EQ(m_doc.m_captureSettings.m_motionCheckPeriod, s.period) << s.type;
+    }
+    // A heading cannot be chosen: the list stays on the source in use.
+    const int before = Ctl<wxChoice>(page, 1026)->GetSelection();
+    const auto& entries = page->GetSourceEntries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].m_type == 0) {
+            Ctl<wxChoice>(page, 1026)->SetSelection(static_cast<int>(i));
+            page->OnSourceChanged();
+            break;
+        }
+    }
+    EXPECT_EQ(Ctl<wxChoice>(page, 1026)->GetSelection(), before);
+}
+
+TEST_F(ModulePage, LogoFollowsThePageAndAnUnreadableFileGivesNone) {
+    qm::test::TempDir dir;
+    const std::string bad = (dir / "bad.bmp").string();
+    const std::string good = (dir / "good.png").string();
+    std::ofstream(bad) << "not a picture";
+    ASSERT_EQ(std::system(("convert -size 16x8 xc:green " + good).c_str()), 0);
+    struct Case {
+        BOOL addLogo;
+        std::string file;
+        bool logo;
+    };
+    for (const Case& c : {Case{TRUE, bad, false}, Case{TRUE, good, true}, Case{FALSE, good, false},
+                          Case{TRUE, "", false}}) {
+        m_doc.m_eventSettings.m_addLogo = c.addLogo;
+        m_doc.m_eventSettings.m_logoFile = c.file;
+        CModuleTitleLogo::RebuildLogo(m_doc);
+        EXPECT_EQ(m_doc.GetLogo() != nullptr, c.logo) << c.file << " " << c.addLogo;
+    }
+}
+
+TEST_F(ModulePage, TitlePositionOutOfRangeIsShownAndStoredAsBottomOutside) {
+    m_doc.m_eventSettings.m_titlePosition = 7;
+    auto* page = Show(new CModuleTitleLogo, &m_doc);
+    EXPECT_EQ(m_doc.m_eventSettings.m_titlePosition, 4);
+    EXPECT_EQ(Ctl<wxChoice>(page, 1097)->GetSelection(), 3);
+    EXPECT_FALSE(m_doc.m_settingsChanged) << "a fill is no change";
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "imaging/avi_writer.h"
+#include "imaging/image.h"
+#include "platform/child_process.h"
+#include "platform/gui/wx_dispatch.h"
+#include "shell/gui/create_avi_dlg.h"
+#include "support/avi_probe.h"
+#include "support/scoped_program_services.h"
+#include "support/temp_dir.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+#include <wx/app.h>
+
+namespace {
+
+// Refuses the frames the test names, and may take its time over each.
+class SeamWriter : public CAviWriter {
+public:
+    using CAviWriter::CAviWriter;
+    BOOL AddImage(const CImage* image, DWORD time) override {
+        std::this_thread::sleep_for(delay);
+        if (refuseAt-- == 0) {
+            return FALSE;
+        }
+        return CAviWriter::AddImage(image, time);
+    }
+    int refuseAt = -1;
+    std::chrono::milliseconds delay{0};
+};
+
+class CreateAvi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Windows an earlier test closed go first: their timers would run in this modal loop.
+        wxTheApp->ProcessIdle();
+        m_previousPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        const auto opener = m_dir / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> '" << (m_dir / "opened").string()
+                              << "'\n";
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        setenv("PATH", (m_dir.Path().string() + ":" + m_previousPath).c_str(), 1);
+        for (int i = 0; i < 6; ++i) {
+            const std::string path = (m_dir / ("p" + std::to_string(i) + ".png")).string();
+            const char* const colours[] = {"red", "lime", "blue", "white", "black", "gray"};
+            qm::RunChildProcess(
+                {"convert", "-size", "80x60", std::string("xc:") + colours[i], path}, "",
+                std::chrono::seconds(20));
+            m_paths.push_back(path);
+        }
+        CCreateAviDlg::SetWriterFactory([this](const std::string& file, wxWindow* owner, UINT rate,
+                                               int width, int height, BOOL ask) {
+            auto writer = std::make_unique<SeamWriter>(file, owner, rate, width, height, ask);
+            writer->refuseAt = std::exchange(m_refuseAt, -1);
+            writer->delay = m_delay;
+            ++m_writers;
+            return writer;
+        });
+    }
+    void TearDown() override {
+        CCreateAviDlg::SetWriterFactory({});
+        setenv("PATH", m_previousPath.c_str(), 1);
+    }
+    std::string Opened() const {
+        std::ifstream in(m_dir / "opened");
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+    void PumpUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            wxYield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    qm::gui::WxDispatch m_dispatch;
+    qm::test::ScopedProgramServices m_services{qm::ProgramServices{}};
+    qm::test::TempDir m_dir;
+    std::string m_previousPath;
+    std::vector<std::string> m_paths;
+    std::string m_avi = (m_dir / "out.avi").string();
+    int m_refuseAt = -1;
+    std::chrono::milliseconds m_delay{0};
+    int m_writers = 0;
+};
+
+TEST_F(CreateAvi, AWholeRunWritesEveryPictureAndOpensTheFile) {
+    CCreateAviDlg dialog(nullptr, m_paths, 4);
+    dialog.SetTargetPath(m_avi);
+    dialog.CallAfter([&] {
+        qm::RunChildProcess({"import", "-window", "root", "/tmp/h20-create-avi.png"}, "",
+                            std::chrono::seconds(30));
+        dialog.OnOK();
+    });
+    EXPECT_EQ(dialog.Run(), wxID_CANCEL);
+    const auto probe = qm::test::ProbeAvi(m_avi);
+    EXPECT_EQ(qm::test::PacketTimes(probe, 0).size(), 6u);
+    EXPECT_EQ(probe.at("streams.stream.0.r_frame_rate"), "4/1");
+    EXPECT_EQ(probe.at("streams.stream.0.width"), "80");
+    PumpUntil([&] { return !Opened().empty(); });
+    EXPECT_EQ(Opened(), m_avi);
+}
+
+TEST_F(CreateAvi, AfterARefusedFrameStartWritesEachPictureOnceIntoAFreshFile) {
+    m_refuseAt = 2;
+    CCreateAviDlg dialog(nullptr, m_paths, 5);
+    dialog.SetTargetPath(m_avi);
+    dialog.CallAfter([&] {
+        dialog.OnOK();
+        PumpUntil([&] { return dialog.IsStartEnabled(); });
+        EXPECT_EQ(dialog.GetStatusText(), "Error: Format not accepted");
+        dialog.OnOK();
+    });
+    dialog.Run();
+    EXPECT_EQ(m_writers, 2);
+    const auto probe = qm::test::ProbeAvi(m_avi);
+    EXPECT_EQ(qm::test::PacketTimes(probe, 0).size(), 6u);
+    EXPECT_EQ(qm::test::DecodeErrors(m_avi), "");
+}
+
+TEST_F(CreateAvi, CancelDuringTheRunLeavesADecodableFileThatIsNotOpened) {
+    m_delay = std::chrono::milliseconds(150);
+    CCreateAviDlg dialog(nullptr, m_paths, 5);
+    dialog.SetTargetPath(m_avi);
+    dialog.CallAfter([&] {
+        dialog.OnOK();
+        PumpUntil([&] { return dialog.GetStatusText() == "Image 3 of 6"; });
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(dialog.Run(), wxID_CANCEL);
+    const auto probe = qm::test::ProbeAvi(m_avi);
+    const size_t frames = qm::test::PacketTimes(probe, 0).size();
+    EXPECT_GE(frames, 2u);
+    EXPECT_LT(frames, 6u);
+    EXPECT_EQ(qm::test::DecodeErrors(m_avi), "");
+    for (int i = 0; i < 20; ++i) {
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(Opened(), "");
+}
+
+TEST_F(CreateAvi, NoPicturesEndAtOnce) {
+    CCreateAviDlg dialog(nullptr, {}, 5);
+    dialog.SetTargetPath(m_avi);
+    EXPECT_EQ(dialog.Run(), wxID_CANCEL);
+    EXPECT_FALSE(std::filesystem::exists(m_avi));
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+#include "list_view_fixture.h"
+#include "platform/child_process.h"
+#include "shell/gui/shell_ids.h"
+
+#include <cairo/cairo-pdf.h>
+#include <gtest/gtest.h>
+#include <wx/dcgraph.h>
+#include <wx/graphics.h>
+#include <wx/image.h>
+#include <wx/print.h>
+
+namespace {
+
+using qm::test::ListViewWindow;
+
+struct Box {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    int Width() const { return right - left + 1; }
+    int Height() const { return bottom - top + 1; }
+};
+
+// Where pixels near a colour lie on a rendered page.
+Box FindColour(const wxImage& page, unsigned char r, unsigned char g, unsigned char b) {
+    Box box;
+    for (int y = 0; y < page.GetHeight(); ++y) {
+        for (int x = 0; x < page.GetWidth(); ++x) {
+            if (std::abs(page.GetRed(x, y) - r) < 40 && std::abs(page.GetGreen(x, y) - g) < 40 &&
+                std::abs(page.GetBlue(x, y) - b) < 40) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+        }
+    }
+    return box;
+}
+
+class ListViewPrint : public ::testing::Test {
+protected:
+    // The view's pages drawn into a PDF file of A4 pages at 72 dots per inch, as a printer's
+    // device context would take them.
+    void PrintToPdf() {
+        constexpr int kWidth = 595;
+        constexpr int kHeight = 842;
+        cairo_surface_t* surface = cairo_pdf_surface_create(m_pdf.c_str(), kWidth, kHeight);
+        cairo_t* cairo = cairo_create(surface);
+        {
+            wxGCDC dc(
+                wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo));
+            const int pages = std::max(1, m_window.View().GetPrintPageCount());
+            for (int page = 1; page <= pages; ++page) {
+                m_window.View().OnPrint(dc, page, kWidth, kHeight, 72, 72);
+                dc.GetGraphicsContext()->Flush();
+                cairo_show_page(cairo);
+            }
+        }
+        cairo_destroy(cairo);
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+    }
+    std::string Run(const std::vector<std::string>& arguments) {
+        const auto result = qm::RunChildProcess(arguments, "", std::chrono::seconds(30));
+        EXPECT_TRUE(result.ExitedWith(0)) << arguments[0] << ": " << result.errors;
+        return result.output;
+    }
+    wxImage RenderPage(int page) {
+        const std::string prefix = (m_dir / "page").string();
+        Run({"pdftoppm", "-r", "72", "-f", std::to_string(page), "-l", std::to_string(page),
+             "-singlefile", "-png", m_pdf.string(), prefix});
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+            wxImage::AddHandler(new wxPNGHandler);
+        }
+        wxImage image;
+        EXPECT_TRUE(image.LoadFile(wxString::FromUTF8(prefix + ".png"), wxBITMAP_TYPE_PNG));
+        return image;
+    }
+
+    ListViewWindow m_window;
+    qm::test::TempDir m_dir;
+    std::filesystem::path m_pdf = m_dir / "out.pdf";
+};
+
+TEST_F(ListViewPrint, FivePicturesOnTwoByTwoGiveTwoPagesOfCentredProportionalCells) {
+    const char* const colours[] = {"red", "lime", "blue", "yellow", "magenta"};
+    for (int i = 0; i < 5; ++i) {
+        m_window.AddPicture("us_26-12-15_08-00-0" + std::to_string(i) + ".png", "320x160",
+                            colours[i]);
+    }
+    m_window.Open();
+    PrintLayout layout = m_window.View().GetPrintLayout();
+    layout.lines = 2;
+    layout.columns = 2;
+    layout.pageTitle = "Pagetitle";
+    layout.imageTitle = "Shottitle";
+    m_window.View().SetPrintLayout(layout);
+    m_window.SelectRows({0, 1, 2, 3, 4});
+    EXPECT_EQ(m_window.View().GetPrintPageCount(), 2);
+    PrintToPdf();
+    ASSERT_TRUE(std::filesystem::exists(m_pdf));
+    EXPECT_NE(Run({"pdfinfo", m_pdf.string()}).find("Pages:           2"), std::string::npos);
+    const std::string text = Run({"pdftotext", m_pdf.string(), "-"});
+    size_t titles = 0;
+    for (size_t at = text.find("Shottitle"); at != std::string::npos;
+         at = text.find("Shottitle", at + 1)) {
+        ++titles;
+    }
+    EXPECT_EQ(titles, 5u);
+    EXPECT_NE(text.find("Pagetitle"), std::string::npos);
+
+    const wxImage page = RenderPage(1);
+    const Box red = FindColour(page, 255, 0, 0);
+    const Box lime = FindColour(page, 0, 255, 0);
+    const Box blue = FindColour(page, 0, 0, 255);
+    ASSERT_GT(red.Width(), 20);
+    // 2 to 1 pictures keep their proportions; the grid sits in the middle of the page.
+    EXPECT_NEAR(red.Width(), 2 * red.Height(), 3);
+    EXPECT_NEAR(lime.left - red.right, 1, 2);
+    EXPECT_NEAR(red.left, page.GetWidth() - 1 - lime.right, 3);
+    EXPECT_NEAR(blue.left, red.left, 2);
+    EXPECT_GT(blue.top, red.bottom);
+    const wxImage second = RenderPage(2);
+    EXPECT_GT(FindColour(second, 255, 0, 255).Width(), 20);
+    EXPECT_EQ(FindColour(second, 255, 0, 0).right, -1);
+
+    // The preview shows the same pages in a frame of its own.
+    m_window.Command(ID_FILE_PRINT_PREVIEW);
+    m_window.Pump(800);
+    wxPreviewFrame* preview = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+        preview = preview ? preview : dynamic_cast<wxPreviewFrame*>(window);
+    }
+    ASSERT_TRUE(preview);
+    m_window.Screenshot("/tmp/h20-print-preview.png");
+    preview->Close(true);
+    m_window.Pump(200);
+}
+
+TEST_F(ListViewPrint, StoredZerosARecordingFirstAndNoSelectionStillPrint) {
+    m_window.AddEmptyFile("av_26-12-15_07-00-00.avi");
+    m_window.AddPicture("us_26-12-15_08-00-00.png", "100x200", "blue");
+    m_window.Open();
+    PrintLayout layout = m_window.View().GetPrintLayout();
+    layout.lines = 0;
+    layout.columns = 0;
+    layout.left = 20;
+    layout.right = 80;
+    layout.imageTitle = "Shottitle";
+    m_window.View().SetPrintLayout(layout);
+    m_window.SelectRows({0, 1});
+    PrintToPdf();
+    const std::string text = Run({"pdftotext", m_pdf.string(), "-"});
+    EXPECT_NE(text.find("Shottitle"), std::string::npos);
+    // One picture a page: the recording's page holds its title only, the picture keeps 1 to 2.
+    const wxImage second = RenderPage(2);
+    const Box blue = FindColour(second, 0, 0, 255);
+    EXPECT_NEAR(blue.Height(), 2 * blue.Width(), 3);
+    EXPECT_GE(blue.left, second.GetWidth() * 20 / 100 - 2);
+    EXPECT_LE(blue.right, second.GetWidth() * 80 / 100 + 2);
+
+    m_window.SelectRows({});
+    std::filesystem::remove(m_pdf);
+    PrintToPdf();
+    EXPECT_TRUE(std::filesystem::exists(m_pdf));
+}
+
+} // namespace

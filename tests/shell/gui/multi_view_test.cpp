@@ -1,0 +1,212 @@
+#include "engine/gui/capture_wnd.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/image_source_settings.h"
+#include "platform/gui/wx_dispatch.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "shell/gui/multi_view_dlg.h"
+#include "support/temp_dir.h"
+
+#include <array>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+#include <wx/frame.h>
+#include <wx/utils.h>
+
+namespace {
+
+std::string RunCommand(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return output;
+    }
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe)) {
+        output += buffer.data();
+    }
+    pclose(pipe);
+    return output;
+}
+
+// ImageMagick reads the colour of one pixel of a picture, as "srgb(255,0,0)".
+std::string PixelOf(const std::string& picture, int x, int y) {
+    const std::string text = RunCommand("convert '" + picture + "' -format '%[pixel:p{" +
+                                        std::to_string(x) + "," + std::to_string(y) + "}]' info:");
+    return text;
+}
+
+class MultiView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qm::SetProfileKey("SOFTWARE\\Merrowin\\Quillmere");
+        m_host = new wxFrame(nullptr, wxID_ANY, "cameras", wxPoint(600, 600), wxSize(200, 100));
+        for (const char* name : {"Front", "Back"}) {
+            auto doc = std::make_unique<CQuillmereDoc>();
+            doc->SetPathName((m_dir / (std::string(name) + ".qlm")).string());
+            doc->m_captureSettings.m_pDoc = doc.get();
+            m_cameras.push_back(std::move(doc));
+        }
+        m_window = new CMultiViewDlg;
+        CCaptureWnd::SetMultiviewWindow(m_window->GetSafeHwnd());
+    }
+    void TearDown() override {
+        CCaptureWnd::SetMultiviewWindow(nullptr);
+        delete m_window;
+        delete m_host;
+    }
+
+    void Store(const std::vector<std::pair<const char*, const char*>>& values) {
+        CRegistry key(HKEY_CURRENT_USER);
+        key.Create(qm::GetProfileKey() + "\\Multiview");
+        for (const auto& [name, value] : values) {
+            if (std::string(name) == "Enable") {
+                key.WriteDword(name, std::stoul(value));
+            } else {
+                key.WriteString(name, value);
+            }
+        }
+    }
+
+    std::string Picture(const char* name, const char* colour) {
+        const std::string path = (m_dir / name).string();
+        RunCommand(std::string("convert -size 80x60 xc:'") + colour + "' BMP3:'" + path +
+                   ".tmp' && mv '" + path + ".tmp' '" + path + "'");
+        return path;
+    }
+
+    // Each camera shows its picture through the file source and its capture window.
+    void OpenCameras(const std::string& first, const std::string& second) {
+        const std::string pictures[] = {first, second};
+        for (size_t i = 0; i < m_cameras.size(); ++i) {
+            auto* window = new CCaptureWnd(m_host);
+            window->SetConfig(&m_cameras[i]->m_captureSettings);
+            ASSERT_TRUE(window->SetSource(pictures[i], kUrlSourceType));
+            m_captures.push_back(window);
+        }
+        m_host->Show();
+        for (CCaptureWnd* window : m_captures) {
+            WaitForNextFrame(*window, 0);
+        }
+    }
+
+    // Runs the event loop until the capture window has shown a frame after the one numbered.
+    void WaitForNextFrame(const CCaptureWnd& window, std::uint64_t after) {
+        for (int round = 0; round < 500 && window.GetFrameNumber() <= after; ++round) {
+            wxYield();
+            wxMilliSleep(20);
+        }
+        ASSERT_GT(window.GetFrameNumber(), after);
+        Settle();
+    }
+
+    void Settle() {
+        for (int i = 0; i < 10; ++i) {
+            wxYield();
+            wxMilliSleep(10);
+        }
+    }
+
+    std::string Screenshot(const char* name) {
+        m_window->Update();
+        wxYield();
+        const std::string path = (m_dir / name).string();
+        RunCommand("import -window MultiView '" + path + "'");
+        return path;
+    }
+
+    qm::gui::WxDispatch m_dispatch;
+    qm::test::TempDir m_dir;
+    std::vector<std::unique_ptr<CQuillmereDoc>> m_cameras;
+    wxFrame* m_host = nullptr;
+    std::vector<CCaptureWnd*> m_captures;
+    CMultiViewDlg* m_window = nullptr;
+};
+
+TEST_F(MultiView, EachCellShowsItsCameraInAWindowShapedLikeTheCells) {
+    const std::string red = Picture("red.bmp", "#ff0000");
+    const std::string blue = Picture("blue.bmp", "#0000ff");
+    OpenCameras(red, blue);
+    const std::string front = m_cameras[0]->GetPathName();
+    const std::string back = m_cameras[1]->GetPathName();
+    Store({{"Enable", "1"},
+           {"Rect", "RECT(100,120,300,180)"},
+           {"Doc_0", front.c_str()},
+           {"Rect_0", "RECT(0,0,80,60)"},
+           {"Doc_1", back.c_str()},
+           {"Rect_1", "RECT(120,0,200,60)"}});
+    m_window->Reload();
+    Settle();
+    ASSERT_EQ(m_window->GetCells().size(), 2u);
+    ASSERT_TRUE(m_window->IsShown());
+
+    const std::string shape = RunCommand("xwininfo -name MultiView -shape");
+    EXPECT_NE(shape.find("Width: 200"), std::string::npos) << shape;
+    EXPECT_NE(shape.find("Window shape extents:  200x60+0+0"), std::string::npos) << shape;
+
+    const std::string first = Screenshot("first.png");
+    EXPECT_EQ(PixelOf(first, 40, 30), "srgb(255,0,0)");
+    EXPECT_EQ(PixelOf(first, 160, 30), "srgb(0,0,255)");
+
+    const std::uint64_t shown = m_captures[0]->GetFrameNumber();
+    Picture("red.bmp", "#00ff00");
+    WaitForNextFrame(*m_captures[0], shown);
+    const std::string second = Screenshot("second.png");
+    EXPECT_EQ(PixelOf(second, 40, 30), "srgb(0,255,0)");
+    EXPECT_EQ(PixelOf(second, 160, 30), "srgb(0,0,255)");
+}
+
+TEST_F(MultiView, ReloadFollowsTheStoredLayout) {
+    const std::string front = m_cameras[0]->GetPathName();
+    const std::string back = m_cameras[1]->GetPathName();
+    std::string frontUpper = front;
+    frontUpper.replace(frontUpper.rfind("Front"), 5, "FRONT");
+    const std::string closed = (m_dir / "Closed.qlm").string();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> values;
+        size_t cells;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"enabled without Rect", {{"Enable", "1"}}, 0, false},
+        {"two cells",
+         {{"Enable", "1"},
+          {"Rect", "RECT(10,10,650,250)"},
+          {"Doc_0", front.c_str()},
+          {"Rect_0", "RECT(0,0,320,240)"},
+          {"Doc_1", back.c_str()},
+          {"Rect_1", "RECT(320,0,640,240)"}},
+         2,
+         true},
+        {"disabled", {{"Enable", "0"}}, 0, false},
+        {"first camera closed", {{"Enable", "1"}, {"Doc_0", closed.c_str()}}, 0, false},
+        {"path differs in case", {{"Doc_0", frontUpper.c_str()}}, 0, false},
+        {"malformed second rectangle",
+         {{"Doc_0", front.c_str()}, {"Rect_1", "RECT(320,0,640"}},
+         1,
+         true},
+        // The cell is cut to the window, which stays at least a pixel wide.
+        {"inverted window rectangle", {{"Rect", "RECT(1280,1024,0,0)"}}, 1, true},
+    };
+    for (const Case& c : cases) {
+        Store(c.values);
+        m_window->Reload();
+        EXPECT_EQ(m_window->GetCells().size(), c.cells) << c.name;
+        EXPECT_EQ(m_window->IsShown(), c.shown) << c.name;
+        EXPECT_GE(m_window->GetSize().x, 1) << c.name;
+        EXPECT_GE(m_window->GetSize().y, 1) << c.name;
+    }
+}
+
+TEST_F(MultiView, AlwaysOnTopSwitchesTheStyleAndItsCheckMark) {
+    EXPECT_FALSE(m_window->IsAlwaysOnTop());
+    m_window->OnAlwaysOnTop();
+    EXPECT_TRUE(m_window->IsAlwaysOnTop());
+    EXPECT_TRUE(m_window->GetWindowStyleFlag() & wxSTAY_ON_TOP);
+    m_window->OnAlwaysOnTop();
+    EXPECT_FALSE(m_window->GetWindowStyleFlag() & wxSTAY_ON_TOP);
+}
+
+} // namespace
