@@ -370,6 +370,10 @@ void CActionHandler::StopAviRecording(BOOL keep) {
     }
 }
 
+void CActionHandler::SetRecorder(std::unique_ptr<CAviWriter> recorder) {
+    m_recorder = std::move(recorder);
+}
+
 void CActionHandler::OnAudioData(const BYTE* buffer, DWORD length) {
     CKestraLibrary* sound = GetServices().soundLibrary;
     if (!m_soundObject || !sound || !m_recorder) {

@@ -89,6 +89,16 @@ public:
     // Ends the open recording: kept, it joins the camera's image store; else its file goes.
     void StopAviRecording(BOOL keep);
 
+    // While monitoring is stopped the AVI settings page borrows the recorder (its test
+    // recording, which OnAudioData then feeds) and the sound object (its level display).
+    CAviWriter* GetRecorder() const { return m_recorder.get(); }
+    // Finishes the file of the recorder in place and puts this one there; null leaves none.
+    void SetRecorder(std::unique_ptr<CAviWriter> recorder);
+    void* GetSoundObject() const { return m_soundObject; }
+    void SetSoundObject(void* object) { m_soundObject = object; }
+    // Closes the sound object, when one is open.
+    void CloseSound();
+
     // ---- Actions of queued pictures, rate limits and dial-up users -----------------------
     // (action_handler_actions.cpp, action_handler_mail.cpp, action_handler_connection.cpp)
 
@@ -176,7 +186,6 @@ private:
 
     void UpdateAviRecording(DWORD level);
     void StartAviRecording(const CImageEntry& frame);
-    void CloseSound();
 
     std::atomic<bool> m_running{false};
     BOOL m_monitoringWanted = FALSE;

@@ -6,9 +6,9 @@
 #include "netservices/dial_up_manager.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
-#include "settings/gui/placeholder_page.h"
 #include "settings/gui/prop_action1.h"
 #include "settings/gui/prop_action2.h"
+#include "settings/gui/prop_avi.h"
 #include "settings/gui/prop_date.h"
 #include "settings/gui/prop_ext.h"
 #include "settings/gui/prop_ftp.h"
@@ -56,7 +56,7 @@ void CPropSheet::AddPages() {
     AddPage(m_pPropSens = new CPropSens());
     AddPage(new CPropExt(m_pDoc));
     AddPage(m_pPropSaveImage = new CPropSaveImage());
-    AddPage(new CPlaceholderPage(IDS_TAB_AVI));
+    AddPage(new CPropAvi(m_pDoc));
     // The Test buttons' keywords name a fresh picture; without a frame they name none.
     auto testImage = [this]() -> const CImageEntry* {
         MakeTestImage();

@@ -1,0 +1,243 @@
+#include "engine/action_handler.h"
+#include "engine/action_handler_fake_capture.h"
+#include "engine/camera_settings_fields.h"
+#include "engine/kestra_library.h"
+#include "engine/kestra_test_device.h"
+#include "engine/quillmere_doc.h"
+#include "imaging/avi_compress_options.h"
+#include "platform/string_ids.h"
+#include "platform/tick_clock.h"
+#include "settings/gui/prop_avi.h"
+#include "settings/gui/prop_sheet.h"
+#include "support/avi_probe.h"
+#include "support/temp_dir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <vector>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kAviPage = 3;
+
+std::vector<char> Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A camera with a fake capture window, the file-fed sound device and sound on, its settings
+// sheet open on the AVI page; the clock moves only when the test says so.
+class PropAvi : public ::testing::Test {
+protected:
+    PropAvi() : m_capture(m_doc) {
+        qm::test::DeclareKestraTestDevice(qm::test::KestraTestSamples());
+        qm::SetTickSource([this] { return m_now; });
+        CQuillmereDoc::SetTemplateFile((m_dir / "no template").string());
+        m_doc.SetDefaults();
+        CCaptureSettings& capture = m_doc.m_captureSettings;
+        capture.m_imageDir = m_dir.Path().string() + "/";
+        capture.m_useSubFolder = FALSE;
+        capture.m_alarmRecording = TRUE;
+        capture.m_recordSound = TRUE;
+        capture.m_soundDevice = qm::test::kKestraTestDevice;
+        capture.m_soundFormat = qm::test::kKestraTestFormat;
+        m_doc.m_eventSettings.m_addTitle = FALSE;
+        m_doc.ScanImageFolder("", nullptr);
+        while (m_doc.OnIdle()) {
+        }
+        qm::WriteAviCompression(qm::DefaultAviCompressOptions());
+        EXPECT_TRUE(m_library.Load());
+        CActionHandler::Services services;
+        services.soundLibrary = &m_library;
+        CActionHandler::InstallServices(services);
+    }
+    ~PropAvi() override {
+        m_sheet.reset();
+        CActionHandler::InstallServices({});
+        CQuillmereDoc::SetTemplateFile("");
+        qm::SetTickSource({});
+    }
+
+    void Open() {
+        m_sheet = std::make_unique<CPropSheet>(&m_doc, IDS_MENU_CAMERA_SETTINGS, nullptr, kAviPage);
+        m_sheet->Show();
+        m_page = dynamic_cast<CPropAvi*>(m_sheet->GetPage(kAviPage));
+        ASSERT_NE(m_page, nullptr);
+        m_page->m_openTestFile = [this](const std::string& path) { m_opened.push_back(path); };
+    }
+    template <typename Control> Control* Find(int id) const {
+        return static_cast<Control*>(m_page->FindWindow(id));
+    }
+    wxString Statistics() const {
+        return Find<wxStaticText>(CPropAvi::IDC_TEST_STATISTICS)->GetLabel();
+    }
+    CActionHandler& Engine() { return m_doc.m_actionHandler; }
+
+    // Starts a test recording and feeds it three frames a second apart and a sound buffer.
+    void RecordThreeFrames() {
+        m_page->OnTest();
+        ASSERT_TRUE(m_page->IsTestRunning());
+        const std::vector<BYTE> sound(1600, 0x11);
+        for (int i = 0; i < 3; ++i) {
+            m_page->OnFrameProcessed();
+            m_page->OnAudioLevel(sound.data(), static_cast<DWORD>(sound.size()));
+            m_now += 1000;
+        }
+    }
+
+    qm::test::TempDir m_dir;
+    std::uint64_t m_now = 5000;
+    CKestraLibrary m_library;
+    CQuillmereDoc m_doc;
+    qm::test::FakeCapture m_capture;
+    std::unique_ptr<CPropSheet> m_sheet;
+    CPropAvi* m_page = nullptr;
+    std::vector<std::string> m_opened;
+};
+
+TEST_F(PropAvi, ShowsTheSettingsAndListsTheSoundLibrarysDevice) {
+    m_doc.m_captureSettings.m_recordingAfterMotion = 90000;
+    Open();
+    EXPECT_FALSE(Find<wxCheckBox>(CPropAvi::IDC_TRIGGER_AVI)->IsShown());
+    EXPECT_TRUE(Find<wxCheckBox>(CPropAvi::IDC_CAPTURE_AVI)->GetValue());
+    EXPECT_TRUE(Find<wxCheckBox>(CPropAvi::IDC_ADD_SOUND)->GetValue());
+    EXPECT_EQ(Find<wxTextCtrl>(CPropAvi::IDC_INCLUDE_NEXT)->GetValue(), "1 min 30 s");
+    EXPECT_EQ(Find<wxChoice>(CPropAvi::IDC_SOUND_DEVICE)->GetStringSelection(),
+              qm::test::kKestraTestDevice);
+    EXPECT_EQ(Find<wxChoice>(CPropAvi::IDC_SOUND_FORMAT)->GetStringSelection(),
+              qm::test::kKestraTestFormat);
+    EXPECT_NE(Engine().GetSoundObject(), nullptr);
+
+    Find<wxCheckBox>(CPropAvi::IDC_CAPTURE_AVI)->SetValue(false);
+    m_page->OnControlChanged();
+    EXPECT_FALSE(Find<wxChoice>(CPropAvi::IDC_SOUND_DEVICE)->IsEnabled());
+    EXPECT_FALSE(Find<wxTextCtrl>(CPropAvi::IDC_INCLUDE_NEXT)->IsEnabled());
+    EXPECT_EQ(Engine().GetSoundObject(), nullptr);
+}
+
+struct DurationCase {
+    const char* text;
+    DWORD stored;
+};
+
+class PropAviDuration : public PropAvi, public ::testing::WithParamInterface<DurationCase> {};
+
+TEST_P(PropAviDuration, IsStoredInMillisecondsWithinTheFieldsRange) {
+    Open();
+    Find<wxTextCtrl>(CPropAvi::IDC_INCLUDE_NEXT)->SetValue(GetParam().text);
+    ASSERT_TRUE(m_sheet->PressOk());
+    EXPECT_EQ(m_doc.m_captureSettings.m_recordingAfterMotion, GetParam().stored);
+    EXPECT_TRUE(m_doc.m_captureSettings.m_recordSound);
+    EXPECT_EQ(m_doc.m_captureSettings.m_soundDevice, qm::test::kKestraTestDevice);
+    EXPECT_EQ(Engine().GetSoundObject(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PropAviDuration,
+    ::testing::Values(DurationCase{"1 min 30 s", 90000}, DurationCase{"0", 0},
+                      DurationCase{"-30", 0},
+                      DurationCase{"99999999 h",
+                                   static_cast<DWORD>(qm::kCaptureRecordingAfterMotion.m_max)}));
+
+TEST_F(PropAvi, StatisticsGiveNoRateInTheStartMillisecond) {
+    Open();
+    m_page->OnTest();
+    ASSERT_TRUE(m_page->IsTestRunning());
+    m_page->OnFrameProcessed();
+    EXPECT_EQ(Statistics(), "0 Seconds\n1 Frames\n0 fps\n");
+    m_now += 2000;
+    m_page->OnFrameProcessed();
+    EXPECT_EQ(Statistics(), "2 Seconds\n2 Frames\n0 fps\n");
+    m_now += 1000;
+    m_page->OnFrameProcessed();
+    EXPECT_EQ(Statistics(), "3 Seconds\n3 Frames\n0 fps\n");
+}
+
+TEST_F(PropAvi, LevelsFollowTheFirstSampleAndShortBuffersLeaveThem) {
+    Open();
+    ASSERT_NE(Engine().GetSoundObject(), nullptr);
+    const BYTE loud[] = {0x00, 0x7F, 0x00, 0x80};
+    m_page->OnAudioLevel(loud, sizeof loud);
+    EXPECT_EQ(Find<wxGauge>(CPropAvi::IDC_LEFT_LEVEL)->GetValue(), 255);
+    EXPECT_EQ(Find<wxGauge>(CPropAvi::IDC_RIGHT_LEVEL)->GetValue(), 255); // mono: as the left
+    const BYTE half[] = {0x00};
+    m_page->OnAudioLevel(half, sizeof half);
+    EXPECT_EQ(Find<wxGauge>(CPropAvi::IDC_LEFT_LEVEL)->GetValue(), 255);
+}
+
+TEST_F(PropAvi, StopFinishesTheTestFileWithSoundAndOpensIt) {
+    Open();
+    RecordThreeFrames();
+    m_page->OnTest();
+    EXPECT_FALSE(m_page->IsTestRunning());
+    ASSERT_EQ(m_opened.size(), 1u);
+    const fs::path file = m_opened[0];
+    EXPECT_EQ(file, m_dir / "test.avi");
+    auto probe = qm::test::ProbeAvi(file);
+    EXPECT_EQ(probe["streams.stream.0.width"], "64");
+    EXPECT_EQ(probe["streams.stream.0.height"], "48");
+    EXPECT_EQ(probe["streams.stream.1.codec_type"], "audio");
+    EXPECT_EQ(probe["streams.stream.1.sample_rate"], "8000");
+    EXPECT_EQ(probe["streams.stream.1.channels"], "1");
+    EXPECT_EQ(qm::test::PacketTimes(probe, 0).size(), 3u);
+    EXPECT_EQ(qm::test::DecodeErrors(file), "");
+}
+
+enum class WayOut { kPageChange, kCancel, kClose, kApply, kDestroy };
+
+class PropAviWayOut : public PropAvi, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(PropAviWayOut, EndsTheTestRecordingAndMonitoringLeavesTheFileAlone) {
+    Open();
+    RecordThreeFrames();
+    switch (GetParam()) {
+    case WayOut::kPageChange:
+        ASSERT_TRUE(m_sheet->SetActivePage(kAviPage + 1));
+        break;
+    case WayOut::kCancel:
+        m_sheet->PressCancel();
+        break;
+    case WayOut::kClose:
+        m_sheet->Close();
+        break;
+    case WayOut::kApply:
+        ASSERT_TRUE(m_sheet->PressApply());
+        break;
+    case WayOut::kDestroy:
+        m_sheet.reset();
+        break;
+    }
+    EXPECT_EQ(Engine().GetRecorder(), nullptr);
+    EXPECT_EQ(Engine().GetSoundObject(), nullptr);
+    EXPECT_TRUE(m_opened.empty());
+    const fs::path file = m_dir / "test.avi";
+    EXPECT_EQ(qm::test::PacketTimes(qm::test::ProbeAvi(file), 0).size(), 3u);
+    EXPECT_EQ(qm::test::DecodeErrors(file), "");
+
+    const std::vector<char> finished = Bytes(file);
+    ASSERT_TRUE(Engine().Start());
+    const std::vector<BYTE> sound(1600, 0x22);
+    for (int i = 0; i < 3; ++i) {
+        Engine().AddAviFrame();
+        Engine().OnAudioData(sound.data(), static_cast<DWORD>(sound.size()));
+        m_now += 1000;
+    }
+    Engine().Stop();
+    EXPECT_EQ(Bytes(file), finished);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, PropAviWayOut,
+                         ::testing::Values(WayOut::kPageChange, WayOut::kCancel, WayOut::kClose,
+                                           WayOut::kApply, WayOut::kDestroy));
+
+} // namespace
