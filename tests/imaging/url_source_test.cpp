@@ -103,7 +103,8 @@ TEST_F(UrlSourceTest, EachChangeGivesOneFrameWithItsPixels) {
         EXPECT_EQ(camera.m_client.m_newFrames, 2);
         EXPECT_TRUE(expect("b.jpg"));
     }
-    EXPECT_EQ(m_tmp.LeftFiles(), std::vector<std::string>{});
+    // The worker lets its file go just after it has reported.
+    EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
 }
 
 TEST_F(UrlSourceTest, NameDecidesHowThePictureIsRead) {
@@ -140,7 +141,8 @@ TEST_F(UrlSourceTest, NameDecidesHowThePictureIsRead) {
                 SamePixels(*camera.m_client.m_currentFrame, *Loaded(m_pictures / c.picture)));
         }
     }
-    EXPECT_EQ(m_tmp.LeftFiles(), std::vector<std::string>{});
+    // The worker lets its file go just after it has reported.
+    EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
 }
 
 TEST_F(UrlSourceTest, ExtensionComesFromTheLastPathSegment) {
@@ -170,7 +172,8 @@ TEST_F(UrlSourceTest, CutAnswerGivesNoFrame) {
         EXPECT_NE(camera.m_source.GetErrorText(), "");
         EXPECT_NE(camera.m_source.GetErrorText(), qm::LoadString(2070));
     }
-    EXPECT_EQ(m_tmp.LeftFiles(), std::vector<std::string>{});
+    // The worker lets its file go just after it has reported.
+    EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
 }
 
 TEST_F(UrlSourceTest, FailuresShowTheirReason) {
@@ -236,7 +239,8 @@ TEST_F(UrlSourceTest, StalledServerEndsWithinTheLimitsAndRecovers) {
 
     ASSERT_TRUE(camera.Request());
     EXPECT_EQ(camera.m_client.m_newFrames, 1);
-    EXPECT_EQ(m_tmp.LeftFiles(), std::vector<std::string>{});
+    // The worker lets its file go just after it has reported.
+    EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
 }
 
 TEST_F(UrlSourceTest, StopDuringAHangingDownloadLetsTheWorkerGo) {
@@ -276,7 +280,8 @@ TEST_F(UrlSourceTest, HugeOrEndlessBodiesEndCleanly) {
         EXPECT_EQ(camera.m_client.m_newFrames, 0);
         EXPECT_NE(camera.m_source.GetErrorText(), "");
     }
-    EXPECT_EQ(m_tmp.LeftFiles(), std::vector<std::string>{});
+    // The worker lets its file go just after it has reported.
+    EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
 }
 
 // lighttpd asks for a login on /private/; python3 on another port answers 401 to anyone.
