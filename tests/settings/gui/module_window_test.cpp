@@ -90,9 +90,11 @@ TEST_F(ModuleWindow, EveryImageWorkerWaitsWhileTheWindowIsOpen) {
 
 namespace {
 
-// Ctrl+Tab typed on the X display, as a user types it, into the window with the caption.
+// Ctrl+Tab typed on the X display, as a user types it, into this process's window with the
+// caption (other tests may show a window of the same caption on the display).
 void TypeCtrlTab(const wxFrame& window) {
-    const std::string command = "xdotool search --name '^" + window.GetTitle().utf8_string() +
+    const std::string command = "xdotool search --all --pid " + std::to_string(getpid()) +
+                                " --name '^" + window.GetTitle().utf8_string() +
                                 "$' windowfocus --sync key ctrl+Tab";
     ASSERT_EQ(std::system(command.c_str()), 0);
 }
@@ -111,12 +113,17 @@ TEST_F(ModuleWindow, CtrlTabAlternatesTheFocusBetweenTreeAndPage) {
         }
         return false;
     };
+    // A loaded display delivers the keys late: wait for the focus to move, within a bound.
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int waited = 0; waited < 10000 && !done(); waited += 50) {
+            RunFor(50);
+        }
+        return done();
+    };
     TypeCtrlTab(*m_window);
-    RunFor(300);
-    EXPECT_TRUE(focusIsOnPage());
+    EXPECT_TRUE(waitFor(focusIsOnPage));
     TypeCtrlTab(*m_window);
-    RunFor(300);
-    EXPECT_EQ(wxWindow::FindFocus(), &Tree());
+    EXPECT_TRUE(waitFor([this] { return wxWindow::FindFocus() == &Tree(); }));
 }
 
 } // namespace
