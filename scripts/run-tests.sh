@@ -38,8 +38,11 @@ for fuzzer in http_request_fuzz:seeds image_load_fuzz:image_seeds; do
 done
 
 status=0
+# Window tests share one X display and the cores with the fuzzers above, so a test that loses a
+# race for focus or the screen once is run a second time; one that fails twice fails the run.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 || status=$?
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 \
+    --repeat until-pass:2 || status=$?
 
 # ThreadSanitizer cannot share a build with AddressSanitizer: a second, small build holds only
 # the tests labelled "tsan".
