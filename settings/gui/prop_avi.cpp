@@ -179,8 +179,12 @@ void CPropAvi::OnControlChanged() {
     const auto milliseconds =
         std::clamp<long long>(static_cast<long long>(seconds) * 1000, 0,
                               static_cast<long long>(qm::kCaptureRecordingAfterMotion.m_max));
-    settings.m_soundDevice = ChoiceText(IDC_SOUND_DEVICE).utf8_string();
-    settings.m_soundFormat = ChoiceText(IDC_SOUND_FORMAT).utf8_string();
+    // Without the library the lists stay empty: the chosen device and format are kept for
+    // when it is back.
+    if (IsSoundLibraryPresent()) {
+        settings.m_soundDevice = ChoiceText(IDC_SOUND_DEVICE).utf8_string();
+        settings.m_soundFormat = ChoiceText(IDC_SOUND_FORMAT).utf8_string();
+    }
     settings.m_alarmRecording = Checked(IDC_CAPTURE_AVI);
     settings.m_recordSound = Checked(IDC_ADD_SOUND);
     settings.m_recordingAfterMotion = static_cast<DWORD>(milliseconds);
