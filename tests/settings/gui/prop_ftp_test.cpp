@@ -2,6 +2,8 @@
 #include "netservices/dial_up_manager.h"
 #include "netservices/network_transports.h"
 #include "netservices/upload_test_run.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
 #include "settings/gui/prop_ftp.h"
 
 #include <cstdlib>
@@ -17,6 +19,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using qm::test::UploadMode;
 using qm::test::UploadRun;
 
@@ -191,6 +194,49 @@ TEST(PropFtpTargets, RadiosAndWindowsNames) {
     EXPECT_EQ(doc.m_htmlSettings.m_pageName, "b\\x.htm");
     EXPECT_EQ(doc.m_uploadSettings.m_server, "/host");
     sheet.Destroy();
+}
+
+TEST(PropFtpDuringCameraUpload, TestIsRefusedAndLeavesTheCameraUploadAlone) {
+    CDialUpManager dialUp;
+    InstallActionTransports(MakeNetworkTransports(dialUp));
+    // 100 kB, which the server takes in at 20 kB/s: the camera's run lasts about five seconds.
+    UploadRun run(UploadMode::PassiveFtp, "20000");
+    const std::string picture(100000, 'p');
+    run.Camera().AddPicture(EVT_TIMER, 1, 0, "", picture);
+    const CUploadSettings cameraTarget = run.Doc().m_uploadSettings;
+    CUploadJob* job = run.Doc().m_actionHandler.MakeUploadJob();
+    ASSERT_NE(job, nullptr);
+    ASSERT_TRUE(job->StartUpload());
+    run.AnswerWhile([&] { return job->IsRunning() && !fs::exists(run.Target() / "qlm_ts.jpg"); });
+    ASSERT_TRUE(job->IsRunning()) << "the server took the picture in too fast";
+
+    auto& sheet = *new CPropertySheet(nullptr, "Sheet");
+    auto* page = new CPropFTP(&run.Doc(), &dialUp);
+    sheet.AddPage(page);
+    sheet.Show();
+    qm::test::TempDir elsewhere;
+    static_cast<wxTextCtrl*>(page->FindWindow(CPropFTP::IDC_SERVER))
+        ->SetValue(elsewhere.Path().string());
+    wxCommandEvent click(wxEVT_BUTTON, CPropFTP::IDC_TEST_UPLOAD);
+    page->FindWindow(CPropFTP::IDC_TEST_UPLOAD)->ProcessWindowEvent(click);
+    EXPECT_FALSE(page->IsTestRunning());
+    EXPECT_TRUE(sheet.IsEnabled());
+    EXPECT_EQ(
+        static_cast<wxTextCtrl*>(page->FindWindow(CPropFTP::IDC_LOG))->GetValue().utf8_string(),
+        qm::LoadString(IDS_UPLOAD_TEST_BUSY));
+    EXPECT_EQ(run.Doc().m_uploadSettings.m_server, cameraTarget.m_server);
+    EXPECT_EQ(run.Doc().m_uploadSettings.m_serverFolder, cameraTarget.m_serverFolder);
+
+    run.AnswerWhile([&] {
+        wxTheApp->Yield(true);
+        return job->IsRunning() != FALSE;
+    });
+    EXPECT_EQ(run.TargetFiles()["qlm_ts.jpg"], picture);
+    EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
+    // The page never switched the camera's run to logging.
+    EXPECT_EQ(job->GetLogText(), "");
+    sheet.Destroy();
+    InstallActionTransports({});
 }
 
 } // namespace
