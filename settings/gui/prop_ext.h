@@ -56,7 +56,6 @@ private:
     void OnControlChanged();
     void PaintReading(wxWindow* control, int flags, int pinControl);
     wxChoice* Choice(int id) const;
-    bool Checked(int id) const;
     // The joystick id the port list's selection carries; the kept id when none is selected.
     int SelectedPort(int id, int keptFlags) const;
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
 namespace {
@@ -44,6 +46,22 @@ void CPropertyPage::CreateControls() {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(content, 1, wxEXPAND | wxALL, kPageBorder);
     SetSizer(sizer);
+}
+
+std::string CPropertyPage::EditText(int id) const {
+    return static_cast<wxTextCtrl*>(FindWindow(id))->GetValue().utf8_string();
+}
+
+bool CPropertyPage::Checked(int id) const {
+    return static_cast<wxCheckBox*>(FindWindow(id))->GetValue();
+}
+
+void CPropertyPage::ShowText(int id, const std::string& text) {
+    static_cast<wxTextCtrl*>(FindWindow(id))->ChangeValue(wxString::FromUTF8(text));
+}
+
+void CPropertyPage::ShowCheck(int id, bool on) {
+    static_cast<wxCheckBox*>(FindWindow(id))->SetValue(on);
 }
 
 void CPropertyPage::SetModified(bool changed) {
