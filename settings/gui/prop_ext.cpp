@@ -6,6 +6,7 @@
 #include "platform/joystick.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "settings/gui/gameport_connector.h"
 #include "shell/duration_text.h"
 
 #include <wx/checkbox.h>
@@ -114,6 +115,8 @@ bool CPropExt::OnInitDialog() {
     FindWindow(IDC_SWITCH_READING)->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         PaintReading(FindWindow(IDC_SWITCH_READING), m_switchFlags, IDC_SWITCH_PIN);
     });
+    ShowGameportConnector(FindWindow(IDC_TRIGGER_CONNECTOR));
+    ShowGameportConnector(FindWindow(IDC_SWITCH_CONNECTOR));
     UpdateFlags();
     m_initialising = false;
     m_readingTimer.Start(kReadingPeriodMs);

@@ -28,6 +28,8 @@ public:
     static constexpr int IDC_SWITCH_READING = 1127;
     static constexpr int IDC_TRIGGER_INVERSE = 1128;
     static constexpr int IDC_SWITCH_INVERSE = 1129;
+    static constexpr int IDC_SWITCH_CONNECTOR = 1131;
+    static constexpr int IDC_TRIGGER_CONNECTOR = 1132;
     static constexpr int kJoystickCount = 16;
     static constexpr int kMarkerWidth = 10;
     static constexpr int kReadingPeriodMs = 100;
