@@ -122,6 +122,7 @@ private:
     void OnButton(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
+    void OnInitDialogEvent(wxInitDialogEvent& event);
     void Activate(CPropertyPage* page);
     void GrowToFit(CPropertyPage* page);
 
