@@ -19,6 +19,7 @@
 #include "support/peer_process.h"
 #include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
+#include "test_capture_wnd.h"
 
 #include <filesystem>
 #include <fstream>
@@ -36,28 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTestSourceType = 7;
-
-class IdleSource : public CImageSource {
-public:
-    using CImageSource::CImageSource;
-    int GetType() override { return kTestSourceType; }
-    int GetMaxInterval() override { return 500; }
-    BOOL Open() override { return TRUE; }
-    void Close() override {}
-    BOOL Resume() override { return TRUE; }
-    CImage* RequestFrame(CImageSourceClient*) override { return nullptr; }
-};
-
-class TestCaptureWnd : public CCaptureWnd {
-public:
-    using CCaptureWnd::CCaptureWnd;
-
-protected:
-    CImageSource* MakeSource(int type) override {
-        return type == kTestSourceType ? new IdleSource(this) : CCaptureWnd::MakeSource(type);
-    }
-};
+using qm::test::kTestSourceType;
+using qm::test::TestCaptureWnd;
 
 class QuietTray : public CTrayMenuHost {
 public:

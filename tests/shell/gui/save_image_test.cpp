@@ -6,6 +6,7 @@
 #include "shell/gui/picture_ctrl.h"
 #include "shell/gui/playback_dlg.h"
 #include "shell/gui/shell_ids.h"
+#include "test_capture_wnd.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,36 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTestSourceType = 7;
+using qm::test::kTestSourceType;
+using qm::test::TestCaptureWnd;
+
 constexpr int kFrameWidth = 96;
 constexpr int kFrameHeight = 72;
-
-// A device that hands over a frame only when the test says so, as a capture thread would.
-class StillSource : public CImageSource {
-public:
-    using CImageSource::CImageSource;
-    int GetType() override { return kTestSourceType; }
-    int GetMaxInterval() override { return 500; }
-    BOOL Open() override { return TRUE; }
-    void Close() override {}
-    BOOL Resume() override { return TRUE; }
-    CImage* RequestFrame(CImageSourceClient*) override { return nullptr; }
-
-    void Deliver(const CImage& frame) {
-        ServeClient(*m_pFirstClient, *frame.GetDIB(), frame.GetBits(), frame.GetImageSize(), 0);
-    }
-};
-
-class StillCaptureWnd : public CCaptureWnd {
-public:
-    using CCaptureWnd::CCaptureWnd;
-    StillSource& Source() { return *static_cast<StillSource*>(GetSource()); }
-
-protected:
-    CImageSource* MakeSource(int type) override {
-        return type == kTestSourceType ? new StillSource(this) : CCaptureWnd::MakeSource(type);
-    }
-};
 
 std::unique_ptr<CImage> GreenFrame() {
     auto frame = std::make_unique<CImage>();
@@ -72,7 +48,7 @@ class SaveImage : public testing::Test {
 protected:
     void SetUp() override {
         CChildFrame::SetCaptureWndFactory(
-            [](wxWindow* parent) { return new StillCaptureWnd(parent); });
+            [](wxWindow* parent) { return new TestCaptureWnd(parent); });
         m_window.emplace();
         m_window->Open();
         ASSERT_TRUE(Capture().SetSource("test device", kTestSourceType));
@@ -85,7 +61,7 @@ protected:
         CChildFrame::SetCaptureWndFactory({});
     }
 
-    StillCaptureWnd& Capture() { return *static_cast<StillCaptureWnd*>(Frame().GetCaptureWnd()); }
+    TestCaptureWnd& Capture() { return *static_cast<TestCaptureWnd*>(Frame().GetCaptureWnd()); }
     CChildFrame& Frame() { return m_window->Frame(); }
 
     std::optional<qm::test::ListViewWindow> m_window;
