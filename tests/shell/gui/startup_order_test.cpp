@@ -7,12 +7,14 @@
 #include "support/fake_program.h"
 #include "support/temp_dir.h"
 
+#include <deque>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <wx/docview.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 
 namespace {
 
@@ -36,17 +38,45 @@ case "$*" in
 *" down "*) : > "$dir/active" ;;
 esac)";
 
-// Answers every save prompt with `answer`, counting the prompts.
-class SavePromptAnswer : public wxModalDialogHook {
+wxTextCtrl* FindTextField(wxWindow* window) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* field = dynamic_cast<wxTextCtrl*>(child)) {
+            return field;
+        }
+        if (wxTextCtrl* field = FindTextField(child)) {
+            return field;
+        }
+    }
+    return nullptr;
+}
+
+// Answers each modal dialog in turn: the password prompt gets its text typed first, a save
+// prompt is a message box. Once the answers are used up every dialog is cancelled.
+class DialogAnswers : public wxModalDialogHook {
 public:
-    int answer = wxID_CANCEL;
-    int prompts = 0;
+    struct Answer {
+        int button;
+        std::string typed;
+    };
+    std::deque<Answer> answers;
+    // "password" or "save" for each dialog, in order.
+    Trace asked;
 
 protected:
     int Enter(wxDialog* dialog) override {
-        EXPECT_TRUE(dynamic_cast<wxMessageDialogBase*>(dialog)) << "only save prompts expected";
-        ++prompts;
-        return answer;
+        Answer answer{wxID_CANCEL, ""};
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        if (wxTextCtrl* field = FindTextField(dialog)) {
+            asked.push_back("password");
+            field->SetValue(wxString::FromUTF8(answer.typed));
+        } else {
+            EXPECT_TRUE(dynamic_cast<wxMessageDialogBase*>(dialog)) << "an unexpected dialog";
+            asked.push_back("save");
+        }
+        return answer.button;
     }
     void Exit(wxDialog*) override {}
 };
@@ -60,6 +90,7 @@ protected:
         CRegistry::DeleteKeyTree(HKEY_CURRENT_USER, kProgramKey);
         qm::SetProfileKey(kProgramKey);
         m_key.Create(kProgramKey);
+        m_dialogs.Register();
         qm::InstallStartupStepRunner([this](const std::string& name, const qm::StartupStep& step) {
             if (kNotedOnly.count(name)) {
                 m_trace.push_back(name);
@@ -77,9 +108,11 @@ protected:
 
     void TearDown() override {
         if (m_app && CMainFrame::Get()) {
-            Close(wxID_NO);
+            m_dialogs.answers.assign(8, {wxID_NO, ""});
+            Close();
         }
         EndApp();
+        m_dialogs.Unregister();
         qm::InstallStartupStepRunner({});
     }
 
@@ -110,15 +143,10 @@ protected:
         return m_app->InitInstance();
     }
 
-    // Closes the main window as the user does, each save prompt answered with `answer`; when it
-    // closed, the program ends as after its last window. True when it closed.
-    bool Close(int answer) {
-        SavePromptAnswer prompt;
-        prompt.answer = answer;
-        prompt.Register();
+    // Closes the main window as the user does; when it closed, the program ends as after its
+    // last window. True when it closed.
+    bool Close() {
         const bool closed = CMainFrame::Get()->Close(false);
-        prompt.Unregister();
-        m_prompts += prompt.prompts;
         if (closed) {
             m_app->ProcessIdle();
             m_app->ExitInstance();
@@ -150,7 +178,7 @@ protected:
     qm::test::TempDir m_dir;
     CRegistry m_key{HKEY_CURRENT_USER};
     Trace m_trace;
-    int m_prompts = 0;
+    DialogAnswers m_dialogs;
     std::unique_ptr<CQuillmereApp> m_app;
     wxAppConsole* m_previousApp = nullptr;
     std::vector<std::string> m_arguments;
@@ -180,7 +208,8 @@ TEST_F(StartupOrder, ThePreviousRunsCamerasReopenAfterTheServicesAndTheDeletedSe
     EXPECT_EQ(CQuillmereDoc::GetOpenDocuments().size(), 2u);
     EXPECT_FALSE(HasValue("Open2"));
 
-    ASSERT_TRUE(Close(wxID_NO));
+    ASSERT_TRUE(Close());
+    EXPECT_TRUE(m_dialogs.asked.empty());
     EXPECT_EQ(AfterStart(), (Trace{"unload sound library", "remove services"}));
     EXPECT_EQ(m_key.ReadString("Open1"), first);
     EXPECT_EQ(m_key.ReadString("Open2"), third);
@@ -257,15 +286,18 @@ TEST_F(StartupOrder, ACancelledCloseKeepsEverythingRunningAndTheCloseHangsUpEach
     ASSERT_TRUE(m_app->Dial("Mobile", "user", "", "", result));
     ASSERT_TRUE(m_app->Dial("Mobile", "user", "", "", result));
 
-    EXPECT_FALSE(Close(wxID_CANCEL));
-    EXPECT_EQ(m_prompts, 1);
+    m_dialogs.answers = {{wxID_CANCEL, ""}};
+    EXPECT_FALSE(Close());
+    EXPECT_EQ(m_dialogs.asked, Trace{"save"});
     EXPECT_TRUE(AfterStart().empty());
     EXPECT_TRUE(camera->m_actionHandler.IsRunning()) << "the stopped camera runs again";
     EXPECT_EQ(m_app->GetDialUpManager().GetLockCount(), 2);
     EXPECT_EQ(nmcli.Read("calls"), "--wait 90 connection up id Mobile\n");
     EXPECT_EQ(CQuillmereDoc::GetOpenDocuments().size(), 3u);
 
-    ASSERT_TRUE(Close(wxID_NO));
+    m_dialogs.answers = {{wxID_NO, ""}};
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(m_dialogs.asked, (Trace{"save", "save"}));
     EXPECT_EQ(AfterStart(),
               (Trace{"hang up", "hang up", "unload sound library", "remove services"}));
     EXPECT_EQ(nmcli.Read("calls"),
@@ -274,6 +306,34 @@ TEST_F(StartupOrder, ACancelledCloseKeepsEverythingRunningAndTheCloseHangsUpEach
     EXPECT_EQ(m_key.ReadString("Open2"), third) << "the untitled second camera is left out";
     EXPECT_FALSE(HasValue("Open3"));
     EXPECT_TRUE(CQuillmereDoc::GetOpenDocuments().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StartupOrder, WithAPasswordTheStartAndAnAlarmsBringToFrontAskForIt) {
+    m_key.WriteString("Password", "plain:Gate 7");
+    const std::string first = WriteCamera("a.qlm");
+    const std::string second = WriteCamera("b.qlm");
+    m_key.WriteString("Open1", first);
+    m_key.WriteString("Open2", second);
+
+    ASSERT_TRUE(Start({}));
+    EXPECT_EQ(m_trace.back(), "main window hidden") << "Cancel at the start-up's prompt hides it";
+    EXPECT_EQ(m_dialogs.asked, Trace{"password"});
+    CMainFrame* frame = CMainFrame::Get();
+    EXPECT_TRUE(frame->IsLocked());
+
+    m_dialogs.answers = {{wxID_OK, "gate 7"}, {wxID_OK, "Gate 7"}};
+    CQuillmereDoc* camera = CQuillmereDoc::GetOpenDocuments().front();
+    CActionHandler::GetServices().bringToForeground(*camera);
+    EXPECT_EQ(m_dialogs.asked, (Trace{"password", "password", "password"}));
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_FALSE(frame->IsLocked());
+    ASSERT_TRUE(frame->GetActiveChild());
+    EXPECT_EQ(frame->GetActiveChild()->GetTitle().utf8_string().find("a.qlm"), 0u)
+        << "the alarm's camera comes to the front";
 }
 
 } // namespace
