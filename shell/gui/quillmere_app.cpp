@@ -211,7 +211,7 @@ BOOL CQuillmereApp::InitInstance() {
     FinishStartup();
     StartAutoUpdate();
     if (ReadProgramDword("HTTPServer")) {
-        StartHttpServer();
+        qm::RunStartupStep("web server", [this] { return StartHttpServer() != FALSE; });
     }
     m_multiView->Reload();
     Bind(

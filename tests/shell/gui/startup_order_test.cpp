@@ -1,4 +1,7 @@
 #include "engine/quillmere_doc.h"
+#include "netservices/gui/http_server.h"
+#include "netservices/gui/http_test_client.h"
+#include "platform/child_process.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "shell/gui/main_frame.h"
@@ -308,9 +311,32 @@ TEST_F(StartupOrder, ACancelledCloseKeepsEverythingRunningAndTheCloseHangsUpEach
     EXPECT_TRUE(CQuillmereDoc::GetOpenDocuments().empty());
 }
 
-} // namespace
+TEST_F(StartupOrder, TheWebServerStartsLastOnAPortOfItsOwnAndServesAReopenedCamerasLivePicture) {
+    const std::string camera = WriteCamera("a.qlm", true);
+    m_key.WriteString("Open1", camera);
+    m_key.WriteDword("HTTPServer", 1);
+    m_key.WriteDword("HTTPServerPort", 0);
+    m_key.WriteString("HttpServerRoot", m_dir.Path().string());
 
-namespace {
+    ASSERT_TRUE(Start({}));
+    EXPECT_EQ(m_trace, (Trace{"sound library", "splash", "services", "open " + camera,
+                              "splash time", "main window shown", "web server"}));
+    ASSERT_TRUE(m_app->GetHttpServer());
+    const int port = m_app->GetHttpServer()->GetPort();
+    ASSERT_NE(port, 0);
+
+    const std::string live = (m_dir / "live.jpg").string();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Doc$1/live.jpg";
+    bool served = false;
+    for (int attempt = 0; attempt < 20 && !served; ++attempt) {
+        qm::test::RunWhileServing({"curl", "-s", "-f", "-o", live, "--max-time", "5", url});
+        served = std::filesystem::exists(live) && std::filesystem::file_size(live) > 0;
+    }
+    ASSERT_TRUE(served);
+    EXPECT_EQ(qm::RunChildProcess({"identify", "-format", "%m", live}, "", std::chrono::seconds(30))
+                  .output,
+              "JPEG");
+}
 
 TEST_F(StartupOrder, WithAPasswordTheStartAndAnAlarmsBringToFrontAskForIt) {
     m_key.WriteString("Password", "plain:Gate 7");
