@@ -55,7 +55,10 @@ public:
 
 class MainFrame : public testing::Test {
 protected:
+    // Tests that run in one process share the settings store: a password left by one would lock
+    // the next one's frame.
     void SetUp() override {
+        CRegistry::DeleteKeyTree(HKEY_CURRENT_USER, kProgramKey);
         qm::SetProfileKey(kProgramKey);
         m_key.Create(kProgramKey);
     }

@@ -129,8 +129,11 @@ protected:
         return path;
     }
 
-    // The start-up with the given command line, as the program's main runs it.
+    // The start-up with the given command line, as the program's main runs it, in an application
+    // of its own. Each application keeps the id of the idle source it added: the waiting events
+    // run before either takes the other's place, or the one left would never add one again.
     BOOL Start(const std::vector<std::string>& arguments) {
+        wxYield();
         m_previousApp = wxApp::GetInstance();
         m_app = std::make_unique<CQuillmereApp>();
         wxApp::SetInstance(m_app.get());
@@ -159,6 +162,7 @@ protected:
 
     void EndApp() {
         if (m_app) {
+            wxYield();
             m_app.reset();
             wxApp::SetInstance(m_previousApp);
         }
