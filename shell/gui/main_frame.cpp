@@ -79,6 +79,17 @@ const wxWindow* CameraWindowOf(const CQuillmereDoc* doc) {
     return view ? view->GetFrame() : nullptr;
 }
 
+// Every changed camera is asked before any closes, so that a cancel leaves all of them open: the
+// class library's close of all documents asks one by one and has closed those before by then.
+bool AskToSaveEveryCamera(wxDocManager& manager) {
+    for (wxDocument* document : manager.GetDocumentsVector()) {
+        if (!document->OnSaveModified()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void AddTool(wxAuiToolBar* bar, int id, const wxArtID& art, UINT menuText) {
     const wxString tip = wxString::FromUTF8(ToolTipOf(menuText));
     bar->AddTool(id, tip, wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(16, 16)), tip);
@@ -409,7 +420,9 @@ void CMainFrame::OnCloseWindow(wxCloseEvent& event) {
     }
     key.DeleteValue(qm::FormatString("Open%d", k));
 
-    if (!GetDocumentManager()->Clear(!event.CanVeto())) {
+    const bool force = !event.CanVeto();
+    if ((!force && !AskToSaveEveryCamera(*GetDocumentManager())) ||
+        !GetDocumentManager()->Clear(force)) {
         for (CQuillmereDoc* doc : CQuillmereDoc::GetOpenDocuments()) {
             doc->m_untitledAtClose = FALSE;
             if (std::find(stopped.begin(), stopped.end(), doc) != stopped.end()) {
