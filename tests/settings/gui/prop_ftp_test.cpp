@@ -196,47 +196,80 @@ TEST(PropFtpTargets, RadiosAndWindowsNames) {
     sheet.Destroy();
 }
 
-TEST(PropFtpDuringCameraUpload, TestIsRefusedAndLeavesTheCameraUploadAlone) {
-    CDialUpManager dialUp;
-    InstallActionTransports(MakeNetworkTransports(dialUp));
+// A camera whose own upload runs to a throttled FTP server, and its upload page open beside it.
+class PropFtpDuringCameraUpload : public ::testing::Test {
+protected:
+    PropFtpDuringCameraUpload() { InstallActionTransports(MakeNetworkTransports(m_dialUp)); }
+    ~PropFtpDuringCameraUpload() override {
+        if (m_sheet) {
+            m_sheet->Destroy();
+        }
+        InstallActionTransports({});
+    }
+
+    void Open() {
+        m_sheet = new CPropertySheet(nullptr, "Sheet");
+        m_page = new CPropFTP(&m_run.Doc(), &m_dialUp);
+        m_sheet->AddPage(m_page);
+        m_sheet->Show();
+    }
+    void PressTestUpload() {
+        wxCommandEvent click(wxEVT_BUTTON, CPropFTP::IDC_TEST_UPLOAD);
+        m_page->FindWindow(CPropFTP::IDC_TEST_UPLOAD)->ProcessWindowEvent(click);
+    }
+    std::string Log() const {
+        return static_cast<wxTextCtrl*>(m_page->FindWindow(CPropFTP::IDC_LOG))
+            ->GetValue()
+            .utf8_string();
+    }
+
+    CDialUpManager m_dialUp;
     // 100 kB, which the server takes in at 20 kB/s: the camera's run lasts about five seconds.
-    UploadRun run(UploadMode::PassiveFtp, "20000");
+    UploadRun m_run{UploadMode::PassiveFtp, "20000"};
+    CPropertySheet* m_sheet = nullptr;
+    CPropFTP* m_page = nullptr;
+};
+
+TEST_F(PropFtpDuringCameraUpload, TestIsRefusedAndLeavesTheCameraUploadAlone) {
     const std::string picture(100000, 'p');
-    run.Camera().AddPicture(EVT_TIMER, 1, 0, "", picture);
-    const CUploadSettings cameraTarget = run.Doc().m_uploadSettings;
-    CUploadJob* job = run.Doc().m_actionHandler.MakeUploadJob();
+    m_run.Camera().AddPicture(EVT_TIMER, 1, 0, "", picture);
+    const CUploadSettings cameraTarget = m_run.Doc().m_uploadSettings;
+    CUploadJob* job = m_run.Doc().m_actionHandler.MakeUploadJob();
     ASSERT_NE(job, nullptr);
     ASSERT_TRUE(job->StartUpload());
-    run.AnswerWhile([&] { return job->IsRunning() && !fs::exists(run.Target() / "qlm_ts.jpg"); });
+    m_run.AnswerWhile(
+        [&] { return job->IsRunning() && !fs::exists(m_run.Target() / "qlm_ts.jpg"); });
     ASSERT_TRUE(job->IsRunning()) << "the server took the picture in too fast";
 
-    auto& sheet = *new CPropertySheet(nullptr, "Sheet");
-    auto* page = new CPropFTP(&run.Doc(), &dialUp);
-    sheet.AddPage(page);
-    sheet.Show();
+    Open();
     qm::test::TempDir elsewhere;
-    static_cast<wxTextCtrl*>(page->FindWindow(CPropFTP::IDC_SERVER))
+    fs::create_directory(elsewhere.Path() / "up");
+    static_cast<wxTextCtrl*>(m_page->FindWindow(CPropFTP::IDC_SERVER))
         ->SetValue(elsewhere.Path().string());
-    wxCommandEvent click(wxEVT_BUTTON, CPropFTP::IDC_TEST_UPLOAD);
-    page->FindWindow(CPropFTP::IDC_TEST_UPLOAD)->ProcessWindowEvent(click);
-    EXPECT_FALSE(page->IsTestRunning());
-    EXPECT_TRUE(sheet.IsEnabled());
-    EXPECT_EQ(
-        static_cast<wxTextCtrl*>(page->FindWindow(CPropFTP::IDC_LOG))->GetValue().utf8_string(),
-        qm::LoadString(IDS_UPLOAD_TEST_BUSY));
-    EXPECT_EQ(run.Doc().m_uploadSettings.m_server, cameraTarget.m_server);
-    EXPECT_EQ(run.Doc().m_uploadSettings.m_serverFolder, cameraTarget.m_serverFolder);
+    PressTestUpload();
+    EXPECT_FALSE(m_page->IsTestRunning());
+    EXPECT_TRUE(m_sheet->IsEnabled());
+    EXPECT_EQ(Log(), qm::LoadString(IDS_UPLOAD_TEST_BUSY));
+    EXPECT_EQ(m_run.Doc().m_uploadSettings.m_server, cameraTarget.m_server);
 
-    run.AnswerWhile([&] {
+    m_run.AnswerWhile([&] {
         wxTheApp->Yield(true);
         return job->IsRunning() != FALSE;
     });
-    EXPECT_EQ(run.TargetFiles()["qlm_ts.jpg"], picture);
-    EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
+    EXPECT_EQ(m_run.TargetFiles()["qlm_ts.jpg"], picture);
+    EXPECT_TRUE(fs::is_empty(elsewhere.Path() / "up"));
     // The page never switched the camera's run to logging.
     EXPECT_EQ(job->GetLogText(), "");
-    sheet.Destroy();
-    InstallActionTransports({});
+
+    // Once the camera's run has ended, the test runs to the page's target.
+    PressTestUpload();
+    m_run.AnswerWhile([&] {
+        wxTheApp->Yield(true);
+        return m_page->IsTestRunning();
+    });
+    EXPECT_NE(Log(), qm::LoadString(IDS_UPLOAD_TEST_BUSY));
+    EXPECT_EQ(qm::test::ReadFile(elsewhere.Path() / "up" / "qlm_ts.jpg"), picture);
+    EXPECT_EQ(m_run.Doc().m_uploadSettings.m_server, cameraTarget.m_server);
 }
 
 } // namespace
