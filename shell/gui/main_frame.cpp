@@ -392,6 +392,12 @@ void CMainFrame::OnCheckForUpdate(wxCommandEvent&) {
 // The close stops every camera and records which were open; the class library then asks to
 // save each changed camera. When a prompt is cancelled, what was stopped runs again.
 void CMainFrame::OnCloseWindow(wxCloseEvent& event) {
+    if (m_passwordDlg && m_passwordDlg->IsModal()) {
+        m_closeAfterPrompt = event.CanVeto() ? 1 : 2;
+        m_passwordDlg->EndModal(wxID_CANCEL);
+        event.Veto();
+        return;
+    }
     std::vector<CQuillmereDoc*> stopped;
     for (CQuillmereDoc* doc : CQuillmereDoc::GetOpenDocuments()) {
         if (CCaptureControl* capture = doc->GetCaptureControl()) {

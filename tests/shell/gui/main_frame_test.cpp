@@ -26,6 +26,7 @@
 #include <wx/gauge.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/weakref.h>
 
 namespace {
 
@@ -148,6 +149,24 @@ TEST_F(MainFrame, ASecondRequestDuringThePromptAsksNothingMore) {
     m_frame->OnRestore();
     EXPECT_EQ(m_prompts, 1);
     EXPECT_TRUE(m_frame->IsShown());
+}
+
+// SIGINT or SIGTERM closes the frame from inside the dialog's own loop; the dialog is the frame's
+// child, so the close must wait for the prompt to end rather than delete the dialog under it.
+TEST_F(MainFrame, AProgramCloseDuringThePasswordDialogEndsThePromptThenClosesTheFrame) {
+    m_key.WriteString("Password", "plain:Gate 7");
+    MakeFrame();
+    m_frame->SetPasswordPrompt({});
+    wxWeakRef<CMainFrame> frame(m_frame);
+    wxTheApp->CallAfter([this] { m_frame->Close(); });
+    m_frame->OnRestore();
+    ASSERT_TRUE(frame) << "the frame outlives its own prompt";
+    EXPECT_FALSE(frame->IsShown());
+    wxTheApp->ProcessIdle();
+    EXPECT_FALSE(frame) << "the close went on once the prompt had ended";
+    if (!frame) {
+        m_frame = nullptr;
+    }
 }
 
 TEST_F(MainFrame, TrayMenuListsEveryCameraNewestFirstAndOnlyTheFirstNineSwitch) {
