@@ -28,6 +28,7 @@
 #include <wx/dataobj.h>
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
+#include <wx/scopeguard.h>
 #include <wx/utils.h>
 
 // clang-format off
@@ -186,7 +187,11 @@ CQMListCtrl* CQMListView::CreateListCtrl(wxWindow* parent, int id) {
     m_list->Bind(wxEVT_LIST_COL_CLICK,
                  [this](wxListEvent& event) { OnColumnClick(event.GetColumn()); });
     m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnView(false); });
-    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnView(true); });
+    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) {
+        if (!m_selectingRows) {
+            OnView(true);
+        }
+    });
     m_list->Bind(wxEVT_LIST_KEY_DOWN, &CQMListView::OnListKeyDown, this);
     m_list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CQMListView::OnRightClick, this);
     m_list->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
@@ -300,6 +305,8 @@ void CQMListView::SetRowCount(const std::vector<CImageEntry*>& keepSelected) {
     if (!m_list) {
         return;
     }
+    m_selectingRows = true;
+    wxON_BLOCK_EXIT_SET(m_selectingRows, false);
     m_list->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
     m_list->SetItemCount(static_cast<long>(m_rows.size()));
     for (CImageEntry* record : keepSelected) {
@@ -373,6 +380,8 @@ void CQMListView::OnDelete() {
     const long focus = std::min<long>(selected.back() - static_cast<long>(selected.size()) + 1,
                                       static_cast<long>(m_rows.size()) - 1);
     if (focus >= 0) {
+        m_selectingRows = true;
+        wxON_BLOCK_EXIT_SET(m_selectingRows, false);
         m_list->SetItemState(focus, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED,
                              wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
         m_list->EnsureVisible(focus);
@@ -502,14 +511,52 @@ void CQMListView::UpdateStatusText() {
     }
 }
 
+void CQMListView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) {
+    if (activeView == deactiveView || !m_list) {
+        return;
+    }
+    if (!activate) {
+        for (long row : GetSelectedRows()) {
+            m_rows[row]->m_selected = true;
+        }
+        return;
+    }
+    auto* frame = dynamic_cast<CChildFrame*>(GetFrame());
+    const CImageEntry* shown =
+        frame && frame->GetPlaybackPane() ? frame->GetPlaybackPane()->GetCurrentRecord() : nullptr;
+    m_selectingRows = true;
+    wxON_BLOCK_EXIT_SET(m_selectingRows, false);
+    m_list->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row]->m_selected) {
+            m_rows[row]->m_selected = false;
+            m_list->SetItemState(static_cast<long>(row), wxLIST_STATE_SELECTED,
+                                 wxLIST_STATE_SELECTED);
+        }
+    }
+    const auto found = std::find(m_rows.begin(), m_rows.end(), shown);
+    if (shown && found != m_rows.end()) {
+        const long row = found - m_rows.begin();
+        m_list->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+        m_list->EnsureVisible(row);
+    }
+    // The tab gave the list the focus before its rows were selected.
+    UpdateStatusText();
+}
+
 void CQMListView::OnView(bool updateStatus) {
+    auto* frame = dynamic_cast<CChildFrame*>(GetFrame());
+    // A picture the user chose stays in the pane: the slide show lets go of first and latest.
+    if (frame && frame->GetPlaybackPane()) {
+        frame->GetPlaybackPane()->SetButtonState(0);
+    }
     const std::vector<long> selected = GetSelectedRows();
     if (!selected.empty()) {
         m_currentRow = selected.front();
         m_camera.NotifyViews(this, HINT_SELECTIMAGE, m_rows[selected.front()]);
     }
     // The picture shows in the camera window's playback pane, which comes out if it was hidden.
-    if (auto* frame = dynamic_cast<CChildFrame*>(GetFrame()); frame && frame->GetPlaybackPane()) {
+    if (frame && frame->GetPlaybackPane()) {
         wxAuiPaneInfo& pane = frame->GetDockManager().GetPane(frame->GetPlaybackPane());
         if (pane.IsOk() && !pane.IsShown()) {
             pane.Show();
@@ -553,6 +600,8 @@ void CQMListView::OnRightClick(wxListEvent& event) {
 
 void CQMListView::OnSelectAll() {
     if (m_list && !m_rows.empty()) {
+        m_selectingRows = true;
+        wxON_BLOCK_EXIT_SET(m_selectingRows, false);
         m_list->SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         UpdateStatusText();
     }
