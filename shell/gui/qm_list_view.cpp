@@ -14,6 +14,7 @@
 #include "shell/create_avi_job.h"
 #include "shell/gui/child_frame.h"
 #include "shell/gui/create_avi_dlg.h"
+#include "shell/gui/event_icons.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/playback_dlg.h"
 #include "shell/gui/print_config_dlg.h"
@@ -26,7 +27,6 @@
 #include <ctime>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
-#include <wx/dcmemory.h>
 #include <wx/menu.h>
 #include <wx/scopeguard.h>
 #include <wx/utils.h>
@@ -57,13 +57,6 @@ wxEND_EVENT_TABLE()
     constexpr int kOpenWithoutAsking = 10;
     constexpr int kAviWithoutAsking = 10;
     constexpr int kIconSize = 16;
-
-    // One colour per event type, standing in for the icon strip of the original resources.
-    const wxColour kEventColours[kEventTypeCount] = {
-        wxColour(160, 160, 160), wxColour(200, 40, 40),  wxColour(230, 150, 20),
-        wxColour(120, 80, 200),  wxColour(40, 140, 220), wxColour(128, 128, 0),
-        wxColour(40, 170, 80),   wxColour(0, 150, 150),
-    };
 
     wxString Text(UINT id) {
         return wxString::FromUTF8(qm::LoadString(id));
@@ -153,18 +146,7 @@ CQMListView::CQMListView(CQuillmereDocument& document)
     CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadDword("LVDebug", debug);
     m_debug = debug ? TRUE : FALSE;
     m_host.m_debug = m_debug;
-    for (const wxColour& colour : kEventColours) {
-        wxBitmap icon(kIconSize, kIconSize);
-        {
-            wxMemoryDC dc(icon);
-            dc.SetBackground(*wxWHITE_BRUSH);
-            dc.Clear();
-            dc.SetBrush(wxBrush(colour));
-            dc.SetPen(*wxBLACK_PEN);
-            dc.DrawRectangle(3, 3, kIconSize - 6, kIconSize - 6);
-        }
-        m_icons.Add(icon, *wxWHITE);
-    }
+    AddEventIcons(m_icons, kIconSize);
 }
 
 CQMListView::~CQMListView() {
