@@ -4,6 +4,7 @@
 #include "engine/image_list.h"
 #include "engine/quillmere_doc.h"
 #include "platform/child_process.h"
+#include "platform/gui/string_text.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_ids.h"
@@ -16,6 +17,7 @@
 #include "shell/gui/create_avi_dlg.h"
 #include "shell/gui/event_icons.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/main_menus.h"
 #include "shell/gui/playback_dlg.h"
 #include "shell/gui/print_config_dlg.h"
 #include "shell/gui/quillmere_document.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/menu.h>
@@ -57,14 +60,6 @@ wxEND_EVENT_TABLE()
     constexpr int kOpenWithoutAsking = 10;
     constexpr int kAviWithoutAsking = 10;
     constexpr int kIconSize = 16;
-
-    wxString Text(UINT id) {
-        return wxString::FromUTF8(qm::LoadString(id));
-    }
-
-    int MenuId(UINT command) {
-        return MenuIdOf(static_cast<int>(command));
-    }
 
 } // namespace
 
@@ -215,7 +210,7 @@ void CQMListView::OnInitialUpdate() {
         if (width == 0 || width > kMaxColumnWidth) {
             width = static_cast<DWORD>(kColumns[column].width);
         }
-        m_list->AppendColumn(Text(kColumns[column].title), wxLIST_FORMAT_LEFT,
+        m_list->AppendColumn(qm::gui::LoadText(kColumns[column].title), wxLIST_FORMAT_LEFT,
                              static_cast<int>(width));
     }
     ReadPrintLayout(m_layout);
@@ -570,14 +565,8 @@ void CQMListView::OnRightClick(wxListEvent& event) {
         return;
     }
     m_list->SetItemState(event.GetIndex(), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
-    wxMenu menu;
-    menu.Append(MenuId(ID_EDIT_COPY), "&Copy\tCtrl+C");
-    menu.Append(MenuId(ID_EDIT_DELETE), "&Delete\tDel");
-    menu.Append(MenuId(ID_EDIT_SELECT_ALL), "Select &All\tCtrl+A");
-    menu.AppendSeparator();
-    menu.Append(MenuId(ID_CREATE_AVI), "C&reate AVI");
-    menu.Append(MenuId(ID_FILE_OPEN_SELECTED), "&Open\tCtrl+Enter");
-    m_list->PopupMenu(&menu);
+    const std::unique_ptr<wxMenu> menu(MakeEditMenu());
+    m_list->PopupMenu(menu.get());
 }
 
 void CQMListView::OnSelectAll() {
