@@ -3,10 +3,10 @@
 #include "engine/app_services.h"
 #include "netservices/http_password.h"
 #include "netservices/http_server_settings.h"
+#include "platform/gui/string_text.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_ids.h"
-#include "platform/string_table.h"
 #include "settings/gui/stored_password.h"
 #include "shell/open_address.h"
 
@@ -27,14 +27,11 @@ constexpr char kRootFolder[] = "HttpRoot";
 constexpr DWORD kShortestTimeout = 5;
 constexpr DWORD kDefaultTimeout = 900;
 
-wxString Text(UINT id) {
-    return wxString::FromUTF8(qm::LoadString(id));
-}
-
 } // namespace
 
 CProgPropHttpServer::CProgPropHttpServer(std::function<void(bool enabled)> restartHttpServer)
-    : CPropertyPage(Text(IDS_HTTP_PAGE)), m_restartHttpServer(std::move(restartHttpServer)) {
+    : CPropertyPage(qm::gui::LoadText(IDS_HTTP_PAGE)),
+      m_restartHttpServer(std::move(restartHttpServer)) {
     SetHasHelp(true);
 }
 
@@ -45,12 +42,13 @@ wxTextCtrl* CProgPropHttpServer::Edit(int id) const {
 void CProgPropHttpServer::CreateControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->SetMinSize(wxSize(kPageWidth, -1));
-    m_enable = new wxCheckBox(this, IDC_ENABLE, Text(IDS_HTTP_ENABLE));
+    m_enable = new wxCheckBox(this, IDC_ENABLE, qm::gui::LoadText(IDS_HTTP_ENABLE));
     top->Add(m_enable, 0, wxALL, kBorder);
     auto* grid = new wxFlexGridSizer(3, kBorder, kBorder);
     grid->AddGrowableCol(1);
     auto row = [&](UINT label, wxWindow* edit, wxWindow* button) {
-        grid->Add(new wxStaticText(this, wxID_ANY, Text(label)), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(label)), 0,
+                  wxALIGN_CENTER_VERTICAL);
         grid->Add(edit, 1, wxEXPAND);
         if (button) {
             grid->Add(button);
@@ -64,7 +62,7 @@ void CProgPropHttpServer::CreateControls() {
         nullptr);
     row(IDS_HTTP_PORT, new wxTextCtrl(this, IDC_PORT), nullptr);
     row(IDS_HTTP_ROOT, new wxTextCtrl(this, IDC_ROOT),
-        new wxButton(this, IDC_BROWSE, Text(IDS_HTTP_BROWSE)));
+        new wxButton(this, IDC_BROWSE, qm::gui::LoadText(IDS_HTTP_BROWSE)));
     row(IDS_HTTP_PASSWORD,
         new wxTextCtrl(this, IDC_PASSWORD, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                        wxTE_PASSWORD),
@@ -72,14 +70,16 @@ void CProgPropHttpServer::CreateControls() {
     row(IDS_HTTP_HOMEPAGE,
         new wxTextCtrl(this, IDC_HOMEPAGE, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                        wxTE_READONLY),
-        new wxButton(this, IDC_TEST, Text(IDS_HTTP_TEST)));
+        new wxButton(this, IDC_TEST, qm::gui::LoadText(IDS_HTTP_TEST)));
     top->Add(grid, 0, wxEXPAND | wxALL, kBorder);
-    m_allowListing = new wxCheckBox(this, IDC_ALLOW_LISTING, Text(IDS_HTTP_ALLOW_LISTING));
+    m_allowListing =
+        new wxCheckBox(this, IDC_ALLOW_LISTING, qm::gui::LoadText(IDS_HTTP_ALLOW_LISTING));
     top->Add(m_allowListing, 0, wxALL, kBorder);
     m_portError = new wxStaticText(this, wxID_ANY, wxEmptyString);
     m_portError->SetForegroundColour(*wxRED);
     top->Add(m_portError, 0, wxEXPAND | wxALL, kBorder);
-    top->Add(new wxButton(this, IDC_RESET, Text(IDS_SETTINGS_RESET)), 0, wxALL, kBorder);
+    top->Add(new wxButton(this, IDC_RESET, qm::gui::LoadText(IDS_SETTINGS_RESET)), 0, wxALL,
+             kBorder);
     SetSizer(top);
 
     Bind(
@@ -180,7 +180,7 @@ bool CProgPropHttpServer::CheckPort() {
     int port = 0;
     const bool usable = ParseHttpServerPort(Edit(IDC_PORT)->GetValue().utf8_string(), port);
     const bool taken = usable || !m_enable->GetValue();
-    m_portError->SetLabel(taken ? wxString() : Text(IDS_HTTP_PORT_INVALID));
+    m_portError->SetLabel(taken ? wxString() : qm::gui::LoadText(IDS_HTTP_PORT_INVALID));
     Layout();
     if (!taken) {
         FindWindow(IDC_PORT)->SetFocus();

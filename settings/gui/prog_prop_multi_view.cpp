@@ -4,6 +4,7 @@
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/window_messages.h"
@@ -32,10 +33,6 @@ wxEND_EVENT_TABLE()
     constexpr int kEditorWidth = 400;
     constexpr int kEditorHeight = 300;
 
-    wxString Text(UINT id) {
-        return wxString::FromUTF8(qm::LoadString(id));
-    }
-
 } // namespace
 
 CProgPropMultiView::CProgPropMultiView()
@@ -44,9 +41,10 @@ CProgPropMultiView::CProgPropMultiView()
 void CProgPropMultiView::CreateControls() {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
-    m_enable = new wxCheckBox(this, kEnableId, Text(IDS_MULTIVIEW_ENABLE));
+    m_enable = new wxCheckBox(this, kEnableId, qm::gui::LoadText(IDS_MULTIVIEW_ENABLE));
     left->Add(m_enable, 0, wxALL, 5);
-    left->Add(new wxStaticText(this, wxID_ANY, Text(IDS_MULTIVIEW_CAMERAS)), 0, wxLEFT | wxTOP, 5);
+    left->Add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_MULTIVIEW_CAMERAS)), 0,
+              wxLEFT | wxTOP, 5);
     m_documents = new wxListBox(this, kDocumentsId, wxDefaultPosition, wxSize(160, 200), 0, nullptr,
                                 wxLB_EXTENDED);
     left->Add(m_documents, 1, wxEXPAND | wxALL, 5);

@@ -1,10 +1,10 @@
 #include "settings/gui/prog_prop_taskbar.h"
 
 #include "netservices/http_password.h"
+#include "platform/gui/string_text.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_ids.h"
-#include "platform/string_table.h"
 #include "settings/gui/stored_password.h"
 #include "shell/gui/link_button.h"
 #include "shell/gui/tray_icon_window.h"
@@ -32,10 +32,6 @@ constexpr const char* kChoiceValues[CProgPropTaskbar::kIconRows] = {"IconPassive
 constexpr UINT kRowLabels[CProgPropTaskbar::kIconRows] = {
     IDS_TASKBAR_NOT_ACTIVE, IDS_TASKBAR_ACTIVATED, IDS_TASKBAR_MOTION};
 
-wxString Text(UINT id) {
-    return wxString::FromUTF8(qm::LoadString(id));
-}
-
 CRegistry ProgramKey() {
     CRegistry key(HKEY_CURRENT_USER);
     key.Create(qm::GetProfileKey());
@@ -45,16 +41,19 @@ CRegistry ProgramKey() {
 } // namespace
 
 CProgPropTaskbar::CProgPropTaskbar(std::function<void()> reloadTaskbar)
-    : CPropertyPage(Text(IDS_TASKBAR_PAGE)), m_reloadTaskbar(std::move(reloadTaskbar)) {
+    : CPropertyPage(qm::gui::LoadText(IDS_TASKBAR_PAGE)),
+      m_reloadTaskbar(std::move(reloadTaskbar)) {
     SetHasHelp(true);
 }
 
 void CProgPropTaskbar::CreateControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->SetMinSize(wxSize(kPageWidth, -1));
-    m_enableIcon = new wxCheckBox(this, IDC_ENABLE_ICON, Text(IDS_TASKBAR_ENABLE_ICON));
+    m_enableIcon =
+        new wxCheckBox(this, IDC_ENABLE_ICON, qm::gui::LoadText(IDS_TASKBAR_ENABLE_ICON));
     top->Add(m_enableIcon, 0, wxALL, kBorder);
-    auto* icons = new wxStaticBoxSizer(wxVERTICAL, this, Text(IDS_TASKBAR_ICON_IMAGES));
+    auto* icons =
+        new wxStaticBoxSizer(wxVERTICAL, this, qm::gui::LoadText(IDS_TASKBAR_ICON_IMAGES));
     icons->GetStaticBox()->SetId(IDC_ICON_IMAGES);
     auto* grid = new wxFlexGridSizer(3, kBorder, 2 * kBorder);
     grid->AddGrowableCol(1);
@@ -64,20 +63,22 @@ void CProgPropTaskbar::CreateControls() {
             wxSize(kIconButtonWidth, kIconSize + kBorder),
             [this, row](wxDC& dc, const wxRect& rect, bool) { OnDrawItem(row, dc, rect); });
         grid->Add(m_iconButton[row], 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(
-            new wxStaticText(icons->GetStaticBox(), IDC_LABEL_FIRST + row, Text(kRowLabels[row])),
-            0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(
-            new wxButton(icons->GetStaticBox(), IDC_CHANGE_FIRST + row, Text(IDS_TASKBAR_CHANGE)));
+        grid->Add(new wxStaticText(icons->GetStaticBox(), IDC_LABEL_FIRST + row,
+                                   qm::gui::LoadText(kRowLabels[row])),
+                  0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxButton(icons->GetStaticBox(), IDC_CHANGE_FIRST + row,
+                               qm::gui::LoadText(IDS_TASKBAR_CHANGE)));
     }
     icons->Add(grid, 0, wxEXPAND | wxALL, kBorder);
     top->Add(icons, 0, wxEXPAND | wxLEFT | wxRIGHT, kBorder);
-    m_usePassword = new wxCheckBox(this, IDC_USE_PASSWORD, Text(IDS_TASKBAR_USE_PASSWORD));
+    m_usePassword =
+        new wxCheckBox(this, IDC_USE_PASSWORD, qm::gui::LoadText(IDS_TASKBAR_USE_PASSWORD));
     top->Add(m_usePassword, 0, wxALL, kBorder);
     m_password = new wxTextCtrl(this, IDC_PASSWORD, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                 wxTE_PASSWORD);
     top->Add(m_password, 0, wxEXPAND | wxLEFT | wxRIGHT, 4 * kBorder);
-    top->Add(new wxButton(this, IDC_RESET, Text(IDS_SETTINGS_RESET)), 0, wxALL, kBorder);
+    top->Add(new wxButton(this, IDC_RESET, qm::gui::LoadText(IDS_SETTINGS_RESET)), 0, wxALL,
+             kBorder);
     SetSizer(top);
 
     Bind(

@@ -1,5 +1,6 @@
 #include "shell/gui/main_menus.h"
 
+#include "platform/gui/string_text.h"
 #include "platform/string_table.h"
 #include "shell/gui/shell_ids.h"
 
@@ -20,15 +21,11 @@ struct Item {
 
 constexpr Item kSeparator{0, 0, Kind::Separator};
 
-wxString Text(UINT textId) {
-    return wxString::FromUTF8(qm::LoadString(textId));
-}
-
 // A menu's own accelerators would take their keys from every text field of the frame, so a key
 // that types a character ("V") is only the frame's accelerator, which the address box can swap
 // away; function keys and keys with Ctrl stay on the menu.
 wxString MenuText(UINT textId) {
-    const wxString text = Text(textId);
+    const wxString text = qm::gui::LoadText(textId);
     const wxString key = text.AfterFirst('\t');
     if (key.empty() || key.StartsWith("F") || key.Contains("+")) {
         return text;
@@ -78,10 +75,10 @@ wxMenuBar* MakeFrameMenuBar(wxDocManager& manager) {
     AddRecentFiles(manager, file);
 
     auto* bar = new wxMenuBar;
-    bar->Append(file, Text(IDS_MENU_CONFIGURATION));
-    bar->Append(MakeMenu({kToolBar, kStatusBar}), Text(IDS_MENU_VIEW));
-    bar->Append(MakeMenu({kProgramSettings, kCheckForUpdate}), Text(IDS_MENU_TOOLS));
-    bar->Append(MakeMenu({kHelp, kCheckForUpdate, kAbout}), Text(IDS_MENU_HELP));
+    bar->Append(file, qm::gui::LoadText(IDS_MENU_CONFIGURATION));
+    bar->Append(MakeMenu({kToolBar, kStatusBar}), qm::gui::LoadText(IDS_MENU_VIEW));
+    bar->Append(MakeMenu({kProgramSettings, kCheckForUpdate}), qm::gui::LoadText(IDS_MENU_TOOLS));
+    bar->Append(MakeMenu({kHelp, kCheckForUpdate, kAbout}), qm::gui::LoadText(IDS_MENU_HELP));
     return bar;
 }
 
@@ -111,8 +108,8 @@ wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu) {
     AddRecentFiles(manager, fileMenu);
 
     auto* bar = new wxMenuBar;
-    bar->Append(fileMenu, Text(IDS_MENU_CONFIGURATION));
-    bar->Append(MakeEditMenu(), Text(IDS_MENU_EDIT));
+    bar->Append(fileMenu, qm::gui::LoadText(IDS_MENU_CONFIGURATION));
+    bar->Append(MakeEditMenu(), qm::gui::LoadText(IDS_MENU_EDIT));
     bar->Append(MakeMenu({{MenuIdOf(ID_SAVE_IMAGE), IDS_MENU_SAVE_IMAGE},
                           {MenuIdOf(ID_START_SUPERVISION), IDS_MENU_START_SUPERVISION, Kind::Check},
                           {MenuIdOf(ID_MONITOR_STOP), IDS_MENU_STOP_SUPERVISION, Kind::Check},
@@ -123,7 +120,7 @@ wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu) {
                           {MenuIdOf(ID_PLAYBACK_LATEST), IDS_MENU_PLAYBACK_LATEST},
                           {MenuIdOf(ID_PLAYBACK_PLAY), IDS_MENU_PLAYBACK_PLAY},
                           {MenuIdOf(ID_PLAYBACK_STOP), IDS_MENU_PLAYBACK_STOP}}),
-                Text(IDS_MENU_SUPERVISION));
+                qm::gui::LoadText(IDS_MENU_SUPERVISION));
     std::string viewTitle;
     wxMenu* viewPopup = MakeViewPopup(0, viewTitle);
     bar->Append(viewPopup, wxString::FromUTF8(viewTitle));
@@ -134,9 +131,9 @@ wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu) {
                           {MenuIdOf(ID_VIEW_VIEW_WINDOW), IDS_MENU_VIEW_WINDOW, Kind::Check},
                           kSeparator,
                           {MenuIdOf(ID_CHANGE_VIEW), IDS_MENU_CHANGE_VIEW}}),
-                Text(IDS_MENU_VIEW));
-    bar->Append(MakeMenu({kProgramSettings, kCheckForUpdate}), Text(IDS_MENU_TOOLS));
-    bar->Append(MakeMenu({kHelp, kAbout}), Text(IDS_MENU_HELP));
+                qm::gui::LoadText(IDS_MENU_VIEW));
+    bar->Append(MakeMenu({kProgramSettings, kCheckForUpdate}), qm::gui::LoadText(IDS_MENU_TOOLS));
+    bar->Append(MakeMenu({kHelp, kAbout}), qm::gui::LoadText(IDS_MENU_HELP));
     return bar;
 }
 

@@ -1,6 +1,6 @@
 #include "viewer/gui/connection_bar.h"
 
-#include "platform/string_table.h"
+#include "platform/gui/string_text.h"
 #include "viewer/orlendis_doc_data.h"
 #include "viewer/viewer_ids.h"
 
@@ -9,14 +9,6 @@
 #include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-
-namespace {
-
-wxString Text(UINT id) {
-    return wxString::FromUTF8(qm::LoadString(id));
-}
-
-} // namespace
 
 CConnectionBar::CConnectionBar(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
     m_server = new wxTextCtrl(this, IDC_SERVER, wxEmptyString, wxDefaultPosition,
@@ -35,16 +27,16 @@ CConnectionBar::CConnectionBar(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
     auto add = [&](wxWindow* control, int gap) {
         row->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(gap));
     };
-    add(new wxStaticText(this, wxID_ANY, Text(IDS_LABEL_SERVER)), 6);
+    add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_LABEL_SERVER)), 6);
     add(m_server, 4);
-    add(new wxStaticText(this, wxID_ANY, Text(IDS_LABEL_CAMERA)), 10);
+    add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_LABEL_CAMERA)), 10);
     add(m_cameraNumber, 4);
     add(m_spin, 0);
-    add(new wxStaticText(this, wxID_ANY, Text(IDS_LABEL_PASSWORD)), 10);
+    add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_LABEL_PASSWORD)), 10);
     add(m_password, 4);
-    add(new wxStaticText(this, wxID_ANY, Text(IDS_LABEL_SLOW)), 10);
+    add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_LABEL_SLOW)), 10);
     add(m_rate, 2);
-    add(new wxStaticText(this, wxID_ANY, Text(IDS_LABEL_FAST)), 2);
+    add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_LABEL_FAST)), 2);
     row->AddSpacer(FromDIP(6));
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(row, 0, wxTOP | wxBOTTOM, FromDIP(3));

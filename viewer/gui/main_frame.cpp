@@ -1,9 +1,9 @@
 #include "viewer/gui/main_frame.h"
 
 #include "platform/child_process.h"
+#include "platform/gui/string_text.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
-#include "platform/string_table.h"
 #include "viewer/gui/connection_bar.h"
 #include "viewer/gui/orlendis_doc.h"
 #include "viewer/gui/orlendis_view.h"
@@ -35,12 +35,8 @@ constexpr char kStatusBarVisible[] = "StatusBarVisible";
 constexpr int kStatusPanes = 4;
 constexpr char kNewWindowArgument[] = "FileNew";
 
-wxString Text(UINT id) {
-    return wxString::FromUTF8(qm::LoadString(id));
-}
-
 wxString Title() {
-    return Text(AFX_IDS_APP_TITLE);
+    return qm::gui::LoadText(AFX_IDS_APP_TITLE);
 }
 
 bool IsOnAnyScreen(const wxRect& rect) {
@@ -145,16 +141,16 @@ void CMainFrame::OnDestroy() {
 
 wxMenuBar* CMainFrame::MakeMenuBar() const {
     auto* file = new wxMenu;
-    file->Append(wxID_NEW, Text(IDS_MENU_NEW));
-    file->Append(wxID_OPEN, Text(IDS_MENU_OPEN));
-    file->Append(wxID_SAVE, Text(IDS_MENU_SAVE));
-    file->Append(wxID_SAVEAS, Text(IDS_MENU_SAVE_AS));
+    file->Append(wxID_NEW, qm::gui::LoadText(IDS_MENU_NEW));
+    file->Append(wxID_OPEN, qm::gui::LoadText(IDS_MENU_OPEN));
+    file->Append(wxID_SAVE, qm::gui::LoadText(IDS_MENU_SAVE));
+    file->Append(wxID_SAVEAS, qm::gui::LoadText(IDS_MENU_SAVE_AS));
     file->AppendSeparator();
-    file->Append(wxID_PRINT, Text(IDS_MENU_PRINT));
-    file->Append(wxID_PREVIEW, Text(IDS_MENU_PRINT_PREVIEW));
-    file->Append(wxID_PRINT_SETUP, Text(IDS_MENU_PRINT_SETUP));
+    file->Append(wxID_PRINT, qm::gui::LoadText(IDS_MENU_PRINT));
+    file->Append(wxID_PREVIEW, qm::gui::LoadText(IDS_MENU_PRINT_PREVIEW));
+    file->Append(wxID_PRINT_SETUP, qm::gui::LoadText(IDS_MENU_PRINT_SETUP));
     file->AppendSeparator();
-    file->Append(wxID_EXIT, Text(IDS_MENU_EXIT));
+    file->Append(wxID_EXIT, qm::gui::LoadText(IDS_MENU_EXIT));
     if (wxDocManager* manager = GetDocumentManager()) {
         if (wxFileHistory* history = manager->GetFileHistory()) {
             history->UseMenu(file);
@@ -163,28 +159,28 @@ wxMenuBar* CMainFrame::MakeMenuBar() const {
     }
 
     auto* bar = new wxMenuBar;
-    bar->Append(file, Text(IDS_MENU_FILE));
-    bar->Append(MakeContextMenu().release(), Text(IDS_MENU_VIEW));
+    bar->Append(file, qm::gui::LoadText(IDS_MENU_FILE));
+    bar->Append(MakeContextMenu().release(), qm::gui::LoadText(IDS_MENU_VIEW));
     auto* help = new wxMenu;
-    help->Append(wxID_ABOUT, Text(IDS_MENU_ABOUT));
-    bar->Append(help, Text(IDS_MENU_HELP));
+    help->Append(wxID_ABOUT, qm::gui::LoadText(IDS_MENU_ABOUT));
+    bar->Append(help, qm::gui::LoadText(IDS_MENU_HELP));
     return bar;
 }
 
 std::unique_ptr<wxMenu> CMainFrame::MakeContextMenu() const {
     auto menu = std::make_unique<wxMenu>();
-    menu->AppendCheckItem(ID_VIEW_TITLEBAR, Text(IDS_MENU_TITLE_BAR));
-    menu->AppendCheckItem(ID_VIEW_MENU, Text(IDS_MENU_MENU));
-    menu->AppendCheckItem(ID_VIEW_TOOLBAR, Text(IDS_MENU_TOOLBAR));
-    menu->AppendCheckItem(ID_VIEW_STATUS_BAR, Text(IDS_MENU_STATUS_BAR));
+    menu->AppendCheckItem(ID_VIEW_TITLEBAR, qm::gui::LoadText(IDS_MENU_TITLE_BAR));
+    menu->AppendCheckItem(ID_VIEW_MENU, qm::gui::LoadText(IDS_MENU_MENU));
+    menu->AppendCheckItem(ID_VIEW_TOOLBAR, qm::gui::LoadText(IDS_MENU_TOOLBAR));
+    menu->AppendCheckItem(ID_VIEW_STATUS_BAR, qm::gui::LoadText(IDS_MENU_STATUS_BAR));
     // The key is shown, not bound: the frame's key hook takes "t" only where no text is typed.
-    wxString onTop = Text(IDS_MENU_ALWAYS_ON_TOP);
+    wxString onTop = qm::gui::LoadText(IDS_MENU_ALWAYS_ON_TOP);
     menu->AppendCheckItem(ID_ALWAYS_ON_TOP, onTop.BeforeFirst('\t'));
     auto* sizes = new wxMenu;
     for (int id = ID_ZOOM_25; id <= ID_ZOOM_400; ++id) {
-        sizes->AppendCheckItem(id, Text(IDS_MENU_ZOOM_FIRST + (id - ID_ZOOM_25)));
+        sizes->AppendCheckItem(id, qm::gui::LoadText(IDS_MENU_ZOOM_FIRST + (id - ID_ZOOM_25)));
     }
-    menu->AppendSubMenu(sizes, Text(IDS_MENU_SIZE));
+    menu->AppendSubMenu(sizes, qm::gui::LoadText(IDS_MENU_SIZE));
     return menu;
 }
 
