@@ -2,6 +2,7 @@
 
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
+#include "imaging/image.h"
 #include "platform/capture/test_pattern_device.h"
 #include "platform/dispatch_queue.h"
 #include "platform/string_ids.h"
@@ -9,6 +10,7 @@
 #include "settings/gui/prop_sheet.h"
 #include "support/temp_dir.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -45,6 +47,15 @@ inline int CountFiles(const std::filesystem::path& folder) {
         count += entry.is_regular_file() ? 1 : 0;
     }
     return count;
+}
+
+// Red, green and blue of the pixel at (x, y) counted from the top.
+inline std::array<int, 3> PixelFromTop(const CImage& image, int x, int y) {
+    BYTE r = 0;
+    BYTE g = 0;
+    BYTE b = 0;
+    image.GetPixelRGB(x, image.GetHeight() - 1 - y, r, g, b);
+    return {r, g, b};
 }
 
 template <typename Control> Control* Find(wxWindow* page, const char* name) {

@@ -39,14 +39,6 @@ constexpr MaskPoint kBrushedPoints[] = {{84, 34, true},   {115, 65, true},  {100
                                         {83, 50, false},  {116, 50, false}, {100, 33, false},
                                         {100, 66, false}, {10, 10, false}};
 
-std::array<int, 3> PixelFromTop(const CImage& image, int x, int y) {
-    BYTE r = 0;
-    BYTE g = 0;
-    BYTE b = 0;
-    image.GetPixelRGB(x, image.GetHeight() - 1 - y, r, g, b);
-    return {r, g, b};
-}
-
 void Pump(const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (!done() && std::chrono::steady_clock::now() < end) {

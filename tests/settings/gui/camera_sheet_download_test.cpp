@@ -102,6 +102,7 @@ TEST_F(CameraSheetDownload, AnAppliedPairIsCarriedByTheNextRequestAndStoredOnlyS
     ASSERT_EQ(m_window->GetSource()->GetErrorText(), downloading);
 
     password->SetValue("s3cret");
+    EXPECT_EQ(sheet.GetSettings().m_downloadPassword, "s3cret");
     EXPECT_TRUE(sheet.PressApply());
     // The page is still shown, so the camera goes on live; the request it asks for now carries
     // the new pair, and the held one, given up, is never answered with the old.

@@ -1,6 +1,5 @@
 #include "engine/gui/capture_wnd.h"
 #include "engine/image_entry.h"
-#include "engine/password_scrambler.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "platform/capture/test_pattern_device.h"
@@ -18,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <thread>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
@@ -100,26 +98,6 @@ TEST_F(CameraSheet, CancelAfterATriedSourceReopensTheCamerasOwnSource) {
     ASSERT_TRUE(ReadTestPatternStamp(*m_window->GetCurrentImage()->GetDIB(),
                                      m_window->GetCurrentImage()->GetBits(), second));
     EXPECT_GT(second.counter, first.counter);
-}
-
-TEST_F(CameraSheet, ApplyWritesTheDownloadPairScrambledAndTheSavedFileKeepsIt) {
-    CPropSheet& sheet = OpenSheet();
-    Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_USER")->SetValue("door");
-    Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_PASSWORD")->SetValue("s3cret");
-    EXPECT_EQ(sheet.GetSettings().m_downloadPassword, "s3cret");
-    EXPECT_TRUE(Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_PASSWORD")->HasFlag(wxTE_PASSWORD));
-    EXPECT_TRUE(sheet.PressApply());
-    std::string stored;
-    EXPECT_TRUE(m_doc.m_iniFile.ReadString("Capture Settings", "DownloadPassword1", stored));
-    EXPECT_EQ(stored, ScramblePassword("s3cret"));
-    ASSERT_TRUE(m_doc.OnSaveDocument(m_cameraFile));
-    std::ifstream file(m_cameraFile);
-    const std::string text((std::istreambuf_iterator<char>(file)), {});
-    EXPECT_EQ(text.find("s3cret"), std::string::npos);
-    EXPECT_NE(text.find(ScramblePassword("s3cret")), std::string::npos);
-    struct stat status {};
-    ASSERT_EQ(stat(m_cameraFile.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 struct FolderCase {
