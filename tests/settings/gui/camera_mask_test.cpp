@@ -9,6 +9,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -85,6 +86,12 @@ protected:
             mouse.m_y = 50;
             mouse.SetEventObject(dialog.GetMaskWnd());
             dialog.GetMaskWnd()->GetEventHandler()->ProcessEvent(mouse);
+        }
+        if (const char* folder = std::getenv("QM_SCREENSHOT_DIR")) {
+            const auto shown = std::chrono::steady_clock::now();
+            Pump([&] { return std::chrono::steady_clock::now() - shown > 500ms; });
+            qm::RunChildProcess({"import", "-window", "root", std::string(folder) + "/mask.png"},
+                                "", 30s);
         }
         Send(dialog.FindWindow(button), wxEVT_BUTTON);
     }
