@@ -52,7 +52,7 @@ TEST_F(CameraSheet, ChoosingScreenshotTriesItLiveAndOnlyOkGivesItToTheCamera) {
     }
 }
 
-TEST_F(CameraSheet, AHeadingChosenByMouseOrKeyChangesNothing) {
+TEST_F(CameraSheet, AHeadingChosenFromTheListChangesNothing) {
     CPropSheet& sheet = OpenSheet();
     const int before = SourceList()->GetSelection();
     ASSERT_GE(before, 0);
