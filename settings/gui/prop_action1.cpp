@@ -27,34 +27,20 @@ CPropAction1::CPropAction1(CQuillmereDoc* doc)
     : CPropertyPage(wxString::FromUTF8(qm::LoadString(IDS_PAGE_SOUND_PROGRAM)), "IDD_PROP_ACTION1"),
       m_pDoc(doc) {}
 
-std::string CPropAction1::Text(int id) const {
-    return static_cast<wxTextCtrl*>(FindWindow(id))->GetValue().utf8_string();
-}
-
-bool CPropAction1::Checked(int id) const {
-    return static_cast<wxCheckBox*>(FindWindow(id))->GetValue();
-}
-
 bool CPropAction1::OnInitDialog() {
     m_initialising = true;
     CEventSettings settings;
     m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
-    auto setText = [this](int id, const std::string& text) {
-        static_cast<wxTextCtrl*>(FindWindow(id))->ChangeValue(wxString::FromUTF8(text));
-    };
-    auto setCheck = [this](int id, BOOL on) {
-        static_cast<wxCheckBox*>(FindWindow(id))->SetValue(on != FALSE);
-    };
-    setCheck(IDC_PLAY_SOUND, settings.m_playSound);
-    setText(IDC_SOUND_FILE, settings.m_soundFile);
-    setCheck(IDC_RUN_PROGRAM, settings.m_runProgram);
-    setCheck(IDC_RATE_LIMIT_ON, settings.m_runRateLimitOn);
-    setText(IDC_PARAMETER, settings.m_commandLine);
-    setText(IDC_PROGRAM, settings.m_program);
-    setText(IDC_RATE_LIMIT, FormatDuration(settings.m_runRateLimit, false));
-    setCheck(IDC_MINIMIZE, settings.m_minimizeForeground);
-    setText(IDC_MINIMIZE_LIMIT, FormatDuration(settings.m_minimizeRateLimit, false));
-    setCheck(IDC_FOREGROUND, settings.m_bringToForeground);
+    ShowCheck(IDC_PLAY_SOUND, settings.m_playSound);
+    ShowText(IDC_SOUND_FILE, settings.m_soundFile);
+    ShowCheck(IDC_RUN_PROGRAM, settings.m_runProgram);
+    ShowCheck(IDC_RATE_LIMIT_ON, settings.m_runRateLimitOn);
+    ShowText(IDC_PARAMETER, settings.m_commandLine);
+    ShowText(IDC_PROGRAM, settings.m_program);
+    ShowText(IDC_RATE_LIMIT, FormatDuration(settings.m_runRateLimit, false));
+    ShowCheck(IDC_MINIMIZE, settings.m_minimizeForeground);
+    ShowText(IDC_MINIMIZE_LIMIT, FormatDuration(settings.m_minimizeRateLimit, false));
+    ShowCheck(IDC_FOREGROUND, settings.m_bringToForeground);
 
     for (int id : kEdits) {
         FindWindow(id)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnControlChanged(); });
@@ -95,22 +81,22 @@ bool CPropAction1::OnApply() {
         auto lock = m_pDoc->LockSettings();
         CEventSettings& settings = m_pDoc->m_eventSettings;
         settings.m_playSound = Checked(IDC_PLAY_SOUND) ? TRUE : FALSE;
-        settings.m_soundFile = Text(IDC_SOUND_FILE);
+        settings.m_soundFile = EditText(IDC_SOUND_FILE);
         settings.m_runProgram = Checked(IDC_RUN_PROGRAM) ? TRUE : FALSE;
         settings.m_runRateLimitOn = Checked(IDC_RATE_LIMIT_ON) ? TRUE : FALSE;
-        settings.m_commandLine = Text(IDC_PARAMETER);
-        settings.m_program = Text(IDC_PROGRAM);
-        settings.m_runRateLimit = static_cast<int>(ParseDuration(Text(IDC_RATE_LIMIT), false));
+        settings.m_commandLine = EditText(IDC_PARAMETER);
+        settings.m_program = EditText(IDC_PROGRAM);
+        settings.m_runRateLimit = static_cast<int>(ParseDuration(EditText(IDC_RATE_LIMIT), false));
         settings.m_minimizeForeground = Checked(IDC_MINIMIZE) ? TRUE : FALSE;
         settings.m_minimizeRateLimit =
-            static_cast<int>(ParseDuration(Text(IDC_MINIMIZE_LIMIT), false));
+            static_cast<int>(ParseDuration(EditText(IDC_MINIMIZE_LIMIT), false));
         settings.m_bringToForeground = Checked(IDC_FOREGROUND) ? TRUE : FALSE;
     }
     return CPropertyPage::OnApply();
 }
 
 void CPropAction1::Browse(int id, UINT filter) {
-    wxFileDialog dialog(this, wxString(), wxString(), wxString::FromUTF8(Text(id)),
+    wxFileDialog dialog(this, wxString(), wxString(), wxString::FromUTF8(EditText(id)),
                         wxString::FromUTF8(qm::LoadString(filter)), wxFD_OPEN);
     if (dialog.ShowModal() == wxID_OK) {
         static_cast<wxTextCtrl*>(FindWindow(id))->ChangeValue(dialog.GetPath());
@@ -128,7 +114,7 @@ void CPropAction1::OnBrowseProgram() {
 }
 
 std::vector<std::string> CPropAction1::TestArguments(const CImageEntry* testImage) const {
-    return BuildProgramArguments(m_pDoc, Text(IDC_PROGRAM), Text(IDC_PARAMETER), testImage);
+    return BuildProgramArguments(m_pDoc, EditText(IDC_PROGRAM), EditText(IDC_PARAMETER), testImage);
 }
 
 void CPropAction1::OnTestProgram() {

@@ -45,8 +45,6 @@ public:
     std::function<const CImageEntry*()> m_makeTestImage;
 
 private:
-    std::string Text(int id) const;
-    bool Checked(int id) const;
     void Browse(int id, UINT filter);
 
     CQuillmereDoc* m_pDoc;

@@ -91,14 +91,6 @@ CPropAction2::CPropAction2(CQuillmereDoc* doc, CDialUpManager* dialUp)
     SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
 }
 
-std::string CPropAction2::Text(int id) const {
-    return static_cast<wxTextCtrl*>(FindWindow(id))->GetValue().utf8_string();
-}
-
-bool CPropAction2::Checked(int id) const {
-    return static_cast<wxCheckBox*>(FindWindow(id))->GetValue();
-}
-
 wxComboBox* CPropAction2::Combo(int id) const {
     return static_cast<wxComboBox*>(FindWindow(id));
 }
@@ -161,30 +153,24 @@ bool CPropAction2::OnInitDialog() {
     m_initialising = true;
     CEventSettings settings;
     m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
-    auto setText = [this](int id, const std::string& text) {
-        static_cast<wxTextCtrl*>(FindWindow(id))->ChangeValue(wxString::FromUTF8(text));
-    };
-    auto setCheck = [this](int id, BOOL on) {
-        static_cast<wxCheckBox*>(FindWindow(id))->SetValue(on != FALSE);
-    };
-    setCheck(IDC_SEND_MAIL, settings.m_sendMail);
-    setCheck(IDC_MAIL_RATE_LIMIT_ON, settings.m_mailRateLimitOn);
-    setText(IDC_MAIL_RATE_LIMIT, FormatDuration(settings.m_mailRateLimit, false));
-    setText(IDC_MAIL_TEXT, settings.m_mailText);
-    setCheck(IDC_ATTACH, settings.m_picturesPerMail != 0);
+    ShowCheck(IDC_SEND_MAIL, settings.m_sendMail);
+    ShowCheck(IDC_MAIL_RATE_LIMIT_ON, settings.m_mailRateLimitOn);
+    ShowText(IDC_MAIL_RATE_LIMIT, FormatDuration(settings.m_mailRateLimit, false));
+    ShowText(IDC_MAIL_TEXT, settings.m_mailText);
+    ShowCheck(IDC_ATTACH, settings.m_picturesPerMail != 0);
     m_attachCount =
         settings.m_picturesPerMail != 0 ? settings.m_picturesPerMail : kDefaultAttachCount;
-    setCheck(IDC_NET_SEND, settings.m_netSend);
-    setCheck(IDC_MSG_RATE_LIMIT_ON, settings.m_netSendRateLimitOn);
-    setText(IDC_MSG_TEXT, settings.m_netSendText);
-    setText(IDC_MSG_RATE_LIMIT, FormatDuration(settings.m_netSendRateLimit, false));
-    setCheck(IDC_MSG_DIAL_IN, settings.m_netSendOverDialUp);
-    setCheck(IDC_MAIL_DIAL_IN, settings.m_mailOverDialUp);
-    setText(IDC_SENDER, settings.m_sender);
-    setText(IDC_MAIL_SERVER, settings.m_mailServer);
-    setText(IDC_SUBJECT, settings.m_mailSubject);
-    setText(IDC_MAIL_USER, settings.m_mailUser);
-    setText(IDC_MAIL_PASSWORD, settings.m_mailPassword);
+    ShowCheck(IDC_NET_SEND, settings.m_netSend);
+    ShowCheck(IDC_MSG_RATE_LIMIT_ON, settings.m_netSendRateLimitOn);
+    ShowText(IDC_MSG_TEXT, settings.m_netSendText);
+    ShowText(IDC_MSG_RATE_LIMIT, FormatDuration(settings.m_netSendRateLimit, false));
+    ShowCheck(IDC_MSG_DIAL_IN, settings.m_netSendOverDialUp);
+    ShowCheck(IDC_MAIL_DIAL_IN, settings.m_mailOverDialUp);
+    ShowText(IDC_SENDER, settings.m_sender);
+    ShowText(IDC_MAIL_SERVER, settings.m_mailServer);
+    ShowText(IDC_SUBJECT, settings.m_mailSubject);
+    ShowText(IDC_MAIL_USER, settings.m_mailUser);
+    ShowText(IDC_MAIL_PASSWORD, settings.m_mailPassword);
     static_cast<wxRadioButton*>(FindWindow(settings.m_useSmtp ? IDC_SMTP : IDC_MAPI))
         ->SetValue(true);
     wxIntegerValidator<int> attach(&m_attachCount);
@@ -261,22 +247,22 @@ bool CPropAction2::OnApply() {
         settings.m_sendMail = Checked(IDC_SEND_MAIL) ? TRUE : FALSE;
         settings.m_mailRateLimitOn = Checked(IDC_MAIL_RATE_LIMIT_ON) ? TRUE : FALSE;
         settings.m_mailRateLimit =
-            static_cast<int>(ParseDuration(Text(IDC_MAIL_RATE_LIMIT), false));
-        settings.m_mailText = Text(IDC_MAIL_TEXT);
-        settings.m_mailSubject = Text(IDC_SUBJECT);
-        settings.m_mailUser = Text(IDC_MAIL_USER);
-        settings.m_mailPassword = Text(IDC_MAIL_PASSWORD);
+            static_cast<int>(ParseDuration(EditText(IDC_MAIL_RATE_LIMIT), false));
+        settings.m_mailText = EditText(IDC_MAIL_TEXT);
+        settings.m_mailSubject = EditText(IDC_SUBJECT);
+        settings.m_mailUser = EditText(IDC_MAIL_USER);
+        settings.m_mailPassword = EditText(IDC_MAIL_PASSWORD);
         settings.m_picturesPerMail = Checked(IDC_ATTACH) ? m_attachCount : 0;
         settings.m_mailRecipients = m_addresses.m_entries;
         settings.m_mailOverDialUp = Checked(IDC_MAIL_DIAL_IN) ? TRUE : FALSE;
-        settings.m_mailServer = Text(IDC_MAIL_SERVER);
-        settings.m_sender = Text(IDC_SENDER);
+        settings.m_mailServer = EditText(IDC_MAIL_SERVER);
+        settings.m_sender = EditText(IDC_SENDER);
         settings.m_useSmtp = static_cast<wxRadioButton*>(FindWindow(IDC_SMTP))->GetValue();
         settings.m_netSend = Checked(IDC_NET_SEND) ? TRUE : FALSE;
         settings.m_netSendRateLimitOn = Checked(IDC_MSG_RATE_LIMIT_ON) ? TRUE : FALSE;
-        settings.m_netSendText = Text(IDC_MSG_TEXT);
+        settings.m_netSendText = EditText(IDC_MSG_TEXT);
         settings.m_netSendRateLimit =
-            static_cast<int>(ParseDuration(Text(IDC_MSG_RATE_LIMIT), false));
+            static_cast<int>(ParseDuration(EditText(IDC_MSG_RATE_LIMIT), false));
         settings.m_netSendRecipients = m_computers.m_entries;
         settings.m_netSendOverDialUp = Checked(IDC_MSG_DIAL_IN) ? TRUE : FALSE;
     }
@@ -289,7 +275,7 @@ void CPropAction2::OnTestMessage() {
     }
     CommitList(IDC_COMPUTERS, m_computers);
     const CImageEntry* testImage = m_makeTestImage ? m_makeTestImage() : nullptr;
-    const std::string text = ExpandKeywords(m_pDoc, Text(IDC_MSG_TEXT), testImage);
+    const std::string text = ExpandKeywords(m_pDoc, EditText(IDC_MSG_TEXT), testImage);
     m_testRun.Start(
         [doc = m_pDoc, dialUp = m_pDialUp, dial = Checked(IDC_MSG_DIAL_IN), text,
          computers = m_computers.m_entries] {
@@ -320,13 +306,13 @@ void CPropAction2::OnTestMail() {
     }
     MailTest test;
     test.smtp = static_cast<wxRadioButton*>(FindWindow(IDC_SMTP))->GetValue();
-    test.server = Text(IDC_MAIL_SERVER);
-    test.user = Text(IDC_MAIL_USER);
-    test.password = Text(IDC_MAIL_PASSWORD);
+    test.server = EditText(IDC_MAIL_SERVER);
+    test.user = EditText(IDC_MAIL_USER);
+    test.password = EditText(IDC_MAIL_PASSWORD);
     const CImageEntry* testImage = m_makeTestImage ? m_makeTestImage() : nullptr;
-    test.mail.m_from = Text(IDC_SENDER);
-    test.mail.m_subject = ExpandKeywords(m_pDoc, Text(IDC_SUBJECT), testImage);
-    test.mail.m_text = ExpandKeywords(m_pDoc, Text(IDC_MAIL_TEXT), testImage);
+    test.mail.m_from = EditText(IDC_SENDER);
+    test.mail.m_subject = ExpandKeywords(m_pDoc, EditText(IDC_SUBJECT), testImage);
+    test.mail.m_text = ExpandKeywords(m_pDoc, EditText(IDC_MAIL_TEXT), testImage);
     test.mail.m_recipients = m_addresses.m_entries;
     if (Checked(IDC_ATTACH) && m_attachCount > 0 && testImage) {
         test.mail.m_attachments.push_back(testImage->GetFullPath());

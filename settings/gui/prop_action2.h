@@ -67,8 +67,6 @@ public:
     int m_attachCount = kDefaultAttachCount;
 
 private:
-    std::string Text(int id) const;
-    bool Checked(int id) const;
     wxComboBox* Combo(int id) const;
     void ShowList(int comboId, const CEditableList& list);
     void CommitList(int comboId, CEditableList& list);

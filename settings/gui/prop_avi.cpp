@@ -85,10 +85,6 @@ bool CPropAvi::IsSoundLibraryPresent() {
     return library && library->IsBound();
 }
 
-bool CPropAvi::Checked(int id) const {
-    return static_cast<wxCheckBox*>(FindWindow(id))->GetValue();
-}
-
 wxString CPropAvi::ChoiceText(int id) const {
     return static_cast<wxChoice*>(FindWindow(id))->GetStringSelection();
 }
@@ -105,15 +101,12 @@ bool CPropAvi::OnInitDialog() {
     m_rightLevel = static_cast<wxGauge*>(FindWindow(IDC_RIGHT_LEVEL));
     m_leftLevel->SetRange(kLevelRange);
     m_rightLevel->SetRange(kLevelRange);
-    static_cast<wxTextCtrl*>(FindWindow(IDC_INCLUDE_NEXT))
-        ->ChangeValue(
-            wxString::FromUTF8(FormatDuration(settings.m_recordingAfterMotion / 1000, false)));
-    static_cast<wxCheckBox*>(FindWindow(IDC_CAPTURE_AVI))->SetValue(settings.m_alarmRecording);
-    static_cast<wxCheckBox*>(FindWindow(IDC_ADD_SOUND))->SetValue(settings.m_recordSound);
+    ShowText(IDC_INCLUDE_NEXT, FormatDuration(settings.m_recordingAfterMotion / 1000, false));
+    ShowCheck(IDC_CAPTURE_AVI, settings.m_alarmRecording);
+    ShowCheck(IDC_ADD_SOUND, settings.m_recordSound);
     std::string compressor;
     if (GetAviCompressorName(compressor)) {
-        static_cast<wxTextCtrl*>(FindWindow(IDC_COMPRESSOR))
-            ->ChangeValue(wxString::FromUTF8(compressor));
+        ShowText(IDC_COMPRESSOR, compressor);
     }
     auto* devices = static_cast<wxChoice*>(FindWindow(IDC_SOUND_DEVICE));
     auto* formats = static_cast<wxChoice*>(FindWindow(IDC_SOUND_FORMAT));
@@ -128,7 +121,7 @@ bool CPropAvi::OnInitDialog() {
             library->KESTRA_CloseKestra(object);
         }
     } else {
-        static_cast<wxCheckBox*>(FindWindow(IDC_ADD_SOUND))->SetValue(false);
+        ShowCheck(IDC_ADD_SOUND, false);
     }
 
     for (int id : {IDC_CAPTURE_AVI, IDC_TRIGGER_AVI, IDC_ADD_SOUND}) {
@@ -173,14 +166,17 @@ void CPropAvi::OnControlChanged() {
     }
     UpdateControls();
     CCaptureSettings& settings = Settings();
-    const long seconds = ParseDuration(
-        static_cast<wxTextCtrl*>(FindWindow(IDC_INCLUDE_NEXT))->GetValue().utf8_string(), false);
+    const long seconds = ParseDuration(EditText(IDC_INCLUDE_NEXT), false);
     // A negative duration means nothing; the longest is the field's.
     const auto milliseconds =
         std::clamp<long long>(static_cast<long long>(seconds) * 1000, 0,
                               static_cast<long long>(qm::kCaptureRecordingAfterMotion.m_max));
-    settings.m_soundDevice = ChoiceText(IDC_SOUND_DEVICE).utf8_string();
-    settings.m_soundFormat = ChoiceText(IDC_SOUND_FORMAT).utf8_string();
+    // Without the library the lists stay empty: the chosen device and format are kept for
+    // when it is back.
+    if (IsSoundLibraryPresent()) {
+        settings.m_soundDevice = ChoiceText(IDC_SOUND_DEVICE).utf8_string();
+        settings.m_soundFormat = ChoiceText(IDC_SOUND_FORMAT).utf8_string();
+    }
     settings.m_alarmRecording = Checked(IDC_CAPTURE_AVI);
     settings.m_recordSound = Checked(IDC_ADD_SOUND);
     settings.m_recordingAfterMotion = static_cast<DWORD>(milliseconds);
@@ -344,8 +340,7 @@ void CPropAvi::OnChangeCompressor() {
     }
     std::string compressor;
     if (GetAviCompressorName(compressor)) {
-        static_cast<wxTextCtrl*>(FindWindow(IDC_COMPRESSOR))
-            ->ChangeValue(wxString::FromUTF8(compressor));
+        ShowText(IDC_COMPRESSOR, compressor);
     }
 }
 

@@ -78,7 +78,6 @@ private:
     // Finishes the test file, gives up the recorder and resets the button.
     void EndTestRecording();
     void ShowTestText(const wxString& text);
-    bool Checked(int id) const;
     wxString ChoiceText(int id) const;
 
     qm::gui::WindowMessageTarget m_messages{*this};

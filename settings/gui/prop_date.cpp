@@ -29,12 +29,12 @@ void CPropDate::CreateControls() {
 bool CPropDate::OnInitDialog() {
     m_editor->SetUp(m_pDoc->m_schedule);
     m_autoStart = m_pDoc->m_autoStart;
-    static_cast<wxCheckBox*>(FindWindow(IDC_AUTO_START))->SetValue(m_autoStart != FALSE);
+    ShowCheck(IDC_AUTO_START, m_autoStart != FALSE);
     return true;
 }
 
 bool CPropDate::OnApply() {
-    m_autoStart = static_cast<wxCheckBox*>(FindWindow(IDC_AUTO_START))->GetValue() ? TRUE : FALSE;
+    m_autoStart = Checked(IDC_AUTO_START) ? TRUE : FALSE;
     m_editor->CopyTo(m_pDoc->m_schedule);
     m_pDoc->m_autoStart = m_autoStart;
     return CPropertyPage::OnApply();

@@ -6,6 +6,7 @@
 #include "platform/joystick.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "settings/gui/gameport_connector.h"
 #include "shell/duration_text.h"
 
 #include <wx/checkbox.h>
@@ -50,10 +51,6 @@ wxChoice* CPropExt::Choice(int id) const {
     return static_cast<wxChoice*>(FindWindow(id));
 }
 
-bool CPropExt::Checked(int id) const {
-    return static_cast<wxCheckBox*>(FindWindow(id))->GetValue();
-}
-
 bool CPropExt::OnInitDialog() {
     m_initialising = true;
     CSwitchSettings settings;
@@ -63,13 +60,12 @@ bool CPropExt::OnInitDialog() {
     }
     m_storedTriggerFlags = m_triggerFlags = settings.m_triggerFlags;
     m_storedSwitchFlags = m_switchFlags = settings.m_switchFlags;
-    static_cast<wxCheckBox*>(FindWindow(IDC_TRIGGER_ENABLE))->SetValue(m_triggerFlags & kEnabled);
-    static_cast<wxCheckBox*>(FindWindow(IDC_TRIGGER_INVERSE))->SetValue(m_triggerFlags & kInverted);
-    static_cast<wxCheckBox*>(FindWindow(IDC_SWITCH_ENABLE))->SetValue(m_switchFlags & kEnabled);
-    static_cast<wxCheckBox*>(FindWindow(IDC_SWITCH_INVERSE))->SetValue(m_switchFlags & kInverted);
+    ShowCheck(IDC_TRIGGER_ENABLE, m_triggerFlags & kEnabled);
+    ShowCheck(IDC_TRIGGER_INVERSE, m_triggerFlags & kInverted);
+    ShowCheck(IDC_SWITCH_ENABLE, m_switchFlags & kEnabled);
+    ShowCheck(IDC_SWITCH_INVERSE, m_switchFlags & kInverted);
 
-    static_cast<wxTextCtrl*>(FindWindow(IDC_PERIOD))
-        ->ChangeValue(wxString::FromUTF8(FormatDuration(settings.m_triggerPollPeriod, true)));
+    ShowText(IDC_PERIOD, FormatDuration(settings.m_triggerPollPeriod, true));
     m_hold = settings.m_triggerHold;
     m_latestCount = settings.m_triggerPicturesKept;
     m_preEvent = settings.m_preTriggerPictures;
@@ -77,7 +73,7 @@ bool CPropExt::OnInitDialog() {
     BindCount(this, IDC_LATEST_COUNT, qm::kSwitchTriggerPicturesKept, m_latestCount);
     BindCount(this, IDC_PRE_EVENT, qm::kSwitchPreTriggerPictures, m_preEvent);
     TransferDataToWindow();
-    static_cast<wxCheckBox*>(FindWindow(IDC_KEEP_LATEST))->SetValue(m_latestCount != 0);
+    ShowCheck(IDC_KEEP_LATEST, m_latestCount != 0);
 
     // Only joysticks that answer are listed; each item carries its joystick's id, which is what
     // the flags hold, so a missing joystick before it does not shift the stored port.
@@ -119,6 +115,8 @@ bool CPropExt::OnInitDialog() {
     FindWindow(IDC_SWITCH_READING)->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         PaintReading(FindWindow(IDC_SWITCH_READING), m_switchFlags, IDC_SWITCH_PIN);
     });
+    ShowGameportConnector(FindWindow(IDC_TRIGGER_CONNECTOR));
+    ShowGameportConnector(FindWindow(IDC_SWITCH_CONNECTOR));
     UpdateFlags();
     m_initialising = false;
     m_readingTimer.Start(kReadingPeriodMs);
@@ -190,8 +188,7 @@ bool CPropExt::OnApply() {
         return false;
     }
     UpdateFlags();
-    const long period = ParseDuration(
-        static_cast<wxTextCtrl*>(FindWindow(IDC_PERIOD))->GetValue().utf8_string(), true);
+    const long period = ParseDuration(EditText(IDC_PERIOD), true);
     {
         auto lock = m_pDoc->LockSettings();
         CSwitchSettings& settings = m_pDoc->m_switchSettings;

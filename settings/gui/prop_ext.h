@@ -28,6 +28,8 @@ public:
     static constexpr int IDC_SWITCH_READING = 1127;
     static constexpr int IDC_TRIGGER_INVERSE = 1128;
     static constexpr int IDC_SWITCH_INVERSE = 1129;
+    static constexpr int IDC_SWITCH_CONNECTOR = 1131;
+    static constexpr int IDC_TRIGGER_CONNECTOR = 1132;
     static constexpr int kJoystickCount = 16;
     static constexpr int kMarkerWidth = 10;
     static constexpr int kReadingPeriodMs = 100;
@@ -56,7 +58,6 @@ private:
     void OnControlChanged();
     void PaintReading(wxWindow* control, int flags, int pinControl);
     wxChoice* Choice(int id) const;
-    bool Checked(int id) const;
     // The joystick id the port list's selection carries; the kept id when none is selected.
     int SelectedPort(int id, int keptFlags) const;
 

@@ -61,16 +61,8 @@ wxTextCtrl* CPropFTP::Edit(int id) const {
     return static_cast<wxTextCtrl*>(FindWindow(id));
 }
 
-bool CPropFTP::Checked(int id) const {
-    return static_cast<wxCheckBox*>(FindWindow(id))->GetValue();
-}
-
-std::string CPropFTP::Text(int id) const {
-    return Edit(id)->GetValue().utf8_string();
-}
-
 void CPropFTP::SetText(int id, const std::string& text) {
-    if (Text(id) != text) {
+    if (EditText(id) != text) {
         Edit(id)->SetValue(wxString::FromUTF8(text));
     }
 }
@@ -98,15 +90,15 @@ bool CPropFTP::OnInitDialog() {
     }
     SetText(IDC_SOURCE_FILE, html.m_templateFile);
     SetText(IDC_DESTINATION, html.m_pageName);
-    static_cast<wxCheckBox*>(FindWindow(IDC_STATIC_NAMES))->SetValue(html.m_staticNames);
+    ShowCheck(IDC_STATIC_NAMES, html.m_staticNames);
     SetText(IDC_SERVER, upload.m_server);
     SetText(IDC_DIRECTORY, upload.m_serverFolder);
     SetText(IDC_PASSWORD, upload.m_password);
     SetText(IDC_LOGIN, upload.m_userName);
-    static_cast<wxCheckBox*>(FindWindow(IDC_UPLOAD_ON))->SetValue(upload.m_uploadOn);
-    static_cast<wxCheckBox*>(FindWindow(IDC_RATE_LIMIT_ON))->SetValue(upload.m_rateLimitOn);
+    ShowCheck(IDC_UPLOAD_ON, upload.m_uploadOn);
+    ShowCheck(IDC_RATE_LIMIT_ON, upload.m_rateLimitOn);
     SetText(IDC_RATE_LIMIT, FormatDuration(upload.m_rateLimit, false));
-    static_cast<wxCheckBox*>(FindWindow(IDC_USE_DIAL_IN))->SetValue(upload.m_overDialUp);
+    ShowCheck(IDC_USE_DIAL_IN, upload.m_overDialUp);
     // The profile keeps its own user and domain; the page shows and stores the camera's.
     SetText(IDC_RAS_USER, ras.m_userName);
     SetText(IDC_RAS_PASSWORD, ras.m_password);
@@ -160,7 +152,7 @@ void CPropFTP::OnControlChanged() {
     }
     FindWindow(IDC_RATE_LIMIT)->Enable(upload && Checked(IDC_RATE_LIMIT_ON));
     FindWindow(IDC_USE_DIAL_IN)->Enable(upload && CQuillmereDoc::IsDialUpAvailable());
-    const UploadConnection connection = ConnectionOf(Text(IDC_SERVER), kNetworkFolders);
+    const UploadConnection connection = ConnectionOf(EditText(IDC_SERVER), kNetworkFolders);
     if (connection != UploadConnection::kFtp) {
         FindWindow(IDC_LOGIN)->Disable();
         FindWindow(IDC_PASSWORD)->Disable();
@@ -181,25 +173,25 @@ void CPropFTP::OnControlChanged() {
 }
 
 void CPropFTP::NormalizeTarget() {
-    std::string server = Text(IDC_SERVER);
-    std::string directory = Text(IDC_DIRECTORY);
+    std::string server = EditText(IDC_SERVER);
+    std::string directory = EditText(IDC_DIRECTORY);
     NormalizeUploadTarget(server, directory, kNetworkFolders);
     // Without a change event: the change handler calls here.
-    if (Text(IDC_DIRECTORY) != directory) {
+    if (EditText(IDC_DIRECTORY) != directory) {
         Edit(IDC_DIRECTORY)->ChangeValue(wxString::FromUTF8(directory));
     }
-    if (Text(IDC_SERVER) != server) {
+    if (EditText(IDC_SERVER) != server) {
         Edit(IDC_SERVER)->ChangeValue(wxString::FromUTF8(server));
     }
 }
 
 void CPropFTP::OnFtp() {
-    SetText(IDC_SERVER, AsFtpServer(Text(IDC_SERVER)));
+    SetText(IDC_SERVER, AsFtpServer(EditText(IDC_SERVER)));
     OnControlChanged();
 }
 
 void CPropFTP::OnLan() {
-    SetText(IDC_SERVER, AsFolderServer(Text(IDC_SERVER)));
+    SetText(IDC_SERVER, AsFolderServer(EditText(IDC_SERVER)));
     OnControlChanged();
 }
 
@@ -251,8 +243,8 @@ void CPropFTP::DialTest(int mode, std::function<void()> then) {
     }
     SetResult(qm::LoadString(IDS_OPEN_CONNECTION));
     m_testRun.Start(
-        [dialUp = m_pDialUp, entry = SelectedEntry(), user = Text(IDC_RAS_USER),
-         password = Text(IDC_RAS_PASSWORD), domain = Text(IDC_RAS_DOMAIN)] {
+        [dialUp = m_pDialUp, entry = SelectedEntry(), user = EditText(IDC_RAS_USER),
+         password = EditText(IDC_RAS_PASSWORD), domain = EditText(IDC_RAS_DOMAIN)] {
             std::string text;
             const bool up = dialUp && dialUp->Dial(entry, user, password, domain, text);
             return (up ? "1" : "0") + text;
@@ -293,13 +285,13 @@ void CPropFTP::OnTestUpload() {
         m_savedUpload = m_pDoc->m_uploadSettings;
         m_savedHtml = m_pDoc->m_htmlSettings;
         CUploadSettings& upload = m_pDoc->m_uploadSettings;
-        upload.m_server = Text(IDC_SERVER);
-        upload.m_serverFolder = Text(IDC_DIRECTORY);
-        upload.m_password = Text(IDC_PASSWORD);
-        upload.m_userName = Text(IDC_LOGIN);
+        upload.m_server = EditText(IDC_SERVER);
+        upload.m_serverFolder = EditText(IDC_DIRECTORY);
+        upload.m_password = EditText(IDC_PASSWORD);
+        upload.m_userName = EditText(IDC_LOGIN);
         CHtmlSettings& html = m_pDoc->m_htmlSettings;
-        html.m_templateFile = Text(IDC_SOURCE_FILE);
-        html.m_pageName = Text(IDC_DESTINATION);
+        html.m_templateFile = EditText(IDC_SOURCE_FILE);
+        html.m_pageName = EditText(IDC_DESTINATION);
         html.m_staticNames = Checked(IDC_STATIC_NAMES) ? TRUE : FALSE;
     }
     m_testDialled = false;
@@ -364,7 +356,7 @@ void CPropFTP::OnViewSource() {
     if (!viewer) {
         return;
     }
-    GFile* file = g_file_new_for_path(Text(IDC_SOURCE_FILE).c_str());
+    GFile* file = g_file_new_for_path(EditText(IDC_SOURCE_FILE).c_str());
     GList* files = g_list_append(nullptr, file);
     g_app_info_launch(viewer, files, nullptr, nullptr);
     g_list_free(files);
@@ -373,11 +365,11 @@ void CPropFTP::OnViewSource() {
 }
 
 void CPropFTP::OnBrowseTemplate() {
-    wxFileDialog dialog(this, wxString(), wxString(), wxString::FromUTF8(Text(IDC_SOURCE_FILE)),
+    wxFileDialog dialog(this, wxString(), wxString(), wxString::FromUTF8(EditText(IDC_SOURCE_FILE)),
                         wxString::FromUTF8(qm::LoadString(IDS_TEMPLATE_FILES_FILTER)), wxFD_OPEN);
     if (dialog.ShowModal() == wxID_OK) {
         const std::string chosen = dialog.GetPath().utf8_string();
-        std::string destination = Text(IDC_DESTINATION);
+        std::string destination = EditText(IDC_DESTINATION);
         const size_t nameDot = destination.rfind('.');
         const size_t chosenDot = chosen.rfind('.');
         destination = destination.substr(0, nameDot) +
@@ -394,24 +386,24 @@ bool CPropFTP::OnApply() {
     {
         auto lock = m_pDoc->LockSettings();
         CHtmlSettings& html = m_pDoc->m_htmlSettings;
-        html.m_templateFile = Text(IDC_SOURCE_FILE);
-        html.m_pageName = StoredDestinationName(Text(IDC_DESTINATION));
+        html.m_templateFile = EditText(IDC_SOURCE_FILE);
+        html.m_pageName = StoredDestinationName(EditText(IDC_DESTINATION));
         html.m_staticNames = Checked(IDC_STATIC_NAMES) ? TRUE : FALSE;
         CUploadSettings& upload = m_pDoc->m_uploadSettings;
-        upload.m_rateLimit = static_cast<int>(ParseDuration(Text(IDC_RATE_LIMIT), false));
+        upload.m_rateLimit = static_cast<int>(ParseDuration(EditText(IDC_RATE_LIMIT), false));
         upload.m_uploadOn = Checked(IDC_UPLOAD_ON) ? TRUE : FALSE;
         upload.m_rateLimitOn = Checked(IDC_RATE_LIMIT_ON) ? TRUE : FALSE;
-        upload.m_server = Text(IDC_SERVER);
-        upload.m_serverFolder = Text(IDC_DIRECTORY);
-        upload.m_password = Text(IDC_PASSWORD);
-        upload.m_userName = Text(IDC_LOGIN);
+        upload.m_server = EditText(IDC_SERVER);
+        upload.m_serverFolder = EditText(IDC_DIRECTORY);
+        upload.m_password = EditText(IDC_PASSWORD);
+        upload.m_userName = EditText(IDC_LOGIN);
         upload.m_overDialUp = Checked(IDC_USE_DIAL_IN) ? TRUE : FALSE;
         if (!entry.empty()) {
             CRasSettings& ras = m_pDoc->m_rasSettings;
             ras.m_entry = entry;
-            ras.m_userName = Text(IDC_RAS_USER);
-            ras.m_password = Text(IDC_RAS_PASSWORD);
-            ras.m_domain = Text(IDC_RAS_DOMAIN);
+            ras.m_userName = EditText(IDC_RAS_USER);
+            ras.m_password = EditText(IDC_RAS_PASSWORD);
+            ras.m_domain = EditText(IDC_RAS_DOMAIN);
         }
     }
     return CPropertyPage::OnApply();

@@ -70,8 +70,6 @@ public:
 
 private:
     wxTextCtrl* Edit(int id) const;
-    bool Checked(int id) const;
-    std::string Text(int id) const;
     void SetText(int id, const std::string& text);
     std::string SelectedEntry() const;
     void SetResult(const std::string& text);

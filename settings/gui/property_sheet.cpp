@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
 namespace {
@@ -46,6 +48,22 @@ void CPropertyPage::CreateControls() {
     SetSizer(sizer);
 }
 
+std::string CPropertyPage::EditText(int id) const {
+    return static_cast<wxTextCtrl*>(FindWindow(id))->GetValue().utf8_string();
+}
+
+bool CPropertyPage::Checked(int id) const {
+    return static_cast<wxCheckBox*>(FindWindow(id))->GetValue();
+}
+
+void CPropertyPage::ShowText(int id, const std::string& text) {
+    static_cast<wxTextCtrl*>(FindWindow(id))->ChangeValue(wxString::FromUTF8(text));
+}
+
+void CPropertyPage::ShowCheck(int id, bool on) {
+    static_cast<wxCheckBox*>(FindWindow(id))->SetValue(on);
+}
+
 void CPropertyPage::SetModified(bool changed) {
     if (m_modified == changed) {
         return;
@@ -70,6 +88,7 @@ CPropertySheet::CPropertySheet(wxWindow* parent, const wxString& caption, int fi
     Bind(wxEVT_BUTTON, &CPropertySheet::OnButton, this);
     Bind(wxEVT_CHAR_HOOK, &CPropertySheet::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &CPropertySheet::OnClose, this);
+    Bind(wxEVT_INIT_DIALOG, &CPropertySheet::OnInitDialogEvent, this);
 }
 
 CPropertySheet::~CPropertySheet() {
@@ -162,6 +181,19 @@ bool CPropertySheet::Show(bool show) {
         Prepare();
     }
     return wxPropertySheetDialog::Show(show);
+}
+
+// Showing the dialog fills every validated edit of the pages built so far once more, and each
+// fill raises the edit's change event; nothing the user did, so the pages keep their marks.
+void CPropertySheet::OnInitDialogEvent(wxInitDialogEvent& event) {
+    std::vector<bool> modified;
+    for (const CPropertyPage* page : m_pages) {
+        modified.push_back(page->IsModified());
+    }
+    wxPropertySheetDialog::OnInitDialog(event);
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+        m_pages[i]->SetModified(modified[i]);
+    }
 }
 
 void CPropertySheet::Activate(CPropertyPage* page) {

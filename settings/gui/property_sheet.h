@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 #include <wx/panel.h>
 #include <wx/propdlg.h>
@@ -46,6 +47,13 @@ public:
     virtual void OnCancel() {}
 
 protected:
+    // The page's edits and check boxes by id. The Show forms fill them without a change event,
+    // so a page filling itself does not run its change handler.
+    std::string EditText(int id) const;
+    bool Checked(int id) const;
+    void ShowText(int id, const std::string& text);
+    void ShowCheck(int id, bool on);
+
     // Makes the page's controls. The default loads the XRC panel named at construction into the
     // page, so XRCCTRL and FindWindow reach its controls through the page.
     virtual void CreateControls();
@@ -114,6 +122,7 @@ private:
     void OnButton(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
+    void OnInitDialogEvent(wxInitDialogEvent& event);
     void Activate(CPropertyPage* page);
     void GrowToFit(CPropertyPage* page);
 

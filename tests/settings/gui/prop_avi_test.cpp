@@ -5,7 +5,9 @@
 #include "engine/kestra_test_device.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/avi_compress_options.h"
+#include "imaging/avi_container.h"
 #include "platform/string_ids.h"
+#include "platform/string_table.h"
 #include "platform/tick_clock.h"
 #include "settings/gui/prop_avi.h"
 #include "settings/gui/prop_sheet.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -63,6 +66,7 @@ protected:
     }
     ~PropAvi() override {
         m_sheet.reset();
+        qm::InstallAviOptionsDialog({});
         CActionHandler::InstallServices({});
         CQuillmereDoc::SetTemplateFile("");
         qm::SetTickSource({});
@@ -77,6 +81,11 @@ protected:
     }
     template <typename Control> Control* Find(int id) const {
         return static_cast<Control*>(m_page->FindWindow(id));
+    }
+    void Press(int id) {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(m_page->FindWindow(id));
+        m_page->FindWindow(id)->ProcessWindowEvent(click);
     }
     wxString Statistics() const {
         return Find<wxStaticText>(CPropAvi::IDC_TEST_STATISTICS)->GetLabel();
@@ -239,5 +248,115 @@ TEST_P(PropAviWayOut, EndsTheTestRecordingAndMonitoringLeavesTheFileAlone) {
 INSTANTIATE_TEST_SUITE_P(Settings, PropAviWayOut,
                          ::testing::Values(WayOut::kPageChange, WayOut::kCancel, WayOut::kClose,
                                            WayOut::kApply, WayOut::kDestroy));
+
+TEST_F(PropAvi, ChangeShowsAndStoresTheChosenCompressorAndCancelKeepsIt) {
+    constexpr DWORD kDib = qm::MakeFourCC('D', 'I', 'B', ' ');
+    // The codec the user picks in the options dialog; none: Cancel.
+    std::optional<DWORD> choice = kDib;
+    int asked = 0;
+    qm::InstallAviOptionsDialog([&](wxWindow* owner, AVICOMPRESSOPTIONS& options) -> BOOL {
+        ++asked;
+        EXPECT_EQ(owner, m_page);
+        if (!choice) {
+            return FALSE;
+        }
+        options.fccHandler = *choice;
+        return TRUE;
+    });
+    Open();
+    auto* compressor = Find<wxTextCtrl>(CPropAvi::IDC_COMPRESSOR);
+    EXPECT_EQ(compressor->GetValue().utf8_string(), qm::LoadString(IDS_AVI_CODEC_MJPG));
+
+    Press(CPropAvi::IDC_CHANGE_COMPRESSOR);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(compressor->GetValue().utf8_string(), qm::LoadString(IDS_AVI_CODEC_DIB));
+    AVICOMPRESSOPTIONS stored;
+    ASSERT_TRUE(qm::ReadAviCompression(stored));
+    EXPECT_EQ(stored.fccHandler, kDib);
+
+    choice.reset();
+    Press(CPropAvi::IDC_CHANGE_COMPRESSOR);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(compressor->GetValue().utf8_string(), qm::LoadString(IDS_AVI_CODEC_DIB));
+    ASSERT_TRUE(qm::ReadAviCompression(stored));
+    EXPECT_EQ(stored.fccHandler, kDib);
+
+    // The test recording is made with the choice, and without asking again.
+    RecordThreeFrames();
+    m_page->OnTest();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(qm::test::ProbeAvi(m_dir / "test.avi")["streams.stream.0.codec_name"], "rawvideo");
+}
+
+// The ways the sound library can be missing: none installed, a file that is not there, and one
+// that lacks an entry point.
+enum class NoSound { kNotInstalled, kFileMissing, kEntryPointMissing };
+
+class PropAviWithoutSound : public PropAvi, public ::testing::WithParamInterface<NoSound> {
+protected:
+    PropAviWithoutSound() {
+        CActionHandler::Services services;
+        switch (GetParam()) {
+        case NoSound::kNotInstalled:
+            break;
+        case NoSound::kFileMissing:
+            EXPECT_FALSE(m_missing.Load((m_dir / "libkestra.so").string()));
+            services.soundLibrary = &m_missing;
+            break;
+        case NoSound::kEntryPointMissing:
+            EXPECT_FALSE(m_missing.Load(qm::ProgramFolder() + "libkestra_without_get_format.so"));
+            services.soundLibrary = &m_missing;
+            break;
+        }
+        CActionHandler::InstallServices(services);
+    }
+
+    CKestraLibrary m_missing;
+};
+
+TEST_P(PropAviWithoutSound, SoundListsStayEmptyAndTheTestRecordsVideoOnly) {
+    Open();
+    auto* addSound = Find<wxCheckBox>(CPropAvi::IDC_ADD_SOUND);
+    EXPECT_FALSE(addSound->GetValue());
+    EXPECT_FALSE(addSound->IsEnabled());
+    for (int id : {CPropAvi::IDC_SOUND_DEVICE, CPropAvi::IDC_SOUND_FORMAT}) {
+        EXPECT_EQ(Find<wxChoice>(id)->GetCount(), 0u);
+        EXPECT_FALSE(Find<wxChoice>(id)->IsEnabled());
+    }
+    EXPECT_EQ(Engine().GetSoundObject(), nullptr);
+
+    // Checked behind the page's back, sound still opens nothing.
+    addSound->SetValue(true);
+    m_page->OnControlChanged();
+    EXPECT_FALSE(addSound->IsEnabled());
+    EXPECT_EQ(Engine().GetSoundObject(), nullptr);
+    addSound->SetValue(false);
+    m_page->OnControlChanged();
+
+    RecordThreeFrames();
+    m_page->OnTest();
+    ASSERT_EQ(m_opened.size(), 1u);
+    auto probe = qm::test::ProbeAvi(m_opened[0]);
+    EXPECT_EQ(probe["streams.stream.0.codec_type"], "video");
+    EXPECT_EQ(probe.count("streams.stream.1.codec_type"), 0u);
+    EXPECT_EQ(qm::test::PacketTimes(probe, 0).size(), 3u);
+    EXPECT_EQ(qm::test::DecodeErrors(m_opened[0]), "");
+
+    // An edit elsewhere keeps the camera's sound device for when the library is back.
+    Find<wxTextCtrl>(CPropAvi::IDC_INCLUDE_NEXT)->SetValue("20");
+    ASSERT_TRUE(m_sheet->PressOk());
+    const CCaptureSettings& stored = m_doc.m_captureSettings;
+    EXPECT_EQ(stored.m_recordingAfterMotion, 20000u);
+    EXPECT_FALSE(stored.m_recordSound);
+    EXPECT_EQ(stored.m_soundDevice, qm::test::kKestraTestDevice);
+    EXPECT_EQ(stored.m_soundFormat, qm::test::kKestraTestFormat);
+    ASSERT_TRUE(Engine().Start());
+    EXPECT_EQ(Engine().GetSoundObject(), nullptr);
+    Engine().Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, PropAviWithoutSound,
+                         ::testing::Values(NoSound::kNotInstalled, NoSound::kFileMissing,
+                                           NoSound::kEntryPointMissing));
 
 } // namespace

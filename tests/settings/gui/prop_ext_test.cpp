@@ -55,6 +55,14 @@ TEST_F(PropExt, PortListHoldsOnlyAnsweringJoysticksAndStoresTheirIds) {
     EXPECT_EQ(m_doc.m_switchSettings.m_triggerPicturesKept, 7);
 }
 
+TEST_F(PropExt, OpeningTheSheetOnThePageLeavesApplyDisabledUntilAnEdit) {
+    Open(0x13, 0x11);
+    EXPECT_FALSE(m_page->IsModified());
+    EXPECT_FALSE(m_sheet.FindWindow(wxID_APPLY)->IsEnabled());
+    static_cast<wxTextCtrl*>(m_page->FindWindow(CPropExt::IDC_HOLD))->SetValue("12");
+    EXPECT_TRUE(m_sheet.FindWindow(wxID_APPLY)->IsEnabled());
+}
+
 TEST_F(PropExt, AnAbsentJoystickKeepsItsNumber) {
     Open(0x31, 0x32);
     EXPECT_EQ(Choice(CPropExt::IDC_TRIGGER_PORT)->GetSelection(), wxNOT_FOUND);

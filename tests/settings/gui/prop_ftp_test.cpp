@@ -2,6 +2,8 @@
 #include "netservices/dial_up_manager.h"
 #include "netservices/network_transports.h"
 #include "netservices/upload_test_run.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
 #include "settings/gui/prop_ftp.h"
 
 #include <cstdlib>
@@ -17,6 +19,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using qm::test::UploadMode;
 using qm::test::UploadRun;
 
@@ -191,6 +194,82 @@ TEST(PropFtpTargets, RadiosAndWindowsNames) {
     EXPECT_EQ(doc.m_htmlSettings.m_pageName, "b\\x.htm");
     EXPECT_EQ(doc.m_uploadSettings.m_server, "/host");
     sheet.Destroy();
+}
+
+// A camera whose own upload runs to a throttled FTP server, and its upload page open beside it.
+class PropFtpDuringCameraUpload : public ::testing::Test {
+protected:
+    PropFtpDuringCameraUpload() { InstallActionTransports(MakeNetworkTransports(m_dialUp)); }
+    ~PropFtpDuringCameraUpload() override {
+        if (m_sheet) {
+            m_sheet->Destroy();
+        }
+        InstallActionTransports({});
+    }
+
+    void Open() {
+        m_sheet = new CPropertySheet(nullptr, "Sheet");
+        m_page = new CPropFTP(&m_run.Doc(), &m_dialUp);
+        m_sheet->AddPage(m_page);
+        m_sheet->Show();
+    }
+    void PressTestUpload() {
+        wxCommandEvent click(wxEVT_BUTTON, CPropFTP::IDC_TEST_UPLOAD);
+        m_page->FindWindow(CPropFTP::IDC_TEST_UPLOAD)->ProcessWindowEvent(click);
+    }
+    std::string Log() const {
+        return static_cast<wxTextCtrl*>(m_page->FindWindow(CPropFTP::IDC_LOG))
+            ->GetValue()
+            .utf8_string();
+    }
+
+    CDialUpManager m_dialUp;
+    // 100 kB, which the server takes in at 20 kB/s: the camera's run lasts about five seconds.
+    UploadRun m_run{UploadMode::PassiveFtp, "20000"};
+    CPropertySheet* m_sheet = nullptr;
+    CPropFTP* m_page = nullptr;
+};
+
+TEST_F(PropFtpDuringCameraUpload, TestIsRefusedAndLeavesTheCameraUploadAlone) {
+    const std::string picture(100000, 'p');
+    m_run.Camera().AddPicture(EVT_TIMER, 1, 0, "", picture);
+    const CUploadSettings cameraTarget = m_run.Doc().m_uploadSettings;
+    CUploadJob* job = m_run.Doc().m_actionHandler.MakeUploadJob();
+    ASSERT_NE(job, nullptr);
+    ASSERT_TRUE(job->StartUpload());
+    m_run.AnswerWhile(
+        [&] { return job->IsRunning() && !fs::exists(m_run.Target() / "qlm_ts.jpg"); });
+    ASSERT_TRUE(job->IsRunning()) << "the server took the picture in too fast";
+
+    Open();
+    qm::test::TempDir elsewhere;
+    fs::create_directory(elsewhere.Path() / "up");
+    static_cast<wxTextCtrl*>(m_page->FindWindow(CPropFTP::IDC_SERVER))
+        ->SetValue(elsewhere.Path().string());
+    PressTestUpload();
+    EXPECT_FALSE(m_page->IsTestRunning());
+    EXPECT_TRUE(m_sheet->IsEnabled());
+    EXPECT_EQ(Log(), qm::LoadString(IDS_UPLOAD_TEST_BUSY));
+    EXPECT_EQ(m_run.Doc().m_uploadSettings.m_server, cameraTarget.m_server);
+
+    m_run.AnswerWhile([&] {
+        wxTheApp->Yield(true);
+        return job->IsRunning() != FALSE;
+    });
+    EXPECT_EQ(m_run.TargetFiles()["qlm_ts.jpg"], picture);
+    EXPECT_TRUE(fs::is_empty(elsewhere.Path() / "up"));
+    // The page never switched the camera's run to logging.
+    EXPECT_EQ(job->GetLogText(), "");
+
+    // Once the camera's run has ended, the test runs to the page's target.
+    PressTestUpload();
+    m_run.AnswerWhile([&] {
+        wxTheApp->Yield(true);
+        return m_page->IsTestRunning();
+    });
+    EXPECT_NE(Log(), qm::LoadString(IDS_UPLOAD_TEST_BUSY));
+    EXPECT_EQ(qm::test::ReadFile(elsewhere.Path() / "up" / "qlm_ts.jpg"), picture);
+    EXPECT_EQ(m_run.Doc().m_uploadSettings.m_server, cameraTarget.m_server);
 }
 
 } // namespace
