@@ -3,6 +3,7 @@
 #include "platform/gui/message_event.h"
 #include "platform/window_messages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <wx/dc.h>
 #include <wx/settings.h>
@@ -13,6 +14,12 @@ constexpr int kTextIndent = 18;
 constexpr int kBoxInset = 2;
 constexpr int kItemHeight = 18;
 const wxColour kBoxFrame(0x80, 0x80, 0x80);
+
+// The closed control is taller than an item here: its box is an item's, so the box and the text
+// never share a column.
+int BoxSide(int rectHeight) {
+    return std::min(rectHeight, kItemHeight);
+}
 
 } // namespace
 
@@ -50,7 +57,7 @@ void CCheckItemCombo::SetItemData(int index, int mark) {
 
 void CCheckItemCombo::OnLButtonDown(wxMouseEvent& event) {
     const wxSize client = GetClientSize();
-    if (event.GetX() >= 0 && event.GetX() < client.y && event.GetY() >= 0 &&
+    if (event.GetX() >= 0 && event.GetX() < BoxSide(client.y) && event.GetY() >= 0 &&
         event.GetY() < client.y) {
         ToggleCurrent(0);
         return;
@@ -115,7 +122,8 @@ void CCheckItemCombo::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int fla
     const int textHeight = dc.GetCharHeight();
     dc.DrawText(text, rect.x + kTextIndent, rect.y + (rect.height - textHeight) / 2);
 
-    wxRect box(rect.x, rect.y, rect.height, rect.height);
+    const int side = BoxSide(rect.height);
+    wxRect box(rect.x, rect.y + (rect.height - side) / 2, side, side);
     box.Deflate(kBoxInset);
     dc.SetBrush(*wxWHITE_BRUSH);
     dc.SetPen(wxPen(kBoxFrame));

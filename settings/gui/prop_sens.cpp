@@ -228,7 +228,7 @@ bool CPropSens::OnInitDialog() {
         ->SetValue(true);
     m_mirrored->SetValue((settings.m_rotateMirror & kMirrorBit) != 0);
     m_interlace->SetValue((settings.m_rotateMirror & kInterlaceBit) != 0);
-    ShowRatioRadios();
+    ShowRatioRadios(settings.m_sourceType);
     m_compare->ChangeValue(FormatDuration(settings.m_motionCheckPeriod, true));
     m_address->ChangeValue(Text(IDS_ADDRESS_HINT));
 
@@ -381,7 +381,8 @@ void CPropSens::OnSelChangeSource() {
         }
         m_initializing = false;
     }
-    ShowRatioRadios();
+    // By the chosen type: the copy takes it only when the source opens below.
+    ShowRatioRadios(type);
     if (type == kScreenSourceType) {
         Find<wxRadioButton>(this, kRatioRadios[1])->SetValue(true);
     }
@@ -453,9 +454,7 @@ void CPropSens::UpdateSourceControls() {
     m_inputCombo->SetSelection(
         input >= 0 && input < static_cast<int>(m_inputCombo->GetCount()) ? input : wxNOT_FOUND);
     Layout();
-    if (wxWindow* content = m_preview->GetParent()) {
-        content->Layout();
-    }
+    LayoutControls();
 }
 
 void CPropSens::OnSourceButton(wxCommandEvent& event) {
@@ -577,10 +576,9 @@ bool CPropSens::MotionItemSelected() const {
     return m_detectionCombo->GetSelection() != kInactivityItem;
 }
 
-void CPropSens::ShowRatioRadios() {
-    const CCaptureSettings& settings = Settings();
-    const bool screen = settings.m_sourceType == kScreenSourceType;
-    const int ratio = static_cast<int>(ParseIntegerText(settings.m_deviceName));
+void CPropSens::ShowRatioRadios(int type) {
+    const bool screen = type == kScreenSourceType;
+    const int ratio = static_cast<int>(ParseIntegerText(Settings().m_deviceName));
     for (int k = 0; k < static_cast<int>(std::size(kRatioRadios)); ++k) {
         auto* radio = Find<wxRadioButton>(this, kRatioRadios[k]);
         radio->Show(screen);
@@ -590,6 +588,19 @@ void CPropSens::ShowRatioRadios() {
     }
 }
 
+// The controls sit in the group boxes of the page's panel, whose sizer places them; a box
+// itself has none.
+void CPropSens::LayoutControls() {
+    for (wxWindow* window = m_preview->GetParent(); window && window != this;
+         window = window->GetParent()) {
+        if (window->GetSizer()) {
+            window->Layout();
+            return;
+        }
+    }
+    Layout();
+}
+
 void CPropSens::ShowUrlControls() {
     const bool url = Settings().m_sourceType == kUrlSourceType;
     for (const char* name : kUrlControls) {
@@ -597,9 +608,7 @@ void CPropSens::ShowUrlControls() {
             control->Show(url);
         }
     }
-    if (wxWindow* content = m_preview->GetParent()) {
-        content->Layout();
-    }
+    LayoutControls();
 }
 
 void CPropSens::UpdateOverlayButton() {
@@ -653,9 +662,7 @@ void CPropSens::OnSelChangeDetection() {
         (settings.m_inactivityFixedThreshold ? m_fixed : m_dynamic)->SetValue(true);
     }
     EnableTriggerEdits();
-    if (wxWindow* content = m_preview->GetParent()) {
-        content->Layout();
-    }
+    LayoutControls();
     m_levelBar->Refresh();
     m_initializing = wasInitializing;
 }

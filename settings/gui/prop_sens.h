@@ -58,7 +58,9 @@ private:
     void FindControls();
     void BindControls();
     void ShowUrlControls();
-    void ShowRatioRadios();
+    void LayoutControls();
+    // Shown for the screen source only.
+    void ShowRatioRadios(int type);
     void UpdateOverlayButton();
     void ReadControls();
     void EnableTriggerEdits();

@@ -125,6 +125,16 @@ BOOL CPropSheet::MakeTestImage() {
     return saved;
 }
 
+bool CPropSheet::PressApply() {
+    if (!CPropertySheet::PressApply()) {
+        return false;
+    }
+    if (GetActivePage() == m_pPropSens) {
+        m_pPropSens->OnSetActive();
+    }
+    return true;
+}
+
 const char* CPropSheet::GetManualPage(int pageIndex) {
     if (pageIndex < 0 || pageIndex >= static_cast<int>(std::size(kManualPages))) {
         return kManualIndexPage;

@@ -39,6 +39,10 @@ public:
     // The file the last test picture was written to; empty when none was.
     const std::string& GetTestImagePath() const { return m_testImagePath; }
 
+    // The motion detection page, left for the apply while the sheet stays open, is active again:
+    // the camera goes on live.
+    bool PressApply() override;
+
     void ShowHelp() override;
 
     // The manual page of a page index; "qlm.htm" for any other.

@@ -101,7 +101,7 @@ public:
     // What the buttons do, callable as if they were pressed. Apply and OK return false when a
     // page refused; OK and Cancel end the dialog otherwise.
     bool PressOk();
-    bool PressApply();
+    virtual bool PressApply();
     void PressCancel();
 
     // The help of the active page; the sheet's Help button and F1 lead here.

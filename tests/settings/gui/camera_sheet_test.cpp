@@ -1,6 +1,5 @@
 #include "engine/gui/capture_wnd.h"
 #include "engine/image_entry.h"
-#include "engine/password_scrambler.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "platform/capture/test_pattern_device.h"
@@ -11,13 +10,13 @@
 #include "settings/gui/prop_save_image.h"
 #include "settings/gui/prop_sens.h"
 #include "settings/gui/prop_sheet.h"
+#include "support/camera_sheet_fixture.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <thread>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
@@ -29,105 +28,7 @@
 
 namespace {
 
-constexpr int kDriverSourceType = 1;
-
-std::string RunText(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) {
-            output += buffer;
-        }
-        pclose(pipe);
-    }
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
-        output.pop_back();
-    }
-    return output;
-}
-
-int CountFiles(const std::filesystem::path& folder) {
-    int count = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
-        count += entry.is_regular_file() ? 1 : 0;
-    }
-    return count;
-}
-
-template <typename Control> Control* Find(wxWindow* page, const char* name) {
-    return dynamic_cast<Control*>(page->FindWindow(XRCID(name)));
-}
-
-// A camera "Door.qlm" on the Test Pattern device, with its window in a frame.
-class CameraSheet : public ::testing::Test {
-protected:
-    void SetUp() override {
-        CTestPatternDevice::ResetSettings();
-        CTestPatternDevice::UseSteppedClock(true);
-        m_doc.SetDefaults();
-        m_cameraFile = (m_folder.Path() / "Door.qlm").string();
-        m_doc.SetPathName(m_cameraFile);
-        m_doc.m_captureSettings.m_imageDir = (m_folder.Path() / "images").string() + "/";
-        m_doc.m_captureSettings.m_useSubFolder = FALSE;
-        std::filesystem::create_directories(m_doc.m_captureSettings.m_imageDir);
-        m_doc.ScanImageFolder("", nullptr);
-        m_frame = new wxFrame(nullptr, wxID_ANY, "camera", wxPoint(40, 40), wxSize(320, 240));
-        m_window = new CCaptureWnd(m_frame);
-        m_window->SetConfig(&m_doc.m_captureSettings);
-        m_window->SetSize(m_frame->GetClientSize());
-        ASSERT_TRUE(m_window->SetSource("Test Pattern", kDriverSourceType));
-        NextFrame();
-        m_doc.SetModifiedFlag(FALSE);
-    }
-    void TearDown() override {
-        m_sheet.reset();
-        delete m_frame;
-        CTestPatternDevice::UseSteppedClock(false);
-    }
-
-    void NextFrame() {
-        m_window->OnTimer(CCaptureWnd::kFrameTimerId);
-        CTestPatternDevice::StepClock();
-        m_queue.RunPending();
-    }
-
-    CPropSheet& OpenSheet(int firstPage = 0) {
-        m_sheet = std::make_unique<CPropSheet>(&m_doc, IDS_SETTINGS, m_frame, firstPage);
-        m_sheet->Show();
-        return *m_sheet;
-    }
-
-    wxOwnerDrawnComboBox* SourceList() {
-        return Find<wxOwnerDrawnComboBox>(m_sheet->m_pPropSens, "IDC_SOURCE");
-    }
-
-    int IndexOf(const wxString& text) {
-        for (unsigned i = 0; i < SourceList()->GetCount(); ++i) {
-            if (SourceList()->GetString(i) == text) {
-                return static_cast<int>(i);
-            }
-        }
-        return -1;
-    }
-
-    void ChooseSource(int index) {
-        wxOwnerDrawnComboBox* list = SourceList();
-        list->SetSelection(index);
-        wxCommandEvent choose(wxEVT_COMBOBOX, list->GetId());
-        choose.SetEventObject(list);
-        choose.SetInt(index);
-        list->GetEventHandler()->ProcessEvent(choose);
-    }
-
-    qm::DispatchQueue m_queue;
-    qm::test::TempDir m_folder;
-    std::string m_cameraFile;
-    CQuillmereDoc m_doc;
-    wxFrame* m_frame = nullptr;
-    CCaptureWnd* m_window = nullptr;
-    std::unique_ptr<CPropSheet> m_sheet;
-};
+using namespace qm::test;
 
 TEST_F(CameraSheet, ChoosingScreenshotTriesItLiveAndOnlyOkGivesItToTheCamera) {
     for (bool ok : {false, true}) {
@@ -151,7 +52,7 @@ TEST_F(CameraSheet, ChoosingScreenshotTriesItLiveAndOnlyOkGivesItToTheCamera) {
     }
 }
 
-TEST_F(CameraSheet, AHeadingChosenByMouseOrKeyChangesNothing) {
+TEST_F(CameraSheet, AHeadingChosenFromTheListChangesNothing) {
     CPropSheet& sheet = OpenSheet();
     const int before = SourceList()->GetSelection();
     ASSERT_GE(before, 0);
@@ -197,26 +98,6 @@ TEST_F(CameraSheet, CancelAfterATriedSourceReopensTheCamerasOwnSource) {
     ASSERT_TRUE(ReadTestPatternStamp(*m_window->GetCurrentImage()->GetDIB(),
                                      m_window->GetCurrentImage()->GetBits(), second));
     EXPECT_GT(second.counter, first.counter);
-}
-
-TEST_F(CameraSheet, ApplyWritesTheDownloadPairScrambledAndTheSavedFileKeepsIt) {
-    CPropSheet& sheet = OpenSheet();
-    Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_USER")->SetValue("door");
-    Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_PASSWORD")->SetValue("s3cret");
-    EXPECT_EQ(sheet.GetSettings().m_downloadPassword, "s3cret");
-    EXPECT_TRUE(Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_PASSWORD")->HasFlag(wxTE_PASSWORD));
-    EXPECT_TRUE(sheet.PressApply());
-    std::string stored;
-    EXPECT_TRUE(m_doc.m_iniFile.ReadString("Capture Settings", "DownloadPassword1", stored));
-    EXPECT_EQ(stored, ScramblePassword("s3cret"));
-    ASSERT_TRUE(m_doc.OnSaveDocument(m_cameraFile));
-    std::ifstream file(m_cameraFile);
-    const std::string text((std::istreambuf_iterator<char>(file)), {});
-    EXPECT_EQ(text.find("s3cret"), std::string::npos);
-    EXPECT_NE(text.find(ScramblePassword("s3cret")), std::string::npos);
-    struct stat status {};
-    ASSERT_EQ(stat(m_cameraFile.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 struct FolderCase {

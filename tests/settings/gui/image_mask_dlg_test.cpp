@@ -4,6 +4,7 @@
 #include "platform/window_messages.h"
 #include "settings/gui/check_item_combo.h"
 #include "settings/gui/image_mask_dlg.h"
+#include "support/camera_sheet_fixture.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -14,14 +15,7 @@
 
 namespace {
 
-// Red, green and blue of the mask pixel at (x, y) counted from the top.
-std::array<int, 3> PixelFromTop(const CImage& mask, int x, int y) {
-    BYTE r = 0;
-    BYTE g = 0;
-    BYTE b = 0;
-    mask.GetPixelRGB(x, mask.GetHeight() - 1 - y, r, g, b);
-    return {r, g, b};
-}
+using qm::test::PixelFromTop;
 
 void Click(wxWindow* window, wxEventType type, int x, int y) {
     wxMouseEvent mouse(type);
