@@ -14,12 +14,6 @@ public:
     static constexpr int kFirstDialogButton = 3000;
     static constexpr int kLastDialogButton = 3010;
 
-    // One entry of the source list; a heading has type 0 and cannot be chosen.
-    struct SourceEntry {
-        std::string m_text;
-        int m_type;
-    };
-
     CModuleSource() : CModule(kTemplateId) {}
 
     std::string GetModulName() override;
@@ -38,8 +32,6 @@ public:
     // "Go": the address edit's text becomes the source.
     void OnGo();
 
-    const std::vector<SourceEntry>& GetSourceEntries() const { return m_entries; }
-
 protected:
     void CreateControls(wxBoxSizer& page) override;
 
@@ -51,6 +43,5 @@ private:
     void OnInput();
     int CurrentType();
 
-    std::vector<SourceEntry> m_entries;
     int m_selected = -1;
 };

@@ -1,5 +1,6 @@
 #include "settings/gui/module_capture.h"
 #include "settings/gui/module_source.h"
+#include "support/module_source_choice.h"
 #include "support/module_window_fixture.h"
 
 #include <filesystem>
@@ -80,13 +81,7 @@ TEST_F(ModuleApply, RevertedSourceReopensUnlessItIsNoneOrLetGoWhileStopped) {
         OpenWindowFrom(*b);
         auto* source = dynamic_cast<CModuleSource*>(Select("Image Source", a));
         ASSERT_NE(source, nullptr);
-        const auto& entries = source->GetSourceEntries();
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].m_type == 4) {
-                static_cast<wxChoice*>(source->FindWindow(1026))->SetSelection(int(i));
-                source->OnSourceChanged();
-            }
-        }
+        qm::test::ChooseSourceType(*source, 4);
         source->OnCancel();
         Pump();
         m_window = nullptr;
@@ -132,13 +127,7 @@ TEST_F(ModuleApply, ChoosingTheFileEntryKeepsTheAddressAndGoOpensTheTypedOne) {
     ASSERT_NE(source, nullptr);
     auto* address = static_cast<wxTextCtrl*>(source->FindWindow(1077));
     EXPECT_EQ(address->GetValue().utf8_string(), first);
-    const auto& entries = source->GetSourceEntries();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].m_type == 3) {
-            static_cast<wxChoice*>(source->FindWindow(1026))->SetSelection(int(i));
-            source->OnSourceChanged();
-        }
-    }
+    qm::test::ChooseSourceType(*source, 3);
     EXPECT_EQ(a->m_captureSettings.m_deviceName, first);
     address->ChangeValue(wxString::FromUTF8(second));
     source->OnGo();

@@ -6,6 +6,7 @@
 #include "settings/gui/module_mail.h"
 #include "settings/gui/module_source.h"
 #include "settings/gui/module_title_logo.h"
+#include "support/module_source_choice.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -221,17 +222,6 @@ TEST_F(ModulePage, ChoosingAnotherKindOfSourceSetsItsCheckPeriodAndCount) {
     m_doc.m_captureSettings.m_sourceType = 1;
     m_doc.m_captureSettings.m_deviceName = "Test Pattern";
     auto* page = Show(new CModuleSource, &m_doc);
-    auto choose = [&](int type) {
-        const auto& entries = page->GetSourceEntries();
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].m_type == type) {
-                Ctl<wxChoice>(page, 1026)->SetSelection(static_cast<int>(i));
-                page->OnSourceChanged();
-                return;
-            }
-        }
-        ADD_FAILURE() << type;
-    };
     struct Step {
         int type;
         const char* device; // null: any
@@ -244,7 +234,7 @@ TEST_F(ModulePage, ChoosingAnotherKindOfSourceSetsItsCheckPeriodAndCount) {
                           {4, "2", 0, 2000},
                           {2, nullptr, 3, 500}};
     for (const Step& s : steps) {
-        choose(s.type);
+        qm::test::ChooseSourceType(*page, s.type);
         if (s.device) {
             EXPECT_EQ(m_doc.m_captureSettings.m_deviceName, s.device);
         }
@@ -252,16 +242,10 @@ TEST_F(ModulePage, ChoosingAnotherKindOfSourceSetsItsCheckPeriodAndCount) {
         EXPECT_EQ(m_doc.m_captureSettings.m_motionCheckPeriod, s.period) << s.type;
     }
     // A heading cannot be chosen: the list stays on the source in use.
-    const int before = Ctl<wxChoice>(page, 1026)->GetSelection();
-    const auto& entries = page->GetSourceEntries();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].m_type == 0) {
-            Ctl<wxChoice>(page, 1026)->SetSelection(static_cast<int>(i));
-            page->OnSourceChanged();
-            break;
-        }
-    }
-    EXPECT_EQ(Ctl<wxChoice>(page, 1026)->GetSelection(), before);
+    auto* list = Ctl<CSourceCombo>(page, 1026);
+    const int before = list->GetSelection();
+    qm::test::ChooseSourceType(*page, 0);
+    EXPECT_EQ(list->GetSelection(), before);
 }
 
 TEST_F(ModulePage, LogoFollowsThePageAndAnUnreadableFileGivesNone) {
