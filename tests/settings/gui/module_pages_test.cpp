@@ -1,6 +1,7 @@
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
 #include "platform/joystick.h"
+#include "settings/document_logo.h"
 #include "settings/gui/module.h"
 #include "settings/gui/module_ext_inputs.h"
 #include "settings/gui/module_mail.h"
@@ -263,7 +264,7 @@ TEST_F(ModulePage, LogoFollowsThePageAndAnUnreadableFileGivesNone) {
                           Case{TRUE, "", false}}) {
         m_doc.m_eventSettings.m_addLogo = c.addLogo;
         m_doc.m_eventSettings.m_logoFile = c.file;
-        CModuleTitleLogo::RebuildLogo(m_doc);
+        RebuildDocumentLogo(m_doc);
         EXPECT_EQ(m_doc.GetLogo() != nullptr, c.logo) << c.file << " " << c.addLogo;
     }
 }
