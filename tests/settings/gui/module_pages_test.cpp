@@ -5,6 +5,7 @@
 #include "settings/gui/module.h"
 #include "settings/gui/module_ext_inputs.h"
 #include "settings/gui/module_mail.h"
+#include "settings/gui/module_placeholder.h"
 #include "settings/gui/module_source.h"
 #include "settings/gui/module_title_logo.h"
 #include "support/module_source_choice.h"
@@ -180,6 +181,46 @@ TEST_F(ModulePage, PlaceholderApplyStaysDisabledAndHelpNamesThePage) {
     mail->OnHelp();
     hook.Unregister();
     EXPECT_EQ(hook.caption, "Email Settings");
+}
+
+// Each placeholder template shows its texts on the controls that carry them: a caption on every
+// check box, radio button, label and button, and the kinds of control the template names.
+TEST_F(ModulePage, PlaceholderPagesCarryTheirTemplatesCaptionsAndControls) {
+    struct Case {
+        int templateId;
+        int id;
+        const char* caption; // null: an edit
+        long style;          // of the edit
+    };
+    const Case cases[] = {
+        {193, 1003, "Start configuration with a delay of", 0},
+        {194, 1006, "Use the static filename \"qlm_ts.*\" for the latest saved image", 0},
+        {188, 1011, "Save image if motion detection determine inactivity", 0},
+        {190, 1008, nullptr, wxTE_MULTILINE},
+        {186, 1013, "&Password", 0},
+        {186, 1014, nullptr, wxTE_PASSWORD},
+        {185, 1013, "Su", 0},
+        {192, 1012, "Set the camera view to foreground when a motion was detected", 0},
+    };
+    for (const Case& c : cases) {
+        auto* page = Show(new CModule(c.templateId), &m_doc);
+        for (const PlaceholderControl& control : PlaceholderControls(c.templateId)) {
+            const bool captioned = control.m_kind == PlaceholderKind::kCheck ||
+                                   control.m_kind == PlaceholderKind::kRadio ||
+                                   control.m_kind == PlaceholderKind::kLabel ||
+                                   control.m_kind == PlaceholderKind::kButton;
+            if (captioned) {
+                EXPECT_FALSE(page->FindWindow(control.m_id)->GetLabel().empty())
+                    << c.templateId << " " << control.m_id;
+            }
+        }
+        if (c.caption) {
+            EXPECT_EQ(page->FindWindow(c.id)->GetLabel().utf8_string(), c.caption) << c.templateId;
+        } else if (auto* edit = Ctl<wxTextCtrl>(page, c.id)) {
+            EXPECT_EQ(edit->GetWindowStyle() & c.style, c.style) << c.templateId << " " << c.id;
+        }
+        page->Destroy();
+    }
 }
 
 // A capture window whose frames have a size, depth and duration of our choosing.
