@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kSourceList = 1026;
+constexpr int kSourceListWidth = 280;
 constexpr int kInfoLine = 1089;
 constexpr int kFormatLine = 1031;
 constexpr int kInputList = 1176;
@@ -51,7 +52,8 @@ void CModuleSource::CreateControls(wxBoxSizer& page) {
     wxBoxSizer* sourceRow = AddRow(page);
     AddLabel(*sourceRow, 5000);
     auto* sources = new CSourceCombo(this, kSourceList);
-    sourceRow->Add(sources, 1, wxALIGN_CENTER_VERTICAL);
+    sources->SetMinSize(wxSize(kSourceListWidth, -1));
+    sourceRow->Add(sources, 0, wxALIGN_CENTER_VERTICAL);
     sources->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnSourceChanged(); });
     AddLabel(*AddRow(page), kInfoLine);
     AddLabel(*AddRow(page), kFormatLine);
