@@ -17,7 +17,10 @@ struct Colour {
     bool operator==(const Colour&) const = default;
 };
 
-constexpr int kSide = 16;
+// Large enough that stamping one picture outlasts the test thread's turn at the messages, so
+// a logo replaced without the hold would be replaced while the worker stamps.
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
 constexpr Colour kRed{0, 0, 255};
 constexpr Colour kGreen{0, 255, 0};
 constexpr Colour kBlue{255, 0, 0};
@@ -25,7 +28,7 @@ constexpr Colour kBlue{255, 0, 0};
 // A logo of one colour, as large as the pictures, so that it covers them wholly.
 std::string WriteLogo(const std::string& folder, const char* name, Colour colour) {
     CImage logo;
-    logo.Create(kSide, kSide, 24, -1);
+    logo.Create(kWidth, kHeight, 24, -1);
     BYTE* bits = logo.GetBits();
     for (DWORD i = 0; i + 2 < logo.GetImageSize(); i += 3) {
         bits[i] = colour.blue;
@@ -77,8 +80,8 @@ TEST(ModuleLogoThreads, PicturesWaitingForTheirStampGetTheLogoInForceWhenTheWork
     ASSERT_NE(doc.GetLogo(), nullptr);
 
     std::vector<CImageEntry*> pictures;
-    for (int i = 0; i < 60; ++i) {
-        auto entry = camera.NewPicture(EVT_MOTION, qm::CurrentTime() - 200 + i, kSide, kSide);
+    for (int i = 0; i < 24; ++i) {
+        auto entry = camera.NewPicture(EVT_MOTION, qm::CurrentTime() - 200 + i, kWidth, kHeight);
         ASSERT_NE(entry, nullptr);
         pictures.push_back(camera.Add(std::move(entry), IEF_OVERLAYPENDING | IEF_SAVEPENDING));
     }
