@@ -6,10 +6,12 @@
 #include "platform/string_table.h"
 #include "platform/string_table_format.h"
 #include "settings/gui/source_combo.h"
+#include "settings/gui/source_preview.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -20,6 +22,9 @@ namespace {
 
 constexpr int kSourceList = 1026;
 constexpr int kSourceListWidth = 280;
+constexpr int kPreview = 1000;
+constexpr int kPreviewWidth = 176;
+constexpr int kPreviewHeight = 144;
 constexpr int kInfoLine = 1089;
 constexpr int kFormatLine = 1031;
 constexpr int kInputList = 1176;
@@ -94,6 +99,17 @@ void CModuleSource::CreateControls(wxBoxSizer& page) {
         button->Hide();
         button->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) { OnDriverDialog(id); });
     }
+}
+
+void CModuleSource::CreateBelowButtons(wxBoxSizer& page) {
+    m_preview =
+        new wxWindow(this, kPreview, wxDefaultPosition, wxSize(kPreviewWidth, kPreviewHeight));
+    m_preview->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_preview->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        wxPaintDC dc(m_preview);
+        DrawSourcePreview(dc, m_preview->GetClientSize(), GetCaptureWnd(), m_aspect);
+    });
+    page.Add(m_preview, 0, wxLEFT | wxTOP | wxBOTTOM, 10);
 }
 
 void CModuleSource::OnInitialUpdate() {
@@ -387,6 +403,10 @@ void CModuleSource::OnNewImage() {
     CCaptureWnd* capture = GetCaptureWnd();
     if (!capture) {
         return;
+    }
+    // The camera window shows each frame as it comes; the page's picture of it follows.
+    if (m_preview) {
+        m_preview->Refresh(false);
     }
     const int width = capture->GetImageWidth();
     const int height = capture->GetImageHeight();

@@ -34,6 +34,8 @@ public:
 
 protected:
     void CreateControls(wxBoxSizer& page) override;
+    // The picture the camera window shows.
+    void CreateBelowButtons(wxBoxSizer& page) override;
 
 private:
     void ShowTypeControls(int type);
@@ -44,4 +46,7 @@ private:
     int CurrentType();
 
     int m_selected = -1;
+    wxWindow* m_preview = nullptr;
+    // Of the last frame drawn in the preview: width times 1000 over height.
+    int m_aspect = 0;
 };

@@ -14,6 +14,7 @@
 #include "settings/gui/image_mask_dlg.h"
 #include "settings/gui/prop_sheet.h"
 #include "settings/gui/source_combo.h"
+#include "settings/gui/source_preview.h"
 #include "shell/duration_text.h"
 
 #include <cstdint>
@@ -39,7 +40,6 @@ constexpr int kRotationMask = 3;
 constexpr int kMirrorBit = 4;
 constexpr int kInterlaceBit = 8;
 constexpr int kViewModeCount = 8;
-constexpr int kAspectScale = 1000;
 constexpr int kScreenPercentage = 1000;
 constexpr int kOtherPercentage = 10;
 constexpr int kMotionItem = 0;
@@ -675,28 +675,7 @@ void CPropSens::OnPaintLevelBar(wxPaintEvent&) {
 
 void CPropSens::OnPaintPreview(wxPaintEvent&) {
     wxPaintDC dc(m_preview);
-    const wxSize area = m_preview->GetClientSize();
-    const CImage* frame = m_captureWnd ? m_captureWnd->GetCurrentImage() : nullptr;
-    const CImage* shown = m_captureWnd ? m_captureWnd->GetShownImage() : nullptr;
-    if (!frame || !shown || frame->GetWidth() <= 0 || frame->GetHeight() <= 0) {
-        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
-        dc.Clear();
-        return;
-    }
-    const int aspect = frame->GetWidth() * kAspectScale / frame->GetHeight();
-    if (aspect != m_aspect) {
-        m_aspect = aspect;
-        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
-        dc.Clear();
-    }
-    int width = area.x;
-    int height = width * kAspectScale / aspect;
-    if (height > area.y) {
-        height = area.y;
-        width = height * aspect / kAspectScale;
-    }
-    shown->Stretch(&dc, (area.x - width) / 2, (area.y - height) / 2, width, height, 0, 0,
-                   shown->GetWidth(), shown->GetHeight());
+    DrawSourcePreview(dc, m_preview->GetClientSize(), m_captureWnd, m_aspect);
 }
 
 void CPropSens::OnMask() {

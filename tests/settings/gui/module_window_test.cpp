@@ -1,5 +1,6 @@
 #include "settings/gui/module_block_view.h"
 #include "settings/gui/module_source.h"
+#include "settings/gui/source_preview.h"
 #include "support/module_window_fixture.h"
 
 #include <cstdio>
@@ -7,7 +8,11 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <wx/bitmap.h>
 #include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/settings.h>
 
 namespace {
 
@@ -100,6 +105,34 @@ TEST_F(ModuleWindow, BlocksFollowTheSelectedPageAndClicksStepThroughTheCameras) 
     Select("Motion Detection", b);
     blocks.OnLButtonDown(POINT{2, 300});
     EXPECT_EQ(Tree().GetSelection(), firstItem);
+}
+
+// The image source page's preview: the test pattern (4:3) in a 176 x 144 area fills its width,
+// with button-face bands above and below; without a camera window, button face only.
+TEST_F(ModuleWindow, SourcePreviewKeepsTheFramesAspect) {
+    RunFor(300);
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    struct Case {
+        CCaptureWnd* capture;
+        int aspect;
+        bool pictureInMiddle;
+    };
+    for (const Case& c : {Case{CaptureOf(*b), 1333, true}, Case{nullptr, 0, false}}) {
+        wxBitmap bitmap(176, 144, 24);
+        int aspect = 0;
+        {
+            wxMemoryDC dc(bitmap);
+            DrawSourcePreview(dc, bitmap.GetSize(), c.capture, aspect);
+        }
+        const wxImage drawn = bitmap.ConvertToImage();
+        auto at = [&](int x, int y) {
+            return wxColour(drawn.GetRed(x, y), drawn.GetGreen(x, y), drawn.GetBlue(x, y));
+        };
+        EXPECT_EQ(aspect, c.aspect);
+        EXPECT_EQ(at(88, 2), face) << "band above";
+        EXPECT_EQ(at(88, 141), face) << "band below";
+        EXPECT_EQ(at(2, 72) != face, c.pictureInMiddle) << "the picture spans the width";
+    }
 }
 
 TEST_F(ModuleWindow, EveryImageWorkerWaitsWhileTheWindowIsOpen) {
