@@ -1,11 +1,14 @@
+#include "engine/action_transports.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "imaging/image_source_client.h"
 #include "netservices/dial_up_manager.h"
 #include "netservices/network_transports.h"
+#include "platform/child_process.h"
 #include "platform/dispatch_queue.h"
 #include "platform/registry_profile.h"
+#include "platform/tick_clock.h"
 #include "shell/gui/child_frame.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/playback_dlg.h"
@@ -16,40 +19,26 @@
 #include "support/peer_process.h"
 #include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
+#include "test_capture_wnd.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <set>
+#include <sstream>
+#include <thread>
 #include <wx/docview.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTestSourceType = 7;
-
-class IdleSource : public CImageSource {
-public:
-    using CImageSource::CImageSource;
-    int GetType() override { return kTestSourceType; }
-    int GetMaxInterval() override { return 500; }
-    BOOL Open() override { return TRUE; }
-    void Close() override {}
-    BOOL Resume() override { return TRUE; }
-    CImage* RequestFrame(CImageSourceClient*) override { return nullptr; }
-};
-
-class TestCaptureWnd : public CCaptureWnd {
-public:
-    using CCaptureWnd::CCaptureWnd;
-
-protected:
-    CImageSource* MakeSource(int type) override {
-        return type == kTestSourceType ? new IdleSource(this) : CCaptureWnd::MakeSource(type);
-    }
-};
+using qm::test::kTestSourceType;
+using qm::test::TestCaptureWnd;
 
 class QuietTray : public CTrayMenuHost {
 public:
@@ -69,6 +58,171 @@ struct SheetOutcome {
     // Runs while the sheet is open, when the camera's work is stopped.
     std::function<void(CQuillmereDoc&)> whileOpen;
 };
+
+// A mail server that takes the mail and then holds it, as one that stopped answering would,
+// until its time-out ends the wait and the send fails. It notes whether every attached picture
+// was on disk when the mail went.
+class HeldMailServer {
+public:
+    explicit HeldMailServer(std::chrono::milliseconds timeout)
+        : m_state(std::make_shared<State>()) {
+        m_state->timeout = timeout;
+    }
+
+    std::function<std::unique_ptr<CSmtpSession>(const std::string&, int)> Opener() const {
+        return
+            [state = m_state](const std::string&, int) { return std::make_unique<Session>(state); };
+    }
+    // Pumps the queue until a mail is held, for at most twenty seconds.
+    bool PumpUntilHolding(qm::DispatchQueue& queue) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Mails() == 0 && std::chrono::steady_clock::now() < deadline) {
+            queue.RunNext(std::chrono::milliseconds(20));
+        }
+        return Mails() > 0;
+    }
+    int Mails() const {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->mails;
+    }
+    int TimedOut() const {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->timedOut;
+    }
+    int Attachments() const {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->attachments;
+    }
+    std::vector<std::string> MissingAttachments() const {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->missing;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::chrono::milliseconds timeout{};
+        int mails = 0;
+        int timedOut = 0;
+        int attachments = 0;
+        std::vector<std::string> missing;
+    };
+    class Session : public CSmtpSession {
+    public:
+        explicit Session(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        BOOL Connect(const std::string&, const std::string&) override { return TRUE; }
+        BOOL SendMail(const CAlarmMail& mail) override {
+            {
+                std::lock_guard lock(m_state->mutex);
+                ++m_state->mails;
+                m_state->attachments += static_cast<int>(mail.m_attachments.size());
+                for (const std::string& path : mail.m_attachments) {
+                    if (!fs::exists(path)) {
+                        m_state->missing.push_back(path);
+                    }
+                }
+            }
+            std::this_thread::sleep_for(m_state->timeout);
+            std::lock_guard lock(m_state->mutex);
+            ++m_state->timedOut;
+            return FALSE;
+        }
+        std::string GetLastErrorText() const override { return "timed out"; }
+        void Disconnect() override {}
+
+    private:
+        std::shared_ptr<State> m_state;
+    };
+
+    std::shared_ptr<State> m_state;
+};
+
+// Every motion picture goes out by SMTP, one attached to each mail, with no pause between
+// mails.
+void MailEveryMotion(CQuillmereDoc& camera) {
+    auto lock = camera.LockSettings();
+    CEventSettings& events = camera.m_eventSettings;
+    events.m_sendMail = TRUE;
+    events.m_useSmtp = TRUE;
+    events.m_mailServer = "127.0.0.1";
+    events.m_mailRecipients = {"guard@example.com"};
+    events.m_mailRateLimitOn = FALSE;
+    events.m_picturesPerMail = 1;
+}
+
+// A motion picture handed to the alarm engine as the capture window hands it over; its
+// relative path without the extension, which the file keeps whatever format it ends in.
+std::string TakeMotionPicture(CQuillmereDoc& camera, std::time_t time, int counter) {
+    auto entry = std::make_unique<CImageEntry>();
+    EXPECT_TRUE(entry->InitNew(&camera, nullptr, time, EVT_MOTION, counter));
+    auto picture = std::make_unique<CImage>();
+    picture->Create(40, 30, 24, -1);
+    entry->SetImage(std::move(picture));
+    const std::string stem = fs::path(entry->GetRelativePath()).replace_extension().string();
+    camera.m_actionHandler.ProcessImage(entry.release());
+    return stem;
+}
+
+// The picture files below folder by relative path without extension, with how many files
+// each has; the lists of pending and uploaded work are no pictures.
+std::map<std::string, int> PicturesOnDisk(const fs::path& folder) {
+    std::map<std::string, int> pictures;
+    for (const auto& file : fs::recursive_directory_iterator(folder)) {
+        if (file.is_regular_file() && file.path().extension() != ".txt") {
+            ++pictures[fs::relative(file.path(), folder).replace_extension().string()];
+        }
+    }
+    return pictures;
+}
+
+std::map<std::string, int> EachOnce(const std::vector<std::string>& stems) {
+    std::map<std::string, int> pictures;
+    for (const std::string& stem : stems) {
+        pictures[stem] = 1;
+    }
+    return pictures;
+}
+
+// The records of the pending-work list; each must name a file of the folder.
+std::vector<std::string> PendingWorkKeys(const fs::path& folder) {
+    std::vector<std::string> keys;
+    std::ifstream list(folder / "Toto.txt");
+    for (std::string line; std::getline(list, line);) {
+        if (const auto equals = line.find('='); equals != std::string::npos) {
+            std::string key = line.substr(0, equals);
+            key.erase(key.find_last_not_of(' ') + 1);
+            keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
+// ImageMagick's name for the format of every picture file below folder.
+std::set<std::string> FormatsOnDisk(const fs::path& folder) {
+    std::vector<std::string> command = {"identify", "-format", "%m\n"};
+    for (const auto& file : fs::recursive_directory_iterator(folder)) {
+        if (file.is_regular_file() && file.path().extension() != ".txt") {
+            command.push_back(file.path().string());
+        }
+    }
+    const auto identified = qm::RunChildProcess(command, "", std::chrono::seconds(30));
+    EXPECT_TRUE(identified.ExitedWith(0)) << identified.errors;
+    std::set<std::string> formats;
+    std::istringstream lines(identified.output);
+    for (std::string line; std::getline(lines, line);) {
+        formats.insert(line);
+    }
+    return formats;
+}
+
+bool WorkPending(const CQuillmereDoc& camera) {
+    for (const auto& record : camera.GetImages()) {
+        if (record->m_flags.load() & (IEF_SAVEPENDING | IEF_OVERLAYPENDING)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 class ChildFrame : public testing::Test {
 protected:
@@ -136,6 +290,24 @@ protected:
         }
     }
     CQuillmereDoc& Camera() { return m_document->GetCamera(); }
+    // Pumps until the camera has read its folder and its worker has done every pending save
+    // and overlay, for at most twenty seconds.
+    bool PumpUntilWorkDone(const fs::path& folder) {
+        CQuillmereDoc& camera = Camera();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((camera.OnIdle() || WorkPending(camera) || fs::exists(folder / "Toto.txt")) &&
+               std::chrono::steady_clock::now() < deadline) {
+            m_queue.RunNext(std::chrono::milliseconds(20));
+        }
+        return !WorkPending(camera) && !fs::exists(folder / "Toto.txt");
+    }
+    // Mail goes through the held server from now on.
+    void HoldMailIn(const HeldMailServer& server) {
+        qm::EngineServices services;
+        services.transports.openSmtp = server.Opener();
+        m_services.reset();
+        m_services.emplace(services);
+    }
     void RunSettings(SheetOutcome outcome) {
         m_outcome = std::move(outcome);
         m_child->OnCommandMessage(ID_CAMERA_SETTINGS, 0);
@@ -277,8 +449,9 @@ TEST_F(ChildFrame, ModuleSettingsCommandOpensTheInstalledWindowForTheCamera) {
 }
 
 // Closing the camera while an upload runs asks it to stop and waits for it: the picture
-// reaches the server only in part, and no upload starts after the window has gone.
-TEST_F(ChildFrame, ClosingMidUploadStopsItAndStartsNoOther) {
+// reaches the server only in part, no upload starts after the window has gone, and the camera
+// still has its picture when it is opened again.
+TEST_F(ChildFrame, ClosingMidUploadStopsItStartsNoOtherAndKeepsThePicture) {
     qm::test::TempDir server;
     fs::create_directories(server.Path() / "up");
     qm::test::PeerProcess peer({"/usr/bin/python3",
@@ -314,6 +487,7 @@ TEST_F(ChildFrame, ClosingMidUploadStopsItAndStartsNoOther) {
     std::generate(picture->GetBits(), picture->GetBits() + picture->GetImageSize(),
                   [&] { return static_cast<BYTE>(noise()); });
     entry->SetImage(std::move(picture));
+    const std::string stem = fs::path(entry->GetRelativePath()).replace_extension().string();
     camera.m_actionHandler.ProcessImage(entry.release());
 
     auto uploaded = [&] {
@@ -340,8 +514,120 @@ TEST_F(ChildFrame, ClosingMidUploadStopsItAndStartsNoOther) {
         m_queue.RunNext(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(uploaded(), atClose);
+
+    // The picture that was going out is kept, once, and is listed again on reopening.
+    const fs::path folder = m_dir / "Images";
+    EXPECT_EQ(PicturesOnDisk(folder), EachOnce({stem}));
+    OpenCamera(folder.string() + "/", kTestSourceType, FALSE);
+    ASSERT_TRUE(PumpUntilWorkDone(folder));
+    ASSERT_EQ(Camera().GetImages().size(), 1u);
+    EXPECT_EQ(fs::path(Camera().GetImages()[0]->GetRelativePath()).replace_extension().string(),
+              stem);
+    m_manager.CloseDocuments(false);
+    EXPECT_EQ(uploaded(), atClose);
     // The transports name the dial-up line of this test.
     m_services.reset();
+}
+
+// A camera closed while a mail hangs on a server that stopped answering and while pictures
+// wait for the worker loses none of them: the close waits out the mail, every picture is on
+// disk once, the work left is in "Toto.txt", and reopening the camera finishes it, each
+// picture still listed and stored once. Buffer type 1 keeps new pictures in memory, type 2
+// writes them as bitmaps first.
+TEST_F(ChildFrame, ClosingWithWorkPendingLosesNothingAndReopeningFinishesIt) {
+    for (int bufferType : {1, 2}) {
+        SCOPED_TRACE(bufferType);
+        const fs::path folder = m_dir / ("Images" + std::to_string(bufferType));
+        HeldMailServer server(std::chrono::milliseconds(1500));
+        HoldMailIn(server);
+        OpenCamera(folder.string() + "/", kTestSourceType, FALSE);
+        MailEveryMotion(Camera());
+        Camera().m_captureSettings.m_bufferType = bufferType;
+        std::vector<std::string> taken;
+        const std::time_t now = qm::CurrentTime();
+        for (int i = 0; i < 3; ++i) {
+            taken.push_back(TakeMotionPicture(Camera(), now - 20 + i, i + 1));
+        }
+        ASSERT_TRUE(server.PumpUntilHolding(m_queue));
+        // These the worker has no time for before the window goes.
+        for (int i = 3; i < 7; ++i) {
+            taken.push_back(TakeMotionPicture(Camera(), now - 20 + i, i + 1));
+        }
+        m_manager.CloseDocuments(false);
+
+        EXPECT_EQ(server.TimedOut(), server.Mails()) << "the close waited for the mail";
+        EXPECT_EQ(server.Attachments(), server.Mails());
+        EXPECT_TRUE(server.MissingAttachments().empty());
+        EXPECT_EQ(PicturesOnDisk(folder), EachOnce(taken));
+        if (bufferType == 2) {
+            const std::vector<std::string> pending = PendingWorkKeys(folder);
+            EXPECT_GE(pending.size(), 3u) << "the worker finishes at most one more picture";
+            for (const std::string& key : pending) {
+                EXPECT_TRUE(fs::exists(folder / key)) << key;
+            }
+        }
+
+        OpenCamera(folder.string() + "/", kTestSourceType, FALSE);
+        ASSERT_TRUE(PumpUntilWorkDone(folder));
+        std::vector<std::string> listed;
+        for (const auto& record : Camera().GetImages()) {
+            listed.push_back(fs::path(record->GetRelativePath()).replace_extension().string());
+            EXPECT_EQ(static_cast<int>(record->m_format), FMT_JPG) << listed.back();
+        }
+        std::sort(listed.begin(), listed.end());
+        std::sort(taken.begin(), taken.end());
+        EXPECT_EQ(listed, taken);
+        EXPECT_EQ(PicturesOnDisk(folder), EachOnce(taken));
+        EXPECT_EQ(FormatsOnDisk(folder), std::set<std::string>{"JPEG"});
+        m_manager.CloseDocuments(false);
+    }
+}
+
+// The settings round trip to another image folder while a mail hangs and saves are pending,
+// and back: the old folder keeps every picture with its pending work, the new one is read as
+// it is, and coming back finishes the work with every picture stored and listed once.
+TEST_F(ChildFrame, AnotherFolderWhileAMailHangsAndSavesArePendingLosesNothing) {
+    const fs::path oldFolder = m_dir / "Images";
+    const fs::path newFolder = m_dir / "Other";
+    fs::create_directories(newFolder);
+    std::ofstream(newFolder / "ts_24-12-14_02-03-06.jpg") << "x";
+    HeldMailServer server(std::chrono::milliseconds(1500));
+    HoldMailIn(server);
+    OpenCamera(oldFolder.string() + "/", kTestSourceType, FALSE);
+    CQuillmereDoc& camera = Camera();
+    MailEveryMotion(camera);
+    camera.m_captureSettings.m_bufferType = 2;
+    std::vector<std::string> taken;
+    const std::time_t now = qm::CurrentTime();
+    for (int i = 0; i < 3; ++i) {
+        taken.push_back(TakeMotionPicture(camera, now - 20 + i, i + 1));
+    }
+    ASSERT_TRUE(server.PumpUntilHolding(m_queue));
+    for (int i = 3; i < 6; ++i) {
+        taken.push_back(TakeMotionPicture(camera, now - 20 + i, i + 1));
+    }
+
+    RunSettings(
+        {.device = "A", .applied = true, .folder = newFolder.string() + "/", .whileOpen = {}});
+    while (camera.OnIdle()) {
+    }
+    EXPECT_EQ(server.TimedOut(), server.Mails()) << "the rescan waited for the mail";
+    EXPECT_EQ(server.Attachments(), server.Mails());
+    EXPECT_TRUE(server.MissingAttachments().empty());
+    EXPECT_EQ(PicturesOnDisk(oldFolder), EachOnce(taken));
+    EXPECT_GE(PendingWorkKeys(oldFolder).size(), 2u);
+    ASSERT_EQ(camera.GetImages().size(), 1u);
+    EXPECT_EQ(camera.GetImages()[0]->GetFullPath(),
+              (newFolder / "ts_24-12-14_02-03-06.jpg").string());
+
+    RunSettings(
+        {.device = "A", .applied = true, .folder = oldFolder.string() + "/", .whileOpen = {}});
+    ASSERT_TRUE(PumpUntilWorkDone(oldFolder));
+    EXPECT_EQ(camera.GetImages().size(), taken.size());
+    EXPECT_EQ(PicturesOnDisk(oldFolder), EachOnce(taken));
+    EXPECT_EQ(FormatsOnDisk(oldFolder), std::set<std::string>{"JPEG"});
+    EXPECT_EQ(PicturesOnDisk(newFolder), EachOnce({"ts_24-12-14_02-03-06"}));
+    EXPECT_FALSE(fs::exists(newFolder / "Toto.txt"));
 }
 
 } // namespace

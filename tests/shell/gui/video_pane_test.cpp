@@ -11,6 +11,7 @@
 #include "shell/gui/video_pane_dlg.h"
 #include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
+#include "test_capture_wnd.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -18,29 +19,8 @@
 
 namespace {
 
-constexpr int kTestSourceType = 7;
-
-// A device that opens and waits; the tests need only an open source.
-class IdleSource : public CImageSource {
-public:
-    using CImageSource::CImageSource;
-    int GetType() override { return kTestSourceType; }
-    int GetMaxInterval() override { return 500; }
-    BOOL Open() override { return TRUE; }
-    void Close() override {}
-    BOOL Resume() override { return TRUE; }
-    CImage* RequestFrame(CImageSourceClient*) override { return nullptr; }
-};
-
-class TestCaptureWnd : public CCaptureWnd {
-public:
-    using CCaptureWnd::CCaptureWnd;
-
-protected:
-    CImageSource* MakeSource(int type) override {
-        return type == kTestSourceType ? new IdleSource(this) : CCaptureWnd::MakeSource(type);
-    }
-};
+using qm::test::kTestSourceType;
+using qm::test::TestCaptureWnd;
 
 class VideoPane : public ::testing::Test {
 protected:
