@@ -18,6 +18,14 @@ namespace {
 
 using ModuleWindow = qm::test::ModuleWindowFixture;
 
+// Waits for done while the program runs (a loaded display is slow), within a bound.
+bool WaitFor(const std::function<bool()>& done) {
+    for (int waited = 0; waited < 10000 && !done(); waited += 50) {
+        ModuleWindow::RunFor(50);
+    }
+    return done();
+}
+
 std::string RunText(const std::string& command) {
     std::string text;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -110,7 +118,7 @@ TEST_F(ModuleWindow, BlocksFollowTheSelectedPageAndClicksStepThroughTheCameras) 
 // The image source page's preview: the test pattern (4:3) in a 176 x 144 area fills its width,
 // with button-face bands above and below; without a camera window, button face only.
 TEST_F(ModuleWindow, SourcePreviewKeepsTheFramesAspect) {
-    RunFor(300);
+    ASSERT_TRUE(WaitFor([this] { return CaptureOf(*b)->GetCurrentImage() != nullptr; }));
     const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
     struct Case {
         CCaptureWnd* capture;
@@ -160,14 +168,6 @@ void TypeKey(const wxFrame& window, const std::string& key) {
 
 void TypeCtrlTab(const wxFrame& window) {
     TypeKey(window, "ctrl+Tab");
-}
-
-// A loaded display delivers the keys late: waits for done, within a bound.
-bool WaitFor(const std::function<bool()>& done) {
-    for (int waited = 0; waited < 10000 && !done(); waited += 50) {
-        ModuleWindow::RunFor(50);
-    }
-    return done();
 }
 
 // F2 is the main window's key for starting the active camera. Typed into the module window it
