@@ -404,10 +404,6 @@ void CModuleSource::OnNewImage() {
     if (!capture) {
         return;
     }
-    // The camera window shows each frame as it comes; the page's picture of it follows.
-    if (m_preview) {
-        m_preview->Refresh(false);
-    }
     const int width = capture->GetImageWidth();
     const int height = capture->GetImageHeight();
     const int depth = capture->GetImageBitCount();

@@ -34,7 +34,8 @@ public:
 
 protected:
     void CreateControls(wxBoxSizer& page) override;
-    // The picture the camera window shows.
+    // The picture the camera window shows, drawn when the preview is painted; a new frame only
+    // updates the format line.
     void CreateBelowButtons(wxBoxSizer& page) override;
 
 private:
