@@ -8,6 +8,7 @@
 #include "settings/gui/module_placeholder.h"
 #include "settings/gui/module_source.h"
 #include "settings/gui/module_title_logo.h"
+#include "shell/gui/picture_ctrl.h"
 #include "support/module_source_choice.h"
 #include "support/temp_dir.h"
 
@@ -308,6 +309,54 @@ TEST_F(ModulePage, LogoFollowsThePageAndAnUnreadableFileGivesNone) {
         RebuildDocumentLogo(m_doc);
         EXPECT_EQ(m_doc.GetLogo() != nullptr, c.logo) << c.file << " " << c.addLogo;
     }
+}
+
+// At 50 % the logo's sprite is half its size and follows the pointer, centred on it; dropped
+// with its corner at (40, 25) of the preview, the logo lies at (80, 50) of the picture. With
+// "Add Logo" off the preview takes no drag.
+TEST_F(ModulePage, DraggingTheLogoAtHalfScalePlacesItAtFullScale) {
+    qm::test::TempDir dir;
+    const std::string logo = (dir / "logo.bmp").string();
+    ASSERT_EQ(std::system(("convert -size 20x10 xc:red BMP3:" + logo).c_str()), 0);
+    m_doc.m_eventSettings.m_addLogo = TRUE;
+    m_doc.m_eventSettings.m_logoFile = logo;
+    m_doc.m_eventSettings.m_logoPosition = {10, 10};
+    RebuildDocumentLogo(m_doc);
+    ASSERT_NE(m_doc.GetLogo(), nullptr);
+    auto* page = Show(new CModuleTitleLogo, &m_doc);
+    auto* half = Ctl<wxRadioButton>(page, 1105);
+    half->SetValue(true);
+    Notify(half, wxEVT_RADIOBUTTON, 1);
+    EXPECT_EQ(page->GetScale(), 2);
+    wxWindow* preview = page->GetPreview();
+    wxWindow* sprite = page->FindWindow(1001);
+    ASSERT_NE(sprite, nullptr);
+    auto mouse = [&](wxEventType type, int x, int y) {
+        wxMouseEvent event(type);
+        event.m_x = x;
+        event.m_y = y;
+        event.m_leftDown = type != wxEVT_LEFT_UP;
+        event.SetEventObject(preview);
+        preview->GetEventHandler()->ProcessEvent(event);
+    };
+    mouse(wxEVT_LEFT_DOWN, 20, 20);
+    EXPECT_TRUE(sprite->IsShown());
+    EXPECT_EQ(sprite->GetSize(), wxSize(10, 5));
+    mouse(wxEVT_MOTION, 45, 27);
+    EXPECT_EQ(sprite->GetPosition(), wxPoint(40, 25));
+    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.x, 10) << "stored only on release";
+    mouse(wxEVT_LEFT_UP, 45, 27);
+    EXPECT_FALSE(sprite->IsShown());
+    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.x, 80);
+    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.y, 50);
+    EXPECT_TRUE(m_doc.m_settingsChanged);
+
+    Ctl<wxCheckBox>(page, 1062)->SetValue(false);
+    Notify(Ctl<wxCheckBox>(page, 1062), wxEVT_CHECKBOX, 0);
+    mouse(wxEVT_LEFT_DOWN, 20, 20);
+    mouse(wxEVT_LEFT_UP, 30, 30);
+    EXPECT_FALSE(sprite->IsShown());
+    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.x, 80);
 }
 
 TEST_F(ModulePage, TitlePositionOutOfRangeIsShownAndStoredAsBottomOutside) {
