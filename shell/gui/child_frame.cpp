@@ -166,12 +166,26 @@ void CChildFrame::CreateTabs() {
         view->OnInitialUpdate();
         return view;
     });
-    m_tabStrip->SetActivationHandler([](int index) {
+    m_tabStrip->SetActivationHandler([this](int index, int previous) {
+        ActivateListView(index, previous);
         if (CMainFrame* frame = CMainFrame::Get()) {
             frame->SetViewMenu(index);
         }
     });
     m_dock.AddPane(m_tabStrip, wxAuiPaneInfo().Name("Tabs").CenterPane().PaneBorder(false));
+}
+
+// Only the list view is a document view; the tabs it trades places with pass as null.
+void CChildFrame::ActivateListView(int index, int previous) {
+    if (!m_listView || !m_listView->GetListCtrl()) {
+        return;
+    }
+    const wxWindow* list = m_listView->GetListCtrl();
+    if (m_tabStrip->GetView(previous) == list) {
+        m_listView->OnActivateView(false, nullptr, m_listView);
+    } else if (m_tabStrip->GetView(index) == list) {
+        m_listView->OnActivateView(true, m_listView, nullptr);
+    }
 }
 
 // The docks take their sizes from the first layout, so it waits until the frame has its size.

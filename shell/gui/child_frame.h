@@ -44,6 +44,8 @@ protected:
 private:
     void CreatePanes();
     void CreateTabs();
+    // Tells the list view that its tab was left or entered.
+    void ActivateListView(int index, int previous);
     bool OfferToActiveView(wxEvent& event);
     void OnFirstSize(wxSizeEvent& event);
     void RestoreLayout();

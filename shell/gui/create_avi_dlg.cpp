@@ -3,6 +3,7 @@
 #include "imaging/avi_writer.h"
 #include "imaging/image.h"
 #include "platform/child_process.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/user_services.h"
@@ -44,19 +45,23 @@ CCreateAviDlg::CCreateAviDlg(wxWindow* parent, std::vector<std::string> imagePat
     m_job.m_imagePaths = std::move(imagePaths);
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* rate = new wxBoxSizer(wxHORIZONTAL);
-    rate->Add(new wxStaticText(this, wxID_ANY, "Frame Rate"), 0, wxALIGN_CENTER_VERTICAL);
+    rate->Add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_CREATE_AVI_FRAME_RATE)), 0,
+              wxALIGN_CENTER_VERTICAL);
     m_frameRateEdit = new wxTextCtrl(this, 1007, wxString::Format("%d", m_frameRate),
                                      wxDefaultPosition, wxSize(60, -1));
     m_frameRateEdit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_frameRateChanged = true; });
     rate->Add(m_frameRateEdit, 0, wxLEFT | wxRIGHT, 6);
-    rate->Add(new wxStaticText(this, wxID_ANY, "fps"), 0, wxALIGN_CENTER_VERTICAL);
+    rate->Add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_CREATE_AVI_FPS)), 0,
+              wxALIGN_CENTER_VERTICAL);
     top->Add(rate, 0, wxALL, 8);
 
     auto* compression = new wxBoxSizer(wxHORIZONTAL);
-    compression->Add(new wxStaticText(this, wxID_ANY, "Compression:"), 0, wxALIGN_CENTER_VERTICAL);
+    compression->Add(
+        new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_CREATE_AVI_COMPRESSION)), 0,
+        wxALIGN_CENTER_VERTICAL);
     m_compressor = new wxStaticText(this, 1181, wxEmptyString, wxDefaultPosition, wxSize(200, -1));
     compression->Add(m_compressor, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
-    m_change = new wxButton(this, 1011, "&Change");
+    m_change = new wxButton(this, 1011, qm::gui::LoadText(IDS_CREATE_AVI_CHANGE));
     m_change->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnChangeCompressor(); });
     compression->Add(m_change, 0, wxLEFT, 6);
     top->Add(compression, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
@@ -67,11 +72,11 @@ CCreateAviDlg::CCreateAviDlg(wxWindow* parent, std::vector<std::string> imagePat
     top->Add(m_progress, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_start = new wxButton(this, wxID_OK, "&Start");
+    m_start = new wxButton(this, wxID_OK, qm::gui::LoadText(IDS_CREATE_AVI_START));
     m_start->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); });
     buttons->AddStretchSpacer();
     buttons->Add(m_start, 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+    buttons->Add(new wxButton(this, wxID_CANCEL));
     top->Add(buttons, 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
     m_frameRateChanged = false;

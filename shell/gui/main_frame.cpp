@@ -79,6 +79,17 @@ const wxWindow* CameraWindowOf(const CQuillmereDoc* doc) {
     return view ? view->GetFrame() : nullptr;
 }
 
+// Every changed camera is asked before any closes, so that a cancel leaves all of them open: the
+// class library's close of all documents asks one by one and has closed those before by then.
+bool AskToSaveEveryCamera(wxDocManager& manager) {
+    for (wxDocument* document : manager.GetDocumentsVector()) {
+        if (!document->OnSaveModified()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void AddTool(wxAuiToolBar* bar, int id, const wxArtID& art, UINT menuText) {
     const wxString tip = wxString::FromUTF8(ToolTipOf(menuText));
     bar->AddTool(id, tip, wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(16, 16)), tip);
@@ -381,6 +392,12 @@ void CMainFrame::OnCheckForUpdate(wxCommandEvent&) {
 // The close stops every camera and records which were open; the class library then asks to
 // save each changed camera. When a prompt is cancelled, what was stopped runs again.
 void CMainFrame::OnCloseWindow(wxCloseEvent& event) {
+    if (m_passwordDlg && m_passwordDlg->IsModal()) {
+        m_closeAfterPrompt = event.CanVeto() ? 1 : 2;
+        m_passwordDlg->EndModal(wxID_CANCEL);
+        event.Veto();
+        return;
+    }
     std::vector<CQuillmereDoc*> stopped;
     for (CQuillmereDoc* doc : CQuillmereDoc::GetOpenDocuments()) {
         if (CCaptureControl* capture = doc->GetCaptureControl()) {
@@ -409,7 +426,9 @@ void CMainFrame::OnCloseWindow(wxCloseEvent& event) {
     }
     key.DeleteValue(qm::FormatString("Open%d", k));
 
-    if (!GetDocumentManager()->Clear(!event.CanVeto())) {
+    const bool force = !event.CanVeto();
+    if ((!force && !AskToSaveEveryCamera(*GetDocumentManager())) ||
+        !GetDocumentManager()->Clear(force)) {
         for (CQuillmereDoc* doc : CQuillmereDoc::GetOpenDocuments()) {
             doc->m_untitledAtClose = FALSE;
             if (std::find(stopped.begin(), stopped.end(), doc) != stopped.end()) {

@@ -129,6 +129,9 @@ private:
     bool m_locked = false;
     bool m_away = false;
     bool m_promptRunning = false;
+    // A close that arrived while the password dialog was up: the dialog is a child of this
+    // frame, so the close waits until the prompt has returned. Set: 1 normal, 2 forced.
+    int m_closeAfterPrompt = 0;
     CPasswordDlg* m_passwordDlg = nullptr;
     PasswordPrompt m_passwordPrompt;
 

@@ -65,6 +65,12 @@ void CMainFrame::OnRestore() {
             }
         }
         m_promptRunning = false;
+        if (m_closeAfterPrompt != 0) {
+            const bool force = m_closeAfterPrompt == 2;
+            m_closeAfterPrompt = 0;
+            Close(force);
+            return;
+        }
         if (!unlocked) {
             Show(false);
             return;

@@ -85,6 +85,15 @@ wxMenuBar* MakeFrameMenuBar(wxDocManager& manager) {
     return bar;
 }
 
+wxMenu* MakeEditMenu() {
+    return MakeMenu({{MenuIdOf(ID_EDIT_COPY), IDS_MENU_COPY},
+                     {MenuIdOf(ID_EDIT_DELETE), IDS_MENU_DELETE},
+                     {MenuIdOf(ID_EDIT_SELECT_ALL), IDS_MENU_SELECT_ALL},
+                     kSeparator,
+                     {MenuIdOf(ID_CREATE_AVI), IDS_MENU_CREATE_AVI},
+                     {MenuIdOf(ID_FILE_OPEN_SELECTED), IDS_MENU_OPEN_SELECTED}});
+}
+
 wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu) {
     fileMenu = MakeMenu({{wxID_NEW, IDS_MENU_NEW},
                          {wxID_OPEN, IDS_MENU_OPEN},
@@ -103,13 +112,7 @@ wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu) {
 
     auto* bar = new wxMenuBar;
     bar->Append(fileMenu, Text(IDS_MENU_CONFIGURATION));
-    bar->Append(MakeMenu({{MenuIdOf(ID_EDIT_COPY), IDS_MENU_COPY},
-                          {MenuIdOf(ID_EDIT_DELETE), IDS_MENU_DELETE},
-                          {MenuIdOf(ID_EDIT_SELECT_ALL), IDS_MENU_SELECT_ALL},
-                          kSeparator,
-                          {MenuIdOf(ID_CREATE_AVI), IDS_MENU_CREATE_AVI},
-                          {MenuIdOf(ID_FILE_OPEN_SELECTED), IDS_MENU_OPEN_SELECTED}}),
-                Text(IDS_MENU_EDIT));
+    bar->Append(MakeEditMenu(), Text(IDS_MENU_EDIT));
     bar->Append(MakeMenu({{MenuIdOf(ID_SAVE_IMAGE), IDS_MENU_SAVE_IMAGE},
                           {MenuIdOf(ID_START_SUPERVISION), IDS_MENU_START_SUPERVISION, Kind::Check},
                           {MenuIdOf(ID_MONITOR_STOP), IDS_MENU_STOP_SUPERVISION, Kind::Check},

@@ -13,6 +13,9 @@ wxMenuBar* MakeFrameMenuBar(wxDocManager& manager);
 // recent files.
 wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu);
 
+// The camera windows' "&Edit" menu, which the image list also offers on a right click.
+wxMenu* MakeEditMenu();
+
 // The view popup's items of a camera's view (0 list, 1 time chart, 2 HTML) and its title.
 wxMenu* MakeViewPopup(int view, std::string& title);
 

@@ -2,6 +2,7 @@
 
 #include "engine/app_services.h"
 #include "platform/child_process.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -53,7 +54,7 @@ wxPrintData& AppPrintData() {
 
 std::string CPrinterPaper::GetDeviceName() const {
     const wxString name = AppPrintData().GetPrinterName();
-    return name.empty() ? std::string("Default printer") : name.utf8_string();
+    return name.empty() ? qm::LoadString(IDS_DEFAULT_PRINTER) : name.utf8_string();
 }
 
 bool CPrinterPaper::GetPaperSize(int& widthMm, int& heightMm) const {
@@ -175,10 +176,11 @@ int CPrintConfigDlg::ShowModal() {
 void CPrintConfigDlg::BuildControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* printer = new wxBoxSizer(wxHORIZONTAL);
-    printer->Add(new wxStaticText(this, wxID_ANY, "Printer:"), 0, wxALIGN_CENTER_VERTICAL);
+    printer->Add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_PRINT_CONFIG_PRINTER)), 0,
+                 wxALIGN_CENTER_VERTICAL);
     m_printerName = new wxStaticText(this, 1063, wxEmptyString);
     printer->Add(m_printerName, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
-    auto* settings = new wxButton(this, 1011, "&Settings");
+    auto* settings = new wxButton(this, 1011, qm::gui::LoadText(IDS_PRINT_CONFIG_SETTINGS));
     settings->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPrinterSettings(); });
     printer->Add(settings, 0, wxLEFT, 6);
     top->Add(printer, 0, wxEXPAND | wxALL, 8);
@@ -193,8 +195,9 @@ void CPrintConfigDlg::BuildControls() {
     middle->Add(m_sheetPicture, 0, wxALL, 4);
 
     auto* fields = new wxFlexGridSizer(2, 4, 6);
-    const auto addRow = [this, fields](const char* label, wxWindow* control) {
-        fields->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+    const auto addRow = [this, fields](UINT label, wxWindow* control) {
+        fields->Add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(label)), 0,
+                    wxALIGN_CENTER_VERTICAL);
         fields->Add(control, 0, wxEXPAND);
     };
     auto* imagesRow = new wxBoxSizer(wxHORIZONTAL);
@@ -205,14 +208,12 @@ void CPrintConfigDlg::BuildControls() {
     spin->Bind(wxEVT_SPIN, &CPrintConfigDlg::OnSpinImages, this);
     imagesRow->Add(m_images, 1);
     imagesRow->Add(spin, 0, wxLEFT, 2);
-    fields->Add(new wxStaticText(this, wxID_ANY, "Images per page"), 0, wxALIGN_CENTER_VERTICAL);
+    fields->Add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_PRINT_CONFIG_IMAGES)), 0,
+                wxALIGN_CENTER_VERTICAL);
     fields->Add(imagesRow, 0, wxEXPAND);
-    const char* const labels[] = {"Paper width (mm)",
-                                  "Paper height (mm)",
-                                  "Image aspect width",
-                                  "Image aspect height",
-                                  "Lines",
-                                  "Columns"};
+    const UINT labels[] = {IDS_PRINT_CONFIG_PAPER_WIDTH,  IDS_PRINT_CONFIG_PAPER_HEIGHT,
+                           IDS_PRINT_CONFIG_ASPECT_WIDTH, IDS_PRINT_CONFIG_ASPECT_HEIGHT,
+                           IDS_PRINT_CONFIG_LINES,        IDS_PRINT_CONFIG_COLUMNS};
     for (int i = 0; i < 6; ++i) {
         const long style = i >= kLinesEdit ? wxTE_READONLY : 0;
         m_numbers[i] = new wxTextCtrl(this, 1067 + i, wxEmptyString, wxDefaultPosition,
@@ -228,8 +229,8 @@ void CPrintConfigDlg::BuildControls() {
     }
     m_cellWidthText = new wxStaticText(this, 1074, wxEmptyString);
     m_cellHeightText = new wxStaticText(this, 1075, wxEmptyString);
-    addRow("Cell width", m_cellWidthText);
-    addRow("Cell height", m_cellHeightText);
+    addRow(IDS_PRINT_CONFIG_CELL_WIDTH, m_cellWidthText);
+    addRow(IDS_PRINT_CONFIG_CELL_HEIGHT, m_cellHeightText);
     middle->Add(fields, 1, wxALL, 4);
     top->Add(middle, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
 
@@ -237,21 +238,23 @@ void CPrintConfigDlg::BuildControls() {
     titles->AddGrowableCol(1);
     m_pageTitle = new wxTextCtrl(this, 1077, wxEmptyString, wxDefaultPosition, wxSize(360, -1));
     m_imageTitle = new wxTextCtrl(this, 1076, wxEmptyString);
-    titles->Add(new wxStaticText(this, wxID_ANY, "Page Title"), 0, wxALIGN_CENTER_VERTICAL);
+    titles->Add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_PRINT_CONFIG_PAGE_TITLE)), 0,
+                wxALIGN_CENTER_VERTICAL);
     titles->Add(m_pageTitle, 1, wxEXPAND);
-    titles->Add(new wxStaticText(this, wxID_ANY, "Image Title"), 0, wxALIGN_CENTER_VERTICAL);
+    titles->Add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_PRINT_CONFIG_IMAGE_TITLE)),
+                0, wxALIGN_CENTER_VERTICAL);
     titles->Add(m_imageTitle, 1, wxEXPAND);
     top->Add(titles, 0, wxEXPAND | wxALL, 8);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* help = new wxButton(this, 9, "&Help");
+    auto* help = new wxButton(this, 9, qm::gui::LoadText(IDS_PRINT_CONFIG_HELP));
     help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnHelp(); });
-    auto* ok = new wxButton(this, wxID_OK, "OK");
+    auto* ok = new wxButton(this, wxID_OK);
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); });
     buttons->Add(help);
     buttons->AddStretchSpacer();
     buttons->Add(ok, 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+    buttons->Add(new wxButton(this, wxID_CANCEL));
     top->Add(buttons, 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
 

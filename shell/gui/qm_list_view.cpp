@@ -4,6 +4,7 @@
 #include "engine/image_list.h"
 #include "engine/quillmere_doc.h"
 #include "platform/child_process.h"
+#include "platform/gui/string_text.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_ids.h"
@@ -14,7 +15,9 @@
 #include "shell/create_avi_job.h"
 #include "shell/gui/child_frame.h"
 #include "shell/gui/create_avi_dlg.h"
+#include "shell/gui/event_icons.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/main_menus.h"
 #include "shell/gui/playback_dlg.h"
 #include "shell/gui/print_config_dlg.h"
 #include "shell/gui/quillmere_document.h"
@@ -24,10 +27,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
-#include <wx/dcmemory.h>
 #include <wx/menu.h>
+#include <wx/scopeguard.h>
 #include <wx/utils.h>
 
 // clang-format off
@@ -56,21 +60,6 @@ wxEND_EVENT_TABLE()
     constexpr int kOpenWithoutAsking = 10;
     constexpr int kAviWithoutAsking = 10;
     constexpr int kIconSize = 16;
-
-    // One colour per event type, standing in for the icon strip of the original resources.
-    const wxColour kEventColours[kEventTypeCount] = {
-        wxColour(160, 160, 160), wxColour(200, 40, 40),  wxColour(230, 150, 20),
-        wxColour(120, 80, 200),  wxColour(40, 140, 220), wxColour(128, 128, 0),
-        wxColour(40, 170, 80),   wxColour(0, 150, 150),
-    };
-
-    wxString Text(UINT id) {
-        return wxString::FromUTF8(qm::LoadString(id));
-    }
-
-    int MenuId(UINT command) {
-        return MenuIdOf(static_cast<int>(command));
-    }
 
 } // namespace
 
@@ -152,18 +141,7 @@ CQMListView::CQMListView(CQuillmereDocument& document)
     CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadDword("LVDebug", debug);
     m_debug = debug ? TRUE : FALSE;
     m_host.m_debug = m_debug;
-    for (const wxColour& colour : kEventColours) {
-        wxBitmap icon(kIconSize, kIconSize);
-        {
-            wxMemoryDC dc(icon);
-            dc.SetBackground(*wxWHITE_BRUSH);
-            dc.Clear();
-            dc.SetBrush(wxBrush(colour));
-            dc.SetPen(*wxBLACK_PEN);
-            dc.DrawRectangle(3, 3, kIconSize - 6, kIconSize - 6);
-        }
-        m_icons.Add(icon, *wxWHITE);
-    }
+    AddEventIcons(m_icons, kIconSize);
 }
 
 CQMListView::~CQMListView() {
@@ -186,7 +164,11 @@ CQMListCtrl* CQMListView::CreateListCtrl(wxWindow* parent, int id) {
     m_list->Bind(wxEVT_LIST_COL_CLICK,
                  [this](wxListEvent& event) { OnColumnClick(event.GetColumn()); });
     m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnView(false); });
-    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnView(true); });
+    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) {
+        if (!m_selectingRows) {
+            OnView(true);
+        }
+    });
     m_list->Bind(wxEVT_LIST_KEY_DOWN, &CQMListView::OnListKeyDown, this);
     m_list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CQMListView::OnRightClick, this);
     m_list->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
@@ -228,7 +210,7 @@ void CQMListView::OnInitialUpdate() {
         if (width == 0 || width > kMaxColumnWidth) {
             width = static_cast<DWORD>(kColumns[column].width);
         }
-        m_list->AppendColumn(Text(kColumns[column].title), wxLIST_FORMAT_LEFT,
+        m_list->AppendColumn(qm::gui::LoadText(kColumns[column].title), wxLIST_FORMAT_LEFT,
                              static_cast<int>(width));
     }
     ReadPrintLayout(m_layout);
@@ -300,6 +282,8 @@ void CQMListView::SetRowCount(const std::vector<CImageEntry*>& keepSelected) {
     if (!m_list) {
         return;
     }
+    m_selectingRows = true;
+    wxON_BLOCK_EXIT_SET(m_selectingRows, false);
     m_list->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
     m_list->SetItemCount(static_cast<long>(m_rows.size()));
     for (CImageEntry* record : keepSelected) {
@@ -373,6 +357,8 @@ void CQMListView::OnDelete() {
     const long focus = std::min<long>(selected.back() - static_cast<long>(selected.size()) + 1,
                                       static_cast<long>(m_rows.size()) - 1);
     if (focus >= 0) {
+        m_selectingRows = true;
+        wxON_BLOCK_EXIT_SET(m_selectingRows, false);
         m_list->SetItemState(focus, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED,
                              wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
         m_list->EnsureVisible(focus);
@@ -502,14 +488,52 @@ void CQMListView::UpdateStatusText() {
     }
 }
 
+void CQMListView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) {
+    if (activeView == deactiveView || !m_list) {
+        return;
+    }
+    if (!activate) {
+        for (long row : GetSelectedRows()) {
+            m_rows[row]->m_selected = true;
+        }
+        return;
+    }
+    auto* frame = dynamic_cast<CChildFrame*>(GetFrame());
+    const CImageEntry* shown =
+        frame && frame->GetPlaybackPane() ? frame->GetPlaybackPane()->GetCurrentRecord() : nullptr;
+    m_selectingRows = true;
+    wxON_BLOCK_EXIT_SET(m_selectingRows, false);
+    m_list->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row]->m_selected) {
+            m_rows[row]->m_selected = false;
+            m_list->SetItemState(static_cast<long>(row), wxLIST_STATE_SELECTED,
+                                 wxLIST_STATE_SELECTED);
+        }
+    }
+    const auto found = std::find(m_rows.begin(), m_rows.end(), shown);
+    if (shown && found != m_rows.end()) {
+        const long row = found - m_rows.begin();
+        m_list->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+        m_list->EnsureVisible(row);
+    }
+    // The tab gave the list the focus before its rows were selected.
+    UpdateStatusText();
+}
+
 void CQMListView::OnView(bool updateStatus) {
+    auto* frame = dynamic_cast<CChildFrame*>(GetFrame());
+    // A picture the user chose stays in the pane: the slide show lets go of first and latest.
+    if (frame && frame->GetPlaybackPane()) {
+        frame->GetPlaybackPane()->SetButtonState(0);
+    }
     const std::vector<long> selected = GetSelectedRows();
     if (!selected.empty()) {
         m_currentRow = selected.front();
         m_camera.NotifyViews(this, HINT_SELECTIMAGE, m_rows[selected.front()]);
     }
     // The picture shows in the camera window's playback pane, which comes out if it was hidden.
-    if (auto* frame = dynamic_cast<CChildFrame*>(GetFrame()); frame && frame->GetPlaybackPane()) {
+    if (frame && frame->GetPlaybackPane()) {
         wxAuiPaneInfo& pane = frame->GetDockManager().GetPane(frame->GetPlaybackPane());
         if (pane.IsOk() && !pane.IsShown()) {
             pane.Show();
@@ -541,18 +565,14 @@ void CQMListView::OnRightClick(wxListEvent& event) {
         return;
     }
     m_list->SetItemState(event.GetIndex(), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
-    wxMenu menu;
-    menu.Append(MenuId(ID_EDIT_COPY), "&Copy\tCtrl+C");
-    menu.Append(MenuId(ID_EDIT_DELETE), "&Delete\tDel");
-    menu.Append(MenuId(ID_EDIT_SELECT_ALL), "Select &All\tCtrl+A");
-    menu.AppendSeparator();
-    menu.Append(MenuId(ID_CREATE_AVI), "C&reate AVI");
-    menu.Append(MenuId(ID_FILE_OPEN_SELECTED), "&Open\tCtrl+Enter");
-    m_list->PopupMenu(&menu);
+    const std::unique_ptr<wxMenu> menu(MakeEditMenu());
+    m_list->PopupMenu(menu.get());
 }
 
 void CQMListView::OnSelectAll() {
     if (m_list && !m_rows.empty()) {
+        m_selectingRows = true;
+        wxON_BLOCK_EXIT_SET(m_selectingRows, false);
         m_list->SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         UpdateStatusText();
     }

@@ -95,6 +95,12 @@ public:
     void OnUpdate(CImageStoreView* sender, LPARAM hint, CStoreObject* object) override;
     using wxView::OnUpdate;
     void OnDraw(wxDC*) override {}
+    // Between two different views of the camera the selection travels as the records' marks:
+    // it leaves the list on deactivation and comes back from the marks on activation, so pictures
+    // chosen in the chart show as selected rows. The camera's other views are plain windows, not
+    // document views: they come as null. One view on both sides (the frame's own activation)
+    // changes nothing.
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
     // The camera window's first view closes the document; this one only goes with it.
     bool OnClose(bool) override { return true; }
 
@@ -153,4 +159,6 @@ private:
     CImageWorkerHost m_host;
     qm::WorkerThread m_worker;
     bool m_showingDiskFull = false;
+    // Rows the view selects itself were not clicked: they show nothing in the other views.
+    bool m_selectingRows = false;
 };

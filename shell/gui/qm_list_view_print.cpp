@@ -1,6 +1,8 @@
 #include "engine/keyword_expansion.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
+#include "platform/gui/string_text.h"
+#include "platform/string_ids.h"
 #include "shell/gui/print_config_dlg.h"
 #include "shell/gui/qm_list_view.h"
 
@@ -18,7 +20,10 @@ constexpr int kTitlePoints = 10;
 // The class library's printout over the list view's own page printing.
 class CQMListPrintout : public wxPrintout {
 public:
-    explicit CQMListPrintout(CQMListView& view) : wxPrintout("Quillmere"), m_view(view) {}
+    // The print queue names the job after the camera.
+    explicit CQMListPrintout(CQMListView& view)
+        : wxPrintout(view.GetDocument() ? view.GetDocument()->GetUserReadableName() : wxString()),
+          m_view(view) {}
 
     bool HasPage(int page) override { return page >= 1 && page <= m_view.GetPrintPageCount(); }
     void GetPageInfo(int* minPage, int* maxPage, int* fromPage, int* toPage) override {
@@ -146,7 +151,8 @@ void CQMListView::OnFilePrintPreview() {
         return;
     }
     auto* frame = new wxPreviewFrame(preview, m_list ? wxGetTopLevelParent(m_list) : nullptr,
-                                     "Print Preview", wxDefaultPosition, wxSize(800, 700));
+                                     qm::gui::LoadText(IDS_PRINT_PREVIEW_TITLE), wxDefaultPosition,
+                                     wxSize(800, 700));
     frame->Centre();
     frame->Initialize();
     frame->Show();

@@ -30,6 +30,7 @@
 #include "shell/setup.h"
 #include "shell/single_instance.h"
 #include "shell/startup_cameras.h"
+#include "shell/startup_steps.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -150,17 +151,26 @@ BOOL CQuillmereApp::InitInstance() {
         return FALSE;
     }
     if (m_commandLine.deinstall) {
-        UninstallProgram(ProgramLocation(), GetAppTitle());
+        qm::RunStartupStep("uninstall", [] {
+            UninstallProgram(ProgramLocation(), GetAppTitle());
+            return true;
+        });
         return FALSE;
     }
     if (m_commandLine.install) {
-        InstallProgram(ProgramLocation(), GetAppTitle(),
-                       [] { RegUpdate(GetAppDir() + kUpdateInfoFileName); });
+        qm::RunStartupStep("install", [] {
+            InstallProgram(ProgramLocation(), GetAppTitle(),
+                           [] { RegUpdate(GetAppDir() + kUpdateInfoFileName); });
+            return true;
+        });
     }
-    m_soundLibrary.Load();
+    qm::RunStartupStep("sound library", [this] { return m_soundLibrary.Load() != FALSE; });
     // Relative names in camera files, such as "Camera.wav" and "logo.bmp", mean the program's.
     std::filesystem::current_path(GetAppDir(), error);
-    ShowSplash();
+    qm::RunStartupStep("splash", [this] {
+        ShowSplash();
+        return true;
+    });
 
     m_docManager = new CQuillmereDocManager;
     m_docManager->SetMaxDocsOpen(1000);
@@ -172,7 +182,10 @@ BOOL CQuillmereApp::InitInstance() {
     m_mainFrame = new CMainFrame(m_docManager);
     SetTopWindow(m_mainFrame);
     m_multiView = new CMultiViewDlg;
-    InstallProgramServices();
+    qm::RunStartupStep("services", [this] {
+        InstallProgramServices();
+        return true;
+    });
     m_closeSignals.Start([] {
         wxTheApp->CallAfter([] {
             if (CMainFrame* frame = CMainFrame::Get()) {
@@ -182,17 +195,23 @@ BOOL CQuillmereApp::InitInstance() {
     });
 
     const bool opened = OpenStartupCameras(
-        m_commandLine, {[this](const std::string& path) { return OpenCamera(path); },
-                        [this] { return NewCamera(); }});
+        m_commandLine,
+        {[this](const std::string& path) {
+             return qm::RunStartupStep("open " + path, [&] { return OpenCamera(path); });
+         },
+         [this] { return qm::RunStartupStep("new camera", [this] { return NewCamera(); }); }});
     CloseSplash();
     if (!opened) {
         return FALSE;
     }
-    ShowMainWindow();
+    qm::RunStartupStep("main window", [this] {
+        ShowMainWindow();
+        return true;
+    });
     FinishStartup();
     StartAutoUpdate();
     if (ReadProgramDword("HTTPServer")) {
-        StartHttpServer();
+        qm::RunStartupStep("web server", [this] { return StartHttpServer() != FALSE; });
     }
     m_multiView->Reload();
     Bind(
@@ -363,7 +382,10 @@ void CQuillmereApp::CloseSplash() {
     const std::uint64_t waited = qm::TickCount() - m_splashShownAt;
     if (waited < kSplashMs) {
         m_splash->Update();
-        wxMilliSleep(static_cast<unsigned long>(kSplashMs - waited));
+        qm::RunStartupStep("splash time", [waited] {
+            wxMilliSleep(static_cast<unsigned long>(kSplashMs - waited));
+            return true;
+        });
     }
     m_splash->Destroy();
     m_splash = nullptr;
@@ -452,7 +474,7 @@ int CQuillmereApp::ExitInstance() {
     StopAutoUpdate();
     StopHttpServer();
     for (int locks = m_dialUp.GetLockCount(); locks > 0; --locks) {
-        HangUp();
+        qm::RunStartupStep("hang up", [this] { return HangUp() != FALSE; });
     }
     if (m_docManager) {
         SaveRecentFiles();
@@ -460,9 +482,15 @@ int CQuillmereApp::ExitInstance() {
         delete m_docManager;
         m_docManager = nullptr;
     }
-    m_soundLibrary.Unload();
+    qm::RunStartupStep("unload sound library", [this] {
+        m_soundLibrary.Unload();
+        return true;
+    });
     m_instance.reset();
-    RemoveProgramServices();
+    qm::RunStartupStep("remove services", [this] {
+        RemoveProgramServices();
+        return true;
+    });
     m_loginQuestions.reset();
     m_dispatch.reset();
     return wxApp::OnExit();

@@ -52,7 +52,8 @@ void CTabStripWnd::SetActiveTab(int index) {
     if (index < 0 || index == m_activeTab || index >= GetTabCount()) {
         return;
     }
-    wxWindow* old = m_tabs[m_activeTab].view;
+    const int previous = m_activeTab;
+    wxWindow* old = m_tabs[previous].view;
     old->Disable();
     old->Hide();
     wxWindow* shown = m_tabs[index].view;
@@ -63,7 +64,7 @@ void CTabStripWnd::SetActiveTab(int index) {
     MeasureTabs();
     Refresh(false);
     if (m_onActivate) {
-        m_onActivate(index);
+        m_onActivate(index, previous);
     }
 }
 

@@ -34,8 +34,8 @@ public:
     wxWindow* GetView(int index) const { return m_tabs.at(index).view; }
     // The tab under a point of the strip, -1 when none; the tab edges come from the last paint.
     int HitTest(int x, int y) const;
-    // Called with the new index whenever another tab becomes active.
-    void SetActivationHandler(std::function<void(int)> onActivate) {
+    // Called with the new index and the one it replaces whenever another tab becomes active.
+    void SetActivationHandler(std::function<void(int index, int previous)> onActivate) {
         m_onActivate = std::move(onActivate);
     }
     // Measures the tabs as painting does, so hit tests work before the first paint.
@@ -54,5 +54,5 @@ private:
     std::vector<CTabStripItem> m_tabs;
     wxFont m_inactiveFont;
     wxFont m_activeFont;
-    std::function<void(int)> m_onActivate;
+    std::function<void(int index, int previous)> m_onActivate;
 };

@@ -77,6 +77,25 @@ TEST(SingleInstance, AKilledFirstNeverBlocksAStart) {
     EXPECT_TRUE(CSingleInstance::AskFirstToRestore(folder, 5000));
 }
 
+// A first that hangs (stopped, or busy in a modal loop) takes the connection into its backlog and
+// never answers.
+TEST(SingleInstance, AFirstThatNeverAnswersCannotHoldUpALaterStart) {
+    qm::test::TempDir dir;
+    const auto folder = dir / "instance";
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (folder / "socket").string();
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+
+    EXPECT_FALSE(CSingleInstance::AskFirstToRestore(folder, 200));
+    close(listener);
+}
+
 TEST(SingleInstance, AFolderOthersMayEnterIsNotUsed) {
     qm::test::TempDir dir;
     const auto folder = dir / "instance";

@@ -1,9 +1,12 @@
+#include "engine/action_transports.h"
+#include "engine/command_ids.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
 #include "netservices/ftp_uploader.h"
 #include "platform/child_process.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "shell/gui/frame_combo_box.h"
 #include "shell/gui/main_frame.h"
@@ -13,14 +16,17 @@
 #include "support/scoped_program_services.h"
 #include "support/temp_dir.h"
 
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/docview.h>
+#include <wx/gauge.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/weakref.h>
 
 namespace {
 
@@ -50,7 +56,10 @@ public:
 
 class MainFrame : public testing::Test {
 protected:
+    // Tests that run in one process share the settings store: a password left by one would lock
+    // the next one's frame.
     void SetUp() override {
+        CRegistry::DeleteKeyTree(HKEY_CURRENT_USER, kProgramKey);
         qm::SetProfileKey(kProgramKey);
         m_key.Create(kProgramKey);
     }
@@ -142,6 +151,24 @@ TEST_F(MainFrame, ASecondRequestDuringThePromptAsksNothingMore) {
     EXPECT_TRUE(m_frame->IsShown());
 }
 
+// SIGINT or SIGTERM closes the frame from inside the dialog's own loop; the dialog is the frame's
+// child, so the close must wait for the prompt to end rather than delete the dialog under it.
+TEST_F(MainFrame, AProgramCloseDuringThePasswordDialogEndsThePromptThenClosesTheFrame) {
+    m_key.WriteString("Password", "plain:Gate 7");
+    MakeFrame();
+    m_frame->SetPasswordPrompt({});
+    wxWeakRef<CMainFrame> frame(m_frame);
+    wxTheApp->CallAfter([this] { m_frame->Close(); });
+    m_frame->OnRestore();
+    ASSERT_TRUE(frame) << "the frame outlives its own prompt";
+    EXPECT_FALSE(frame->IsShown());
+    wxTheApp->ProcessIdle();
+    EXPECT_FALSE(frame) << "the close went on once the prompt had ended";
+    if (!frame) {
+        m_frame = nullptr;
+    }
+}
+
 TEST_F(MainFrame, TrayMenuListsEveryCameraNewestFirstAndOnlyTheFirstNineSwitch) {
     MakeFrame();
     m_frame->Show();
@@ -217,6 +244,91 @@ TEST_F(MainFrame, UploadPaneFollowsOpenCamerasOnlyAndIgnoresAClosedCamerasPost) 
     m_frame->SetStatusText("kept");
     m_frame->ShowUploadStatus(closed, 0);
     EXPECT_EQ(UploadPane(), qm::LoadString(IDS_UPLOAD_STATUS));
+}
+
+// An upload at `progress` percent, running or not, whose last run ended at 13:14:15 today.
+class UploadAt : public CUploadJob {
+public:
+    UploadAt(int progress, bool running) : m_progress(progress), m_running(running) {}
+    BOOL StartUpload() override { return FALSE; }
+    BOOL IsRunning() const override { return m_running; }
+    int GetProgress() const override { return m_progress; }
+    std::time_t GetLastUpload() const override {
+        std::tm local{};
+        const std::time_t now = std::time(nullptr);
+        localtime_r(&now, &local);
+        local.tm_hour = 13;
+        local.tm_min = 14;
+        local.tm_sec = 15;
+        return std::mktime(&local);
+    }
+
+private:
+    int m_progress;
+    bool m_running;
+};
+
+TEST_F(MainFrame, AFinishedUploadShowsItsTimeAlsoOnceStoppedAndARunningOneItsGauge) {
+    struct Case {
+        int progress;
+        bool running;
+        bool gauge;
+        std::string pane;
+    };
+    const std::string finished = qm::LoadString(IDS_LAST_UPLOAD) + " 13:14:15";
+    for (const Case& c : {Case{100, false, false, finished}, Case{100, true, false, finished},
+                          Case{40, true, true, "before"}, Case{40, false, false, "before"}}) {
+        SCOPED_TRACE(std::to_string(c.progress) + (c.running ? " running" : " stopped"));
+        qm::ProgramServices services;
+        services.transports.makeUploadJob = [&](CQuillmereDoc*) {
+            return std::make_unique<UploadAt>(c.progress, c.running);
+        };
+        qm::test::ScopedProgramServices wired(services);
+        MakeFrame();
+        CQuillmereDoc camera;
+        camera.SetDefaults();
+        camera.m_uploadSettings.m_uploadOn = TRUE;
+        ASSERT_TRUE(camera.m_actionHandler.MakeUploadJob());
+        m_frame->GetStatusBar()->SetStatusText("before", 1);
+        m_frame->ShowUploadStatus(reinterpret_cast<WPARAM>(&camera), 0);
+        EXPECT_EQ(UploadPane(), c.pane);
+        EXPECT_EQ(m_frame->GetUploadGauge()->IsShown(), c.gauge);
+        if (c.gauge) {
+            EXPECT_EQ(m_frame->GetUploadGauge()->GetValue(), c.progress);
+        }
+        camera.m_actionHandler.DeleteUploadJob();
+        delete m_frame;
+        m_frame = nullptr;
+    }
+}
+
+TEST_F(MainFrame, StartAllAndStopAllSwitchEveryCameraThatHasASource) {
+    qm::test::TempDir dir;
+    new wxDocTemplate(&m_manager, "Camera", "*.qlm", "", "qlm", "Camera", "Camera view",
+                      CLASSINFO(CQuillmereDocument), CLASSINFO(CQuillmereView));
+    MakeFrame();
+    std::vector<CQuillmereDoc*> cameras;
+    for (const bool testPattern : {true, false}) {
+        const std::string path = (dir / (testPattern ? "pattern.qlm" : "none.qlm")).string();
+        std::ofstream file(path);
+        if (testPattern) {
+            file << "[Capture Settings]\nDevice Name = Test Pattern\nSourceType = 1\n";
+        }
+        file << "[Save Image]\nDirectory = " << (dir / "Images").string() << "/\n";
+        file.close();
+        auto* document = static_cast<CQuillmereDocument*>(
+            m_manager.CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT));
+        ASSERT_TRUE(document);
+        cameras.push_back(&document->GetCamera());
+    }
+
+    m_frame->OnCommandMessage(ID_START_ALL, 0);
+    EXPECT_TRUE(cameras[0]->m_actionHandler.IsRunning());
+    EXPECT_FALSE(cameras[1]->m_actionHandler.IsRunning()) << "a camera without a source";
+    m_frame->OnCommandMessage(ID_STOP_ALL, 0);
+    EXPECT_FALSE(cameras[0]->m_actionHandler.IsRunning());
+    EXPECT_TRUE(m_frame->Close(true));
+    m_frame = nullptr;
 }
 
 TEST_F(MainFrame, StoredPositionOfTheWrongSizeOrRangeIsIgnored) {

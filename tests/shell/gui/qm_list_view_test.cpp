@@ -5,8 +5,10 @@
 #include "platform/window_messages.h"
 #include "shell/gui/playback_dlg.h"
 #include "shell/gui/shell_ids.h"
+#include "shell/gui/tab_strip_wnd.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -75,6 +77,15 @@ TEST(ListView, RowsFollowTheStoreSortByEachColumnAndNewRecordsKeepTheOrder) {
     window.SelectRows({0});
     window.Command(ID_LIST_VIEW);
     EXPECT_TRUE(pane.IsShown());
+    // The viewed picture stays in the pane when a new one comes: the latest-picture latch let go.
+    CImageEntry* viewed = window.View().GetRows()[0];
+    EXPECT_EQ(window.Frame().GetPlaybackPane()->GetCurrentRecord(), viewed);
+    auto later = std::make_unique<CImageEntry>();
+    ASSERT_TRUE(later->ParseFileName(viewed->m_pFolder, "us_26-12-15_12-00-00.jpg"));
+    added = later.get();
+    window.Camera().AppendImage(std::move(later));
+    window.Camera().NotifyViews(nullptr, HINT_IMAGEADDED, added);
+    EXPECT_EQ(window.Frame().GetPlaybackPane()->GetCurrentRecord(), viewed);
 }
 
 TEST(ListView, DeletedRowsGoAtOnceAndTheirFilesWhenTheWorkerHandsThemBack) {
@@ -131,6 +142,83 @@ TEST(ListView, DiskFullStopsMonitoringAndIsToldOnce) {
     ASSERT_EQ(window.m_messages.size(), 1u);
     EXPECT_NE(window.m_messages[0].find("12 MB"), std::string::npos) << window.m_messages[0];
     EXPECT_FALSE(window.Camera().m_actionHandler.IsRunning());
+}
+
+std::vector<long> SelectedRows(const wxListCtrl& list) {
+    std::vector<long> rows;
+    for (long row = list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
+         row = list.GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<long> MarkedRows(const std::vector<CImageEntry*>& rows) {
+    std::vector<long> marked;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row]->m_selected) {
+            marked.push_back(static_cast<long>(row));
+        }
+    }
+    return marked;
+}
+
+// The list's selection leaves as the records' marks when another tab comes up, what the chart
+// marked comes back as selected rows, and the playback pane's picture is the focused row, shown.
+TEST(ListView, SelectionTravelsAsRecordMarksBetweenTheCameraTabs) {
+    ListViewWindow window;
+    for (int i = 0; i < 60; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "us_26-12-15_09-%02d-00.jpg", i);
+        window.AddEmptyFile(name);
+    }
+    window.Open();
+    const std::vector<CImageEntry*> rows = window.View().GetRows();
+    ASSERT_EQ(rows.size(), 60u);
+    CTabStripWnd& tabs = *window.Frame().GetTabStrip();
+    window.SelectRows({1, 3});
+
+    // The camera window's own activation passes the same view on both sides.
+    window.View().OnActivateView(false, &window.View(), &window.View());
+    EXPECT_TRUE(MarkedRows(rows).empty());
+
+    window.Command(ID_CHANGE_VIEW);
+    ASSERT_EQ(tabs.GetActiveTab(), 1);
+    EXPECT_EQ(MarkedRows(rows), (std::vector<long>{1, 3}));
+
+    // In the chart the user marks other pictures and views one far down the list, which lets
+    // go of the pane's latest-picture latch.
+    rows[1]->m_selected = false;
+    rows[4]->m_selected = true;
+    window.Frame().GetPlaybackPane()->SetButtonState(0);
+    window.Camera().NotifyViews(nullptr, HINT_SELECTIMAGE, rows[55]);
+    window.Command(ID_CHANGE_VIEW);
+    ASSERT_EQ(tabs.GetActiveTab(), 2);
+    EXPECT_EQ(MarkedRows(rows), (std::vector<long>{3, 4}));
+
+    window.Command(ID_CHANGE_VIEW);
+    ASSERT_EQ(tabs.GetActiveTab(), 0);
+    EXPECT_EQ(SelectedRows(window.List()), (std::vector<long>{3, 4}));
+    EXPECT_TRUE(MarkedRows(rows).empty());
+    EXPECT_EQ(window.List().GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 55);
+    window.Pump(300);
+    const long top = window.List().GetTopItem();
+    EXPECT_LE(top, 55);
+    EXPECT_GT(top + window.List().GetCountPerPage(), 55);
+    // Selecting the rows again does not take the pane off its picture.
+    EXPECT_EQ(window.Frame().GetPlaybackPane()->GetCurrentRecord(), rows[55]);
+    EXPECT_EQ(CMainFrame::Get()->GetStatusBar()->GetStatusText(0).utf8_string(),
+              "2 of 60 selected");
+    window.Screenshot("/tmp/h20-list-activated.png");
+
+    // Nor does a new picture, after which the list selects its rows anew.
+    auto entry = std::make_unique<CImageEntry>();
+    ASSERT_TRUE(entry->ParseFileName(rows[0]->m_pFolder, "us_26-12-15_10-00-00.jpg"));
+    CImageEntry* added = entry.get();
+    window.Camera().AppendImage(std::move(entry));
+    window.Camera().NotifyViews(nullptr, HINT_IMAGEADDED, added);
+    EXPECT_EQ(SelectedRows(window.List()), (std::vector<long>{3, 4}));
+    EXPECT_EQ(window.Frame().GetPlaybackPane()->GetCurrentRecord(), rows[55]);
 }
 
 // A fake xdg-open first on PATH logs each call's arguments, one line each.

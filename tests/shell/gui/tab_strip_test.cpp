@@ -17,7 +17,7 @@ protected:
             ASSERT_TRUE(m_strip->AddTab(
                 label, [](wxWindow* parent, int id) { return new wxPanel(parent, id); }));
         }
-        m_strip->SetActivationHandler([this](int index) { m_activated.push_back(index); });
+        m_strip->SetActivationHandler([this](int index, int) { m_activated.push_back(index); });
     }
     void TearDown() override { delete m_frame; }
 
