@@ -58,7 +58,11 @@ TEST_F(ModuleApply, CancelRestoresApplyKeepsAndAnUntouchedCameraIsLeftAlone) {
         << "Cancel undoes only what came after Apply";
     EXPECT_EQ(b->m_captureSettings.m_deviceName, bDevice);
     EXPECT_TRUE(CaptureOf(*b)->IsFrameTimerRunning()) << "B reported no change and was not stopped";
-    RunFor(300);
+    // A loaded machine takes its time for the next frame: waited for, within a bound.
+    for (int waited = 0; waited < 10000 && CaptureOf(*b)->GetFrameNumber() == bFrames;
+         waited += 50) {
+        RunFor(50);
+    }
     EXPECT_NE(CaptureOf(*b)->GetFrameNumber(), bFrames);
 }
 
