@@ -8,6 +8,7 @@
 #include "imaging/image.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/tick_clock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -185,8 +186,12 @@ std::unique_ptr<CImage> StampPictureGdi(const CImage& picture, CQuillmereDoc& do
 std::unique_ptr<CImage> StampPreview(const CImage& picture, CQuillmereDoc& doc) {
     CEventSettings settings;
     doc.CopyEventSettings(doc.m_eventSettings, settings);
+    // The picture's own tags read as those of a picture taken now, as the stored one's will.
+    CImageEntry now;
+    now.m_time = qm::CurrentTime();
+    now.m_eventType = EVT_TEMPORARY;
     const std::string text =
-        settings.m_addTitle ? ExpandKeywords(&doc, settings.m_titleText) : std::string();
+        settings.m_addTitle ? ExpandKeywords(&doc, settings.m_titleText, &now) : std::string();
     return doc.m_useGdi ? StampPictureGdi(picture, doc, settings, text)
                         : StampPicture(picture, doc, settings, text);
 }

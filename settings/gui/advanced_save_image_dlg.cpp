@@ -1,6 +1,5 @@
 #include "settings/gui/advanced_save_image_dlg.h"
 
-#include "engine/app_services.h"
 #include "engine/event_settings.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
@@ -71,33 +70,6 @@ int MulDiv(int number, int numerator, int denominator) {
 
 } // namespace
 
-void RebuildDocumentLogo(CQuillmereDoc& doc) {
-    std::string file;
-    BOOL add = FALSE;
-    BOOL transparent = FALSE;
-    COLORREF transparentColor = 0;
-    {
-        auto lock = doc.LockSettings();
-        add = doc.m_eventSettings.m_addLogo;
-        file = doc.m_eventSettings.m_logoFile;
-        transparent = doc.m_eventSettings.m_transparentLogo;
-        transparentColor = doc.m_eventSettings.m_transparentColor;
-    }
-    doc.SetLogo(nullptr);
-    if (!add || file.empty()) {
-        return;
-    }
-    const std::string path = file.front() == '/' ? file : CAppServices::GetAppDir() + file;
-    auto logo = std::make_unique<CImage>();
-    if (!logo->Load(path) || !logo->IsValid() || logo->GetWidth() <= 0 || logo->GetHeight() <= 0) {
-        return;
-    }
-    if (transparent) {
-        logo->SetTransparentColor(transparentColor);
-    }
-    doc.SetLogo(std::move(logo));
-}
-
 template <typename Control> Control* CAdvancedSaveImageDlg::Find(const char* name) const {
     return static_cast<Control*>(FindWindow(XRCID(name)));
 }
@@ -111,6 +83,7 @@ CAdvancedSaveImageDlg::CAdvancedSaveImageDlg(wxWindow* parent, CPropSheet* sheet
     wxXmlResource::Get()->AttachUnknownControl("IDC_PREVIEW", m_preview, this);
     m_logoSprite = new wxWindow(m_preview, wxID_ANY);
     m_logoSprite->Hide();
+    m_logoDrag = CLogoDrag(m_logoSprite);
     m_logoSprite->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         wxPaintDC dc(m_logoSprite);
         if (const CImage* logo = m_sheet->GetDocument()->GetLogo()) {
@@ -366,27 +339,18 @@ void CAdvancedSaveImageDlg::OnPreviewMouse(wxMouseEvent& event) {
     if (!m_pSettings->m_addLogo) {
         return;
     }
-    const CImage* logo = m_sheet->GetDocument()->GetLogo();
-    const wxPoint at = event.GetPosition();
     if (event.GetEventType() == wxEVT_LEFT_DOWN) {
-        if (!logo) {
-            return;
+        if (const CImage* logo = m_sheet->GetDocument()->GetLogo()) {
+            m_logoDrag.Start(event.GetPosition(),
+                             wxSize(logo->GetWidth() / m_scale, logo->GetHeight() / m_scale));
         }
-        m_logoSprite->SetSize(wxSize(logo->GetWidth() / m_scale, logo->GetHeight() / m_scale));
-        m_logoSprite->Move(at - m_logoSprite->GetSize() / 2);
-        m_logoSprite->Show();
-        m_logoSprite->Refresh();
-    } else if (event.GetEventType() == wxEVT_MOTION) {
-        if (event.LeftIsDown() && m_logoSprite->IsShown()) {
-            m_logoSprite->Move(at - m_logoSprite->GetSize() / 2);
-        }
-    } else if (m_logoSprite->IsShown()) {
-        m_logoSprite->Move(at - m_logoSprite->GetSize() / 2);
-        m_logoSprite->Hide();
-        const wxPoint corner = m_logoSprite->GetPosition();
+        return;
+    }
+    POINT corner;
+    if (m_logoDrag.Follow(event, m_scale, corner)) {
         {
             auto lock = m_sheet->GetDocument()->LockSettings();
-            m_pSettings->m_logoPosition = {corner.x * m_scale, corner.y * m_scale};
+            m_pSettings->m_logoPosition = corner;
         }
         OnControlChanged();
     }

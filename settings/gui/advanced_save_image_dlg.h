@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/win_types.h"
+#include "settings/document_logo.h"
+#include "settings/gui/logo_drag.h"
 
 #include <memory>
 #include <wx/dialog.h>
@@ -14,10 +16,6 @@ class wxChoice;
 class wxSlider;
 class wxTextCtrl;
 class wxCheckBox;
-
-// Rebuilds the camera's logo image from its event settings; a logo that does not load, or
-// loads empty, leaves the camera without one, and nothing is said.
-void RebuildDocumentLogo(CQuillmereDoc& doc);
 
 // "Advanced Save Image Settings": the title stamp, the logo and the JPEG quality, edited in the
 // camera's live event settings with a preview made from the current frame. The caller keeps a
@@ -52,6 +50,7 @@ private:
     template <typename Control> Control* Find(const char* name) const;
 
     wxWindow* m_logoSprite = nullptr;
+    CLogoDrag m_logoDrag{nullptr};
     wxSlider* m_quality = nullptr;
     wxChoice* m_position = nullptr;
     CPreviewPicture* m_preview = nullptr;

@@ -37,18 +37,7 @@ void CModuleCapture::CreateControls(wxBoxSizer& page) {
     row = AddRow(page);
     AddCheck(*row, 1062);
     AddEdit(*row, 0, 1189, 5003);
-    row = AddRow(page);
-    AddRadio(*row, 1104, true, false)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
-        SetScale(1);
-    });
-    AddRadio(*row, 1105, false, false)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
-        SetScale(2);
-    });
-}
-
-void CModuleCapture::CreateBelowButtons(wxBoxSizer& page) {
-    m_preview = new CModulePreviewCtrl(this, 1000);
-    page.Add(m_preview, 0, wxLEFT | wxTOP | wxBOTTOM, 10);
+    AddScaleRadios(page);
 }
 
 BOOL CModuleCapture::InitModule() {
@@ -62,14 +51,8 @@ BOOL CModuleCapture::InitModule() {
         auto lock = doc->LockSettings();
         formats->SetSelection(doc->m_eventSettings.m_imageType);
     }
-    m_scale = 1;
-    Ctl<wxRadioButton>(1104)->SetValue(true);
+    Ctl<wxRadioButton>(kFullScale)->SetValue(true);
     return CModule::InitModule();
-}
-
-void CModuleCapture::OnInitialUpdate() {
-    CModule::OnInitialUpdate();
-    OnUpdate();
 }
 
 void CModuleCapture::OnUpdate() {
@@ -129,30 +112,7 @@ void CModuleCapture::OnSettingChanged() {
     CModule::OnSettingChanged();
 }
 
-void CModuleCapture::OnNewImage() {
-    UpdatePreview();
-}
-
-void CModuleCapture::SetScale(int scale) {
-    m_scale = scale;
-    UpdatePreview();
-}
-
-void CModuleCapture::UpdatePreview() {
-    CQuillmereDoc* doc = GetDocument();
-    CCaptureWnd* capture = GetCaptureWnd();
-    if (!doc || !capture || !m_preview) {
-        return;
-    }
-    int format = 1;
-    {
-        auto lock = doc->LockSettings();
-        format = doc->m_eventSettings.m_imageType;
-    }
-    std::unique_ptr<CImage> preview = MakePagePreview(*doc, *capture, format);
-    if (!preview) {
-        return;
-    }
-    m_preview->SetPicture(*preview, m_scale);
-    Relayout();
+int CModuleCapture::GetPreviewFormat() {
+    auto lock = GetDocument()->LockSettings();
+    return GetDocument()->m_eventSettings.m_imageType;
 }

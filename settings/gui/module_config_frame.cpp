@@ -10,12 +10,15 @@
 #include "shell/gui/child_frame.h"
 #include "shell/gui/qm_list_view.h"
 #include "shell/gui/quillmere_document.h"
+#include "shell/gui/tray_icon_window.h"
 
 #include <algorithm>
 #include <type_traits>
 #include <wx/utils.h>
 
 namespace {
+
+constexpr int kProgramIcon = 128;
 
 // The camera window's list view, which hosts the camera's image worker.
 auto* ListViewOf(CQuillmereDoc& doc) {
@@ -104,6 +107,7 @@ CConfigFrame::CConfigFrame(wxWindow* mainWindow, CQuillmereDoc* doc)
               wxDefaultPosition, wxSize(kWidth, kHeight),
               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       m_mainWindow(mainWindow), m_doc(doc) {
+    SetIcon(MakeTrayIconPicture(kProgramIcon));
     HoldImageWorkers();
     m_splitter =
         new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);

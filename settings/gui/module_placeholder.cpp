@@ -1,168 +1,48 @@
 #include "settings/gui/module_placeholder.h"
 
 #include <map>
+#include <string_view>
 
 namespace {
 
-using K = PlaceholderKind;
+constexpr int kFirstControlId = 1001;
 
-// Control ids count from 1001 in each template.
-const std::map<int, std::vector<PlaceholderControl>> kTemplates = {
-    {193,
-     {
-         {K::kCheck, 1001},
-         {K::kNewRow, 0},
-         {K::kCheck, 1002},
-         {K::kNewRow, 0},
-         {K::kLabel, 1003},
-         {K::kEdit, 1004},
-         {K::kNewRow, 0},
-         {K::kLabel, 1005},
-     }},
-    {196,
-     {
-         {K::kRadio, 1001},
-         {K::kRadio, 1002},
-         {K::kRadio, 1003},
-         {K::kNewRow, 0},
-         {K::kBlank, 1004},
-         {K::kBlank, 1005},
-         {K::kBlank, 1006},
-         {K::kBlank, 1007},
-         {K::kNewRow, 0},
-         {K::kButton, 1008},
-         {K::kButton, 1009},
-         {K::kNewRow, 0},
-         {K::kBlank, 1010},
-         {K::kNewRow, 0},
-         {K::kBlank, 1011},
-         {K::kBlank, 1012},
-         {K::kBlank, 1013},
-         {K::kBlank, 1014},
-     }},
-    {194,
-     {
-         {K::kCheck, 1001},
-         {K::kEdit, 1002},
-         {K::kNewRow, 0},
-         {K::kLabel, 1003},
-         {K::kEdit, 1004},
-         {K::kLabel, 1005},
-         {K::kNewRow, 0},
-         {K::kCheck, 1006},
-     }},
-    {188,
-     {
-         {K::kCheck, 1001},
-         {K::kNewRow, 0},
-         {K::kLabel, 1002},
-         {K::kEdit, 1003},
-         {K::kLabel, 1004},
-         {K::kNewRow, 0},
-         {K::kLabel, 1005},
-         {K::kEdit, 1006},
-         {K::kLabel, 1007},
-         {K::kNewRow, 0},
-         {K::kCheck, 1008},
-         {K::kEdit, 1009},
-         {K::kNewRow, 0},
-         {K::kCheck, 1010},
-         {K::kNewRow, 0},
-         {K::kCheck, 1011},
-     }},
-    {189,
-     {
-         {K::kCheck, 1001},
-         {K::kNewRow, 0},
-         {K::kCheck, 1002},
-         {K::kNewRow, 0},
-         {K::kLabel, 1003},
-         {K::kEdit, 1004},
-         {K::kNewRow, 0},
-         {K::kButton, 1005},
-         {K::kCheck, 1006},
-         {K::kButton, 1007},
-     }},
-    {190,
-     {
-         {K::kLabel, 1001},
-         {K::kList, 1002},
-         {K::kButton, 1003},
-         {K::kButton, 1004},
-         {K::kNewRow, 0},
-         {K::kLabel, 1005},
-         {K::kList, 1006},
-         {K::kNewRow, 0},
-         {K::kLabel, 1007},
-         {K::kMultiEdit, 1008},
-         {K::kNewRow, 0},
-         {K::kLabel, 1009},
-         {K::kEdit, 1010},
-         {K::kNewRow, 0},
-         {K::kButton, 1011},
-     }},
-    {191,
-     {
-         {K::kLabel, 1001},
-         {K::kList, 1002},
-         {K::kNewRow, 0},
-         {K::kLabel, 1003},
-         {K::kEdit, 1004},
-         {K::kButton, 1005},
-         {K::kNewRow, 0},
-         {K::kLabel, 1006},
-         {K::kEdit, 1007},
-         {K::kNewRow, 0},
-         {K::kLabel, 1008},
-         {K::kEdit, 1009},
-         {K::kNewRow, 0},
-         {K::kButton, 1010},
-     }},
-    {185,
-     {
-         {K::kCheck, 1001},  {K::kNewRow, 0},    {K::kCheck, 1002}, {K::kNewRow, 0},
-         {K::kCheck, 1003},  {K::kNewRow, 0},    {K::kLabel, 1004}, {K::kEdit, 1005},
-         {K::kNewRow, 0},    {K::kCheck, 1006},  {K::kCheck, 1007}, {K::kCheck, 1008},
-         {K::kCheck, 1009},  {K::kCheck, 1010},  {K::kCheck, 1011}, {K::kCheck, 1012},
-         {K::kCheck, 1013},  {K::kNewRow, 0},    {K::kLabel, 1014}, {K::kEdit, 1015},
-         {K::kLabel, 1016},  {K::kEdit, 1017},   {K::kNewRow, 0},   {K::kCheck, 1018},
-         {K::kLabel, 1019},  {K::kEdit, 1020},   {K::kNewRow, 0},   {K::kList, 1021},
-         {K::kButton, 1022}, {K::kButton, 1023}, {K::kNewRow, 0},   {K::kLabel, 1024},
-         {K::kLabel, 1025},
-     }},
-    {187,
-     {
-         {K::kRadio, 1001},  {K::kRadio, 1002}, {K::kNewRow, 0},   {K::kLabel, 1003},
-         {K::kNewRow, 0},    {K::kLabel, 1004}, {K::kEdit, 1005},  {K::kButton, 1006},
-         {K::kButton, 1007}, {K::kNewRow, 0},   {K::kLabel, 1008}, {K::kEdit, 1009},
-         {K::kNewRow, 0},    {K::kLabel, 1010}, {K::kNewRow, 0},   {K::kLabel, 1011},
-         {K::kList, 1012},   {K::kNewRow, 0},   {K::kLabel, 1013}, {K::kEdit, 1014},
-         {K::kNewRow, 0},    {K::kCheck, 1015}, {K::kCheck, 1016}, {K::kCheck, 1017},
-         {K::kNewRow, 0},    {K::kCheck, 1018},
-     }},
-    {186,
-     {
-         {K::kCheck, 1001},  {K::kNewRow, 0},   {K::kLabel, 1002},     {K::kRadio, 1003},
-         {K::kRadio, 1004},  {K::kRadio, 1005}, {K::kNewRow, 0},       {K::kCheck, 1006},
-         {K::kNewRow, 0},    {K::kLabel, 1007}, {K::kEdit, 1008},      {K::kNewRow, 0},
-         {K::kLabel, 1009},  {K::kEdit, 1010},  {K::kNewRow, 0},       {K::kLabel, 1011},
-         {K::kEdit, 1012},   {K::kNewRow, 0},   {K::kLabel, 1013},     {K::kPasswordEdit, 1014},
-         {K::kNewRow, 0},    {K::kLabel, 1015}, {K::kMultiEdit, 1016}, {K::kNewRow, 0},
-         {K::kButton, 1017},
-     }},
-    {192,
-     {
-         {K::kLabel, 1001}, {K::kNewRow, 0},   {K::kLabel, 1002}, {K::kList, 1003},
-         {K::kNewRow, 0},   {K::kLabel, 1004}, {K::kEdit, 1005},  {K::kButton, 1006},
-         {K::kNewRow, 0},   {K::kLabel, 1007}, {K::kNewRow, 0},   {K::kCheck, 1008},
-         {K::kNewRow, 0},   {K::kLabel, 1009}, {K::kEdit, 1010},  {K::kNewRow, 0},
-         {K::kLabel, 1011}, {K::kNewRow, 0},   {K::kCheck, 1012},
-     }},
+// Each template's controls in page order, one letter a control of that PlaceholderKind, "/" a new
+// row. Control ids count from 1001 in each template.
+const std::map<int, std::string_view> kLayouts = {
+    {193, "C/C/LE/L"},
+    {196, "RRR/____/BB/_/____"},
+    {194, "CE/LEL/C"},
+    {188, "C/LEL/LEL/CE/C/C"},
+    {189, "C/C/LE/BCB"},
+    {190, "LSBB/LS/LM/LE/B"},
+    {191, "LS/LEB/LE/LE/B"},
+    {185, "C/C/C/LE/CCCCCCCC/LELE/CLE/SBB/LL"},
+    {187, "RR/L/LEBB/LE/L/LS/LE/CCC/C"},
+    {186, "C/LRRR/C/LE/LE/LE/LP/LM/B"},
+    {192, "L/LS/LEB/L/C/LE/L/C"},
 };
+
+std::vector<PlaceholderControl> ReadLayout(std::string_view layout) {
+    std::vector<PlaceholderControl> controls;
+    int id = kFirstControlId;
+    for (char letter : layout) {
+        const auto kind = static_cast<PlaceholderKind>(letter);
+        controls.push_back({kind, kind == PlaceholderKind::kNewRow ? 0 : id++});
+    }
+    return controls;
+}
 
 } // namespace
 
 const std::vector<PlaceholderControl>& PlaceholderControls(int templateId) {
+    static const std::map<int, std::vector<PlaceholderControl>> kTemplates = [] {
+        std::map<int, std::vector<PlaceholderControl>> templates;
+        for (const auto& [id, layout] : kLayouts) {
+            templates[id] = ReadLayout(layout);
+        }
+        return templates;
+    }();
     static const std::vector<PlaceholderControl> kNone;
     const auto found = kTemplates.find(templateId);
     return found == kTemplates.end() ? kNone : found->second;

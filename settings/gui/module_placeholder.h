@@ -4,17 +4,17 @@
 
 // The controls of the templates whose pages have no behaviour yet, in their order on the page.
 // Each control's caption is its template's text for the control id.
-enum class PlaceholderKind {
-    kCheck,
-    kRadio,
-    kEdit,
-    kMultiEdit,
-    kPasswordEdit,
-    kLabel,
-    kButton,
-    kList,
-    kBlank,
-    kNewRow
+enum class PlaceholderKind : char {
+    kCheck = 'C',
+    kRadio = 'R',
+    kEdit = 'E',
+    kMultiEdit = 'M',
+    kPasswordEdit = 'P',
+    kLabel = 'L',
+    kButton = 'B',
+    kList = 'S',
+    kBlank = '_',
+    kNewRow = '/'
 };
 
 struct PlaceholderControl {

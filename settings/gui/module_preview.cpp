@@ -6,8 +6,10 @@
 #include "imaging/image.h"
 #include "imaging/image_type.h"
 #include "platform/private_temp_file.h"
+#include "shell/gui/picture_ctrl.h"
 
-#include <wx/dcclient.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
 
 namespace {
 
@@ -27,54 +29,83 @@ PreviewFormat FormatOf(int format) {
     }
 }
 
-} // namespace
+// The stamped picture in memory, as a record of no folder.
+BOOL ShowInMemory(std::unique_ptr<CImage> stamped, CPictureCtrl& preview) {
+    CImageEntry record;
+    record.SetImage(std::move(stamped));
+    return preview.ShowRecord(&record);
+}
 
-std::unique_ptr<CImage> MakePagePreview(CQuillmereDoc& doc, CCaptureWnd& capture, int format) {
-    const CImage* frame = capture.GetCurrentImage();
-    if (!frame || !frame->IsValid()) {
-        return nullptr;
-    }
-    doc.SetTitleHeight(0);
-    std::unique_ptr<CImage> stamped = StampPreview(*frame, doc);
-    if (!stamped || !stamped->IsValid() || format < 0) {
-        return stamped;
-    }
+BOOL ShowThroughFile(CImage& stamped, int jpegQuality, int format, CPictureCtrl& preview) {
     const PreviewFormat kind = FormatOf(format);
     qm::PrivateTempFile file("qm-preview-", kind.m_extension);
     if (!file.IsOpen()) {
-        return nullptr;
+        return FALSE;
     }
-    stamped->SetJpegQuality(doc.GetJpegQuality());
-    if (!stamped->SaveAs(file.Path(), kind.m_imageType)) {
-        return nullptr;
-    }
-    auto loaded = std::make_unique<CImage>();
-    if (!loaded->Load(file.Path(), kind.m_imageType) || !loaded->IsValid()) {
-        return nullptr;
-    }
-    return loaded;
+    stamped.SetJpegQuality(jpegQuality);
+    return stamped.SaveAs(file.Path(), kind.m_imageType) && preview.LoadFile(file.Path());
 }
 
-CModulePreviewCtrl::CModulePreviewCtrl(wxWindow* parent, int id)
-    : wxWindow(parent, id, wxDefaultPosition, wxSize(0, 0)) {
-    Bind(wxEVT_PAINT, &CModulePreviewCtrl::OnPaint, this);
-}
+} // namespace
 
-void CModulePreviewCtrl::SetPicture(const CImage& picture, int scale) {
-    m_bitmap = picture.MakeBitmap();
-    const wxSize size(picture.GetWidth() / scale, picture.GetHeight() / scale);
-    SetMinSize(size);
-    SetSize(size);
-    Refresh();
-}
-
-void CModulePreviewCtrl::OnPaint(wxPaintEvent&) {
-    wxPaintDC dc(this);
-    if (!m_bitmap.IsOk()) {
-        return;
+BOOL ShowPagePreview(CQuillmereDoc& doc, CCaptureWnd& capture, int format, int scale,
+                     CPictureCtrl& preview) {
+    const CImage* frame = capture.GetCurrentImage();
+    if (!frame || !frame->IsValid()) {
+        return FALSE;
     }
-    const wxSize size = GetClientSize();
-    dc.SetUserScale(static_cast<double>(size.x) / m_bitmap.GetWidth(),
-                    static_cast<double>(size.y) / m_bitmap.GetHeight());
-    dc.DrawBitmap(m_bitmap, 0, 0);
+    doc.SetTitleHeight(0);
+    std::unique_ptr<CImage> stamped = StampPreview(*frame, doc);
+    if (!stamped || !stamped->IsValid()) {
+        return FALSE;
+    }
+    const BOOL shown = format < 0
+                           ? ShowInMemory(std::move(stamped), preview)
+                           : ShowThroughFile(*stamped, doc.GetJpegQuality(), format, preview);
+    if (!shown) {
+        return FALSE;
+    }
+    const wxSize size(preview.GetImageWidth() / scale, preview.GetImageHeight() / scale);
+    preview.SetMinSize(size);
+    preview.SetSize(size);
+    return TRUE;
+}
+
+CModulePreviewPage::CModulePreviewPage(int templateId) : CModule(templateId) {
+    m_updating = true;
+}
+
+void CModulePreviewPage::OnInitialUpdate() {
+    CModule::OnInitialUpdate();
+    OnUpdate();
+}
+
+void CModulePreviewPage::CreateBelowButtons(wxBoxSizer& page) {
+    m_preview = new CPictureCtrl(this, kPreview);
+    m_preview->SetMinSize(wxSize(0, 0));
+    page.Add(m_preview, 0, wxLEFT | wxTOP | wxBOTTOM, 10);
+}
+
+void CModulePreviewPage::AddScaleRadios(wxSizer& sizer) {
+    wxBoxSizer* row = AddRow(sizer);
+    AddRadio(*row, kFullScale, true, false)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+        SetScale(1);
+    });
+    AddRadio(*row, kHalfScale, false, false)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+        SetScale(2);
+    });
+}
+
+void CModulePreviewPage::SetScale(int scale) {
+    m_scale = scale;
+    UpdatePreview();
+}
+
+void CModulePreviewPage::UpdatePreview() {
+    CQuillmereDoc* doc = GetDocument();
+    CCaptureWnd* capture = GetCaptureWnd();
+    if (doc && capture && m_preview &&
+        ShowPagePreview(*doc, *capture, GetPreviewFormat(), m_scale, *m_preview)) {
+        Relayout();
+    }
 }

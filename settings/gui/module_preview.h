@@ -1,27 +1,46 @@
 #pragma once
 
-#include <memory>
-#include <wx/bitmap.h>
-#include <wx/window.h>
+#include "platform/win_types.h"
+#include "settings/gui/module.h"
 
 class CCaptureWnd;
-class CImage;
+class CPictureCtrl;
 class CQuillmereDoc;
 
-// The current frame stamped as the camera's next picture, for a page's preview; with a format
-// (0 BMP, 1 JPEG, 2 PNG) it is also written to a private temporary file and read back, so the
-// preview shows the format's effect. Nothing lands in the camera's image folder or store. Null
-// without a frame or when a step fails.
-std::unique_ptr<CImage> MakePagePreview(CQuillmereDoc& doc, CCaptureWnd& capture, int format);
+// Shows the current frame, stamped as the camera's next picture, in a page's preview at
+// 1 / scale of its size. With a format (0 BMP, 1 JPEG, 2 PNG) the picture goes through a private
+// temporary file of that format, removed once loaded, so the preview shows the format's effect;
+// with -1 it is shown from memory. Nothing lands in the camera's image folder or store. FALSE
+// without a frame or when a step fails; the preview then keeps what it showed.
+BOOL ShowPagePreview(CQuillmereDoc& doc, CCaptureWnd& capture, int format, int scale,
+                     CPictureCtrl& preview);
 
-// The picture area of a preview, drawn scaled to its own size.
-class CModulePreviewCtrl : public wxWindow {
+// A page with a preview of the current frame as the camera would store it, below its buttons, at
+// 100 % or 50 %; the preview follows every new frame while the page is on show.
+class CModulePreviewPage : public CModule {
 public:
-    CModulePreviewCtrl(wxWindow* parent, int id);
-    void SetPicture(const CImage& picture, int scale);
-    const wxBitmap& GetBitmap() const { return m_bitmap; }
+    int GetScale() const { return m_scale; }
+    CPictureCtrl* GetPreview() const { return m_preview; }
+    void OnNewImage() override { UpdatePreview(); }
+    // Fills the controls again after the set-up, which the first fill preceded.
+    void OnInitialUpdate() override;
+    void UpdatePreview();
+
+protected:
+    explicit CModulePreviewPage(int templateId);
+    void CreateBelowButtons(wxBoxSizer& page) override;
+    // The radio buttons "100%" and "50%" in a row of their own.
+    void AddScaleRadios(wxSizer& sizer);
+    // The format the preview passes through (see ShowPagePreview).
+    virtual int GetPreviewFormat() = 0;
+
+    static constexpr int kPreview = 1000;
+    static constexpr int kFullScale = 1104;
+    static constexpr int kHalfScale = 1105;
 
 private:
-    void OnPaint(wxPaintEvent& event);
-    wxBitmap m_bitmap;
+    void SetScale(int scale);
+
+    CPictureCtrl* m_preview = nullptr;
+    int m_scale = 1;
 };

@@ -2,16 +2,16 @@
 
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
-#include "imaging/direct_show_source.h"
-#include "imaging/url_source.h"
-#include "imaging/vfw_source.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/string_table_format.h"
+#include "settings/gui/source_combo.h"
+#include "settings/gui/source_preview.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -21,6 +21,10 @@
 namespace {
 
 constexpr int kSourceList = 1026;
+constexpr int kSourceListWidth = 280;
+constexpr int kPreview = 1000;
+constexpr int kPreviewWidth = 176;
+constexpr int kPreviewHeight = 144;
 constexpr int kInfoLine = 1089;
 constexpr int kFormatLine = 1031;
 constexpr int kInputList = 1176;
@@ -50,9 +54,12 @@ void CModuleSource::GetBlockIds(std::vector<int>& ids) {
 }
 
 void CModuleSource::CreateControls(wxBoxSizer& page) {
-    AddChoice(*AddRow(page), 5000, kSourceList, false)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
-        OnSourceChanged();
-    });
+    wxBoxSizer* sourceRow = AddRow(page);
+    AddLabel(*sourceRow, 5000);
+    auto* sources = new CSourceCombo(this, kSourceList);
+    sources->SetMinSize(wxSize(kSourceListWidth, -1));
+    sourceRow->Add(sources, 0, wxALIGN_CENTER_VERTICAL);
+    sources->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnSourceChanged(); });
     AddLabel(*AddRow(page), kInfoLine);
     AddLabel(*AddRow(page), kFormatLine);
     AddChoice(*AddRow(page), 0, kInputList, false)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
@@ -92,6 +99,17 @@ void CModuleSource::CreateControls(wxBoxSizer& page) {
         button->Hide();
         button->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) { OnDriverDialog(id); });
     }
+}
+
+void CModuleSource::CreateBelowButtons(wxBoxSizer& page) {
+    m_preview =
+        new wxWindow(this, kPreview, wxDefaultPosition, wxSize(kPreviewWidth, kPreviewHeight));
+    m_preview->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_preview->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        wxPaintDC dc(m_preview);
+        DrawSourcePreview(dc, m_preview->GetClientSize(), GetCaptureWnd(), m_aspect);
+    });
+    page.Add(m_preview, 0, wxLEFT | wxTOP | wxBOTTOM, 10);
 }
 
 void CModuleSource::OnInitialUpdate() {
@@ -156,31 +174,6 @@ void CModuleSource::ShowTypeControls(int type) {
 
 void CModuleSource::FillSourceList() {
     CQuillmereDoc* doc = GetDocument();
-    m_entries.clear();
-    std::vector<std::string> drivers;
-    CVfwSource::EnumDevices(drivers);
-    if (!drivers.empty()) {
-        m_entries.push_back({qm::LoadString(IDS_HEADING_VFW), 0});
-        for (const std::string& driver : drivers) {
-            m_entries.push_back({driver, 1});
-        }
-    }
-    std::vector<std::string> devices;
-    CDirectShowSource::EnumDevices(devices, nullptr);
-    if (!devices.empty()) {
-        m_entries.push_back({qm::LoadString(IDS_HEADING_DIRECTSHOW), 0});
-        for (const std::string& device : devices) {
-            m_entries.push_back({device, 2});
-        }
-    }
-    m_entries.push_back({qm::LoadString(IDS_HEADING_OTHER), 0});
-    std::vector<std::string> urlEntry;
-    CUrlSource::EnumDevices(urlEntry);
-    for (const std::string& text : urlEntry) {
-        m_entries.push_back({text, kUrlType});
-    }
-    m_entries.push_back({Text(6001), kScreenType});
-
     std::string name;
     int type = 0;
     {
@@ -188,19 +181,10 @@ void CModuleSource::FillSourceList() {
         name = doc->m_captureSettings.m_deviceName;
         type = doc->m_captureSettings.m_sourceType;
     }
-    auto* list = Ctl<wxChoice>(kSourceList);
-    list->Clear();
-    m_selected = -1;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        list->Append(wxString::FromUTF8(m_entries[i].m_text));
-        const SourceEntry& entry = m_entries[i];
-        if (entry.m_type == type &&
-            (entry.m_text == name || type == kUrlType || type == kScreenType)) {
-            m_selected = static_cast<int>(i);
-        }
-    }
+    auto* list = Ctl<CSourceCombo>(kSourceList);
+    m_selected = list->Fill(name, type);
     list->SetSelection(m_selected);
-    if (type == kUrlType) {
+    if (type == kUrlType && m_selected != wxNOT_FOUND) {
         Ctl<wxTextCtrl>(kAddress)->ChangeValue(wxString::FromUTF8(name));
     }
 }
@@ -267,40 +251,41 @@ BOOL CModuleSource::OpenSelectedSource(const std::string& name, int type) {
 
 void CModuleSource::OnSourceChanged() {
     CQuillmereDoc* doc = GetDocument();
-    const int chosen = Ctl<wxChoice>(kSourceList)->GetSelection();
-    if (!doc || chosen < 0 || chosen >= static_cast<int>(m_entries.size())) {
+    auto* list = Ctl<CSourceCombo>(kSourceList);
+    const int chosen = list->GetSelection();
+    if (!doc || chosen == wxNOT_FOUND) {
         return;
     }
-    const SourceEntry entry = m_entries[chosen];
-    if (entry.m_type == 0) {
+    const int type = list->GetType(chosen);
+    if (type == 0) {
         // A heading: the list goes back to the source in use.
-        Ctl<wxChoice>(kSourceList)->SetSelection(m_selected);
+        list->SetSelection(m_selected);
         return;
     }
     m_selected = chosen;
-    std::string name = entry.m_text;
-    if (entry.m_type == kUrlType) {
+    std::string name = list->GetString(static_cast<unsigned>(chosen)).utf8_string();
+    if (type == kUrlType) {
         // The entry's label is no address: the address edit holds it.
         name = ReadText(Ctl<wxTextCtrl>(kAddress));
     }
     {
         auto lock = doc->LockSettings();
         CCaptureSettings& s = doc->m_captureSettings;
-        if (entry.m_type != s.m_sourceType) {
-            if (entry.m_type == kScreenType) {
+        if (type != s.m_sourceType) {
+            if (type == kScreenType) {
                 s.m_deviceName = "2";
             }
-            const bool slow = entry.m_type == kUrlType || entry.m_type == kScreenType;
+            const bool slow = type == kUrlType || type == kScreenType;
             s.m_alarmLimit = slow ? 0 : 3;
             s.m_motionCheckPeriod = slow ? 2000 : 500;
         }
-        if (entry.m_type == kScreenType) {
+        if (type == kScreenType) {
             name = s.m_deviceName;
         }
     }
-    FindWindow(kFrameRate)->Show(entry.m_type == 2);
-    OpenSelectedSource(name, entry.m_type);
-    ShowTypeControls(entry.m_type);
+    FindWindow(kFrameRate)->Show(type == 2);
+    OpenSelectedSource(name, type);
+    ShowTypeControls(type);
     OnSettingChanged();
 }
 

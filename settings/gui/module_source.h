@@ -14,12 +14,6 @@ public:
     static constexpr int kFirstDialogButton = 3000;
     static constexpr int kLastDialogButton = 3010;
 
-    // One entry of the source list; a heading has type 0 and cannot be chosen.
-    struct SourceEntry {
-        std::string m_text;
-        int m_type;
-    };
-
     CModuleSource() : CModule(kTemplateId) {}
 
     std::string GetModulName() override;
@@ -38,10 +32,11 @@ public:
     // "Go": the address edit's text becomes the source.
     void OnGo();
 
-    const std::vector<SourceEntry>& GetSourceEntries() const { return m_entries; }
-
 protected:
     void CreateControls(wxBoxSizer& page) override;
+    // The picture the camera window shows, drawn when the preview is painted; a new frame only
+    // updates the format line.
+    void CreateBelowButtons(wxBoxSizer& page) override;
 
 private:
     void ShowTypeControls(int type);
@@ -51,6 +46,8 @@ private:
     void OnInput();
     int CurrentType();
 
-    std::vector<SourceEntry> m_entries;
     int m_selected = -1;
+    wxWindow* m_preview = nullptr;
+    // Of the last frame drawn in the preview: width times 1000 over height.
+    int m_aspect = 0;
 };

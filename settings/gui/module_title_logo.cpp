@@ -1,12 +1,12 @@
 #include "settings/gui/module_title_logo.h"
 
-#include "engine/app_services.h"
-#include "engine/gui/capture_wnd.h"
+#include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
-#include "settings/gui/module_preview.h"
+#include "settings/document_logo.h"
+#include "shell/gui/picture_ctrl.h"
 
 #include <cstring>
 #include <wx/button.h>
@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kTitlePositions = 4;
+constexpr int kLogoSprite = 1001;
 constexpr int kPointsPerInch = 72;
 
 wxColour ToColour(COLORREF color) {
@@ -65,30 +66,24 @@ void CModuleTitleLogo::CreateControls(wxBoxSizer& page) {
     row = AddRow(page);
     AddCheck(*row, 1102);
     AddButton(*row, 1103)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseColor(false); });
-    row = AddRow(page);
-    AddRadio(*row, 1104, true, false)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
-        SetScale(1);
-    });
-    AddRadio(*row, 1105, false, false)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
-        SetScale(2);
-    });
+    AddScaleRadios(page);
 }
 
 void CModuleTitleLogo::CreateBelowButtons(wxBoxSizer& page) {
-    m_preview = new CModulePreviewCtrl(this, 1000);
-    page.Add(m_preview, 0, wxLEFT | wxTOP | wxBOTTOM, 10);
-    m_preview->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) { PlaceLogo(event.GetPosition()); });
+    CModulePreviewPage::CreateBelowButtons(page);
+    CPictureCtrl* preview = GetPreview();
+    m_logoSprite = new CPictureCtrl(preview, kLogoSprite);
+    m_logoSprite->Hide();
+    m_logoDrag = CLogoDrag(m_logoSprite);
+    for (auto type : {wxEVT_LEFT_DOWN, wxEVT_MOTION, wxEVT_LEFT_UP}) {
+        preview->Bind(type, &CModuleTitleLogo::OnPreviewMouse, this);
+    }
 }
 
 BOOL CModuleTitleLogo::InitModule() {
     m_updating = true;
-    Ctl<wxRadioButton>(1104)->SetValue(true);
+    Ctl<wxRadioButton>(kFullScale)->SetValue(true);
     return CModule::InitModule();
-}
-
-void CModuleTitleLogo::OnInitialUpdate() {
-    CModule::OnInitialUpdate();
-    OnUpdate();
 }
 
 void CModuleTitleLogo::OnUpdate() {
@@ -155,77 +150,38 @@ void CModuleTitleLogo::OnSettingChanged() {
         events.m_logoFile = ReadText(Ctl<wxTextCtrl>(1100));
         events.m_transparentLogo = Ctl<wxCheckBox>(1102)->GetValue();
     }
-    RebuildLogo(*doc);
+    RebuildDocumentLogo(*doc);
     EnableControls();
     UpdatePreview();
     CModule::OnSettingChanged();
 }
 
-void CModuleTitleLogo::RebuildLogo(CQuillmereDoc& doc) {
-    std::string file;
-    BOOL transparent = FALSE;
-    COLORREF transparentColor = kNoColor;
-    {
-        auto lock = doc.LockSettings();
-        if (doc.m_eventSettings.m_addLogo) {
-            file = doc.m_eventSettings.m_logoFile;
-        }
-        transparent = doc.m_eventSettings.m_transparentLogo;
-        transparentColor = doc.m_eventSettings.m_transparentColor;
-    }
-    if (file.empty()) {
-        doc.SetLogo(nullptr);
-        return;
-    }
-    const std::string path = file.front() == '/' ? file : CAppServices::GetAppDir() + file;
-    auto logo = std::make_unique<CImage>();
-    if (!logo->Load(path) || !logo->IsValid()) {
-        doc.SetLogo(nullptr);
-        return;
-    }
-    if (transparent) {
-        logo->SetTransparentColor(transparentColor);
-    }
-    doc.SetLogo(std::move(logo));
-}
-
-void CModuleTitleLogo::OnNewImage() {
-    UpdatePreview();
-}
-
-void CModuleTitleLogo::SetScale(int scale) {
-    m_scale = scale;
-    UpdatePreview();
-}
-
-void CModuleTitleLogo::UpdatePreview() {
-    CQuillmereDoc* doc = GetDocument();
-    CCaptureWnd* capture = GetCaptureWnd();
-    if (!doc || !capture || !m_preview) {
-        return;
-    }
-    std::unique_ptr<CImage> preview = MakePagePreview(*doc, *capture, -1);
-    if (!preview) {
-        return;
-    }
-    m_preview->SetPicture(*preview, m_scale);
-    Relayout();
-}
-
-void CModuleTitleLogo::PlaceLogo(wxPoint previewPoint) {
+void CModuleTitleLogo::OnPreviewMouse(wxMouseEvent& event) {
     CQuillmereDoc* doc = GetDocument();
     if (!doc || !Ctl<wxCheckBox>(1062)->GetValue()) {
         return;
     }
-    const CImage* logo = doc->GetLogo();
-    const int halfWidth = logo ? logo->GetWidth() / m_scale / 2 : 0;
-    const int halfHeight = logo ? logo->GetHeight() / m_scale / 2 : 0;
-    {
-        auto lock = doc->LockSettings();
-        doc->m_eventSettings.m_logoPosition = {(previewPoint.x - halfWidth) * m_scale,
-                                               (previewPoint.y - halfHeight) * m_scale};
+    if (event.GetEventType() == wxEVT_LEFT_DOWN) {
+        const CImage* logo = doc->GetLogo();
+        if (!logo) {
+            return;
+        }
+        // The sprite shows the logo as it is stamped, its transparent colour included.
+        CImageEntry shown;
+        shown.SetImage(std::make_unique<CImage>(*logo));
+        m_logoSprite->ShowRecord(&shown);
+        m_logoDrag.Start(event.GetPosition(),
+                         wxSize(logo->GetWidth() / GetScale(), logo->GetHeight() / GetScale()));
+        return;
     }
-    OnSettingChanged();
+    POINT corner;
+    if (m_logoDrag.Follow(event, GetScale(), corner)) {
+        {
+            auto lock = doc->LockSettings();
+            doc->m_eventSettings.m_logoPosition = corner;
+        }
+        OnSettingChanged();
+    }
 }
 
 void CModuleTitleLogo::ChooseFont() {

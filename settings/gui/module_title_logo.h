@@ -1,46 +1,36 @@
 #pragma once
 
-#include "settings/gui/module.h"
-
-class CModulePreviewCtrl;
-class CQuillmereDoc;
+#include "settings/gui/logo_drag.h"
+#include "settings/gui/module_preview.h"
 
 // "Add Title/Logo": the title stamped into pictures and the logo, with a preview of the current
-// frame stamped; a click on the preview places the logo there.
-class CModuleTitleLogo : public CModule {
+// frame stamped; dragging the logo over the preview places it.
+class CModuleTitleLogo : public CModulePreviewPage {
 public:
     static constexpr int kTemplateId = 181;
 
-    CModuleTitleLogo() : CModule(kTemplateId) { m_updating = true; }
+    CModuleTitleLogo() : CModulePreviewPage(kTemplateId) {}
 
     std::string GetModulName() override;
     BOOL InitModule() override;
-    void OnInitialUpdate() override;
     void OnUpdate() override;
     void OnSettingChanged() override;
-    void OnNewImage() override;
-    void UpdatePreview();
-    // The logo is placed with its centre at a point of the preview.
-    void PlaceLogo(wxPoint previewPoint);
-
-    // The camera's logo made again from its event settings: none unless "Add Logo" is on and
-    // the file is a valid picture; a file that cannot be read gives no logo, silently.
-    static void RebuildLogo(CQuillmereDoc& doc);
-
-    int GetScale() const { return m_scale; }
+    // Pressing, moving and releasing the left button over the preview.
+    void OnPreviewMouse(wxMouseEvent& event);
 
 protected:
     void CreateControls(wxBoxSizer& page) override;
     void CreateBelowButtons(wxBoxSizer& page) override;
+    // Shown from memory: no file is written.
+    int GetPreviewFormat() override { return -1; }
 
 private:
     void EnableControls();
-    void SetScale(int scale);
     void ChooseFont();
     void ChooseColor(bool background);
     void BrowseLogo();
     void SetAlignment(int alignment);
 
-    CModulePreviewCtrl* m_preview = nullptr;
-    int m_scale = 1;
+    CPictureCtrl* m_logoSprite = nullptr;
+    CLogoDrag m_logoDrag{nullptr};
 };

@@ -5,6 +5,7 @@
 #include "engine/quillmere_doc.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "settings/document_logo.h"
 #include "settings/gui/module_capture.h"
 #include "settings/gui/module_config_frame.h"
 #include "settings/gui/module_ext_inputs.h"
@@ -273,7 +274,7 @@ void CLeftView::RevertDocument(CQuillmereDoc& doc) {
         auto lock = doc.LockSettings();
         doc.m_captureSettings.m_liveSettingsWnd = nullptr;
     }
-    CModuleTitleLogo::RebuildLogo(doc);
+    RebuildDocumentLogo(doc);
     if (!capture) {
         return;
     }

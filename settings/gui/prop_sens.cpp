@@ -4,11 +4,8 @@
 #include "engine/gui/capture_wnd.h"
 #include "engine/password_scrambler.h"
 #include "engine/quillmere_doc.h"
-#include "imaging/direct_show_source.h"
-#include "imaging/gui/screen_source.h"
 #include "imaging/image.h"
-#include "imaging/url_source.h"
-#include "imaging/vfw_source.h"
+#include "imaging/image_source_settings.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/window_messages.h"
@@ -16,6 +13,8 @@
 #include "settings/gui/field_edit.h"
 #include "settings/gui/image_mask_dlg.h"
 #include "settings/gui/prop_sheet.h"
+#include "settings/gui/source_combo.h"
+#include "settings/gui/source_preview.h"
 #include "shell/duration_text.h"
 
 #include <cstdint>
@@ -24,7 +23,6 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
-#include <wx/odcombo.h>
 #include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -34,48 +32,6 @@
 #include <wx/tglbtn.h>
 #include <wx/xrc/xmlres.h>
 
-// The source list: entries carry their source type, headings 0 and are drawn greyed.
-class CSourceCombo : public wxOwnerDrawnComboBox {
-public:
-    CSourceCombo(wxWindow* parent, wxWindowID id)
-        : wxOwnerDrawnComboBox(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                               wxCB_READONLY) {}
-
-    int AddEntry(const wxString& text, int type) {
-        return Append(text, reinterpret_cast<void*>(static_cast<std::intptr_t>(type)));
-    }
-    int GetType(int index) const {
-        if (index < 0 || index >= static_cast<int>(GetCount())) {
-            return 0;
-        }
-        return static_cast<int>(reinterpret_cast<std::intptr_t>(GetClientData(index)));
-    }
-
-    void OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const override {
-        if (item == wxNOT_FOUND) {
-            return;
-        }
-        const bool heading = GetType(item) == 0;
-        const bool selected = (flags & wxODCB_PAINTING_SELECTED) != 0 && !heading;
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(wxBrush(selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)
-                                     : GetBackgroundColour()));
-        dc.DrawRectangle(rect);
-        dc.SetTextForeground(heading    ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT)
-                             : selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
-                                        : GetForegroundColour());
-        const int indent = heading ? kHeadingIndent : kEntryIndent;
-        dc.DrawText(GetString(static_cast<unsigned>(item)), rect.x + indent,
-                    rect.y + (rect.height - dc.GetCharHeight()) / 2);
-    }
-    wxCoord OnMeasureItem(size_t) const override { return kItemHeight; }
-
-private:
-    static constexpr int kHeadingIndent = 1;
-    static constexpr int kEntryIndent = 6;
-    static constexpr int kItemHeight = 18;
-};
-
 namespace {
 
 constexpr int kFirstSourceButton = 3000;
@@ -84,7 +40,6 @@ constexpr int kRotationMask = 3;
 constexpr int kMirrorBit = 4;
 constexpr int kInterlaceBit = 8;
 constexpr int kViewModeCount = 8;
-constexpr int kAspectScale = 1000;
 constexpr int kScreenPercentage = 1000;
 constexpr int kOtherPercentage = 10;
 constexpr int kMotionItem = 0;
@@ -299,44 +254,9 @@ bool CPropSens::OnApply() {
 
 void CPropSens::FillSourceList() {
     const CCaptureSettings& settings = Settings();
-    m_sourceCombo->Clear();
-    int selected = wxNOT_FOUND;
-    auto addGroup = [&](UINT heading, const std::vector<std::string>& names, int type) {
-        if (names.empty()) {
-            return;
-        }
-        m_sourceCombo->AddEntry(Text(heading), 0);
-        for (const std::string& name : names) {
-            const int index = m_sourceCombo->AddEntry(wxString::FromUTF8(name), type);
-            if (settings.m_sourceType == type && settings.m_deviceName == name) {
-                selected = index;
-            }
-        }
-    };
-    std::vector<std::string> names;
-    CVfwSource::EnumDevices(names);
-    addGroup(IDS_HEADING_VFW, names, kVfwSourceType);
-    names.clear();
-    CDirectShowSource::EnumDevices(names, nullptr);
-    addGroup(IDS_HEADING_DIRECTSHOW, names, kDeviceSourceType);
-
-    m_sourceCombo->AddEntry(Text(IDS_HEADING_OTHER), 0);
-    names.clear();
-    CUrlSource::EnumDevices(names);
-    for (const std::string& name : names) {
-        const int index = m_sourceCombo->AddEntry(wxString::FromUTF8(name), kUrlSourceType);
-        if (settings.m_sourceType == kUrlSourceType) {
-            selected = index;
-            m_address->ChangeValue(wxString::FromUTF8(settings.m_deviceName));
-        }
-    }
-    names.clear();
-    CScreenSource::EnumDevices(names);
-    for (const std::string& name : names) {
-        const int index = m_sourceCombo->AddEntry(wxString::FromUTF8(name), kScreenSourceType);
-        if (settings.m_sourceType == kScreenSourceType) {
-            selected = index;
-        }
+    const int selected = m_sourceCombo->Fill(settings.m_deviceName, settings.m_sourceType);
+    if (settings.m_sourceType == kUrlSourceType && selected != wxNOT_FOUND) {
+        m_address->ChangeValue(wxString::FromUTF8(settings.m_deviceName));
     }
     m_sourceCombo->SetSelection(selected);
     m_lastSourceIndex = selected;
@@ -762,28 +682,7 @@ void CPropSens::OnPaintLevelBar(wxPaintEvent&) {
 
 void CPropSens::OnPaintPreview(wxPaintEvent&) {
     wxPaintDC dc(m_preview);
-    const wxSize area = m_preview->GetClientSize();
-    const CImage* frame = m_captureWnd ? m_captureWnd->GetCurrentImage() : nullptr;
-    const CImage* shown = m_captureWnd ? m_captureWnd->GetShownImage() : nullptr;
-    if (!frame || !shown || frame->GetWidth() <= 0 || frame->GetHeight() <= 0) {
-        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
-        dc.Clear();
-        return;
-    }
-    const int aspect = frame->GetWidth() * kAspectScale / frame->GetHeight();
-    if (aspect != m_aspect) {
-        m_aspect = aspect;
-        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
-        dc.Clear();
-    }
-    int width = area.x;
-    int height = width * kAspectScale / aspect;
-    if (height > area.y) {
-        height = area.y;
-        width = height * aspect / kAspectScale;
-    }
-    shown->Stretch(&dc, (area.x - width) / 2, (area.y - height) / 2, width, height, 0, 0,
-                   shown->GetWidth(), shown->GetHeight());
+    DrawSourcePreview(dc, m_preview->GetClientSize(), m_captureWnd, m_aspect);
 }
 
 void CPropSens::OnMask() {

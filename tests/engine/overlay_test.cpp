@@ -2,6 +2,8 @@
 #include "engine/overlay_text.h"
 #include "image_store_camera.h"
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -232,6 +234,30 @@ TEST_F(Overlay, TitleKeywordsAreExpandedForTheRecord) {
         }
     }
     EXPECT_TRUE(differ);
+}
+
+// A settings page's preview shows the title as the next stored picture will show it: the
+// picture's tags read as for a picture taken now, not as typed.
+TEST_F(Overlay, PreviewExpandsThePicturesTagsAsForAPictureTakenNow) {
+    CEventSettings& settings = m_camera.Doc().m_eventSettings;
+    settings.m_titlePosition = 4;
+    const auto picture = ImageStoreCamera::MakePicture(320, 240);
+    auto previewOf = [&](const std::string& title) {
+        settings.m_titleText = title;
+        m_camera.Doc().SetTitleHeight(0);
+        return StampPreview(*picture, m_camera.Doc());
+    };
+    char year[8] = {};
+    const std::time_t now = std::time(nullptr);
+    std::strftime(year, sizeof year, "%Y", std::localtime(&now));
+    const auto tagged = previewOf("&ImageTime%Y&");
+    const auto literal = previewOf(year);
+    ASSERT_TRUE(tagged && literal);
+    auto samePixels = [](const CImage& a, const CImage& b) {
+        return a.GetImageSize() == b.GetImageSize() &&
+               std::equal(a.GetBits(), a.GetBits() + a.GetImageSize(), b.GetBits());
+    };
+    EXPECT_TRUE(samePixels(*tagged, *literal));
 }
 
 } // namespace

@@ -36,6 +36,24 @@ public:
 // Cameras A and B on the test pattern, each in its camera window of the main frame; the module
 // settings window is opened as the camera window's command opens it.
 class ModuleWindowFixture : public testing::Test {
+public:
+    static void Pump(int rounds = 3) {
+        for (int i = 0; i < rounds; ++i) {
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->ProcessIdle();
+            wxYield();
+        }
+    }
+
+    // Lets the camera windows take frames for a while.
+    static void RunFor(int milliseconds) {
+        const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
+        while (wxGetLocalTimeMillis() < end) {
+            wxYield();
+            wxMilliSleep(5);
+        }
+    }
+
 protected:
     void SetUp() override {
         qm::SetProfileKey("SOFTWARE\\Merrowin\\Quillmere");
@@ -99,23 +117,6 @@ protected:
             m_window = nullptr;
         }
         Pump();
-    }
-
-    static void Pump(int rounds = 3) {
-        for (int i = 0; i < rounds; ++i) {
-            wxTheApp->ProcessPendingEvents();
-            wxTheApp->ProcessIdle();
-            wxYield();
-        }
-    }
-
-    // Lets the camera windows take frames for a while.
-    static void RunFor(int milliseconds) {
-        const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
-        while (wxGetLocalTimeMillis() < end) {
-            wxYield();
-            wxMilliSleep(5);
-        }
     }
 
     CLeftView& Tree() { return *m_window->GetTree(); }

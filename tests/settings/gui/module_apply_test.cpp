@@ -1,7 +1,11 @@
+#include "engine/image_entry.h"
+#include "imaging/image.h"
 #include "settings/gui/module_capture.h"
 #include "settings/gui/module_source.h"
+#include "support/module_source_choice.h"
 #include "support/module_window_fixture.h"
 
+#include <ctime>
 #include <filesystem>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -21,13 +25,16 @@ void Toggle(CModule& page, int id) {
     box->GetEventHandler()->ProcessEvent(event);
 }
 
-// Types text into an edit one key at a time, each keystroke a change of its own.
-void TypeKeyByKey(CModule& page, int id, const std::string& text) {
+// Types text into an edit one key at a time, each keystroke a change of its own; with a pause,
+// the program runs on between the keys as it does while a user types.
+void TypeKeyByKey(CModule& page, int id, const std::string& text, int pauseMs = 0) {
     auto* edit = dynamic_cast<wxTextCtrl*>(page.FindWindow(id));
     ASSERT_NE(edit, nullptr);
     edit->SetValue("");
+    ModuleApply::RunFor(pauseMs);
     for (char c : text) {
         edit->AppendText(wxString(c));
+        ModuleApply::RunFor(pauseMs);
     }
 }
 
@@ -51,7 +58,11 @@ TEST_F(ModuleApply, CancelRestoresApplyKeepsAndAnUntouchedCameraIsLeftAlone) {
         << "Cancel undoes only what came after Apply";
     EXPECT_EQ(b->m_captureSettings.m_deviceName, bDevice);
     EXPECT_TRUE(CaptureOf(*b)->IsFrameTimerRunning()) << "B reported no change and was not stopped";
-    RunFor(300);
+    // A loaded machine takes its time for the next frame: waited for, within a bound.
+    for (int waited = 0; waited < 10000 && CaptureOf(*b)->GetFrameNumber() == bFrames;
+         waited += 50) {
+        RunFor(50);
+    }
     EXPECT_NE(CaptureOf(*b)->GetFrameNumber(), bFrames);
 }
 
@@ -80,13 +91,7 @@ TEST_F(ModuleApply, RevertedSourceReopensUnlessItIsNoneOrLetGoWhileStopped) {
         OpenWindowFrom(*b);
         auto* source = dynamic_cast<CModuleSource*>(Select("Image Source", a));
         ASSERT_NE(source, nullptr);
-        const auto& entries = source->GetSourceEntries();
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].m_type == 4) {
-                static_cast<wxChoice*>(source->FindWindow(1026))->SetSelection(int(i));
-                source->OnSourceChanged();
-            }
-        }
+        qm::test::ChooseSourceType(*source, 4);
         source->OnCancel();
         Pump();
         m_window = nullptr;
@@ -121,6 +126,68 @@ TEST_F(ModuleApply, SubFolderTemplateTypedKeyByKeyMakesNoFolderNodeOrFile) {
     EXPECT_EQ(a->GetFolders().size(), folders);
 }
 
+// A picture of camera A saved at a time of our choosing, counted as the alarm engine counts it.
+CImageEntry* AddSavedPicture(CQuillmereDoc& camera, int eventType, std::time_t time) {
+    auto picture = std::make_unique<CImage>();
+    picture->Create(16, 16, 24, -1);
+    auto entry = std::make_unique<CImageEntry>();
+    if (!entry->InitNew(&camera, nullptr, time, eventType, 0)) {
+        return nullptr;
+    }
+    entry->SetImage(std::move(picture));
+    if (!entry->Save(FMT_JPG)) {
+        return nullptr;
+    }
+    CImageEntry* record = entry.get();
+    camera.CountImage(eventType, TRUE);
+    camera.AppendImage(std::move(entry));
+    return record;
+}
+
+// On the way to "30" the days pass through "" (0) and "3"; on the way to "100" the trigger's
+// count passes through "1". The worker waits until OK, so none of those deletes a picture.
+TEST_F(ModuleApply, RetentionTypedKeyByKeyDeletesNoPicture) {
+    constexpr std::time_t kDay = 24 * 3600;
+    constexpr int kUserPause = 400; // longer than the worker's rest between passes
+    a->m_eventSettings.m_deleteByAge = TRUE;
+    a->m_eventSettings.m_maximumAge = 60;
+    a->m_switchSettings.m_triggerFlags = 1;
+    a->m_switchSettings.m_triggerPicturesKept = 0;
+    const std::time_t now = std::time(nullptr);
+    std::vector<std::string> files;
+    for (int days = 1; days <= 3; ++days) {
+        CImageEntry* record = AddSavedPicture(*a, EVT_MOTION, now - days * kDay - 3600);
+        ASSERT_NE(record, nullptr);
+        files.push_back(record->GetFullPath());
+    }
+    for (int i = 0; i < 5; ++i) {
+        CImageEntry* record = AddSavedPicture(*a, EVT_TRIGGER, now - 100 + i);
+        ASSERT_NE(record, nullptr);
+        files.push_back(record->GetFullPath());
+    }
+    RunFor(300);
+    ASSERT_EQ(a->GetImages().size(), files.size()) << "the limits in force keep every picture";
+
+    OpenWindowFrom(*b);
+    CModule* capture = Select("Capture Settings", a);
+    ASSERT_NE(capture, nullptr);
+    TypeKeyByKey(*capture, 1188, "30", kUserPause);
+    CModule* trigger = Select("External Trigger", a);
+    ASSERT_NE(trigger, nullptr);
+    Toggle(*trigger, 1105);
+    TypeKeyByKey(*trigger, 1106, "100", kUserPause);
+    trigger->OnOK();
+    Pump();
+    m_window = nullptr;
+    EXPECT_EQ(a->m_eventSettingsBackup.m_maximumAge, 30);
+    EXPECT_EQ(a->m_switchSettingsBackup.m_triggerPicturesKept, 100);
+    RunFor(1000);
+    EXPECT_EQ(a->GetImages().size(), files.size());
+    for (const std::string& file : files) {
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    }
+}
+
 TEST_F(ModuleApply, ChoosingTheFileEntryKeepsTheAddressAndGoOpensTheTypedOne) {
     const std::string first = (m_dir / "first.jpg").string();
     const std::string second = (m_dir / "second.jpg").string();
@@ -132,13 +199,7 @@ TEST_F(ModuleApply, ChoosingTheFileEntryKeepsTheAddressAndGoOpensTheTypedOne) {
     ASSERT_NE(source, nullptr);
     auto* address = static_cast<wxTextCtrl*>(source->FindWindow(1077));
     EXPECT_EQ(address->GetValue().utf8_string(), first);
-    const auto& entries = source->GetSourceEntries();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].m_type == 3) {
-            static_cast<wxChoice*>(source->FindWindow(1026))->SetSelection(int(i));
-            source->OnSourceChanged();
-        }
-    }
+    qm::test::ChooseSourceType(*source, 3);
     EXPECT_EQ(a->m_captureSettings.m_deviceName, first);
     address->ChangeValue(wxString::FromUTF8(second));
     source->OnGo();

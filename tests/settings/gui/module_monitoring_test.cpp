@@ -1,4 +1,5 @@
 #include "settings/gui/module_source.h"
+#include "support/module_source_choice.h"
 #include "support/module_window_fixture.h"
 
 #include <wx/checkbox.h>
@@ -35,18 +36,6 @@ protected:
         event.SetInt(box->GetValue());
         box->GetEventHandler()->ProcessEvent(event);
     }
-
-    void ChooseSourceType(CModuleSource& page, int type) {
-        const auto& entries = page.GetSourceEntries();
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].m_type == type) {
-                static_cast<wxChoice*>(page.FindWindow(1026))->SetSelection(static_cast<int>(i));
-                page.OnSourceChanged();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no source of type " << type;
-    }
 };
 
 TEST_P(ModuleMonitoring, EachCameraEndsAsItsLastStartOrStopLeftIt) {
@@ -80,7 +69,7 @@ TEST_P(ModuleMonitoring, EachCameraEndsAsItsLastStartOrStopLeftIt) {
     case Edit::kSourceChangeOk: {
         auto* source = dynamic_cast<CModuleSource*>(Select("Image Source", a));
         ASSERT_NE(source, nullptr);
-        ChooseSourceType(*source, 4);
+        qm::test::ChooseSourceType(*source, 4);
         EXPECT_EQ(a->m_captureSettings.m_sourceType, 4);
         source->OnOK();
         break;

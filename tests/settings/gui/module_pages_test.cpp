@@ -1,11 +1,15 @@
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
 #include "platform/joystick.h"
+#include "settings/document_logo.h"
 #include "settings/gui/module.h"
 #include "settings/gui/module_ext_inputs.h"
 #include "settings/gui/module_mail.h"
+#include "settings/gui/module_placeholder.h"
 #include "settings/gui/module_source.h"
 #include "settings/gui/module_title_logo.h"
+#include "shell/gui/picture_ctrl.h"
+#include "support/module_source_choice.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -180,6 +184,46 @@ TEST_F(ModulePage, PlaceholderApplyStaysDisabledAndHelpNamesThePage) {
     EXPECT_EQ(hook.caption, "Email Settings");
 }
 
+// Each placeholder template shows its texts on the controls that carry them: a caption on every
+// check box, radio button, label and button, and the kinds of control the template names.
+TEST_F(ModulePage, PlaceholderPagesCarryTheirTemplatesCaptionsAndControls) {
+    struct Case {
+        int templateId;
+        int id;
+        const char* caption; // null: an edit
+        long style;          // of the edit
+    };
+    const Case cases[] = {
+        {193, 1003, "Start configuration with a delay of", 0},
+        {194, 1006, "Use the static filename \"qlm_ts.*\" for the latest saved image", 0},
+        {188, 1011, "Save image if motion detection determine inactivity", 0},
+        {190, 1008, nullptr, wxTE_MULTILINE},
+        {186, 1013, "&Password", 0},
+        {186, 1014, nullptr, wxTE_PASSWORD},
+        {185, 1013, "Su", 0},
+        {192, 1012, "Set the camera view to foreground when a motion was detected", 0},
+    };
+    for (const Case& c : cases) {
+        auto* page = Show(new CModule(c.templateId), &m_doc);
+        for (const PlaceholderControl& control : PlaceholderControls(c.templateId)) {
+            const bool captioned = control.m_kind == PlaceholderKind::kCheck ||
+                                   control.m_kind == PlaceholderKind::kRadio ||
+                                   control.m_kind == PlaceholderKind::kLabel ||
+                                   control.m_kind == PlaceholderKind::kButton;
+            if (captioned) {
+                EXPECT_FALSE(page->FindWindow(control.m_id)->GetLabel().empty())
+                    << c.templateId << " " << control.m_id;
+            }
+        }
+        if (c.caption) {
+            EXPECT_EQ(page->FindWindow(c.id)->GetLabel().utf8_string(), c.caption) << c.templateId;
+        } else if (auto* edit = Ctl<wxTextCtrl>(page, c.id)) {
+            EXPECT_EQ(edit->GetWindowStyle() & c.style, c.style) << c.templateId << " " << c.id;
+        }
+        page->Destroy();
+    }
+}
+
 // A capture window whose frames have a size, depth and duration of our choosing.
 class FormatCaptureWnd : public CCaptureWnd {
 public:
@@ -221,17 +265,6 @@ TEST_F(ModulePage, ChoosingAnotherKindOfSourceSetsItsCheckPeriodAndCount) {
     m_doc.m_captureSettings.m_sourceType = 1;
     m_doc.m_captureSettings.m_deviceName = "Test Pattern";
     auto* page = Show(new CModuleSource, &m_doc);
-    auto choose = [&](int type) {
-        const auto& entries = page->GetSourceEntries();
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].m_type == type) {
-                Ctl<wxChoice>(page, 1026)->SetSelection(static_cast<int>(i));
-                page->OnSourceChanged();
-                return;
-            }
-        }
-        ADD_FAILURE() << type;
-    };
     struct Step {
         int type;
         const char* device; // null: any
@@ -244,7 +277,7 @@ TEST_F(ModulePage, ChoosingAnotherKindOfSourceSetsItsCheckPeriodAndCount) {
                           {4, "2", 0, 2000},
                           {2, nullptr, 3, 500}};
     for (const Step& s : steps) {
-        choose(s.type);
+        qm::test::ChooseSourceType(*page, s.type);
         if (s.device) {
             EXPECT_EQ(m_doc.m_captureSettings.m_deviceName, s.device);
         }
@@ -252,16 +285,10 @@ TEST_F(ModulePage, ChoosingAnotherKindOfSourceSetsItsCheckPeriodAndCount) {
         EXPECT_EQ(m_doc.m_captureSettings.m_motionCheckPeriod, s.period) << s.type;
     }
     // A heading cannot be chosen: the list stays on the source in use.
-    const int before = Ctl<wxChoice>(page, 1026)->GetSelection();
-    const auto& entries = page->GetSourceEntries();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].m_type == 0) {
-            Ctl<wxChoice>(page, 1026)->SetSelection(static_cast<int>(i));
-            page->OnSourceChanged();
-            break;
-        }
-    }
-    EXPECT_EQ(Ctl<wxChoice>(page, 1026)->GetSelection(), before);
+    auto* list = Ctl<CSourceCombo>(page, 1026);
+    const int before = list->GetSelection();
+    qm::test::ChooseSourceType(*page, 0);
+    EXPECT_EQ(list->GetSelection(), before);
 }
 
 TEST_F(ModulePage, LogoFollowsThePageAndAnUnreadableFileGivesNone) {
@@ -279,9 +306,57 @@ TEST_F(ModulePage, LogoFollowsThePageAndAnUnreadableFileGivesNone) {
                           Case{TRUE, "", false}}) {
         m_doc.m_eventSettings.m_addLogo = c.addLogo;
         m_doc.m_eventSettings.m_logoFile = c.file;
-        CModuleTitleLogo::RebuildLogo(m_doc);
+        RebuildDocumentLogo(m_doc);
         EXPECT_EQ(m_doc.GetLogo() != nullptr, c.logo) << c.file << " " << c.addLogo;
     }
+}
+
+// At 50 % the logo's sprite is half its size and follows the pointer, centred on it; dropped
+// with its corner at (40, 25) of the preview, the logo lies at (80, 50) of the picture. With
+// "Add Logo" off the preview takes no drag.
+TEST_F(ModulePage, DraggingTheLogoAtHalfScalePlacesItAtFullScale) {
+    qm::test::TempDir dir;
+    const std::string logo = (dir / "logo.bmp").string();
+    ASSERT_EQ(std::system(("convert -size 20x10 xc:red BMP3:" + logo).c_str()), 0);
+    m_doc.m_eventSettings.m_addLogo = TRUE;
+    m_doc.m_eventSettings.m_logoFile = logo;
+    m_doc.m_eventSettings.m_logoPosition = {10, 10};
+    RebuildDocumentLogo(m_doc);
+    ASSERT_NE(m_doc.GetLogo(), nullptr);
+    auto* page = Show(new CModuleTitleLogo, &m_doc);
+    auto* half = Ctl<wxRadioButton>(page, 1105);
+    half->SetValue(true);
+    Notify(half, wxEVT_RADIOBUTTON, 1);
+    EXPECT_EQ(page->GetScale(), 2);
+    wxWindow* preview = page->GetPreview();
+    wxWindow* sprite = page->FindWindow(1001);
+    ASSERT_NE(sprite, nullptr);
+    auto mouse = [&](wxEventType type, int x, int y) {
+        wxMouseEvent event(type);
+        event.m_x = x;
+        event.m_y = y;
+        event.m_leftDown = type != wxEVT_LEFT_UP;
+        event.SetEventObject(preview);
+        preview->GetEventHandler()->ProcessEvent(event);
+    };
+    mouse(wxEVT_LEFT_DOWN, 20, 20);
+    EXPECT_TRUE(sprite->IsShown());
+    EXPECT_EQ(sprite->GetSize(), wxSize(10, 5));
+    mouse(wxEVT_MOTION, 45, 27);
+    EXPECT_EQ(sprite->GetPosition(), wxPoint(40, 25));
+    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.x, 10) << "stored only on release";
+    mouse(wxEVT_LEFT_UP, 45, 27);
+    EXPECT_FALSE(sprite->IsShown());
+    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.x, 80);
+    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.y, 50);
+    EXPECT_TRUE(m_doc.m_settingsChanged);
+
+    Ctl<wxCheckBox>(page, 1062)->SetValue(false);
+    Notify(Ctl<wxCheckBox>(page, 1062), wxEVT_CHECKBOX, 0);
+    mouse(wxEVT_LEFT_DOWN, 20, 20);
+    mouse(wxEVT_LEFT_UP, 30, 30);
+    EXPECT_FALSE(sprite->IsShown());
+    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.x, 80);
 }
 
 TEST_F(ModulePage, TitlePositionOutOfRangeIsShownAndStoredAsBottomOutside) {

@@ -1,18 +1,57 @@
 #include "settings/gui/module_block_view.h"
 #include "settings/gui/module_source.h"
+#include "settings/gui/source_preview.h"
 #include "support/module_window_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <wx/bitmap.h>
 #include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/settings.h>
 
 namespace {
 
 using ModuleWindow = qm::test::ModuleWindowFixture;
 
+// Waits for done while the program runs (a loaded display is slow), within a bound.
+bool WaitFor(const std::function<bool()>& done) {
+    for (int waited = 0; waited < 10000 && !done(); waited += 50) {
+        ModuleWindow::RunFor(50);
+    }
+    return done();
+}
+
+std::string RunText(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) {
+            text += buffer;
+        }
+        pclose(pipe);
+    }
+    return text;
+}
+
+// What the window manager is told of a window's icon: width, height and pixels.
+std::string WindowIconProperty(const wxFrame& window) {
+    std::string id = RunText("xdotool search --all --pid " + std::to_string(getpid()) +
+                             " --name '^" + window.GetTitle().utf8_string() + "$' | head -1");
+    id = id.substr(0, id.find('\n'));
+    return id.empty() ? std::string() : RunText("xprop -id " + id + " _NET_WM_ICON");
+}
+
 TEST_F(ModuleWindow, OpensOnTheSendersImageSourceWithBothCamerasInTheTree) {
     OpenWindowFrom(*b);
     EXPECT_FALSE(m_frame->IsEnabled()) << "the main window waits while the window is open";
     EXPECT_EQ(Caption(), "Settings - " + b->GetTitle() + " - Image Source");
+    EXPECT_NE(WindowIconProperty(*m_window).find("Icon (16 x 16)"), std::string::npos)
+        << "the window carries the program's icon";
     EXPECT_TRUE(Tree().IsExpanded(FindItem(b->GetTitle())));
     EXPECT_FALSE(Tree().IsExpanded(FindItem(a->GetTitle())));
     CModule* shown = m_window->GetPageFrame()->GetActivePage();
@@ -76,6 +115,34 @@ TEST_F(ModuleWindow, BlocksFollowTheSelectedPageAndClicksStepThroughTheCameras) 
     EXPECT_EQ(Tree().GetSelection(), firstItem);
 }
 
+// The image source page's preview: the test pattern (4:3) in a 176 x 144 area fills its width,
+// with button-face bands above and below; without a camera window, button face only.
+TEST_F(ModuleWindow, SourcePreviewKeepsTheFramesAspect) {
+    ASSERT_TRUE(WaitFor([this] { return CaptureOf(*b)->GetCurrentImage() != nullptr; }));
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    struct Case {
+        CCaptureWnd* capture;
+        int aspect;
+        bool pictureInMiddle;
+    };
+    for (const Case& c : {Case{CaptureOf(*b), 1333, true}, Case{nullptr, 0, false}}) {
+        wxBitmap bitmap(176, 144, 24);
+        int aspect = 0;
+        {
+            wxMemoryDC dc(bitmap);
+            DrawSourcePreview(dc, bitmap.GetSize(), c.capture, aspect);
+        }
+        const wxImage drawn = bitmap.ConvertToImage();
+        auto at = [&](int x, int y) {
+            return wxColour(drawn.GetRed(x, y), drawn.GetGreen(x, y), drawn.GetBlue(x, y));
+        };
+        EXPECT_EQ(aspect, c.aspect);
+        EXPECT_EQ(at(88, 2), face) << "band above";
+        EXPECT_EQ(at(88, 141), face) << "band below";
+        EXPECT_EQ(at(2, 72) != face, c.pictureInMiddle) << "the picture spans the width";
+    }
+}
+
 TEST_F(ModuleWindow, EveryImageWorkerWaitsWhileTheWindowIsOpen) {
     ASSERT_TRUE(FrameOf(*a)->GetListView()->IsWorkerRunning());
     OpenWindowFrom(*b);
@@ -90,13 +157,36 @@ TEST_F(ModuleWindow, EveryImageWorkerWaitsWhileTheWindowIsOpen) {
 
 namespace {
 
-// Ctrl+Tab typed on the X display, as a user types it, into this process's window with the
+// A key typed on the X display, as a user types it, into this process's window with the
 // caption (other tests may show a window of the same caption on the display).
-void TypeCtrlTab(const wxFrame& window) {
+void TypeKey(const wxFrame& window, const std::string& key) {
     const std::string command = "xdotool search --all --pid " + std::to_string(getpid()) +
                                 " --name '^" + window.GetTitle().utf8_string() +
-                                "$' windowfocus --sync key ctrl+Tab";
+                                "$' windowfocus --sync key " + key;
     ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+void TypeCtrlTab(const wxFrame& window) {
+    TypeKey(window, "ctrl+Tab");
+}
+
+// F2 is the main window's key for starting the active camera. Typed into the module window it
+// reaches no table of the main window; typed into the main window after the close, it does.
+TEST_F(ModuleWindow, TheMainWindowsKeysRestWhileTheWindowIsOpen) {
+    b->m_actionHandler.Stop();
+    OpenWindowFrom(*b);
+    m_window->Raise();
+    Tree().SetFocus();
+    RunFor(300);
+    TypeKey(*m_window, "F2");
+    RunFor(500);
+    EXPECT_FALSE(b->m_actionHandler.IsRunning());
+    CloseWindow();
+    m_frame->Raise();
+    RunFor(300);
+    TypeKey(*m_frame, "F2");
+    EXPECT_TRUE(WaitFor([this] { return b->m_actionHandler.IsRunning() != FALSE; }))
+        << "the key reaches the main window once it is back";
 }
 
 TEST_F(ModuleWindow, CtrlTabAlternatesTheFocusBetweenTreeAndPage) {
@@ -113,17 +203,10 @@ TEST_F(ModuleWindow, CtrlTabAlternatesTheFocusBetweenTreeAndPage) {
         }
         return false;
     };
-    // A loaded display delivers the keys late: wait for the focus to move, within a bound.
-    const auto waitFor = [](const std::function<bool()>& done) {
-        for (int waited = 0; waited < 10000 && !done(); waited += 50) {
-            RunFor(50);
-        }
-        return done();
-    };
     TypeCtrlTab(*m_window);
-    EXPECT_TRUE(waitFor(focusIsOnPage));
+    EXPECT_TRUE(WaitFor(focusIsOnPage));
     TypeCtrlTab(*m_window);
-    EXPECT_TRUE(waitFor([this] { return wxWindow::FindFocus() == &Tree(); }));
+    EXPECT_TRUE(WaitFor([this] { return wxWindow::FindFocus() == &Tree(); }));
 }
 
 } // namespace

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <wx/gdicmn.h>
+
+class CCaptureWnd;
+class wxDC;
+
+// The picture a camera window shows, stretched into the largest rectangle of its frame's aspect
+// ratio centred in the area; the area is erased when that ratio differs from lastAspect (width
+// times 1000 over height), which it then becomes. Without a frame or a shown picture the area is
+// the button face.
+void DrawSourcePreview(wxDC& dc, wxSize area, CCaptureWnd* capture, int& lastAspect);
