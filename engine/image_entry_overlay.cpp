@@ -141,7 +141,7 @@ std::unique_ptr<CImage> StampPicture(const CImage& picture, CQuillmereDoc& doc,
         stamped = std::make_unique<CImage>(picture);
     }
     if (stamped) {
-        BlendLogo(doc.GetLogo(), *stamped, settings);
+        BlendLogo(doc.GetLogo().get(), *stamped, settings);
     }
     return stamped;
 }
@@ -170,13 +170,13 @@ std::unique_ptr<CImage> StampPictureGdi(const CImage& picture, CQuillmereDoc& do
         FillBand(*stamped, layout, settings.m_backgroundColor);
     }
     if (!doc.m_logoOverText) {
-        BlendLogo(doc.GetLogo(), *stamped, settings);
+        BlendLogo(doc.GetLogo().get(), *stamped, settings);
     }
     if (settings.m_addTitle) {
         DrawTitle(*stamped, layout, renderer, text, settings);
     }
     if (doc.m_logoOverText) {
-        BlendLogo(doc.GetLogo(), *stamped, settings);
+        BlendLogo(doc.GetLogo().get(), *stamped, settings);
     }
     return stamped;
 }

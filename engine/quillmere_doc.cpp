@@ -187,8 +187,15 @@ int CQuillmereDoc::GetSaveFormat() const {
     return m_eventSettings.m_imageType;
 }
 
+std::shared_ptr<const CImage> CQuillmereDoc::GetLogo() const {
+    std::lock_guard lock(m_logoLock);
+    return m_pLogo;
+}
+
 void CQuillmereDoc::SetLogo(std::unique_ptr<CImage> logo) {
-    m_pLogo = std::move(logo);
+    std::shared_ptr<const CImage> replacement(std::move(logo));
+    std::lock_guard lock(m_logoLock);
+    m_pLogo.swap(replacement);
 }
 
 void CQuillmereDoc::SetMask(std::unique_ptr<CImage> mask) {

@@ -82,8 +82,10 @@ public:
     std::string GetImageDir() const override;
     // "Quality" of the event settings, for JPEG files.
     int GetJpegQuality() const;
-    // The logo stamped into pictures; null when there is none or "Add Logo" is off.
-    const CImage* GetLogo() const { return m_pLogo.get(); }
+    // The logo stamped into pictures; null when there is none or "Add Logo" is off. The web
+    // server stamps its live picture on its own threads while a settings window may replace the
+    // logo, so a stamp holds on to the logo it started with.
+    std::shared_ptr<const CImage> GetLogo() const;
     void SetLogo(std::unique_ptr<CImage> logo);
     // The motion mask (24 bits per pixel); null when there is none.
     const CImage* GetMask() const { return m_pMask.get(); }
@@ -170,7 +172,8 @@ private:
     std::unique_ptr<CImage> m_pMask;
     CCaptureControl* m_pCaptureControl = nullptr;
     HWND m_cameraWindow = nullptr;
-    std::unique_ptr<CImage> m_pLogo;
+    mutable std::mutex m_logoLock;
+    std::shared_ptr<const CImage> m_pLogo; // under m_logoLock
     mutable std::mutex m_settingsLock;
     std::string m_title;            // under m_settingsLock
     int m_titleHeight = 0;          // under m_settingsLock

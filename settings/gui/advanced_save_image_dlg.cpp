@@ -86,7 +86,7 @@ CAdvancedSaveImageDlg::CAdvancedSaveImageDlg(wxWindow* parent, CPropSheet* sheet
     m_logoDrag = CLogoDrag(m_logoSprite);
     m_logoSprite->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         wxPaintDC dc(m_logoSprite);
-        if (const CImage* logo = m_sheet->GetDocument()->GetLogo()) {
+        if (const std::shared_ptr<const CImage> logo = m_sheet->GetDocument()->GetLogo()) {
             const wxSize size = m_logoSprite->GetClientSize();
             logo->Stretch(&dc, 0, 0, size.x, size.y, 0, 0, logo->GetWidth(), logo->GetHeight());
         }
@@ -340,7 +340,7 @@ void CAdvancedSaveImageDlg::OnPreviewMouse(wxMouseEvent& event) {
         return;
     }
     if (event.GetEventType() == wxEVT_LEFT_DOWN) {
-        if (const CImage* logo = m_sheet->GetDocument()->GetLogo()) {
+        if (const std::shared_ptr<const CImage> logo = m_sheet->GetDocument()->GetLogo()) {
             m_logoDrag.Start(event.GetPosition(),
                              wxSize(logo->GetWidth() / m_scale, logo->GetHeight() / m_scale));
         }

@@ -162,7 +162,7 @@ void CModuleTitleLogo::OnPreviewMouse(wxMouseEvent& event) {
         return;
     }
     if (event.GetEventType() == wxEVT_LEFT_DOWN) {
-        const CImage* logo = doc->GetLogo();
+        const std::shared_ptr<const CImage> logo = doc->GetLogo();
         if (!logo) {
             return;
         }

@@ -44,4 +44,36 @@ TEST(OverlayThreads, GuiThreadAndWorkerStampWhileTheTitleChanges) {
     }
 }
 
+// The web server stamps its live picture on its own threads while a settings window replaces the
+// camera's logo: every stamp uses one whole logo, the old or the new one.
+TEST(OverlayThreads, TheLivePictureIsStampedWhileTheLogoIsReplaced) {
+    ImageStoreCamera camera;
+    camera.ScanAndRead();
+    camera.Doc().m_eventSettings.m_addTitle = FALSE;
+    camera.Doc().m_eventSettings.m_logoPosition = {0, 0};
+    camera.Doc().SetLogo(ImageStoreCamera::MakePicture(32, 32, 0x10));
+    std::vector<std::unique_ptr<CImageEntry>> live;
+    for (int i = 0; i < 40; ++i) {
+        live.push_back(camera.NewPicture(EVT_TEMPORARY, 1734141786 + i, 160, 120));
+    }
+
+    std::thread server([&] {
+        for (auto& entry : live) {
+            entry->ApplyOverlay();
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        camera.Doc().SetLogo(ImageStoreCamera::MakePicture(32, 32, i % 2 ? 0x10 : 0x20));
+    }
+    server.join();
+
+    for (const auto& entry : live) {
+        ASSERT_NE(entry->GetImage(), nullptr);
+        const CImage& picture = *entry->GetImage();
+        // Rows are stored bottom up: the logo's corner is at the start of the last row.
+        const BYTE corner = picture.GetBits()[(picture.GetHeight() - 1) * picture.GetEffWidth()];
+        EXPECT_TRUE(corner == 0x10 || corner == 0x20) << int(corner);
+    }
+}
+
 } // namespace
