@@ -10,6 +10,7 @@
 #include "imaging/avi_writer.h"
 #include "imaging/image.h"
 #include "platform/child_process.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
@@ -27,10 +28,6 @@
 #include <wx/textctrl.h>
 
 namespace {
-
-wxString Text(UINT id) {
-    return wxString::FromUTF8(qm::LoadString(id));
-}
 
 // The bytes a buffer needs before its first sample frame can be read for the levels.
 DWORD LevelBytes(const WAVEFORMATEX& format) {
@@ -54,7 +51,7 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
     CPropAvi::CPropAvi(CQuillmereDoc* doc)
-    : CPropertyPage(Text(IDS_PAGE_AVI), "IDD_PROP_AVI"), m_pDoc(doc) {
+    : CPropertyPage(qm::gui::LoadText(IDS_PAGE_AVI), "IDD_PROP_AVI"), m_pDoc(doc) {
     m_openTestFile = [](const std::string& path) { qm::StartDetachedProcess({"xdg-open", path}); };
 }
 
@@ -272,7 +269,7 @@ void CPropAvi::EndTestRecording() {
         return;
     }
     Engine().SetRecorder(nullptr);
-    FindWindow(IDC_TEST)->SetLabel(Text(IDS_AVI_TEST));
+    FindWindow(IDC_TEST)->SetLabel(qm::gui::LoadText(IDS_AVI_TEST));
 }
 
 void CPropAvi::OnTest() {
@@ -293,7 +290,7 @@ void CPropAvi::OnTest() {
         image->GetWidth(), image->GetHeight(), FALSE));
     m_testStartTick = qm::TickCount();
     m_frameCount = 0;
-    FindWindow(IDC_TEST)->SetLabel(Text(IDS_AVI_TEST_STOP));
+    FindWindow(IDC_TEST)->SetLabel(qm::gui::LoadText(IDS_AVI_TEST_STOP));
 }
 
 LRESULT CPropAvi::OnNewImage(WPARAM, LPARAM) {
@@ -313,7 +310,7 @@ void CPropAvi::OnFrameProcessed() {
     const auto elapsed = static_cast<DWORD>(qm::TickCount() - m_testStartTick);
     if (!recorder->AddImage(frame->GetImage(), elapsed)) {
         EndTestRecording();
-        ShowTestText(Text(IDS_AVI_ADD_IMAGE_FAILED));
+        ShowTestText(qm::gui::LoadText(IDS_AVI_ADD_IMAGE_FAILED));
         return;
     }
     // No rate can be told in the millisecond the recording started.

@@ -6,6 +6,7 @@
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "imaging/image_source_settings.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/window_messages.h"
@@ -57,10 +58,6 @@ constexpr UINT kViewModeNames[] = {IDS_VIEW_MODE_IMAGE,          IDS_VIEW_MODE_M
                                    IDS_VIEW_MODE_MASKED_CHANGES, IDS_VIEW_MODE_IMAGE_AND_CHANGES,
                                    IDS_VIEW_MODE_EDGES,          IDS_VIEW_MODE_EDGE_OF_CHANGES};
 
-wxString Text(UINT id) {
-    return wxString::FromUTF8(qm::LoadString(id));
-}
-
 template <typename Control> Control* Find(wxWindow* page, const char* name) {
     return dynamic_cast<Control*>(page->FindWindow(XRCID(name)));
 }
@@ -78,7 +75,7 @@ wxBEGIN_EVENT_TABLE(CPropSens, CPropertyPage)
             EVT_USER_MESSAGE(UM_CHECKITEMCHANGED, CPropSens::OnCheckItemChanged) wxEND_EVENT_TABLE()
 
                 CPropSens::CPropSens()
-    : CPropertyPage(Text(IDS_TAB_MOTION_DETECTION), "IDD_PROP_SENS") {
+    : CPropertyPage(qm::gui::LoadText(IDS_TAB_MOTION_DETECTION), "IDD_PROP_SENS") {
     SetHasHelp(true);
 }
 
@@ -185,10 +182,12 @@ bool CPropSens::OnInitDialog() {
     m_interlace->SetValue((settings.m_rotateMirror & kInterlaceBit) != 0);
     ShowRatioRadios(settings.m_sourceType);
     m_compare->ChangeValue(FormatDuration(settings.m_motionCheckPeriod, true));
-    m_address->ChangeValue(Text(IDS_ADDRESS_HINT));
+    m_address->ChangeValue(qm::gui::LoadText(IDS_ADDRESS_HINT));
 
-    m_detectionCombo->AddString(Text(IDS_ENABLE_MOTION_DETECTION), settings.m_motionDetection);
-    m_detectionCombo->AddString(Text(IDS_ENABLE_INACTIVITY_DETECTION), settings.m_inactivityOn);
+    m_detectionCombo->AddString(qm::gui::LoadText(IDS_ENABLE_MOTION_DETECTION),
+                                settings.m_motionDetection);
+    m_detectionCombo->AddString(qm::gui::LoadText(IDS_ENABLE_INACTIVITY_DETECTION),
+                                settings.m_inactivityOn);
     m_detectionCombo->SetSelection(kMotionItem);
 
     m_captureWnd = settings.m_pCaptureWnd;
@@ -310,7 +309,7 @@ void CPropSens::OnSelChangeSource() {
     settings.m_channel = -1;
     if (type == kUrlSourceType) {
         const wxString address = m_address->GetValue();
-        if (address != Text(IDS_ADDRESS_HINT) && !address.empty()) {
+        if (address != qm::gui::LoadText(IDS_ADDRESS_HINT) && !address.empty()) {
             name = address.ToStdString(wxConvUTF8);
         }
     }
@@ -330,7 +329,7 @@ BOOL CPropSens::SelectSource(const std::string& name, int type) {
     if (name != settings.m_deviceName || type != settings.m_sourceType) {
         m_captureWnd->Stop(TRUE);
         if (!m_captureWnd->SetSource(name, type)) {
-            m_info->SetLabel(Text(IDS_CANNOT_OPEN_CAPTURE_DRIVER));
+            m_info->SetLabel(qm::gui::LoadText(IDS_CANNOT_OPEN_CAPTURE_DRIVER));
             m_info->Wrap(m_info->GetSize().x);
             return FALSE;
         }
@@ -416,7 +415,7 @@ void CPropSens::OnRotation(wxCommandEvent&) {
                               (m_mirrored->GetValue() ? kMirrorBit : 0);
     if (settings.m_overlay &&
         !m_captureWnd->SetSource(settings.m_deviceName, settings.m_sourceType)) {
-        m_info->SetLabel(Text(IDS_CANNOT_OPEN_CAPTURE_DRIVER));
+        m_info->SetLabel(qm::gui::LoadText(IDS_CANNOT_OPEN_CAPTURE_DRIVER));
         return;
     }
     OnSettingChanged();
@@ -543,8 +542,8 @@ std::string CPropSens::GetOverlayText() const {
 }
 
 void CPropSens::SetViewMode(int mode) {
-    m_viewModeName->SetLabel(mode >= 0 && mode < kViewModeCount ? Text(kViewModeNames[mode])
-                                                                : wxString());
+    m_viewModeName->SetLabel(
+        mode >= 0 && mode < kViewModeCount ? qm::gui::LoadText(kViewModeNames[mode]) : wxString());
     if (m_captureWnd) {
         m_captureWnd->SetDisplayMode(mode);
     }
@@ -566,9 +565,9 @@ void CPropSens::OnSelChangeDetection() {
         WriteNumberEdit(m_dynamicValue, settings.m_motionOffset);
         WriteNumberEdit(m_fixedValue, settings.m_motionThreshold);
         m_row2Value->ChangeValue(FormatDuration(settings.m_startDelay, false));
-        m_row1Label->SetLabel(Text(IDS_START_EVENT_IF));
-        m_row1Tail->SetLabel(Text(IDS_CONSECUTIVE_MOTIONS));
-        m_row2Label->SetLabel(Text(IDS_START_DELAY));
+        m_row1Label->SetLabel(qm::gui::LoadText(IDS_START_EVENT_IF));
+        m_row1Tail->SetLabel(qm::gui::LoadText(IDS_CONSECUTIVE_MOTIONS));
+        m_row2Label->SetLabel(qm::gui::LoadText(IDS_START_DELAY));
         (settings.m_fixedThreshold ? m_fixed : m_dynamic)->SetValue(true);
     } else {
         m_row1Value->ChangeValue(
@@ -576,9 +575,9 @@ void CPropSens::OnSelChangeDetection() {
         WriteNumberEdit(m_dynamicValue, settings.m_inactivityOffset);
         WriteNumberEdit(m_fixedValue, settings.m_inactivityThreshold);
         WriteNumberEdit(m_row2Value, settings.m_inactivityImagesKept);
-        m_row1Label->SetLabel(Text(IDS_SAVE_IMAGE_IF));
-        m_row1Tail->SetLabel(Text(IDS_NO_MOTION_DETECTED));
-        m_row2Label->SetLabel(Text(IDS_KEEP_INACTIVITY_IMAGES));
+        m_row1Label->SetLabel(qm::gui::LoadText(IDS_SAVE_IMAGE_IF));
+        m_row1Tail->SetLabel(qm::gui::LoadText(IDS_NO_MOTION_DETECTED));
+        m_row2Label->SetLabel(qm::gui::LoadText(IDS_KEEP_INACTIVITY_IMAGES));
         (settings.m_inactivityFixedThreshold ? m_fixed : m_dynamic)->SetValue(true);
     }
     EnableTriggerEdits();
