@@ -1,6 +1,7 @@
 #include "engine/app_services.h"
 #include "platform/child_process.h"
 #include "platform/desktop_entry.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -15,13 +16,6 @@ namespace fs = std::filesystem;
 void Touch(const fs::path& file, const std::string& text = "x") {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string FileText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 TEST(AppServices, DiskFreeNeedsAnAbsolutePathAndAgreesWithDf) {
@@ -103,7 +97,7 @@ TEST(AppServices, DeleteFolderTreeNeverFollowsLinksOutOfTheFolder) {
     CAppServices::DeleteFolderTree((dir / "linked-tree").string(), true);
     CAppServices::DeleteFolderTree((dir / "tree").string(), true);
     EXPECT_FALSE(fs::exists(dir / "tree"));
-    EXPECT_EQ(FileText(dir / "outside/precious.txt"), "x");
+    EXPECT_EQ(qm::test::ReadFile(dir / "outside/precious.txt"), "x");
     EXPECT_TRUE(fs::is_symlink(dir / "linked-tree"));
 }
 
@@ -115,7 +109,7 @@ TEST(AppServices, ShortcutsAreDesktopEntriesInTheAutostartAndMenuFolders) {
 
     fs::path startup = qm::AutostartFolder() / "Quillmere.desktop";
     EXPECT_TRUE(CAppServices::UpdateShortcut("Startup", "Quillmere", "/bin/true", "/a"));
-    EXPECT_NE(FileText(startup).find("Exec=/bin/true /a\n"), std::string::npos);
+    EXPECT_NE(qm::test::ReadFile(startup).find("Exec=/bin/true /a\n"), std::string::npos);
     EXPECT_TRUE(CAppServices::UpdateShortcut("Startup", "Quillmere", "", ""));
     EXPECT_FALSE(fs::exists(startup));
 
@@ -124,7 +118,8 @@ TEST(AppServices, ShortcutsAreDesktopEntriesInTheAutostartAndMenuFolders) {
     fs::path menu = qm::ApplicationsFolder() / "Quillmere";
     EXPECT_TRUE(
         CAppServices::UpdateShortcut("Quillmere", "Readme", (dir / "readme.txt").string(), ""));
-    EXPECT_NE(FileText(menu / "Readme.desktop").find("Exec=xdg-open /"), std::string::npos);
+    EXPECT_NE(qm::test::ReadFile(menu / "Readme.desktop").find("Exec=xdg-open /"),
+              std::string::npos);
     EXPECT_TRUE(CAppServices::UpdateShortcut("Quillmere", "", "", ""));
     EXPECT_FALSE(fs::exists(menu));
     EXPECT_TRUE(fs::exists(dir / "readme.txt"));

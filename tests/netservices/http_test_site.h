@@ -1,6 +1,7 @@
 #pragma once
 
 #include "netservices/http_camera.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -15,11 +16,6 @@ namespace qm::test {
 inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A camera for the web server's routes: an image folder, a fixed live picture, a page template

@@ -1,12 +1,13 @@
 #include "engine/action_handler.h"
 #include "engine/image_store_camera.h"
-#include "support/fake_program.h"
-#include "support/mail_judge.h"
 #include "netservices/dial_up_manager.h"
 #include "netservices/network_transports.h"
-#include "support/peer_process.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "support/fake_program.h"
+#include "support/file_text.h"
+#include "support/mail_judge.h"
+#include "support/peer_process.h"
 #include "upload_test_run.h"
 
 #include <arpa/inet.h>
@@ -22,13 +23,6 @@
 namespace {
 
 using qm::test::ImageStoreCamera;
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 // A camera whose alarm engine sends through the network services.
 class AlarmOverNetwork : public testing::Test {
@@ -87,14 +81,14 @@ TEST_F(AlarmOverNetwork, SmtpMailReachesTheServerWithThePicture) {
 
     CImageEntry* first = QueueTwoPictures();
     SendQueuedMail();
-    EXPECT_EQ(ReadFile(out / "mail1.env"), "cam@example.org\nops@example.org\n");
-    qm::test::JudgedMail judged = qm::test::JudgeMail(ReadFile(out / "mail1.eml"));
+    EXPECT_EQ(qm::test::ReadFile(out / "mail1.env"), "cam@example.org\nops@example.org\n");
+    qm::test::JudgedMail judged = qm::test::JudgeMail(qm::test::ReadFile(out / "mail1.eml"));
     ASSERT_TRUE(judged.parsed) << judged.complaint;
     EXPECT_EQ(judged.header["Subject"], "Quillmere alert");
     ASSERT_EQ(judged.parts.size(), 2u);
     EXPECT_EQ(judged.parts[0].content, "Motion at the gate.");
     EXPECT_EQ(judged.parts[1].fileName, first->BuildFileName());
-    EXPECT_EQ(judged.parts[1].content, ReadFile(first->GetFullPath()));
+    EXPECT_EQ(judged.parts[1].content, qm::test::ReadFile(first->GetFullPath()));
     EXPECT_EQ(first->m_flags.load() & IEF_MAILPENDING, 0);
 }
 
@@ -107,7 +101,7 @@ TEST_F(AlarmOverNetwork, MailGoesThroughTheSystemsMailSubmission) {
     ASSERT_TRUE(judged.parsed) << judged.complaint;
     EXPECT_EQ(judged.header["Subject"], "Quillmere alert");
     ASSERT_EQ(judged.parts.size(), 2u);
-    EXPECT_EQ(judged.parts[1].content, ReadFile(first->GetFullPath()));
+    EXPECT_EQ(judged.parts[1].content, qm::test::ReadFile(first->GetFullPath()));
 }
 
 TEST_F(AlarmOverNetwork, NetSendOfAMotionPictureReachesTheRecipient) {

@@ -1,9 +1,10 @@
-#include "support/mail_judge.h"
 #include "netservices/multipart_mail.h"
 #include "netservices/smtp_connection.h"
-#include "support/peer_process.h"
 #include "platform/child_process.h"
 #include "scripted_smtp_peer.h"
+#include "support/file_text.h"
+#include "support/mail_judge.h"
+#include "support/peer_process.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -29,13 +30,6 @@ using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 void FillAlert(CMultipartMail& mail, const std::string& recipients) {
     mail.SetSender("cam@example.org");
     mail.SetSubject("Quillmere alert");
@@ -54,10 +48,10 @@ protected:
         ASSERT_NE(m_peer->Port(), 0);
     }
     std::string Envelope(int index) {
-        return ReadFile(m_out / ("mail" + std::to_string(index) + ".env"));
+        return qm::test::ReadFile(m_out / ("mail" + std::to_string(index) + ".env"));
     }
     std::string Message(int index) {
-        return ReadFile(m_out / ("mail" + std::to_string(index) + ".eml"));
+        return qm::test::ReadFile(m_out / ("mail" + std::to_string(index) + ".eml"));
     }
 
     TempDir m_out;
@@ -158,7 +152,7 @@ TEST_F(SmtpWithAiosmtpd, StartTlsIsUsedWhenOfferedAndTheCertificateVerifies) {
     FillAlert(mail, "ops@example.org");
     EXPECT_TRUE(smtp.SendMail(mail)) << smtp.GetLastErrorText();
     unsetenv("SSL_CERT_FILE");
-    EXPECT_EQ(ReadFile(m_out / "commands.txt"), "EHLO clear\nEHLO tls\nMAIL tls\n");
+    EXPECT_EQ(qm::test::ReadFile(m_out / "commands.txt"), "EHLO clear\nEHLO tls\nMAIL tls\n");
 }
 
 TEST_F(SmtpWithAiosmtpd, FailedCertificateCheckStopsInsteadOfFallingBackToClearText) {
@@ -177,7 +171,7 @@ TEST_F(SmtpWithAiosmtpd, FailedCertificateCheckStopsInsteadOfFallingBackToClearT
         EXPECT_EQ(OpenDescriptorCount(), descriptors);
     }
     unsetenv("SSL_CERT_FILE");
-    EXPECT_EQ(ReadFile(m_out / "commands.txt"), "EHLO clear\nEHLO clear\n");
+    EXPECT_EQ(qm::test::ReadFile(m_out / "commands.txt"), "EHLO clear\nEHLO clear\n");
 }
 
 TEST(SmtpConnection, StuffDotsDoublesEveryLeadingDot) {

@@ -6,6 +6,7 @@
 #include "platform/registry_profile.h"
 #include "platform/registry_store.h"
 #include "platform/user_services.h"
+#include "support/file_text.h"
 #include "support/peer_process.h"
 #include "support/temp_dir.h"
 
@@ -26,11 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr char kProgramKey[] = "SOFTWARE\\Merrowin\\Quillmere";
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -42,7 +38,7 @@ CRegistry ProgramKey() {
 }
 
 std::string StoreBytes() {
-    return ReadFile(qm::RegistryStore::FilePath(HKEY_CURRENT_USER));
+    return qm::test::ReadFile(qm::RegistryStore::FilePath(HKEY_CURRENT_USER));
 }
 
 bool RunTool(const std::vector<std::string>& arguments) {
@@ -164,7 +160,7 @@ protected:
 };
 
 TEST_F(SignatureTest, OnlyTheRightKeysSignatureOfTheWholeFileVerifies) {
-    std::string flipped = ReadFile(m_dir / "setup");
+    std::string flipped = qm::test::ReadFile(m_dir / "setup");
     flipped[100] ^= 1;
     WriteFile(m_dir / "flipped", flipped);
     WriteFile(m_dir / "cut", flipped.substr(0, flipped.size() / 2));
@@ -189,8 +185,9 @@ TEST_F(SignatureTest, OnlyTheRightKeysSignatureOfTheWholeFileVerifies) {
         {"missing", "setup.sig", "good.pub", false},
     };
     for (const Row& row : kRows) {
-        const bool ours = VerifyDetachedSignature(Path(row.file), ReadFile(m_dir / row.signature),
-                                                  ReadFile(m_dir / row.key));
+        const bool ours =
+            VerifyDetachedSignature(Path(row.file), qm::test::ReadFile(m_dir / row.signature),
+                                    qm::test::ReadFile(m_dir / row.key));
         EXPECT_EQ(ours, row.valid) << row.file << " " << row.signature << " " << row.key;
         EXPECT_EQ(OpensslAgrees(row.file, row.signature, row.key), row.valid)
             << row.file << " " << row.signature << " " << row.key;
@@ -224,9 +221,9 @@ protected:
         TempDir scratch;
         const std::string file = (scratch / "requests").string();
         EXPECT_TRUE(RunTool({"curl", "-s", "-o", file, Url("/requests")}));
-        return ReadFile(file);
+        return qm::test::ReadFile(file);
     }
-    std::string InfoFile() const { return ReadFile(m_place.InfoFile()); }
+    std::string InfoFile() const { return qm::test::ReadFile(m_place.InfoFile()); }
 
     TempDir m_served;
     TempDir m_program;
@@ -256,7 +253,7 @@ TEST_F(UpdateDownloadTest, ThreadTriesTheStoredAddressesInOrderAndAsksForANewerV
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(m_state.load(), kUpdateFound);
     EXPECT_EQ(Requests(), "/status/404\n/moves.ini\n");
-    EXPECT_EQ(InfoFile(), ReadFile(m_served / "moves.ini"));
+    EXPECT_EQ(InfoFile(), qm::test::ReadFile(m_served / "moves.ini"));
     EXPECT_EQ(CRegistry(kProgramKey, HKEY_CURRENT_USER).ReadString("UpdateInfo"),
               "http://new.test/");
 }
@@ -359,7 +356,7 @@ protected:
         for (int i = 0; i < 100 && !fs::exists(m_dir / "runs"); ++i) {
             std::this_thread::sleep_for(50ms);
         }
-        return ReadFile(m_dir / "runs");
+        return qm::test::ReadFile(m_dir / "runs");
     }
 
     SetupOutcome Download(const std::string& path, const std::string& key) {
@@ -367,7 +364,7 @@ protected:
         if (key.empty()) {
             CRegistry(kProgramKey, HKEY_CURRENT_USER).DeleteValue("UpdatePublicKey");
         } else {
-            ProgramKey().WriteString("UpdatePublicKey", ReadFile(m_dir / key));
+            ProgramKey().WriteString("UpdatePublicKey", qm::test::ReadFile(m_dir / key));
         }
         std::string address;
         return DownloadAndStartSetup(m_place, nullptr, nullptr, address);

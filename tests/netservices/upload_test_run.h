@@ -1,11 +1,12 @@
 #pragma once
 
 #include "netservices/ftp_uploader.h"
-#include "support/peer_process.h"
 #include "netservices/upload_test_camera.h"
 #include "platform/dispatch_queue.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "support/file_text.h"
+#include "support/peer_process.h"
 
 #include <filesystem>
 #include <fstream>
@@ -31,11 +32,6 @@ inline std::string UploadModeName(const testing::TestParamInfo<UploadMode>& info
         return "ActiveFtp";
     }
     return "";
-}
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 // A camera that publishes the three newest timer pictures ("Max=3") into the folder "up" of a

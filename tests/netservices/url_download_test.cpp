@@ -1,6 +1,7 @@
 #include "netservices/url_download.h"
 #include "platform/dispatch_queue.h"
 #include "platform/user_services.h"
+#include "support/file_text.h"
 #include "support/peer_process.h"
 #include "support/temp_dir.h"
 
@@ -17,11 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using qm::test::PeerProcess;
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // An edit box as the download sees it: it gives and takes its whole text, and remembers each.
 class StatusBox : public qm::MessageTarget {
@@ -75,7 +71,7 @@ protected:
         std::string file = (m_scratch / "curl.out").string();
         std::string command = "curl -s -L --max-redirs 1 -o '" + file + "' '" + url + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
-        return ReadFile(file);
+        return qm::test::ReadFile(file);
     }
 
     qm::test::TempDir m_served;
@@ -115,7 +111,7 @@ TEST_F(UrlDownloadTest, ResultsFilesAndStatusTexts) {
         std::filesystem::remove(m_target);
         EXPECT_EQ(DownloadUrlToFile(c.address, m_target, box.m_handle.Get()), c.result);
         if (c.result == 0) {
-            EXPECT_TRUE(ReadFile(m_target) == CurlBytes(c.address));
+            EXPECT_TRUE(qm::test::ReadFile(m_target) == CurlBytes(c.address));
             EXPECT_EQ(box.m_text.substr(0, 22), "Download information\r\n");
         } else {
             EXPECT_FALSE(std::filesystem::exists(m_target));
@@ -127,8 +123,8 @@ TEST_F(UrlDownloadTest, ResultsFilesAndStatusTexts) {
 
 TEST_F(UrlDownloadTest, CutBodyKeepsWhatArrived) {
     EXPECT_EQ(DownloadUrlToFile(Url("/cut/info.ini?length=1"), m_target), 2);
-    std::string whole = ReadFile(m_served / "info.ini");
-    EXPECT_EQ(ReadFile(m_target), whole.substr(0, whole.size() / 2));
+    std::string whole = qm::test::ReadFile(m_served / "info.ini");
+    EXPECT_EQ(qm::test::ReadFile(m_target), whole.substr(0, whole.size() / 2));
 
     SetDownloadLimits({2s, 2s, 20s, 100000});
     EXPECT_EQ(DownloadUrlToFile(Url("/endless"), m_target), 2);
@@ -155,7 +151,7 @@ TEST_F(UrlDownloadTest, LoginIsAskedOnceAndCancelRefuses) {
         }});
     const std::string address = Url("/auth/update/s3cret/info.ini");
     EXPECT_EQ(DownloadUrlToFile(address, m_target), 0);
-    EXPECT_EQ(ReadFile(m_target), ReadFile(m_served / "info.ini"));
+    EXPECT_EQ(qm::test::ReadFile(m_target), qm::test::ReadFile(m_served / "info.ini"));
     EXPECT_EQ(sites, std::vector<std::string>{Url("")});
 
     answerOk = false;
@@ -174,7 +170,7 @@ TEST_F(UrlDownloadTest, FileInUseIsLeftAlone) {
     int holder = ::open(m_target.c_str(), O_RDWR);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(DownloadUrlToFile(Url("/info.ini"), m_target), 1);
-    EXPECT_EQ(ReadFile(m_target), "being written");
+    EXPECT_EQ(qm::test::ReadFile(m_target), "being written");
     ::close(holder);
     EXPECT_EQ(DownloadUrlToFile(Url("/info.ini"), m_target), 0);
 

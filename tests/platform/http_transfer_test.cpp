@@ -1,4 +1,5 @@
 #include "platform/http_transfer.h"
+#include "support/file_text.h"
 #include "support/peer_process.h"
 #include "support/temp_dir.h"
 
@@ -15,11 +16,6 @@ namespace {
 using qm::HttpTransfer;
 using qm::HttpTransferResult;
 using qm::test::PeerProcess;
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A python3 server beside the test, serving a folder and the scripted answers of http_peer.py.
 class HttpTransferTest : public testing::Test {
@@ -51,7 +47,7 @@ protected:
         transfer.url = Url(path);
         return Fetch(transfer);
     }
-    std::string Downloaded() const { return ReadFile(m_scratch / "download"); }
+    std::string Downloaded() const { return qm::test::ReadFile(m_scratch / "download"); }
 
     const std::string m_body = std::string(100000, 'p') + "end";
     qm::test::TempDir m_served;

@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/user_services.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -23,13 +24,6 @@ protected:
 };
 using RegistryProfile = Registry;
 
-std::string FileText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST_F(Registry, KeyAndValueNamesIgnoreCase) {
     CRegistry writer(HKEY_CURRENT_USER);
     ASSERT_TRUE(writer.WriteSubKeyDword("HttpServerPort", 8080, kProgramKey));
@@ -39,7 +33,7 @@ TEST_F(Registry, KeyAndValueNamesIgnoreCase) {
     EXPECT_EQ(port, 8080u);
 
     EXPECT_EQ(reader.WriteDword("HTTPSERVERPORT", 81), ERROR_SUCCESS);
-    std::string text = FileText(qm::RegistryStore::FilePath(HKEY_CURRENT_USER));
+    std::string text = qm::test::ReadFile(qm::RegistryStore::FilePath(HKEY_CURRENT_USER));
     EXPECT_NE(text.find("\"HttpServerPort\"=dword:81"), std::string::npos) << text;
     EXPECT_EQ(text.find("HTTPSERVERPORT"), std::string::npos) << "one value, first spelling";
 }
@@ -238,7 +232,7 @@ TEST_F(Registry, DamagedFileIsKeptAsideAndReportedOnce) {
     ASSERT_EQ(reports.size(), 1u);
     std::vector<std::filesystem::path> kept = KeptAside(file);
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(FileText(kept[0]), damaged);
+    EXPECT_EQ(qm::test::ReadFile(kept[0]), damaged);
     EXPECT_NE(reports[0].find(kept[0].string()), std::string::npos) << reports[0];
 }
 
@@ -258,7 +252,8 @@ TEST_F(Registry, DeepKeyIsWrittenOnceNotOncePerLevel) {
     EXPECT_EQ(registry.Create(DeepPath(500, "e")), REG_CREATED_NEW_KEY);
 
     // Three keys of at most 500 levels: about three times the one of the original file.
-    EXPECT_LT(std::filesystem::file_size(file), 4 * original) << FileText(file).substr(0, 400);
+    EXPECT_LT(std::filesystem::file_size(file), 4 * original)
+        << qm::test::ReadFile(file).substr(0, 400);
     CRegistry reader(HKEY_CURRENT_USER);
     EXPECT_TRUE(reader.ReadSubKeyDword("Depth", depth, deep));
     EXPECT_EQ(depth, 501u);
@@ -307,7 +302,7 @@ TEST_F(Registry, KeyBeyondTheRegistryLimitsDamagesTheFile) {
         } else {
             EXPECT_EQ(reports, 1u);
             ASSERT_EQ(kept.size(), 1u);
-            EXPECT_EQ(FileText(kept[0]), text);
+            EXPECT_EQ(qm::test::ReadFile(kept[0]), text);
         }
         for (const auto& path : kept) {
             std::filesystem::remove(path);

@@ -5,6 +5,7 @@
 #include "platform/registry_profile.h"
 #include "platform/xdg_folders.h"
 #include "shell/setup.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -26,13 +27,6 @@ const std::string kUninstallKey =
 void Touch(const fs::path& file) {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "x";
-}
-
-std::string FileText(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Every file and folder below root, except the settings store, which the test asks directly.
@@ -102,14 +96,14 @@ TEST_F(Setup, InstallWritesTheUninstallEntryAndMenuEntriesOnce) {
     }
     EXPECT_EQ(entries, (std::set<std::string>{"Quillmere.desktop", "Orlendis.desktop",
                                               "Online Help.desktop", "Readme.desktop"}));
-    EXPECT_NE(
-        FileText(Menu() / "Quillmere.desktop").find("Exec=\"" + location.programFile + "\"\n"),
-        std::string::npos);
+    EXPECT_NE(qm::test::ReadFile(Menu() / "Quillmere.desktop")
+                  .find("Exec=\"" + location.programFile + "\"\n"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(location.programFolder + "manual"));
     // update-mime-database read the package into the desktop's glob list.
-    EXPECT_NE(
-        FileText(qm::XdgDataHome() / "mime/globs2").find("application/x-quillmere-camera:*.qlm"),
-        std::string::npos);
+    EXPECT_NE(qm::test::ReadFile(qm::XdgDataHome() / "mime/globs2")
+                  .find("application/x-quillmere-camera:*.qlm"),
+              std::string::npos);
 
     fs::remove(Menu() / "Readme.desktop");
     uninstall.WriteString("DisplayName", "stale");
@@ -119,7 +113,8 @@ TEST_F(Setup, InstallWritesTheUninstallEntryAndMenuEntriesOnce) {
 
     SetupLocation moved = MakeProgramFolder("Moved");
     InstallProgram(moved, "Quillmere", {});
-    EXPECT_NE(FileText(Menu() / "Quillmere.desktop").find(moved.programFile), std::string::npos);
+    EXPECT_NE(qm::test::ReadFile(Menu() / "Quillmere.desktop").find(moved.programFile),
+              std::string::npos);
 }
 
 // What an older version left behind goes: its uninstall entry, its autostart value and its

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/docview.h>
 #include <wx/utils.h>
 
@@ -52,6 +53,17 @@ public:
             wxYield();
             wxMilliSleep(5);
         }
+    }
+
+    // Flips a check box of a page as the user's click does.
+    static void Toggle(CModule& page, int id) {
+        auto* box = dynamic_cast<wxCheckBox*>(page.FindWindow(id));
+        ASSERT_NE(box, nullptr);
+        box->SetValue(!box->GetValue());
+        wxCommandEvent event(wxEVT_CHECKBOX, id);
+        event.SetEventObject(box);
+        event.SetInt(box->GetValue());
+        box->GetEventHandler()->ProcessEvent(event);
     }
 
 protected:

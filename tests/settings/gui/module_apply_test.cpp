@@ -15,16 +15,6 @@ namespace {
 
 using ModuleApply = qm::test::ModuleWindowFixture;
 
-void Toggle(CModule& page, int id) {
-    auto* box = dynamic_cast<wxCheckBox*>(page.FindWindow(id));
-    ASSERT_NE(box, nullptr);
-    box->SetValue(!box->GetValue());
-    wxCommandEvent event(wxEVT_CHECKBOX, id);
-    event.SetEventObject(box);
-    event.SetInt(box->GetValue());
-    box->GetEventHandler()->ProcessEvent(event);
-}
-
 // Types text into an edit one key at a time, each keystroke a change of its own; with a pause,
 // the program runs on between the keys as it does while a user types.
 void TypeKeyByKey(CModule& page, int id, const std::string& text, int pauseMs = 0) {

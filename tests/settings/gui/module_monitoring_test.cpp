@@ -25,18 +25,7 @@ struct MonitoringCase {
 };
 
 class ModuleMonitoring : public ModuleWindowFixture,
-                         public testing::WithParamInterface<MonitoringCase> {
-protected:
-    void Check(CModule& page, int id) {
-        auto* box = dynamic_cast<wxCheckBox*>(page.FindWindow(id));
-        ASSERT_NE(box, nullptr);
-        box->SetValue(!box->GetValue());
-        wxCommandEvent event(wxEVT_CHECKBOX, id);
-        event.SetEventObject(box);
-        event.SetInt(box->GetValue());
-        box->GetEventHandler()->ProcessEvent(event);
-    }
-};
+                         public testing::WithParamInterface<MonitoringCase> {};
 
 TEST_P(ModuleMonitoring, EachCameraEndsAsItsLastStartOrStopLeftIt) {
     const MonitoringCase& c = GetParam();
@@ -54,7 +43,7 @@ TEST_P(ModuleMonitoring, EachCameraEndsAsItsLastStartOrStopLeftIt) {
         Select("Image Source", b)->OnCancel();
         break;
     case Edit::kMirrorThenCancel:
-        Check(*Select("Image Source", a), 1144);
+        Toggle(*Select("Image Source", a), 1144);
         EXPECT_EQ(a->m_captureSettings.m_rotateMirror & 4, 4);
         Tree().GetSelectedPage()->OnCancel();
         break;

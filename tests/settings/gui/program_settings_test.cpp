@@ -14,6 +14,7 @@
 #include "settings/gui/prog_prop_taskbar.h"
 #include "settings/gui/stored_password.h"
 #include "shell/program_password.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -34,13 +35,8 @@ using qm::test::TempDir;
 
 const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string StoreBytes() {
-    return ReadFile(qm::RegistryStore::FilePath(HKEY_CURRENT_USER));
+    return qm::test::ReadFile(qm::RegistryStore::FilePath(HKEY_CURRENT_USER));
 }
 
 // A socket listening on a port the system chose; the port stays taken while it lives.
@@ -374,7 +370,7 @@ TEST_F(ProgramSettingsTest, HelpAndTestOpenTheManualPageAndTheHomepage) {
     std::string opened;
     for (int i = 0; i < 200 && std::count(opened.begin(), opened.end(), '\n') < 3; ++i) {
         wxMilliSleep(20);
-        opened = ReadFile(record);
+        opened = qm::test::ReadFile(record);
     }
     EXPECT_NE(opened.find(CAppServices::GetAppDir() + "HttpRoot/manual/httpsvr.htm\n"),
               std::string::npos)

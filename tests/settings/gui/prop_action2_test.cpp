@@ -7,6 +7,7 @@
 #include "platform/registry_profile.h"
 #include "settings/gui/prop_action2.h"
 #include "support/fake_program.h"
+#include "support/file_text.h"
 #include "support/mail_judge.h"
 #include "support/peer_process.h"
 #include "support/source_tree.h"
@@ -25,11 +26,6 @@
 #include <wx/timer.h>
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 class PropAction2 : public ::testing::Test {
 protected:
@@ -98,7 +94,7 @@ TEST_F(PropAction2, SmtpTestSendsExpandedTextsAndThePicture) {
     RunTest();
     EXPECT_TRUE(m_sheet.IsEnabled());
     EXPECT_EQ(Result(), "Mail successful sent.");
-    qm::test::JudgedMail judged = qm::test::JudgeMail(ReadFile(out.Path() / "mail1.eml"));
+    qm::test::JudgedMail judged = qm::test::JudgeMail(qm::test::ReadFile(out.Path() / "mail1.eml"));
     ASSERT_TRUE(judged.parsed) << judged.complaint;
     EXPECT_EQ(judged.header["Subject"], "Alarm ts_24-12-14_02-03-11.jpg");
     ASSERT_EQ(judged.parts.size(), 2u);
@@ -108,7 +104,7 @@ TEST_F(PropAction2, SmtpTestSendsExpandedTextsAndThePicture) {
     static_cast<wxCheckBox*>(m_page->FindWindow(CPropAction2::IDC_ATTACH))->SetValue(false);
     m_page->OnTestMail();
     RunTest();
-    judged = qm::test::JudgeMail(ReadFile(out.Path() / "mail2.eml"));
+    judged = qm::test::JudgeMail(qm::test::ReadFile(out.Path() / "mail2.eml"));
     ASSERT_TRUE(judged.parsed) << judged.complaint;
     EXPECT_EQ(judged.parts.size(), 1u);
     ASSERT_TRUE(m_sheet.PressApply());

@@ -4,6 +4,7 @@
 #include "platform/string_table.h"
 #include "shell/gui/about_dlg.h"
 #include "shell/gui/program_resources.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -21,11 +22,6 @@ using qm::test::TempDir;
 namespace fs = std::filesystem;
 
 const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Puts a folder first on PATH for the life of the object.
 class PathPrefix {
@@ -48,7 +44,7 @@ void WriteScript(const fs::path& path, const std::string& body) {
 std::string WaitForRecord(const fs::path& record, size_t lines) {
     std::string text;
     for (int i = 0; i < 250; ++i) {
-        text = ReadFile(record);
+        text = qm::test::ReadFile(record);
         if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) {
             break;
         }

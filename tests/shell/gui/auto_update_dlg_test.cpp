@@ -7,6 +7,7 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "shell/gui/auto_update_dlg.h"
+#include "support/file_text.h"
 #include "support/peer_process.h"
 #include "support/temp_dir.h"
 
@@ -30,11 +31,6 @@ using qm::test::TempDir;
 namespace fs = std::filesystem;
 
 const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool RunTool(const std::vector<std::string>& arguments) {
     return qm::RunChildProcess(arguments, "", 60s).ExitedWith(0);
@@ -149,15 +145,15 @@ TEST_F(AutoUpdateDlgTest, StatusBoxGivesAndTakesItsWholeText) {
 
 TEST_F(AutoUpdateDlgTest, OpeningWithAKnownUpdateDownloadsAVerifiedSetupAndRunsItOnce) {
     m_key.WriteString("UpdateLocation", Url("/setup"));
-    m_key.WriteString("UpdatePublicKey", ReadFile(m_keys / "pub"));
+    m_key.WriteString("UpdatePublicKey", qm::test::ReadFile(m_keys / "pub"));
     m_state = kUpdateFound;
     auto dialog = MakeDialog();
     dialog->Show();
     PumpWhile([&] { return dialog->IsShown(); });
     EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
     EXPECT_TRUE(dialog->m_statusLog.starts_with("Download Update\r\n"));
-    PumpWhile([&] { return ReadFile(m_keys / "runs").empty(); });
-    EXPECT_EQ(ReadFile(m_keys / "runs"), "started\n");
+    PumpWhile([&] { return qm::test::ReadFile(m_keys / "runs").empty(); });
+    EXPECT_EQ(qm::test::ReadFile(m_keys / "runs"), "started\n");
     EXPECT_TRUE(fs::exists(m_place.SetupFile()));
 }
 
@@ -177,7 +173,7 @@ TEST_F(AutoUpdateDlgTest, ASetupThatIsNotGenuineIsNeitherKeptNorRun) {
         const std::string address = *row.location ? Url(row.location) : std::string();
         m_key.WriteString("UpdateLocation", address);
         if (row.key) {
-            m_key.WriteString("UpdatePublicKey", ReadFile(m_keys / "pub"));
+            m_key.WriteString("UpdatePublicKey", qm::test::ReadFile(m_keys / "pub"));
         } else {
             m_key.DeleteValue("UpdatePublicKey");
         }
@@ -207,10 +203,10 @@ TEST_F(AutoUpdateDlgTest, AStalledDownloadKeepsTheProgramRunningAndClosingEndsIt
     dialog->OnOK();
     PumpWhile([&] { return camera.ticks < 25; });
     EXPECT_TRUE(dialog->IsBusy());
-    const std::string before = ReadFile(m_place.InfoFile());
+    const std::string before = qm::test::ReadFile(m_place.InfoFile());
     dialog->Close();
     EXPECT_FALSE(dialog->IsBusy());
-    EXPECT_EQ(ReadFile(m_place.InfoFile()), before);
+    EXPECT_EQ(qm::test::ReadFile(m_place.InfoFile()), before);
     dialog.reset();
     EXPECT_EQ(m_state.load(), 0);
 }

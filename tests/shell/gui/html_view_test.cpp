@@ -2,6 +2,7 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "shell/gui/qm_html_view.h"
+#include "support/file_text.h"
 #include "support/peer_process.h"
 #include "support/temp_dir.h"
 
@@ -17,13 +18,6 @@
 namespace {
 
 constexpr char kProgramKey[] = "SOFTWARE\\Merrowin\\Quillmere";
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string Curl(const std::string& url) {
     std::string text;
@@ -120,11 +114,11 @@ TEST_F(HtmlView, ShownViewBuildsThePageAndKeepsItWhenTheTemplateGoes) {
     const std::string page = m_view->GetPagePath();
     EXPECT_EQ(m_view->GetLocation(), page);
     EXPECT_NE(m_view->ToText().Find("Camera page one"), wxNOT_FOUND);
-    const std::string built = ReadAll(page);
+    const std::string built = qm::test::ReadFile(page);
 
     std::filesystem::remove(m_dir / "template.htm");
     m_view->OnRefresh();
-    EXPECT_EQ(ReadAll(page), built);
+    EXPECT_EQ(qm::test::ReadFile(page), built);
     EXPECT_EQ(m_view->GetLocation(), page);
     EXPECT_NE(m_view->ToText().Find("Camera page one"), wxNOT_FOUND);
     EXPECT_EQ(m_view->GetStatusText(), "Could not read source file.");

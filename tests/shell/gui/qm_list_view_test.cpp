@@ -6,6 +6,7 @@
 #include "shell/gui/playback_dlg.h"
 #include "shell/gui/shell_ids.h"
 #include "shell/gui/tab_strip_wnd.h"
+#include "support/file_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,13 +21,6 @@
 namespace {
 
 using qm::test::ListViewWindow;
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The program's own names: motion pictures carry their level, a same-second pair its index.
 const char* const kNames[] = {
@@ -234,7 +228,7 @@ public:
     ~FakeOpener() { setenv("PATH", m_previous.c_str(), 1); }
     std::vector<std::string> Calls() const {
         std::vector<std::string> lines;
-        std::istringstream in(ReadFile(m_dir / "log"));
+        std::istringstream in(qm::test::ReadFile(m_dir / "log"));
         for (std::string line; std::getline(in, line);) {
             lines.push_back(line);
         }

@@ -1,4 +1,5 @@
 #include "platform/registry_profile.h"
+#include "support/file_text.h"
 #include "support/peer_process.h"
 #include "support/program_process.h"
 #include "support/source_tree.h"
@@ -26,12 +27,6 @@ bool WaitFor(const std::function<bool()>& condition) {
         std::this_thread::sleep_for(100ms);
     }
     return condition();
-}
-
-std::string FileText(const std::string& path) {
-    std::stringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
 }
 
 // The viewer as a user starts it: from the menu (no argument), or by New in a running one.
@@ -64,8 +59,9 @@ protected:
 TEST_F(OrlendisStart, WithoutArgumentTheLastFileIsOpenedAndWatched) {
     qm::test::ProgramProcess viewer("HttpRoot/Orlendis");
     EXPECT_TRUE(WaitFor([&] { return HasWindowTitled(viewer, "^Garage.olv - Orlendis$"); }));
-    EXPECT_TRUE(WaitFor([&] { return FileText(m_log).find("3 pw\n") != std::string::npos; }))
-        << FileText(m_log);
+    EXPECT_TRUE(WaitFor([&] {
+        return qm::test::ReadFile(m_log).find("3 pw\n") != std::string::npos;
+    })) << qm::test::ReadFile(m_log);
 }
 
 TEST_F(OrlendisStart, NewWindowStartsFromTheDefaultsNotTheLastFile) {
