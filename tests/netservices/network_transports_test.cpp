@@ -8,6 +8,7 @@
 #include "support/file_text.h"
 #include "support/mail_judge.h"
 #include "support/peer_process.h"
+#include "support/udp_listener.h"
 #include "upload_test_run.h"
 
 #include <arpa/inet.h>
@@ -105,17 +106,12 @@ TEST_F(AlarmOverNetwork, MailGoesThroughTheSystemsMailSubmission) {
 }
 
 TEST_F(AlarmOverNetwork, NetSendOfAMotionPictureReachesTheRecipient) {
-    const int listener = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-    socklen_t length = sizeof local;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length);
+    qm::test::UdpListener listener("127.0.0.1", 0);
+    ASSERT_TRUE(listener.Bound());
     constexpr char kProgramKey[] = "SOFTWARE\\Merrowin\\Quillmere";
     qm::SetProfileKey(kProgramKey);
     CRegistry key(HKEY_CURRENT_USER);
-    ASSERT_TRUE(key.WriteSubKeyDword("NetSendPort", ntohs(local.sin_port), kProgramKey));
+    ASSERT_TRUE(key.WriteSubKeyDword("NetSendPort", listener.Port(), kProgramKey));
 
     InstallActionTransports(MakeNetworkTransports(m_dialUp));
     CEventSettings& events = m_camera.Doc().m_eventSettings;
@@ -130,13 +126,9 @@ TEST_F(AlarmOverNetwork, NetSendOfAMotionPictureReachesTheRecipient) {
     m_camera.Doc().AppendImage(std::move(entry));
     Engine().CompleteImage(record);
 
-    pollfd ready{listener, POLLIN, 0};
-    ASSERT_EQ(poll(&ready, 1, 0), 1);
-    char datagram[2048];
-    const ssize_t got = recv(listener, datagram, sizeof datagram, 0);
-    close(listener);
-    EXPECT_NE(std::string(datagram, static_cast<size_t>(got)).find("Motion at the door"),
-              std::string::npos);
+    const std::vector<std::string> datagrams = listener.Received();
+    ASSERT_EQ(datagrams.size(), 1u);
+    EXPECT_NE(datagrams[0].find("Motion at the door"), std::string::npos);
 }
 
 TEST(AlarmUpload, ADuePictureStartsTheCamerasUploadWhoseEndReleasesTheLine) {

@@ -11,6 +11,7 @@
 #include "support/mail_judge.h"
 #include "support/peer_process.h"
 #include "support/source_tree.h"
+#include "support/udp_listener.h"
 
 #include <arpa/inet.h>
 #include <fstream>
@@ -172,16 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SendmailCase{nullptr, "Could not initialize mail."}));
 
 TEST_F(PropAction2, NetSendReachesAListener) {
-    const int listener = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-    socklen_t length = sizeof local;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length);
+    qm::test::UdpListener listener("127.0.0.1", 0);
+    ASSERT_TRUE(listener.Bound());
     qm::SetProfileKey("SOFTWARE\\Merrowin\\Quillmere");
     ASSERT_TRUE(CRegistry(HKEY_CURRENT_USER)
-                    .WriteSubKeyDword("NetSendPort", ntohs(local.sin_port), qm::GetProfileKey()));
+                    .WriteSubKeyDword("NetSendPort", listener.Port(), qm::GetProfileKey()));
     static_cast<wxTextCtrl*>(m_page->FindWindow(CPropAction2::IDC_MSG_TEXT))
         ->SetValue("Motion at &CameraName&");
     // Typed over the placeholder: the test takes the typed name.
@@ -189,11 +185,9 @@ TEST_F(PropAction2, NetSendReachesAListener) {
         ->SetValue("127.0.0.1");
     m_page->OnTestMessage();
     RunTest();
-    char datagram[2048] = {};
-    const ssize_t got = recv(listener, datagram, sizeof datagram, MSG_DONTWAIT);
-    close(listener);
-    ASSERT_GT(got, 0);
-    EXPECT_NE(std::string(datagram, got).find("Motion at Cam"), std::string::npos);
+    const std::vector<std::string> datagrams = listener.Received();
+    ASSERT_EQ(datagrams.size(), 1u);
+    EXPECT_NE(datagrams[0].find("Motion at Cam"), std::string::npos);
     EXPECT_EQ(m_page->m_computers.m_entries, std::vector<std::string>{"127.0.0.1"});
 }
 
