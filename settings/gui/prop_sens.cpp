@@ -619,10 +619,12 @@ void CPropSens::ReadControls() {
 }
 
 void CPropSens::OnSettingChanged() {
-    if (m_initializing || !m_captureWnd) {
+    if (m_initializing) {
         return;
     }
-    m_captureWnd->Stop(TRUE);
+    if (m_captureWnd) {
+        m_captureWnd->Stop(TRUE);
+    }
     CCaptureSettings& settings = Settings();
     {
         auto lock = CPropSheet::FromPage(this)->GetDocument()->LockSettings();
@@ -633,7 +635,9 @@ void CPropSens::OnSettingChanged() {
     }
     UpdateOverlayButton();
     m_maskButton->Enable(m_useMask->GetValue());
-    m_captureWnd->Start();
+    if (m_captureWnd) {
+        m_captureWnd->Start();
+    }
     SetModified();
 }
 

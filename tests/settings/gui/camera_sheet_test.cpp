@@ -120,6 +120,16 @@ TEST(SaveImageFolders, TypedFoldersAndTemplatesAreStoredInTheirSoundForm) {
     }
 }
 
+// A camera whose window is gone still takes what was typed on the motion detection page.
+TEST_F(CameraSheet, TheMotionPageAppliesItsEditsWithoutACameraWindow) {
+    m_doc.m_captureSettings.m_pCaptureWnd = nullptr;
+    m_doc.m_captureSettings.m_motionCheckPeriod = 500;
+    CPropSheet& sheet = OpenSheet();
+    Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_COMPARE")->SetValue("2 s");
+    EXPECT_TRUE(sheet.PressApply());
+    EXPECT_EQ(m_doc.m_captureSettings.m_motionCheckPeriod, 2000);
+}
+
 TEST_F(CameraSheet, AnEmptiedFolderAndTemplateApplyAsTheDefaultFolderAndNoSubFolder) {
     CPropSheet& sheet = OpenSheet();
     ASSERT_TRUE(sheet.SetActivePage(2));
