@@ -81,10 +81,20 @@ const wxWindow* CameraWindowOf(const CQuillmereDoc* doc) {
 
 // Every changed camera is asked before any closes, so that a cancel leaves all of them open: the
 // class library's close of all documents asks one by one and has closed those before by then.
+// "No" clears a camera's changed mark; a later cancel keeps the camera open, so the mark comes
+// back, or the next close would drop its changes unasked (one saved on "Yes" is asked again).
 bool AskToSaveEveryCamera(wxDocManager& manager) {
+    std::vector<wxDocument*> answered;
     for (wxDocument* document : manager.GetDocumentsVector()) {
+        const bool changed = document->IsModified();
         if (!document->OnSaveModified()) {
+            for (wxDocument* earlier : answered) {
+                earlier->Modify(true);
+            }
             return false;
+        }
+        if (changed && !document->IsModified()) {
+            answered.push_back(document);
         }
     }
     return true;
