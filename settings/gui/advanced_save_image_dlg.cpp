@@ -7,7 +7,7 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "settings/gui/prop_sheet.h"
-#include "settings/manual_page.h"
+#include "engine/manual_page.h"
 
 #include <cstring>
 #include <wx/checkbox.h>

@@ -14,7 +14,7 @@
 #include "settings/gui/prop_ftp.h"
 #include "settings/gui/prop_save_image.h"
 #include "settings/gui/prop_sens.h"
-#include "settings/manual_page.h"
+#include "engine/manual_page.h"
 #include "shell/gui/quillmere_app.h"
 
 #include <cstdio>

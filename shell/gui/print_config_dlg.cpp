@@ -1,7 +1,6 @@
 #include "shell/gui/print_config_dlg.h"
 
-#include "engine/app_services.h"
-#include "platform/child_process.h"
+#include "engine/manual_page.h"
 #include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -432,5 +431,5 @@ void CPrintConfigDlg::OnOK() {
 }
 
 void CPrintConfigDlg::OnHelp() {
-    qm::StartDetachedProcess({"xdg-open", CAppServices::GetAppDir() + "HttpRoot/Manual/print.htm"});
+    OpenManualPage("print.htm");
 }
