@@ -4,6 +4,7 @@
 #include "engine/capture_control.h"
 #include "engine/status_text.h"
 #include "netservices/ftp_uploader.h"
+#include "platform/gui/string_text.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
@@ -225,7 +226,7 @@ void CMainFrame::CreateBars() {
     m_aui.GetPane(m_timeToolBar).Hide();
 
     CreateStatusBar(kStatusPanes);
-    const wxString uploadText = wxString::FromUTF8(qm::LoadString(IDS_UPLOAD_STATUS));
+    const wxString uploadText = qm::gui::LoadText(IDS_UPLOAD_STATUS);
     const int widths[kStatusPanes] = {-1, GetStatusBar()->GetTextExtent(uploadText).x + 8, 40, 40,
                                       40};
     GetStatusBar()->SetStatusWidths(kStatusPanes, widths);

@@ -136,8 +136,8 @@ void CMarginTracker::Draw(wxDC& dc) const {
 
 CPrintConfigDlg::CPrintConfigDlg(wxWindow* parent, const PrintLayout& layout,
                                  std::unique_ptr<CPrinterPaper> paper)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(qm::LoadString(IDS_PRINT_CONFIG_CAPTION))),
-      m_layout(layout), m_paper(paper ? std::move(paper) : std::make_unique<CPrinterPaper>()) {
+    : wxDialog(parent, wxID_ANY, qm::gui::LoadText(IDS_PRINT_CONFIG_CAPTION)), m_layout(layout),
+      m_paper(paper ? std::move(paper) : std::make_unique<CPrinterPaper>()) {
     ClampPrintLayout(m_layout);
     BuildControls();
     m_control = {0, 0, kSheetSide, kSheetSide};
