@@ -506,14 +506,23 @@ TEST_F(ChildFrame, ClosingMidUploadStopsItStartsNoOtherAndKeepsThePicture) {
     ASSERT_GE(uploaded(), 100000u) << "the upload is under way";
     ASSERT_TRUE(camera.m_actionHandler.IsUploadRunning());
 
+    // The server goes on reading what was already on its way after the close, so a later
+    // upload shows as a file of another name rather than as more bytes.
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& file : fs::recursive_directory_iterator(server.Path())) {
+            found.insert(fs::relative(file.path(), server.Path()).string());
+        }
+        return found;
+    };
     m_manager.CloseDocuments(false);
     m_queue.RunPending();
-    const std::uintmax_t atClose = uploaded();
-    EXPECT_LT(atClose, 1400000u) << "the upload was stopped, not waited for";
+    EXPECT_LT(uploaded(), 1400000u) << "the upload was stopped, not waited for";
+    const std::set<std::string> atClose = names();
     for (int i = 0; i < 25; ++i) {
         m_queue.RunNext(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(uploaded(), atClose);
+    EXPECT_EQ(names(), atClose);
 
     // The picture that was going out is kept, once, and is listed again on reopening.
     const fs::path folder = m_dir / "Images";
@@ -523,8 +532,9 @@ TEST_F(ChildFrame, ClosingMidUploadStopsItStartsNoOtherAndKeepsThePicture) {
     ASSERT_EQ(Camera().GetImages().size(), 1u);
     EXPECT_EQ(fs::path(Camera().GetImages()[0]->GetRelativePath()).replace_extension().string(),
               stem);
+    EXPECT_FALSE(Camera().m_actionHandler.IsUploadRunning()) << "reopening starts no upload";
     m_manager.CloseDocuments(false);
-    EXPECT_EQ(uploaded(), atClose);
+    EXPECT_EQ(names(), atClose);
     // The transports name the dial-up line of this test.
     m_services.reset();
 }
