@@ -165,10 +165,7 @@ void CConfigFrame::ReleaseImageWorkers() {
         CQuillmereDoc& camera = *held.m_doc;
         if (camera.GetImageDir() != held.m_imageDir) {
             wxBusyCursor wait;
-            // Pictures only in memory and work still pending stay with their own folder.
-            camera.CloseImageStore(held.m_imageDir);
-            camera.ScanImageFolder("", nullptr);
-            camera.NotifyViews(nullptr, 0, nullptr);
+            camera.ChangeImageFolder(held.m_imageDir);
         }
         if (auto* list = ListViewOf(camera)) {
             list->ControlWorkerThread(std::remove_pointer_t<decltype(list)>::kStartWorker);

@@ -341,10 +341,7 @@ void CChildFrame::OnSettings(wxCommandEvent&) {
         RestoreDocumentSource(*capture);
     }
     if (camera.GetImageDir() != oldFolder) {
-        // Pictures only in memory and work still pending stay with the folder they belong to.
-        camera.CloseImageStore(oldFolder);
-        camera.ScanImageFolder("", nullptr);
-        camera.NotifyViews(nullptr, 0, nullptr);
+        camera.ChangeImageFolder(oldFolder);
     }
     m_listView->ControlWorkerThread(CQMListView::kStartWorker);
     if (wasRunning) {
