@@ -2,6 +2,7 @@
 
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/string_table_format.h"
@@ -208,7 +209,7 @@ BOOL CModuleSource::OpenSelectedSource(const std::string& name, int type) {
         capture->Stop(TRUE);
         if (!capture->SetSource(name, type)) {
             Ctl<wxStaticText>(kInfoLine)->SetLabel(
-                wxString::FromUTF8(qm::LoadString(IDS_CANNOT_OPEN_CAPTURE_DRIVER)));
+                qm::gui::LoadText(IDS_CANNOT_OPEN_CAPTURE_DRIVER));
             return FALSE;
         }
     }
@@ -377,8 +378,7 @@ void CModuleSource::OnRotation(int id) {
         overlay = s.m_overlay;
     }
     if (overlay && !capture->SetSource(name, type)) {
-        Ctl<wxStaticText>(kInfoLine)->SetLabel(
-            wxString::FromUTF8(qm::LoadString(IDS_CANNOT_OPEN_CAPTURE_DRIVER)));
+        Ctl<wxStaticText>(kInfoLine)->SetLabel(qm::gui::LoadText(IDS_CANNOT_OPEN_CAPTURE_DRIVER));
         return;
     }
     OnSettingChanged();
