@@ -17,6 +17,7 @@
 #include "shell/gui/settings_windows.h"
 #include "shell/gui/shell_ids.h"
 #include "support/peer_process.h"
+#include "support/quiet_tray.h"
 #include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
 #include "test_capture_wnd.h"
@@ -38,15 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using qm::test::kTestSourceType;
+using qm::test::QuietTray;
 using qm::test::TestCaptureWnd;
-
-class QuietTray : public CTrayMenuHost {
-public:
-    BOOL Add(int, const std::string&) override { return TRUE; }
-    BOOL Modify(int) override { return TRUE; }
-    BOOL Remove() override { return TRUE; }
-    void PopupMenu(wxMenu&) override {}
-};
 
 // What the camera settings sheet does to the window, as a stand-in: it binds the capture window
 // to its own copy and opens the copy's source there; OK commits the copy; either way it binds
