@@ -48,15 +48,6 @@ void Pump(const std::function<bool()>& done) {
     }
 }
 
-template <typename Window> Window* FindModal() {
-    for (wxWindow* window : wxTopLevelWindows) {
-        if (auto* found = dynamic_cast<Window*>(window); found && found->IsModal()) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 class CameraMask : public CameraSheet {
 protected:
     // The "Mask" button of the motion detection page, with "Use Mask" checked first; the mask

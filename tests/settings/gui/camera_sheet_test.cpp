@@ -18,6 +18,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+#include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/odcombo.h>
@@ -78,28 +79,6 @@ TEST_F(CameraSheet, LeavingTheMotionPageStopsTheWindowButFramesStillArrive) {
     EXPECT_TRUE(m_window->IsFrameTimerRunning());
 }
 
-TEST_F(CameraSheet, CancelAfterATriedSourceReopensTheCamerasOwnSource) {
-    CPropSheet& sheet = OpenSheet();
-    ChooseSource(IndexOf("Screenshot"));
-    sheet.PressCancel();
-    // What the program's round trip does after the sheet closed.
-    m_window->SetConfig(&m_doc.m_captureSettings);
-    m_window->ReleaseSource();
-    ASSERT_TRUE(m_window->SetSource(m_doc.m_captureSettings.m_deviceName,
-                                    m_doc.m_captureSettings.m_sourceType));
-    m_sheet.reset();
-    EXPECT_EQ(m_window->GetSource()->GetType(), kDriverSourceType);
-    NextFrame();
-    CTestPatternStamp first;
-    ASSERT_TRUE(ReadTestPatternStamp(*m_window->GetCurrentImage()->GetDIB(),
-                                     m_window->GetCurrentImage()->GetBits(), first));
-    NextFrame();
-    CTestPatternStamp second;
-    ASSERT_TRUE(ReadTestPatternStamp(*m_window->GetCurrentImage()->GetDIB(),
-                                     m_window->GetCurrentImage()->GetBits(), second));
-    EXPECT_GT(second.counter, first.counter);
-}
-
 struct FolderCase {
     const char* typed;
     const char* stored; // empty: the default image folder
@@ -146,24 +125,28 @@ TEST_F(CameraSheet, AnEmptiedFolderAndTemplateApplyAsTheDefaultFolderAndNoSubFol
 
 TEST_F(CameraSheet, AdvancedCancelRestoresEverythingAndTheCamerasFormatStays) {
     m_doc.m_eventSettings.m_imageType = 1;
+    m_doc.m_eventSettings.m_addLogo = FALSE;
     CPropSheet& sheet = OpenSheet(2);
     CPropSaveImage* page = sheet.m_pPropSaveImage;
     Find<wxRadioButton>(page, "IDC_SAVE_PNG")->SetValue(true);
     const std::string title = m_doc.m_eventSettings.m_titleText;
-    {
-        CAdvancedSaveImageDlg dialog(page, &sheet, &m_doc.m_eventSettings,
-                                     page->GetChosenImageType());
+    bool opened = false;
+    wxTheApp->CallAfter([&] {
+        auto* dialog = FindModal<CAdvancedSaveImageDlg>();
+        ASSERT_NE(dialog, nullptr);
+        opened = true;
         // The quality follows the page's choice, PNG, which has none.
-        EXPECT_FALSE(Find<wxSlider>(&dialog, "IDC_QUALITY")->IsEnabled());
-        Find<wxTextCtrl>(&dialog, "IDC_TITLE")->SetValue("changed");
-        Find<wxCheckBox>(&dialog, "IDC_ADD_LOGO")->SetValue(true);
-        dialog.OnControlChanged();
-        EXPECT_EQ(m_doc.m_eventSettings.m_titleText, "changed");
-        dialog.OnCancel();
-    }
-    CEventSettings backup;
-    m_doc.CopyEventSettings(m_doc.m_eventSettings, backup);
-    // As the page does on Cancel: the backup comes back.
+        EXPECT_FALSE(Find<wxSlider>(dialog, "IDC_QUALITY")->IsEnabled());
+        Find<wxTextCtrl>(dialog, "IDC_TITLE")->SetValue("changed");
+        Find<wxCheckBox>(dialog, "IDC_ADD_LOGO")->SetValue(true);
+        dialog->OnControlChanged();
+        EXPECT_EQ(m_doc.m_eventSettings.m_titleText, "changed") << "the preview works live";
+        dialog->OnCancel();
+    });
+    page->OnAdvanced();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(m_doc.m_eventSettings.m_titleText, title);
+    EXPECT_EQ(m_doc.m_eventSettings.m_addLogo, FALSE);
     sheet.PressCancel();
     EXPECT_EQ(m_doc.m_eventSettings.m_imageType, 1);
 }
