@@ -1,14 +1,8 @@
 #include "engine/app_services.h"
+#include "engine/manual_page.h"
 #include "engine/quillmere_doc.h"
-#include "platform/child_process.h"
 
 #include <algorithm>
-
-namespace {
-
-constexpr char kManualIndex[] = "HttpRoot/manual/qlm.htm";
-
-} // namespace
 
 CQuillmereDoc* CAppServices::GetFirstDocument() {
     return GetNextDocument(nullptr);
@@ -48,5 +42,5 @@ BOOL CAppServices::OnIdle(LONG) {
 }
 
 void CAppServices::OnHelpFinder() {
-    qm::StartDetachedProcess({"xdg-open", GetAppDir() + kManualIndex});
+    OpenManualPage("qlm.htm");
 }

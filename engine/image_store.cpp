@@ -391,6 +391,12 @@ void CImageStore::CloseImageStore(const std::string& imageDir) {
     OverrideImageDir({});
 }
 
+void CImageStore::ChangeImageFolder(const std::string& previousDir) {
+    CloseImageStore(previousDir);
+    ScanImageFolder("", nullptr);
+    NotifyViews(nullptr, 0, nullptr);
+}
+
 void CImageStore::CloseImageStore() {
     ReleaseRecords();
     CloseSearch();

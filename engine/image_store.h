@@ -97,6 +97,9 @@ public:
     // The same against the folder the records were read from, when the folder setting already
     // names another: the pictures and "Toto.txt" stay in the old folder.
     void CloseImageStore(const std::string& imageDir);
+    // After the folder setting changed away from previousDir: the records close against the
+    // folder they came from, the new folder is read and the views reload.
+    void ChangeImageFolder(const std::string& previousDir);
 
     // The camera's image folder, ending in "/".
     virtual std::string GetImageDir() const = 0;

@@ -2,8 +2,8 @@
 
 #include "imaging/avi_codecs.h"
 #include "imaging/avi_container.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
-#include "platform/string_table.h"
 
 #include <algorithm>
 #include <wx/button.h>
@@ -20,26 +20,23 @@ namespace {
 constexpr int kQualityPerPercent = 100;
 constexpr int kMaxKeyFrameSpacing = 1000;
 
-wxString Text(UINT id) {
-    return wxString::FromUTF8(qm::LoadString(id));
-}
-
 } // namespace
 
 CAviOptionsDlg::CAviOptionsDlg(wxWindow* owner, const AVICOMPRESSOPTIONS& options)
-    : wxDialog(owner, wxID_ANY, Text(IDS_AVI_OPTIONS_TITLE)), m_options(options) {
+    : wxDialog(owner, wxID_ANY, qm::gui::LoadText(IDS_AVI_OPTIONS_TITLE)), m_options(options) {
     m_codec = new wxChoice(this, wxID_ANY);
     int selected = 0;
     for (const qm::AviCodec& codec : qm::AviCodecs()) {
         if (codec.handler == options.fccHandler) {
             selected = static_cast<int>(m_codec->GetCount());
         }
-        m_codec->Append(Text(codec.descriptionId));
+        m_codec->Append(qm::gui::LoadText(codec.descriptionId));
     }
     int percent = std::clamp(static_cast<int>(options.dwQuality) / kQualityPerPercent, 0, 100);
     m_quality = new wxSlider(this, wxID_ANY, percent, 0, 100, wxDefaultPosition, wxDefaultSize,
                              wxSL_HORIZONTAL | wxSL_LABELS);
-    m_keyFrames = new wxCheckBox(this, wxID_ANY, Text(IDS_AVI_OPTIONS_KEY_FRAME_EVERY));
+    m_keyFrames =
+        new wxCheckBox(this, wxID_ANY, qm::gui::LoadText(IDS_AVI_OPTIONS_KEY_FRAME_EVERY));
     m_keyFrames->SetValue((options.dwFlags & AVICOMPRESSF_KEYFRAMES) != 0);
     m_keyFrameEvery = new wxSpinCtrl(this, wxID_ANY);
     m_keyFrameEvery->SetRange(1, kMaxKeyFrameSpacing);
@@ -49,14 +46,14 @@ CAviOptionsDlg::CAviOptionsDlg(wxWindow* owner, const AVICOMPRESSOPTIONS& option
     auto* keyFrames = new wxBoxSizer(wxHORIZONTAL);
     keyFrames->Add(m_keyFrames, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     keyFrames->Add(m_keyFrameEvery, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
-    keyFrames->Add(new wxStaticText(this, wxID_ANY, Text(IDS_AVI_OPTIONS_FRAMES)), 0,
+    keyFrames->Add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_AVI_OPTIONS_FRAMES)), 0,
                    wxALIGN_CENTER_VERTICAL);
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, Text(IDS_AVI_OPTIONS_COMPRESSOR)), 0,
+    top->Add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_AVI_OPTIONS_COMPRESSOR)), 0,
              wxLEFT | wxRIGHT | wxTOP, 10);
     top->Add(m_codec, 0, wxEXPAND | wxALL, 10);
-    top->Add(new wxStaticText(this, wxID_ANY, Text(IDS_AVI_OPTIONS_QUALITY)), 0, wxLEFT | wxRIGHT,
-             10);
+    top->Add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_AVI_OPTIONS_QUALITY)), 0,
+             wxLEFT | wxRIGHT, 10);
     top->Add(m_quality, 0, wxEXPAND | wxALL, 10);
     top->Add(keyFrames, 0, wxALL, 10);
     top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);

@@ -1,13 +1,14 @@
 #include "settings/gui/advanced_save_image_dlg.h"
 
 #include "engine/event_settings.h"
+#include "engine/manual_page.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
+#include "platform/gui/string_text.h"
 #include "platform/gui/xrc_resources.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "settings/gui/prop_sheet.h"
-#include "settings/manual_page.h"
 
 #include <cstring>
 #include <wx/checkbox.h>
@@ -106,7 +107,7 @@ bool CAdvancedSaveImageDlg::OnInitDialog() {
     Find<wxTextCtrl>("IDC_TITLE")->ChangeValue(wxString::FromUTF8(m_pSettings->m_titleText));
     Find<wxCheckBox>("IDC_INSERT_TITLE")->SetValue(m_pSettings->m_addTitle);
     for (UINT text : kPositionTexts) {
-        m_position->Append(wxString::FromUTF8(qm::LoadString(text)));
+        m_position->Append(qm::gui::LoadText(text));
     }
     m_position->SetSelection(m_pSettings->m_titlePosition - 1);
     Find<wxCheckBox>("IDC_ADD_LOGO")->SetValue(m_pSettings->m_addLogo);
@@ -310,8 +311,7 @@ void CAdvancedSaveImageDlg::OnTransparentColor() {
 void CAdvancedSaveImageDlg::OnLogoBrowse() {
     ReadControls();
     wxFileDialog dialog(this, wxString(), wxString(), wxString::FromUTF8(m_pSettings->m_logoFile),
-                        wxString::FromUTF8(qm::LoadString(IDS_LOGO_FILTER)),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                        qm::gui::LoadText(IDS_LOGO_FILTER), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) {
         return;
     }

@@ -1,12 +1,12 @@
 #include "settings/gui/folder_browser.h"
 
-#include "platform/string_table.h"
+#include "platform/gui/string_text.h"
 
 #include <wx/dirdlg.h>
 
 CFolderBrowser::CFolderBrowser(wxWindow* owner, UINT titleId) : m_owner(owner) {
     if (titleId >= 1) {
-        m_title = wxString::FromUTF8(qm::LoadString(titleId));
+        m_title = qm::gui::LoadText(titleId);
     }
 }
 

@@ -5,7 +5,7 @@
 #include "imaging/frame_conversion.h"
 #include "imaging/image.h"
 #include "platform/gui/xrc_resources.h"
-#include "settings/manual_page.h"
+#include "engine/manual_page.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -2,6 +2,7 @@
 
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/window_messages.h"
@@ -280,8 +281,8 @@ void CModule::OnCancel() {
 }
 
 void CModule::OnHelp() {
-    wxMessageBox(wxString::FromUTF8(qm::LoadString(IDS_MODULE_HELP_TEXT)),
-                 wxString::FromUTF8(GetModulName()), wxOK, this);
+    wxMessageBox(qm::gui::LoadText(IDS_MODULE_HELP_TEXT), wxString::FromUTF8(GetModulName()), wxOK,
+                 this);
 }
 
 void CModule::OnButton(wxCommandEvent& event) {

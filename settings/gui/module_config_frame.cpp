@@ -2,6 +2,7 @@
 
 #include "engine/app_services.h"
 #include "engine/quillmere_doc.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "settings/gui/module_block_view.h"
@@ -103,9 +104,8 @@ CRightSplitter::CRightSplitter(wxWindow* parent, CModulePageTree& tree)
 }
 
 CConfigFrame::CConfigFrame(wxWindow* mainWindow, CQuillmereDoc* doc)
-    : wxFrame(mainWindow, wxID_ANY, wxString::FromUTF8(qm::LoadString(IDS_MODULE_WINDOW_TITLE)),
-              wxDefaultPosition, wxSize(kWidth, kHeight),
-              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
+    : wxFrame(mainWindow, wxID_ANY, qm::gui::LoadText(IDS_MODULE_WINDOW_TITLE), wxDefaultPosition,
+              wxSize(kWidth, kHeight), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       m_mainWindow(mainWindow), m_doc(doc) {
     SetIcon(MakeTrayIconPicture(kProgramIcon));
     HoldImageWorkers();
@@ -165,10 +165,7 @@ void CConfigFrame::ReleaseImageWorkers() {
         CQuillmereDoc& camera = *held.m_doc;
         if (camera.GetImageDir() != held.m_imageDir) {
             wxBusyCursor wait;
-            // Pictures only in memory and work still pending stay with their own folder.
-            camera.CloseImageStore(held.m_imageDir);
-            camera.ScanImageFolder("", nullptr);
-            camera.NotifyViews(nullptr, 0, nullptr);
+            camera.ChangeImageFolder(held.m_imageDir);
         }
         if (auto* list = ListViewOf(camera)) {
             list->ControlWorkerThread(std::remove_pointer_t<decltype(list)>::kStartWorker);

@@ -2,11 +2,14 @@
 
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
+#include "imaging/image_source_settings.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/string_table_format.h"
 #include "settings/gui/source_combo.h"
 #include "settings/gui/source_preview.h"
+#include "settings/source_type_defaults.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -36,8 +39,6 @@ constexpr int kMirrored = 1144;
 constexpr int kInterlace = 1062;
 constexpr int kFrameRate = 1210;
 constexpr int kOverlay = 1008;
-constexpr int kUrlType = 3;
-constexpr int kScreenType = 4;
 constexpr int kMirroredBit = 4;
 constexpr int kInterlaceBit = 8;
 constexpr int kRotationBits = 3;
@@ -162,13 +163,13 @@ void CModuleSource::ShowTypeControls(int type) {
     }
     for (int i = 0; i < 4; ++i) {
         auto* radio = Ctl<wxRadioButton>(kFirstRatio + i);
-        radio->Show(type == kScreenType);
+        radio->Show(type == kScreenSourceType);
         if (std::atoi(name.c_str()) == i + 1) {
             radio->SetValue(true);
         }
     }
-    FindWindow(kAddress)->Show(type == kUrlType);
-    FindWindow(kGo)->Show(type == kUrlType);
+    FindWindow(kAddress)->Show(type == kUrlSourceType);
+    FindWindow(kGo)->Show(type == kUrlSourceType);
     Relayout();
 }
 
@@ -184,7 +185,7 @@ void CModuleSource::FillSourceList() {
     auto* list = Ctl<CSourceCombo>(kSourceList);
     m_selected = list->Fill(name, type);
     list->SetSelection(m_selected);
-    if (type == kUrlType && m_selected != wxNOT_FOUND) {
+    if (type == kUrlSourceType && m_selected != wxNOT_FOUND) {
         Ctl<wxTextCtrl>(kAddress)->ChangeValue(wxString::FromUTF8(name));
     }
 }
@@ -208,7 +209,7 @@ BOOL CModuleSource::OpenSelectedSource(const std::string& name, int type) {
         capture->Stop(TRUE);
         if (!capture->SetSource(name, type)) {
             Ctl<wxStaticText>(kInfoLine)->SetLabel(
-                wxString::FromUTF8(qm::LoadString(IDS_CANNOT_OPEN_CAPTURE_DRIVER)));
+                qm::gui::LoadText(IDS_CANNOT_OPEN_CAPTURE_DRIVER));
             return FALSE;
         }
     }
@@ -264,7 +265,7 @@ void CModuleSource::OnSourceChanged() {
     }
     m_selected = chosen;
     std::string name = list->GetString(static_cast<unsigned>(chosen)).utf8_string();
-    if (type == kUrlType) {
+    if (type == kUrlSourceType) {
         // The entry's label is no address: the address edit holds it.
         name = ReadText(Ctl<wxTextCtrl>(kAddress));
     }
@@ -272,18 +273,13 @@ void CModuleSource::OnSourceChanged() {
         auto lock = doc->LockSettings();
         CCaptureSettings& s = doc->m_captureSettings;
         if (type != s.m_sourceType) {
-            if (type == kScreenType) {
-                s.m_deviceName = "2";
-            }
-            const bool slow = type == kUrlType || type == kScreenType;
-            s.m_alarmLimit = slow ? 0 : 3;
-            s.m_motionCheckPeriod = slow ? 2000 : 500;
+            ApplySourceTypeDefaults(s, type);
         }
-        if (type == kScreenType) {
+        if (type == kScreenSourceType) {
             name = s.m_deviceName;
         }
     }
-    FindWindow(kFrameRate)->Show(type == 2);
+    FindWindow(kFrameRate)->Show(type == kDeviceSourceType);
     OpenSelectedSource(name, type);
     ShowTypeControls(type);
     OnSettingChanged();
@@ -294,7 +290,7 @@ void CModuleSource::OnGo() {
     if (!doc) {
         return;
     }
-    OpenSelectedSource(ReadText(Ctl<wxTextCtrl>(kAddress)), kUrlType);
+    OpenSelectedSource(ReadText(Ctl<wxTextCtrl>(kAddress)), kUrlSourceType);
     OnSettingChanged();
 }
 
@@ -377,8 +373,7 @@ void CModuleSource::OnRotation(int id) {
         overlay = s.m_overlay;
     }
     if (overlay && !capture->SetSource(name, type)) {
-        Ctl<wxStaticText>(kInfoLine)->SetLabel(
-            wxString::FromUTF8(qm::LoadString(IDS_CANNOT_OPEN_CAPTURE_DRIVER)));
+        Ctl<wxStaticText>(kInfoLine)->SetLabel(qm::gui::LoadText(IDS_CANNOT_OPEN_CAPTURE_DRIVER));
         return;
     }
     OnSettingChanged();

@@ -6,7 +6,6 @@
 #include "imaging/image.h"
 #include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
-#include "platform/string_table.h"
 #include "platform/window_messages.h"
 #include "shell/gui/layout_edit_ctrl.h"
 #include "shell/gui/multi_view_dlg.h"
@@ -35,8 +34,7 @@ wxEND_EVENT_TABLE()
 
 } // namespace
 
-CProgPropMultiView::CProgPropMultiView()
-    : CPropertyPage(wxString::FromUTF8(qm::LoadString(IDS_MULTIVIEW_PAGE))) {}
+CProgPropMultiView::CProgPropMultiView() : CPropertyPage(qm::gui::LoadText(IDS_MULTIVIEW_PAGE)) {}
 
 void CProgPropMultiView::CreateControls() {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);

@@ -1,7 +1,6 @@
 #include "settings/gui/prog_prop_sheed.h"
 
-#include "engine/app_services.h"
-#include "platform/child_process.h"
+#include "engine/manual_page.h"
 #include "settings/gui/prog_prop_http_server.h"
 #include "settings/gui/prog_prop_multi_view.h"
 #include "settings/gui/prog_prop_taskbar.h"
@@ -10,7 +9,6 @@
 
 namespace {
 
-constexpr char kManualFolder[] = "HttpRoot/manual/";
 constexpr std::array<const char*, 3> kPageHelp = {"taskicon.htm", "httpsvr.htm", "multiview.htm"};
 constexpr char kGeneralHelp[] = "qlm.htm";
 
@@ -35,5 +33,5 @@ void CProgPropSheed::ShowHelp() {
     const int page = GetActiveIndex();
     const char* name =
         page >= 0 && page < static_cast<int>(kPageHelp.size()) ? kPageHelp[page] : kGeneralHelp;
-    qm::StartDetachedProcess({"xdg-open", CAppServices::GetAppDir() + kManualFolder + name});
+    OpenManualPage(name);
 }

@@ -3,6 +3,7 @@
 #include "engine/program_arguments.h"
 #include "engine/quillmere_doc.h"
 #include "platform/child_process.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/user_services.h"
@@ -24,8 +25,7 @@ constexpr int kChecks[] = {CPropAction1::IDC_PLAY_SOUND, CPropAction1::IDC_RUN_P
 } // namespace
 
 CPropAction1::CPropAction1(CQuillmereDoc* doc)
-    : CPropertyPage(wxString::FromUTF8(qm::LoadString(IDS_PAGE_SOUND_PROGRAM)), "IDD_PROP_ACTION1"),
-      m_pDoc(doc) {}
+    : CPropertyPage(qm::gui::LoadText(IDS_PAGE_SOUND_PROGRAM), "IDD_PROP_ACTION1"), m_pDoc(doc) {}
 
 bool CPropAction1::OnInitDialog() {
     m_initialising = true;
@@ -97,7 +97,7 @@ bool CPropAction1::OnApply() {
 
 void CPropAction1::Browse(int id, UINT filter) {
     wxFileDialog dialog(this, wxString(), wxString(), wxString::FromUTF8(EditText(id)),
-                        wxString::FromUTF8(qm::LoadString(filter)), wxFD_OPEN);
+                        qm::gui::LoadText(filter), wxFD_OPEN);
     if (dialog.ShowModal() == wxID_OK) {
         static_cast<wxTextCtrl*>(FindWindow(id))->ChangeValue(dialog.GetPath());
     }

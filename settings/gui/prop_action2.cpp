@@ -8,6 +8,7 @@
 #include "netservices/dial_up_manager.h"
 #include "netservices/mapi_mail.h"
 #include "netservices/net_messenger.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "shell/duration_text.h"
@@ -86,8 +87,8 @@ std::string SendThroughMailSystem(const MailTest& test) {
 } // namespace
 
 CPropAction2::CPropAction2(CQuillmereDoc* doc, CDialUpManager* dialUp)
-    : CPropertyPage(wxString::FromUTF8(qm::LoadString(IDS_PAGE_MESSAGE_MAIL)), "IDD_PROP_ACTION2"),
-      m_pDoc(doc), m_pDialUp(dialUp), m_testRun(this) {
+    : CPropertyPage(qm::gui::LoadText(IDS_PAGE_MESSAGE_MAIL), "IDD_PROP_ACTION2"), m_pDoc(doc),
+      m_pDialUp(dialUp), m_testRun(this) {
     SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
 }
 

@@ -1,8 +1,8 @@
 #include "settings/gui/prop_date.h"
 
 #include "engine/quillmere_doc.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
-#include "platform/string_table.h"
 #include "settings/gui/schedule_editor.h"
 
 #include <wx/checkbox.h>
@@ -10,8 +10,7 @@
 #include <wx/xrc/xmlres.h>
 
 CPropDate::CPropDate(CQuillmereDoc* doc)
-    : CPropertyPage(wxString::FromUTF8(qm::LoadString(IDS_PAGE_ACTIVITY_TIMING)), "IDD_PROP_DATE"),
-      m_pDoc(doc) {
+    : CPropertyPage(qm::gui::LoadText(IDS_PAGE_ACTIVITY_TIMING), "IDD_PROP_DATE"), m_pDoc(doc) {
     SetHasHelp(true);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/camera_settings_fields.h"
 #include "engine/game_port.h"
 #include "engine/quillmere_doc.h"
+#include "platform/gui/string_text.h"
 #include "platform/joystick.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -34,8 +35,8 @@ template <typename Field> void BindCount(wxWindow* page, int id, const Field& fi
 } // namespace
 
 CPropExt::CPropExt(CQuillmereDoc* doc)
-    : CPropertyPage(wxString::FromUTF8(qm::LoadString(IDS_PAGE_EXTERNAL_SWITCHES)), "IDD_PROP_EXT"),
-      m_pDoc(doc), m_readingTimer(this) {
+    : CPropertyPage(qm::gui::LoadText(IDS_PAGE_EXTERNAL_SWITCHES), "IDD_PROP_EXT"), m_pDoc(doc),
+      m_readingTimer(this) {
     SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         FindWindow(IDC_TRIGGER_READING)->Refresh(false);

@@ -3,6 +3,7 @@
 #include "engine/action_transports.h"
 #include "engine/quillmere_doc.h"
 #include "netservices/dial_up_manager.h"
+#include "platform/gui/string_text.h"
 #include "platform/network_folder.h"
 #include "platform/nmcli_ras.h"
 #include "platform/string_ids.h"
@@ -38,8 +39,8 @@ constexpr int kEdits[] = {CPropFTP::IDC_SOURCE_FILE,  CPropFTP::IDC_DESTINATION,
 } // namespace
 
 CPropFTP::CPropFTP(CQuillmereDoc* doc, CDialUpManager* dialUp)
-    : CPropertyPage(wxString::FromUTF8(qm::LoadString(IDS_PAGE_HTML_UPLOAD)), "IDD_PROP_FTP"),
-      m_pDoc(doc), m_pDialUp(dialUp), m_testRun(this), m_uploadTimer(this) {
+    : CPropertyPage(qm::gui::LoadText(IDS_PAGE_HTML_UPLOAD), "IDD_PROP_FTP"), m_pDoc(doc),
+      m_pDialUp(dialUp), m_testRun(this), m_uploadTimer(this) {
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnUploadTimer(); });
 }
 
@@ -117,7 +118,7 @@ bool CPropFTP::OnInitDialog() {
         }
     }
     if (s_dialled) {
-        FindWindow(IDC_TEST_DIAL_IN)->SetLabel(wxString::FromUTF8(qm::LoadString(IDS_DIAL_OUT)));
+        FindWindow(IDC_TEST_DIAL_IN)->SetLabel(qm::gui::LoadText(IDS_DIAL_OUT));
     }
 
     for (int id : kEdits) {
@@ -232,8 +233,7 @@ void CPropFTP::DialTest(int mode, std::function<void()> then) {
             },
             [this, then](const std::string&) {
                 s_dialled = false;
-                FindWindow(IDC_TEST_DIAL_IN)
-                    ->SetLabel(wxString::FromUTF8(qm::LoadString(IDS_TEST_DIAL_IN)));
+                FindWindow(IDC_TEST_DIAL_IN)->SetLabel(qm::gui::LoadText(IDS_TEST_DIAL_IN));
                 SetResult("");
                 if (then) {
                     then();
@@ -252,8 +252,7 @@ void CPropFTP::DialTest(int mode, std::function<void()> then) {
         [this, then](const std::string& result) {
             if (result.front() == '1') {
                 s_dialled = true;
-                FindWindow(IDC_TEST_DIAL_IN)
-                    ->SetLabel(wxString::FromUTF8(qm::LoadString(IDS_DIAL_OUT)));
+                FindWindow(IDC_TEST_DIAL_IN)->SetLabel(qm::gui::LoadText(IDS_DIAL_OUT));
             }
             SetResult(result.substr(1));
             if (then) {
@@ -366,7 +365,7 @@ void CPropFTP::OnViewSource() {
 
 void CPropFTP::OnBrowseTemplate() {
     wxFileDialog dialog(this, wxString(), wxString(), wxString::FromUTF8(EditText(IDC_SOURCE_FILE)),
-                        wxString::FromUTF8(qm::LoadString(IDS_TEMPLATE_FILES_FILTER)), wxFD_OPEN);
+                        qm::gui::LoadText(IDS_TEMPLATE_FILES_FILTER), wxFD_OPEN);
     if (dialog.ShowModal() == wxID_OK) {
         const std::string chosen = dialog.GetPath().utf8_string();
         std::string destination = EditText(IDC_DESTINATION);

@@ -3,6 +3,7 @@
 #include "engine/app_services.h"
 #include "engine/camera_settings_fields.h"
 #include "engine/quillmere_doc.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "settings/gui/advanced_save_image_dlg.h"
@@ -41,7 +42,7 @@ std::string Utf8(const wxString& text) {
 } // namespace
 
 CPropSaveImage::CPropSaveImage()
-    : CPropertyPage(wxString::FromUTF8(qm::LoadString(IDS_TAB_SAVE_IMAGE)), "IDD_PROP_SAVE_IMAGE") {
+    : CPropertyPage(qm::gui::LoadText(IDS_TAB_SAVE_IMAGE), "IDD_PROP_SAVE_IMAGE") {
     SetHasHelp(true);
 }
 

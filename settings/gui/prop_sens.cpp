@@ -16,6 +16,7 @@
 #include "settings/gui/prop_sheet.h"
 #include "settings/gui/source_combo.h"
 #include "settings/gui/source_preview.h"
+#include "settings/source_type_defaults.h"
 #include "shell/duration_text.h"
 
 #include <cstdint>
@@ -45,7 +46,6 @@ constexpr int kScreenPercentage = 1000;
 constexpr int kOtherPercentage = 10;
 constexpr int kMotionItem = 0;
 constexpr int kInactivityItem = 1;
-constexpr char kScreenDefaultRatio[] = "2";
 constexpr double kYellowShare = 0.8;
 
 const char* const kRotationRadios[] = {"IDC_ROTATE_0", "IDC_ROTATE_90", "IDC_ROTATE_180",
@@ -288,12 +288,7 @@ void CPropSens::OnSelChangeSource() {
         m_initializing = true;
         const bool screen = type == kScreenSourceType;
         m_dynamicValue->ChangeValue(std::to_string(screen ? kScreenPercentage : kOtherPercentage));
-        if (screen) {
-            settings.m_deviceName = kScreenDefaultRatio;
-        }
-        const bool slow = type == kUrlSourceType || screen;
-        settings.m_alarmLimit = slow ? 0 : 3;
-        settings.m_motionCheckPeriod = slow ? 2000 : 500;
+        ApplySourceTypeDefaults(settings, type);
         m_compare->ChangeValue(FormatDuration(settings.m_motionCheckPeriod, true));
         if (MotionItemSelected()) {
             WriteNumberEdit(m_row1Value, settings.m_alarmLimit);

@@ -2,10 +2,11 @@
 
 #include "engine/gui/capture_wnd.h"
 #include "engine/image_entry.h"
+#include "engine/manual_page.h"
 #include "engine/quillmere_doc.h"
 #include "netservices/dial_up_manager.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
-#include "platform/string_table.h"
 #include "settings/gui/prop_action1.h"
 #include "settings/gui/prop_action2.h"
 #include "settings/gui/prop_avi.h"
@@ -14,7 +15,6 @@
 #include "settings/gui/prop_ftp.h"
 #include "settings/gui/prop_save_image.h"
 #include "settings/gui/prop_sens.h"
-#include "settings/manual_page.h"
 #include "shell/gui/quillmere_app.h"
 
 #include <cstdio>
@@ -36,8 +36,7 @@ CDialUpManager* ProgramDialUp() {
 } // namespace
 
 CPropSheet::CPropSheet(CQuillmereDoc* doc, UINT captionId, wxWindow* parent, int firstPage)
-    : CPropertySheet(parent, wxString::FromUTF8(qm::LoadString(captionId)), firstPage),
-      m_pDoc(doc) {
+    : CPropertySheet(parent, qm::gui::LoadText(captionId), firstPage), m_pDoc(doc) {
     AddPages();
 }
 

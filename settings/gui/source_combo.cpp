@@ -5,8 +5,8 @@
 #include "imaging/image_source_settings.h"
 #include "imaging/url_source.h"
 #include "imaging/vfw_source.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
-#include "platform/string_table.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,7 +33,7 @@ int CSourceCombo::Fill(const std::string& deviceName, int sourceType) {
     int selected = wxNOT_FOUND;
     auto addGroup = [&](UINT heading, const std::vector<std::string>& names, int type, bool named) {
         if (heading) {
-            AddEntry(wxString::FromUTF8(qm::LoadString(heading)), 0);
+            AddEntry(qm::gui::LoadText(heading), 0);
         }
         for (const std::string& name : names) {
             const int index = AddEntry(wxString::FromUTF8(name), type);

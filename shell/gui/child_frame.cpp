@@ -1,6 +1,7 @@
 #include "shell/gui/child_frame.h"
 
 #include "engine/gui/capture_wnd.h"
+#include "platform/gui/string_text.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
 #include "shell/gui/main_frame.h"
@@ -52,10 +53,6 @@ wxEND_EVENT_TABLE()
     CVideoPaneDlg::CaptureWndFactory& CaptureWndFactory() {
         static CVideoPaneDlg::CaptureWndFactory factory;
         return factory;
-    }
-
-    wxString PaneTitle(UINT id) {
-        return wxString::FromUTF8(qm::LoadString(id));
     }
 
 } // namespace
@@ -125,7 +122,7 @@ void CChildFrame::CreatePanes() {
     const wxSize size(kDefaultPaneWidth, kDefaultPaneHeight);
     m_dock.AddPane(m_videoPane, wxAuiPaneInfo()
                                     .Name(kVideoPaneName)
-                                    .Caption(PaneTitle(IDS_VIDEO_WINDOW))
+                                    .Caption(qm::gui::LoadText(IDS_VIDEO_WINDOW))
                                     .Left()
                                     .Layer(0)
                                     .Row(0)
@@ -135,7 +132,7 @@ void CChildFrame::CreatePanes() {
                                     .CloseButton(true));
     m_dock.AddPane(m_playbackPane, wxAuiPaneInfo()
                                        .Name(kViewPaneName)
-                                       .Caption(PaneTitle(IDS_VIEW_WINDOW))
+                                       .Caption(qm::gui::LoadText(IDS_VIEW_WINDOW))
                                        .Left()
                                        .Layer(0)
                                        .Row(0)
@@ -298,10 +295,10 @@ void CChildFrame::ReleaseCamera() {
     }
     camera.m_actionHandler.JoinMailThread();
     if (camera.m_actionHandler.GetUploadJob()) {
-        wxDialog wait(this, wxID_ANY, PaneTitle(IDS_UPLOAD_WAIT_CAPTION));
+        wxDialog wait(this, wxID_ANY, qm::gui::LoadText(IDS_UPLOAD_WAIT_CAPTION));
         auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(new wxStaticText(&wait, wxID_ANY, PaneTitle(IDS_UPLOAD_WAIT_TEXT)), 0, wxALL,
-                   16);
+        sizer->Add(new wxStaticText(&wait, wxID_ANY, qm::gui::LoadText(IDS_UPLOAD_WAIT_TEXT)), 0,
+                   wxALL, 16);
         wait.SetSizerAndFit(sizer);
         wait.CentreOnParent();
         wait.Show();
@@ -344,10 +341,7 @@ void CChildFrame::OnSettings(wxCommandEvent&) {
         RestoreDocumentSource(*capture);
     }
     if (camera.GetImageDir() != oldFolder) {
-        // Pictures only in memory and work still pending stay with the folder they belong to.
-        camera.CloseImageStore(oldFolder);
-        camera.ScanImageFolder("", nullptr);
-        camera.NotifyViews(nullptr, 0, nullptr);
+        camera.ChangeImageFolder(oldFolder);
     }
     m_listView->ControlWorkerThread(CQMListView::kStartWorker);
     if (wasRunning) {

@@ -40,7 +40,7 @@ void CCreateAviDlg::SetWriterFactory(WriterFactory factory) {
 }
 
 CCreateAviDlg::CCreateAviDlg(wxWindow* parent, std::vector<std::string> imagePaths, int frameRate)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(qm::LoadString(IDS_CREATE_AVI_CAPTION))),
+    : wxDialog(parent, wxID_ANY, qm::gui::LoadText(IDS_CREATE_AVI_CAPTION)),
       m_frameRate(frameRate) {
     m_job.m_imagePaths = std::move(imagePaths);
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -92,9 +92,8 @@ int CCreateAviDlg::Run() {
         return wxID_CANCEL;
     }
     if (m_targetPath.empty()) {
-        wxFileDialog ask(GetParent(), wxString::FromUTF8(qm::LoadString(IDS_CREATE_AVI_CAPTION)),
-                         wxEmptyString, wxEmptyString, "*.avi|*.avi",
-                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        wxFileDialog ask(GetParent(), qm::gui::LoadText(IDS_CREATE_AVI_CAPTION), wxEmptyString,
+                         wxEmptyString, "*.avi|*.avi", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (ask.ShowModal() != wxID_OK) {
             return wxID_CANCEL;
         }

@@ -4,6 +4,7 @@
 #include "engine/capture_control.h"
 #include "engine/status_text.h"
 #include "netservices/ftp_uploader.h"
+#include "platform/gui/string_text.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
@@ -81,10 +82,20 @@ const wxWindow* CameraWindowOf(const CQuillmereDoc* doc) {
 
 // Every changed camera is asked before any closes, so that a cancel leaves all of them open: the
 // class library's close of all documents asks one by one and has closed those before by then.
+// "No" clears a camera's changed mark; a later cancel keeps the camera open, so the mark comes
+// back, or the next close would drop its changes unasked (one saved on "Yes" is asked again).
 bool AskToSaveEveryCamera(wxDocManager& manager) {
+    std::vector<wxDocument*> answered;
     for (wxDocument* document : manager.GetDocumentsVector()) {
+        const bool changed = document->IsModified();
         if (!document->OnSaveModified()) {
+            for (wxDocument* earlier : answered) {
+                earlier->Modify(true);
+            }
             return false;
+        }
+        if (changed && !document->IsModified()) {
+            answered.push_back(document);
         }
     }
     return true;
@@ -215,7 +226,7 @@ void CMainFrame::CreateBars() {
     m_aui.GetPane(m_timeToolBar).Hide();
 
     CreateStatusBar(kStatusPanes);
-    const wxString uploadText = wxString::FromUTF8(qm::LoadString(IDS_UPLOAD_STATUS));
+    const wxString uploadText = qm::gui::LoadText(IDS_UPLOAD_STATUS);
     const int widths[kStatusPanes] = {-1, GetStatusBar()->GetTextExtent(uploadText).x + 8, 40, 40,
                                       40};
     GetStatusBar()->SetStatusWidths(kStatusPanes, widths);

@@ -1,6 +1,7 @@
 #include "engine/capture_control.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_table.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/password_dlg.h"
@@ -112,8 +113,8 @@ std::unique_ptr<wxMenu> CMainFrame::MakeTrayMenu() const {
         item->Enable(i < kSwitchableDocuments && capture && capture->IsSourceOpen());
     }
     menu->AppendSeparator();
-    menu->Append(ID_TRAY_RESTORE, wxString::FromUTF8(qm::LoadString(IDS_TRAY_RESTORE)));
-    menu->Append(wxID_EXIT, wxString::FromUTF8(qm::LoadString(IDS_TRAY_EXIT)));
+    menu->Append(ID_TRAY_RESTORE, qm::gui::LoadText(IDS_TRAY_RESTORE));
+    menu->Append(wxID_EXIT, qm::gui::LoadText(IDS_TRAY_EXIT));
     return menu;
 }
 

@@ -4,7 +4,7 @@
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
-#include "platform/string_table.h"
+#include "platform/gui/string_text.h"
 #include "platform/window_messages.h"
 #include "shell/gui/shell_ids.h"
 
@@ -177,10 +177,9 @@ void CMultiViewDlg::OnCaptureLost(wxMouseCaptureLostEvent&) {
 void CMultiViewDlg::OnRButtonDown(wxMouseEvent& event) {
     Raise();
     wxMenu menu;
-    menu.AppendCheckItem(MenuIdOf(ID_ALWAYS_ON_TOP),
-                         wxString::FromUTF8(qm::LoadString(IDS_MENU_ALWAYS_ON_TOP)))
+    menu.AppendCheckItem(MenuIdOf(ID_ALWAYS_ON_TOP), qm::gui::LoadText(IDS_MENU_ALWAYS_ON_TOP))
         ->Check(m_alwaysOnTop);
-    menu.Append(kMinimizeCommand, wxString::FromUTF8(qm::LoadString(IDS_MENU_MINIMIZE)));
+    menu.Append(kMinimizeCommand, qm::gui::LoadText(IDS_MENU_MINIMIZE));
     PopupMenu(&menu, event.GetPosition());
 }
 

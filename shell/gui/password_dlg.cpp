@@ -1,6 +1,6 @@
 #include "shell/gui/password_dlg.h"
 
-#include "platform/string_table.h"
+#include "platform/gui/string_text.h"
 #include "shell/gui/shell_ids.h"
 
 #include <wx/button.h>
@@ -8,7 +8,7 @@
 #include <wx/textctrl.h>
 
 CPasswordDlg::CPasswordDlg(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(qm::LoadString(IDS_PASSWORD_CAPTION))) {
+    : wxDialog(parent, wxID_ANY, qm::gui::LoadText(IDS_PASSWORD_CAPTION)) {
     m_edit = new wxTextCtrl(this, 1010, wxEmptyString, wxDefaultPosition, wxSize(200, -1),
                             wxTE_PASSWORD | wxTE_PROCESS_ENTER);
     auto* ok = new wxButton(this, wxID_OK);

@@ -1,7 +1,6 @@
 #include "shell/gui/print_config_dlg.h"
 
-#include "engine/app_services.h"
-#include "platform/child_process.h"
+#include "engine/manual_page.h"
 #include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -137,8 +136,8 @@ void CMarginTracker::Draw(wxDC& dc) const {
 
 CPrintConfigDlg::CPrintConfigDlg(wxWindow* parent, const PrintLayout& layout,
                                  std::unique_ptr<CPrinterPaper> paper)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(qm::LoadString(IDS_PRINT_CONFIG_CAPTION))),
-      m_layout(layout), m_paper(paper ? std::move(paper) : std::make_unique<CPrinterPaper>()) {
+    : wxDialog(parent, wxID_ANY, qm::gui::LoadText(IDS_PRINT_CONFIG_CAPTION)), m_layout(layout),
+      m_paper(paper ? std::move(paper) : std::make_unique<CPrinterPaper>()) {
     ClampPrintLayout(m_layout);
     BuildControls();
     m_control = {0, 0, kSheetSide, kSheetSide};
@@ -432,5 +431,5 @@ void CPrintConfigDlg::OnOK() {
 }
 
 void CPrintConfigDlg::OnHelp() {
-    qm::StartDetachedProcess({"xdg-open", CAppServices::GetAppDir() + "HttpRoot/Manual/print.htm"});
+    OpenManualPage("print.htm");
 }

@@ -2,6 +2,7 @@
 
 #include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_table.h"
 #include "platform/string_table_format.h"
 #include "shell/gui/main_frame.h"
@@ -349,14 +350,14 @@ void CQMTimeView::DrawLegend(wxDC& dc) const {
     int widest = 0;
     int height = 0;
     for (const auto& [id, pen] : entries) {
-        const wxSize size = dc.GetTextExtent(wxString::FromUTF8(qm::LoadString(id)));
+        const wxSize size = dc.GetTextExtent(qm::gui::LoadText(id));
         widest = std::max(widest, size.x);
         height = std::max(height, size.y);
     }
     const int column = widest + kTextGap;
     int k = 1;
     for (const auto& [id, pen] : entries) {
-        dc.DrawText(wxString::FromUTF8(qm::LoadString(id)), c.right - column, c.top + k * height);
+        dc.DrawText(qm::gui::LoadText(id), c.right - column, c.top + k * height);
         dc.SetPen(*pen);
         const int y = c.top + (2 * k + 1) * height / 2;
         dc.DrawLine(c.right - column - kTextGap, y, c.right - column - kTextGap - kLegendSample, y);
@@ -641,14 +642,18 @@ void CQMTimeView::OnRButtonDown(wxMouseEvent& event) {
         m_reference = TimeUnderPoint(point.x);
     }
     wxMenu menu;
-    menu.Append(MenuIdOf(ID_CHART_ZOOM_IN), "Zoom &In")->Enable(CanZoomIn());
-    menu.Append(MenuIdOf(ID_CHART_ZOOM_OUT), "Zoom &Out")->Enable(CanZoomOut());
-    menu.Append(MenuIdOf(ID_CHART_NEXT_PAGE), "&Next page")->Enable(CanPageNext());
-    menu.Append(MenuIdOf(ID_CHART_PREVIOUS_PAGE), "&Previous page")->Enable(CanPagePrevious());
+    menu.Append(MenuIdOf(ID_CHART_ZOOM_IN), qm::gui::LoadText(IDS_MENU_ZOOM_IN))
+        ->Enable(CanZoomIn());
+    menu.Append(MenuIdOf(ID_CHART_ZOOM_OUT), qm::gui::LoadText(IDS_MENU_ZOOM_OUT))
+        ->Enable(CanZoomOut());
+    menu.Append(MenuIdOf(ID_CHART_NEXT_PAGE), qm::gui::LoadText(IDS_MENU_NEXT_PAGE))
+        ->Enable(CanPageNext());
+    menu.Append(MenuIdOf(ID_CHART_PREVIOUS_PAGE), qm::gui::LoadText(IDS_MENU_PREVIOUS_PAGE))
+        ->Enable(CanPagePrevious());
     menu.AppendSeparator();
-    menu.Append(MenuIdOf(ID_EDIT_DELETE), "&Delete\tDel");
-    menu.Append(MenuIdOf(ID_EDIT_SELECT_ALL), "Select &All\tCtrl+A");
-    menu.Append(MenuIdOf(ID_CREATE_AVI), "C&reate AVI");
+    menu.Append(MenuIdOf(ID_EDIT_DELETE), qm::gui::LoadText(IDS_MENU_DELETE));
+    menu.Append(MenuIdOf(ID_EDIT_SELECT_ALL), qm::gui::LoadText(IDS_MENU_SELECT_ALL));
+    menu.Append(MenuIdOf(ID_CREATE_AVI), qm::gui::LoadText(IDS_MENU_CREATE_AVI));
     PopupMenu(&menu, event.GetPosition());
 }
 

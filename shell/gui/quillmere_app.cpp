@@ -9,6 +9,7 @@
 #include "platform/dispatch.h"
 #include "platform/gui/active_window.h"
 #include "platform/gui/login_dialog.h"
+#include "platform/gui/string_text.h"
 #include "platform/gui/wx_dispatch.h"
 #include "platform/nmcli_ras.h"
 #include "platform/registry.h"
@@ -174,7 +175,7 @@ BOOL CQuillmereApp::InitInstance() {
 
     m_docManager = new CQuillmereDocManager;
     m_docManager->SetMaxDocsOpen(1000);
-    new wxDocTemplate(m_docManager, wxString::FromUTF8(qm::LoadString(40200)), "*.qlm", "", "qlm",
+    new wxDocTemplate(m_docManager, qm::gui::LoadText(40200), "*.qlm", "", "qlm",
                       "Quillmere camera", "Camera view", CLASSINFO(CQuillmereDocument),
                       CLASSINFO(CQuillmereView));
     LoadRecentFiles();

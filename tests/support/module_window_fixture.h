@@ -12,7 +12,7 @@
 #include "shell/gui/qm_list_view.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/settings_windows.h"
-#include "shell/gui/tray_icon_window.h"
+#include "support/quiet_tray.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -24,15 +24,6 @@
 #include <wx/utils.h>
 
 namespace qm::test {
-
-// A notification area that shows nothing.
-class QuietTray : public CTrayMenuHost {
-public:
-    BOOL Add(int, const std::string&) override { return TRUE; }
-    BOOL Modify(int) override { return TRUE; }
-    BOOL Remove() override { return TRUE; }
-    void PopupMenu(wxMenu&) override {}
-};
 
 // Cameras A and B on the test pattern, each in its camera window of the main frame; the module
 // settings window is opened as the camera window's command opens it.

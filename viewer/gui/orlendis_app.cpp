@@ -1,6 +1,7 @@
 #include "viewer/gui/orlendis_app.h"
 
 #include "platform/document_type.h"
+#include "platform/gui/string_text.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
 #include "platform/user_services.h"
@@ -27,7 +28,7 @@ struct TemplateText {
 
 TemplateText DocumentTemplateText() {
     TemplateText text;
-    wxArrayString parts = wxSplit(wxString::FromUTF8(qm::LoadString(IDR_MAINFRAME)), '\n', 0);
+    wxArrayString parts = wxSplit(qm::gui::LoadText(IDR_MAINFRAME), '\n', 0);
     for (size_t i = 0; i < 7 && i < parts.size(); ++i) {
         text.parts[i] = parts[i];
     }
@@ -61,28 +62,28 @@ bool COrlendisApp::InitInstance() {
     qm::SetStringTableText(qm::kViewerStringTable);
     SetAppName("Orlendis");
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-        wxMessageBox(wxString::FromUTF8(qm::LoadString(IDS_SOCKETS_INIT_FAILED)),
-                     wxString::FromUTF8(qm::LoadString(AFX_IDS_APP_TITLE)), wxOK | wxICON_ERROR);
+        wxMessageBox(qm::gui::LoadText(IDS_SOCKETS_INIT_FAILED),
+                     qm::gui::LoadText(AFX_IDS_APP_TITLE), wxOK | wxICON_ERROR);
         return false;
     }
     m_socketsStarted = true;
     m_dispatch = std::make_unique<qm::gui::WxDispatch>();
     m_loginQuestion = std::make_unique<qm::gui::LoginQuestionService>();
-    qm::InstallUserServices(
-        {[](const std::string& text, UINT style) {
-             long buttons = (style & 0x0F) == qm::MB_YESNO         ? wxYES_NO
-                            : (style & 0x0F) == qm::MB_YESNOCANCEL ? wxYES_NO | wxCANCEL
-                            : (style & 0x0F) == qm::MB_OKCANCEL    ? wxOK | wxCANCEL
-                                                                   : wxOK;
-             int answer =
-                 wxMessageBox(wxString::FromUTF8(text),
-                              wxString::FromUTF8(qm::LoadString(AFX_IDS_APP_TITLE)), buttons);
-             return answer == wxYES      ? qm::IDYES
-                    : answer == wxNO     ? qm::IDNO
-                    : answer == wxCANCEL ? qm::IDCANCEL
-                                         : qm::IDOK;
-         },
-         m_loginQuestion->AskFunction()});
+    qm::InstallUserServices({[](const std::string& text, UINT style) {
+                                 long buttons =
+                                     (style & 0x0F) == qm::MB_YESNO         ? wxYES_NO
+                                     : (style & 0x0F) == qm::MB_YESNOCANCEL ? wxYES_NO | wxCANCEL
+                                     : (style & 0x0F) == qm::MB_OKCANCEL    ? wxOK | wxCANCEL
+                                                                            : wxOK;
+                                 int answer =
+                                     wxMessageBox(wxString::FromUTF8(text),
+                                                  qm::gui::LoadText(AFX_IDS_APP_TITLE), buttons);
+                                 return answer == wxYES      ? qm::IDYES
+                                        : answer == wxNO     ? qm::IDNO
+                                        : answer == wxCANCEL ? qm::IDCANCEL
+                                                             : qm::IDOK;
+                             },
+                             m_loginQuestion->AskFunction()});
     COrlendisView::SetTransferFactory([] { return std::make_unique<qm::HttpFrameTransfer>(); });
     qm::SetProfileKey(m_programKey);
 

@@ -1,6 +1,7 @@
 #include "viewer/gui/orlendis_view.h"
 
 #include "imaging/image_type.h"
+#include "platform/gui/string_text.h"
 #include "platform/string_table.h"
 #include "viewer/frame_request.h"
 #include "viewer/gui/main_frame.h"
@@ -324,7 +325,7 @@ void COrlendisView::OnChangeFilename() {
     if (!frame || !doc) {
         return;
     }
-    wxString title = wxString::FromUTF8(qm::LoadString(AFX_IDS_APP_TITLE));
+    wxString title = qm::gui::LoadText(AFX_IDS_APP_TITLE);
     if (doc->GetDocumentSaved() && !doc->GetFilename().empty()) {
         title = wxFileNameFromPath(doc->GetFilename()) + " - " + title;
     }

@@ -209,9 +209,12 @@ TEST_F(ProgramSettingsTest, ApplyWhileADownloadRunsRemakesTheServerSafely) {
                std::chrono::steady_clock::now() - started < std::chrono::seconds(20);
     });
     ASSERT_TRUE(m_sheet->PressApply());
-    // Whether the client got every byte the old server had handed to the system or fewer, it
-    // ends, and the new server answers.
-    EXPECT_NE(qm::test::PumpUntil(download).end, qm::ChildOutcome::End::TimedOut);
+    // Whether the client got every byte the old server had handed to the system or fewer, its
+    // transfer ends, and the new server answers. The whole file at this rate takes about 16 s,
+    // so only a connection left hanging runs into curl's own 30 s limit (exit 28).
+    const qm::ChildOutcome outcome = qm::test::PumpUntil(download);
+    ASSERT_EQ(outcome.end, qm::ChildOutcome::End::Exited) << outcome.status;
+    EXPECT_NE(outcome.status, 28) << "the old server's connection hung";
     ASSERT_NE(m_server, nullptr);
     EXPECT_EQ(CurlStatus(port, "/index.htm"), 200) << "the new server answers";
 }

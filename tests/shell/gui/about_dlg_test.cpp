@@ -4,8 +4,8 @@
 #include "platform/string_table.h"
 #include "shell/gui/about_dlg.h"
 #include "shell/gui/program_resources.h"
+#include "support/fake_program.h"
 #include "support/file_text.h"
-#include "support/temp_dir.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,27 +18,10 @@
 
 namespace {
 
-using qm::test::TempDir;
+using qm::test::FakeProgram;
 namespace fs = std::filesystem;
 
 const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
-
-// Puts a folder first on PATH for the life of the object.
-class PathPrefix {
-public:
-    explicit PathPrefix(const fs::path& folder) : m_old(std::getenv("PATH")) {
-        setenv("PATH", (folder.string() + ":" + m_old).c_str(), 1);
-    }
-    ~PathPrefix() { setenv("PATH", m_old.c_str(), 1); }
-
-private:
-    std::string m_old;
-};
-
-void WriteScript(const fs::path& path, const std::string& body) {
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    fs::permissions(path, fs::perms::owner_all);
-}
 
 // What a started program recorded, once it had time to write its lines (or nothing).
 std::string WaitForRecord(const fs::path& record, size_t lines) {
@@ -107,10 +90,8 @@ TEST_F(AboutDlgTest, LinkAddressesPreferTheLanguagesThenThePlainValueThenTheBuil
 
 // A fake xdg-open first on PATH records each call's arguments, each between brackets.
 TEST_F(AboutDlgTest, OnlyWebAndMailAddressesReachTheDesktopAsOneArgument) {
-    TempDir bin;
-    const fs::path record = bin / "opened";
-    WriteScript(bin / "xdg-open", "echo \"$#[$1]\" >> '" + record.string() + "'\n");
-    PathPrefix path(bin.Path());
+    const FakeProgram opener("xdg-open", R"(echo "$#[$1]" >> "$(dirname "$0")/opened")");
+    const fs::path record = opener.Folder() / "opened";
     struct Row {
         const char* web;
         const char* mail;
@@ -140,14 +121,13 @@ TEST_F(AboutDlgTest, OnlyWebAndMailAddressesReachTheDesktopAsOneArgument) {
 TEST_F(AboutDlgTest, TheRealXdgOpenPassesTheWebAddressToTheDesktopsHandler) {
     const fs::path data = std::getenv("XDG_DATA_HOME");
     const fs::path config = std::getenv("XDG_CONFIG_HOME");
-    TempDir bin;
-    const fs::path record = bin / "handled";
-    WriteScript(bin / "handler", "echo \"$#[$1]\" >> '" + record.string() + "'\n");
+    const FakeProgram handler("handler", R"(echo "$#[$1]" >> "$(dirname "$0")/handled")");
+    const fs::path record = handler.Folder() / "handled";
     fs::create_directories(data / "applications");
     fs::create_directories(config);
     std::ofstream(data / "applications/qm-test-handler.desktop")
         << "[Desktop Entry]\nType=Application\nName=Test handler\nExec="
-        << (bin / "handler").string() << " %u\nMimeType=x-scheme-handler/https;\n";
+        << (handler.Folder() / "handler").string() << " %u\nMimeType=x-scheme-handler/https;\n";
     std::ofstream(config / "mimeapps.list")
         << "[Default Applications]\nx-scheme-handler/https=qm-test-handler.desktop\n";
     unsetenv("XDG_CURRENT_DESKTOP");

@@ -200,14 +200,21 @@ TEST_F(AutoUpdateDlgTest, AStalledDownloadKeepsTheProgramRunningAndClosingEndsIt
     FrameTicker camera;
     camera.Start(20);
     auto dialog = MakeDialog();
+    const std::string known = "[General]\r\nVersion=1.5\r\n";
+    std::ofstream(m_place.InfoFile(), std::ios::binary) << known;
     dialog->OnOK();
     PumpWhile([&] { return camera.ticks < 25; });
     EXPECT_TRUE(dialog->IsBusy());
-    const std::string before = qm::test::ReadFile(m_place.InfoFile());
     dialog->Close();
     EXPECT_FALSE(dialog->IsBusy());
-    EXPECT_EQ(qm::test::ReadFile(m_place.InfoFile()), before);
     dialog.reset();
+    // The cancelled download leaves the known file as it was and no part file beside it.
+    EXPECT_EQ(qm::test::ReadFile(m_place.InfoFile()), known);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_program.Path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{fs::path(m_place.InfoFile()).filename().string()});
     EXPECT_EQ(m_state.load(), 0);
 }
 

@@ -17,6 +17,7 @@
 #include "shell/gui/settings_windows.h"
 #include "shell/gui/shell_ids.h"
 #include "support/peer_process.h"
+#include "support/quiet_tray.h"
 #include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
 #include "test_capture_wnd.h"
@@ -38,15 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using qm::test::kTestSourceType;
+using qm::test::QuietTray;
 using qm::test::TestCaptureWnd;
-
-class QuietTray : public CTrayMenuHost {
-public:
-    BOOL Add(int, const std::string&) override { return TRUE; }
-    BOOL Modify(int) override { return TRUE; }
-    BOOL Remove() override { return TRUE; }
-    void PopupMenu(wxMenu&) override {}
-};
 
 // What the camera settings sheet does to the window, as a stand-in: it binds the capture window
 // to its own copy and opens the copy's source there; OK commits the copy; either way it binds
@@ -506,14 +500,23 @@ TEST_F(ChildFrame, ClosingMidUploadStopsItStartsNoOtherAndKeepsThePicture) {
     ASSERT_GE(uploaded(), 100000u) << "the upload is under way";
     ASSERT_TRUE(camera.m_actionHandler.IsUploadRunning());
 
+    // The server goes on reading what was already on its way after the close, so a later
+    // upload shows as a file of another name rather than as more bytes.
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& file : fs::recursive_directory_iterator(server.Path())) {
+            found.insert(fs::relative(file.path(), server.Path()).string());
+        }
+        return found;
+    };
     m_manager.CloseDocuments(false);
     m_queue.RunPending();
-    const std::uintmax_t atClose = uploaded();
-    EXPECT_LT(atClose, 1400000u) << "the upload was stopped, not waited for";
+    EXPECT_LT(uploaded(), 1400000u) << "the upload was stopped, not waited for";
+    const std::set<std::string> atClose = names();
     for (int i = 0; i < 25; ++i) {
         m_queue.RunNext(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(uploaded(), atClose);
+    EXPECT_EQ(names(), atClose);
 
     // The picture that was going out is kept, once, and is listed again on reopening.
     const fs::path folder = m_dir / "Images";
@@ -523,8 +526,9 @@ TEST_F(ChildFrame, ClosingMidUploadStopsItStartsNoOtherAndKeepsThePicture) {
     ASSERT_EQ(Camera().GetImages().size(), 1u);
     EXPECT_EQ(fs::path(Camera().GetImages()[0]->GetRelativePath()).replace_extension().string(),
               stem);
+    EXPECT_FALSE(Camera().m_actionHandler.IsUploadRunning()) << "reopening starts no upload";
     m_manager.CloseDocuments(false);
-    EXPECT_EQ(uploaded(), atClose);
+    EXPECT_EQ(names(), atClose);
     // The transports name the dial-up line of this test.
     m_services.reset();
 }

@@ -4,12 +4,11 @@
 #include "platform/gui/wx_dispatch.h"
 #include "shell/gui/create_avi_dlg.h"
 #include "support/avi_probe.h"
+#include "support/fake_program.h"
 #include "support/scoped_program_services.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 #include <wx/app.h>
@@ -36,12 +35,6 @@ protected:
     void SetUp() override {
         // Windows an earlier test closed go first: their timers would run in this modal loop.
         wxTheApp->ProcessIdle();
-        m_previousPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        const auto opener = m_dir / "xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> '" << (m_dir / "opened").string()
-                              << "'\n";
-        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-        setenv("PATH", (m_dir.Path().string() + ":" + m_previousPath).c_str(), 1);
         for (int i = 0; i < 6; ++i) {
             const std::string path = (m_dir / ("p" + std::to_string(i) + ".png")).string();
             const char* const colours[] = {"red", "lime", "blue", "white", "black", "gray"};
@@ -59,15 +52,11 @@ protected:
             return writer;
         });
     }
-    void TearDown() override {
-        CCreateAviDlg::SetWriterFactory({});
-        setenv("PATH", m_previousPath.c_str(), 1);
-    }
+    void TearDown() override { CCreateAviDlg::SetWriterFactory({}); }
+    // The first file the file opener was asked to open.
     std::string Opened() const {
-        std::ifstream in(m_dir / "opened");
-        std::string line;
-        std::getline(in, line);
-        return line;
+        const std::string opened = m_opener.Read("opened");
+        return opened.substr(0, opened.find('\n'));
     }
     void PumpUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 1000 && !done(); ++i) {
@@ -79,7 +68,7 @@ protected:
     qm::gui::WxDispatch m_dispatch;
     qm::test::ScopedProgramServices m_services{qm::ProgramServices{}};
     qm::test::TempDir m_dir;
-    std::string m_previousPath;
+    qm::test::FakeProgram m_opener{"xdg-open", R"(echo "$1" >> "$(dirname "$0")/opened")"};
     std::vector<std::string> m_paths;
     std::string m_avi = (m_dir / "out.avi").string();
     int m_refuseAt = -1;
@@ -90,11 +79,7 @@ protected:
 TEST_F(CreateAvi, AWholeRunWritesEveryPictureAndOpensTheFile) {
     CCreateAviDlg dialog(nullptr, m_paths, 4);
     dialog.SetTargetPath(m_avi);
-    dialog.CallAfter([&] {
-        qm::RunChildProcess({"import", "-window", "root", "/tmp/h20-create-avi.png"}, "",
-                            std::chrono::seconds(30));
-        dialog.OnOK();
-    });
+    dialog.CallAfter([&] { dialog.OnOK(); });
     EXPECT_EQ(dialog.Run(), wxID_CANCEL);
     const auto probe = qm::test::ProbeAvi(m_avi);
     EXPECT_EQ(qm::test::PacketTimes(probe, 0).size(), 6u);

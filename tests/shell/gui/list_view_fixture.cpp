@@ -29,7 +29,7 @@ ListViewWindow::ListViewWindow() : m_images(m_dir / "Bil der ä") {
     m_services.emplace(services);
     new wxDocTemplate(&m_manager, "Camera", "*.qlm", "", "qlm", "Camera", "Camera view",
                       CLASSINFO(CQuillmereDocument), CLASSINFO(CQuillmereView));
-    m_main = new CMainFrame(&m_manager, std::make_unique<SilentTray>());
+    m_main = new CMainFrame(&m_manager, std::make_unique<QuietTray>());
     m_main->SetSize(0, 0, 1000, 700);
     m_main->Show();
 }
@@ -115,10 +115,6 @@ std::vector<std::string> ListViewWindow::RowNames() const {
         names.push_back(List().GetItemText(row, 0).utf8_string());
     }
     return names;
-}
-
-void ListViewWindow::Screenshot(const std::string& file) const {
-    RunChildProcess({"import", "-window", "root", file}, "", std::chrono::seconds(30));
 }
 
 } // namespace qm::test

@@ -8,7 +8,7 @@
 #include "shell/gui/main_frame.h"
 #include "shell/gui/qm_list_view.h"
 #include "shell/gui/quillmere_document.h"
-#include "shell/gui/tray_icon_window.h"
+#include "support/quiet_tray.h"
 #include "support/scoped_program_services.h"
 #include "support/temp_dir.h"
 
@@ -21,15 +21,6 @@
 #include <wx/listctrl.h>
 
 namespace qm::test {
-
-// A tray that shows nothing.
-class SilentTray : public CTrayMenuHost {
-public:
-    BOOL Add(int, const std::string&) override { return TRUE; }
-    BOOL Modify(int) override { return TRUE; }
-    BOOL Remove() override { return TRUE; }
-    void PopupMenu(wxMenu&) override {}
-};
 
 // A camera window over a camera whose image folder holds the pictures a test names, shown in
 // the main frame, with message boxes answered by the test.
@@ -51,8 +42,6 @@ public:
     void SelectRows(const std::vector<long>& rows);
     void Command(UINT command);
     std::vector<std::string> RowNames() const;
-    // A screenshot of the whole display as a PNG.
-    void Screenshot(const std::string& file) const;
 
     CQMListView& View() const { return *m_frame->GetListView(); }
     wxListCtrl& List() const { return *View().GetListCtrl(); }

@@ -3,6 +3,7 @@
 #include "shell/gui/shell_ids.h"
 
 #include <cairo/cairo-pdf.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
@@ -64,6 +65,12 @@ protected:
         EXPECT_TRUE(result.ExitedWith(0)) << arguments[0] << ": " << result.errors;
         return result.output;
     }
+    // The page count pdfinfo reads from the file; -1 when it cannot read one.
+    int PageCount() {
+        const std::string info = Run({"pdfinfo", m_pdf.string()});
+        const size_t at = info.find("Pages:");
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+    }
     wxImage RenderPage(int page) {
         const std::string prefix = (m_dir / "page").string();
         Run({"pdftoppm", "-r", "72", "-f", std::to_string(page), "-l", std::to_string(page),
@@ -97,8 +104,7 @@ TEST_F(ListViewPrint, FivePicturesOnTwoByTwoGiveTwoPagesOfCentredProportionalCel
     m_window.SelectRows({0, 1, 2, 3, 4});
     EXPECT_EQ(m_window.View().GetPrintPageCount(), 2);
     PrintToPdf();
-    ASSERT_TRUE(std::filesystem::exists(m_pdf));
-    EXPECT_NE(Run({"pdfinfo", m_pdf.string()}).find("Pages:           2"), std::string::npos);
+    EXPECT_EQ(PageCount(), 2);
     const std::string text = Run({"pdftotext", m_pdf.string(), "-"});
     size_t titles = 0;
     for (size_t at = text.find("Shottitle"); at != std::string::npos;
@@ -131,7 +137,6 @@ TEST_F(ListViewPrint, FivePicturesOnTwoByTwoGiveTwoPagesOfCentredProportionalCel
         preview = preview ? preview : dynamic_cast<wxPreviewFrame*>(window);
     }
     ASSERT_TRUE(preview);
-    m_window.Screenshot("/tmp/h20-print-preview.png");
     preview->Close(true);
     m_window.Pump(200);
 }
@@ -158,10 +163,13 @@ TEST_F(ListViewPrint, StoredZerosARecordingFirstAndNoSelectionStillPrint) {
     EXPECT_GE(blue.left, second.GetWidth() * 20 / 100 - 2);
     EXPECT_LE(blue.right, second.GetWidth() * 80 / 100 + 2);
 
+    // Without a selection the job is one page holding no picture and no picture title.
     m_window.SelectRows({});
     std::filesystem::remove(m_pdf);
     PrintToPdf();
-    EXPECT_TRUE(std::filesystem::exists(m_pdf));
+    EXPECT_EQ(PageCount(), 1);
+    EXPECT_EQ(Run({"pdftotext", m_pdf.string(), "-"}).find("Shottitle"), std::string::npos);
+    EXPECT_EQ(FindColour(RenderPage(1), 0, 0, 255).right, -1);
 }
 
 } // namespace

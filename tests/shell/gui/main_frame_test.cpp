@@ -375,10 +375,16 @@ TEST_F(MainFrame, ClosingWithTheSecondCameraUntitledRecordsTheFirstAndThird) {
     EXPECT_TRUE(m_manager.GetDocumentsVector().empty());
 }
 
-// A camera whose save prompt the user cancels.
+// Cameras whose save prompts the user answers "No" for "a.qlm" and Cancel for the others.
 class CancelledPromptDocument : public CQuillmereDocument {
 public:
-    bool OnSaveModified() override { return !s_cancel; }
+    bool OnSaveModified() override {
+        if (s_cancel && GetFilename().EndsWith("a.qlm")) {
+            Modify(false); // what "No" does
+            return true;
+        }
+        return !s_cancel;
+    }
     static bool s_cancel;
 
 private:
@@ -407,9 +413,12 @@ TEST_F(MainFrame, ACloseCancelledAtASavePromptRestartsTheCamerasItStopped) {
     }
     // The test pattern serves one camera at a time: the first runs, the others wait.
     ASSERT_TRUE(cameras[0]->m_actionHandler.Start());
+    m_manager.GetDocumentsVector()[0]->Modify(true);
     m_manager.GetDocumentsVector()[1]->Modify(true);
 
     EXPECT_FALSE(m_frame->Close(false));
+    EXPECT_TRUE(cameras[0]->IsModified())
+        << "a camera answered No keeps its changes for the next close";
     EXPECT_TRUE(cameras[0]->m_actionHandler.IsRunning());
     EXPECT_FALSE(cameras[1]->m_actionHandler.IsRunning()) << "it was not running before";
     EXPECT_FALSE(cameras[2]->m_actionHandler.IsRunning());

@@ -1,9 +1,9 @@
-#include "platform/child_process.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "shell/gui/print_config_dlg.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <wx/app.h>
 
 namespace {
@@ -58,9 +58,12 @@ protected:
         });
         return dialog.ShowModal();
     }
-    DWORD Value(const char* name) const {
-        DWORD value = 12345;
-        m_key.ReadDword(name, value);
+    // A stored number; nothing when the value is missing.
+    std::optional<DWORD> Value(const char* name) const {
+        DWORD value = 0;
+        if (!m_key.ReadDword(name, value)) {
+            return std::nullopt;
+        }
         return value;
     }
 
@@ -68,24 +71,21 @@ protected:
     PrintLayout m_layout;
 };
 
-// Opening and closing with OK any number of times keeps the margins where they were.
+// OK stores the layout the dialog holds; the margins come back as they went in.
 TEST_F(PrintConfig, OkWritesTheNineValuesAndTheMarginsComeBackUnchanged) {
     CPrintConfigDlg dialog(nullptr, m_layout, std::make_unique<FakePaper>(210, 297));
-    const int result = Show(dialog, [&] {
-        qm::RunChildProcess({"import", "-window", "root", "/tmp/h20-print-config.png"}, "",
-                            std::chrono::seconds(30));
-        dialog.OnOK();
-    });
-    EXPECT_EQ(result, wxID_OK);
-    EXPECT_EQ(Value("Prn_Images"), 6u);
-    EXPECT_EQ(Value("Prn_Lines") * Value("Prn_Column") >= 6, true);
-    EXPECT_EQ(Value("Prn_Top"), 20u);
-    EXPECT_EQ(Value("Prn_Bottom"), 80u);
-    EXPECT_EQ(Value("Prn_Left"), 10u);
-    EXPECT_EQ(Value("Prn_Right"), 90u);
+    EXPECT_EQ(Show(dialog, [&] { dialog.OnOK(); }), wxID_OK);
+    const PrintLayout& shown = dialog.GetLayout();
+    EXPECT_GE(shown.lines * shown.columns, 6);
+    EXPECT_EQ(Value("Prn_Lines"), std::optional<DWORD>(shown.lines));
+    EXPECT_EQ(Value("Prn_Column"), std::optional<DWORD>(shown.columns));
+    EXPECT_EQ(Value("Prn_Images"), std::optional<DWORD>(6));
+    EXPECT_EQ(Value("Prn_Top"), std::optional<DWORD>(20));
+    EXPECT_EQ(Value("Prn_Bottom"), std::optional<DWORD>(80));
+    EXPECT_EQ(Value("Prn_Left"), std::optional<DWORD>(10));
+    EXPECT_EQ(Value("Prn_Right"), std::optional<DWORD>(90));
     EXPECT_EQ(m_key.ReadString("Prn_PageTitle"), "Page");
     EXPECT_EQ(m_key.ReadString("Prn_ImageTitle"), "Image");
-    EXPECT_EQ(dialog.GetLayout().lines, static_cast<int>(Value("Prn_Lines")));
 }
 
 TEST_F(PrintConfig, CancelWritesNothingAndAPrinterWithoutPaperCancelsAtOnce) {
@@ -93,7 +93,7 @@ TEST_F(PrintConfig, CancelWritesNothingAndAPrinterWithoutPaperCancelsAtOnce) {
         CPrintConfigDlg dialog(nullptr, m_layout, std::make_unique<FakePaper>(210, 297));
         EXPECT_EQ(Show(dialog, [] {}), wxID_CANCEL);
     }
-    EXPECT_EQ(Value("Prn_Images"), 99u);
+    EXPECT_EQ(Value("Prn_Images"), std::optional<DWORD>(99));
     CPrintConfigDlg noPaper(nullptr, m_layout, std::make_unique<FakePaper>(0, 297));
     EXPECT_EQ(noPaper.ShowModal(), wxID_CANCEL);
 }

@@ -61,7 +61,6 @@ TEST(ListView, RowsFollowTheStoreSortByEachColumnAndNewRecordsKeepTheOrder) {
     EXPECT_EQ(window.View().GetSort(), 3);
     EXPECT_EQ(window.RowNames().back(), "qv_26-12-15_10-00-05.0_70.jpg");
     window.Pump(300);
-    window.Screenshot("/tmp/h20-list-view.png");
 
     // Viewing a row brings the hidden playback pane out.
     wxAuiManager& dock = window.Frame().GetDockManager();
@@ -203,7 +202,6 @@ TEST(ListView, SelectionTravelsAsRecordMarksBetweenTheCameraTabs) {
     EXPECT_EQ(window.Frame().GetPlaybackPane()->GetCurrentRecord(), rows[55]);
     EXPECT_EQ(CMainFrame::Get()->GetStatusBar()->GetStatusText(0).utf8_string(),
               "2 of 60 selected");
-    window.Screenshot("/tmp/h20-list-activated.png");
 
     // Nor does a new picture, after which the list selects its rows anew.
     auto entry = std::make_unique<CImageEntry>();

@@ -23,7 +23,7 @@ TEST(UpdateCommand, APostedUpdateCommandOpensTheUpdateDialog) {
     windows.checkForUpdate = [&](wxWindow*) { ++opened; };
     InstallSettingsWindows(windows);
     wxDocManager manager;
-    auto* frame = new CMainFrame(&manager, std::make_unique<qm::test::SilentTray>());
+    auto* frame = new CMainFrame(&manager, std::make_unique<qm::test::QuietTray>());
     EXPECT_TRUE(qm::PostMessage(frame->GetSafeHwnd(), WM_COMMAND, ID_CHECK_FOR_UPDATE));
     const auto start = std::chrono::steady_clock::now();
     qm::test::PumpWhile([&] {

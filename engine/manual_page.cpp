@@ -1,4 +1,4 @@
-#include "settings/manual_page.h"
+#include "engine/manual_page.h"
 
 #include "engine/app_services.h"
 #include "platform/child_process.h"
