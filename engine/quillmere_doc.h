@@ -87,6 +87,13 @@ public:
     // logo, so a stamp holds on to the logo it started with.
     std::shared_ptr<const CImage> GetLogo() const;
     void SetLogo(std::unique_ptr<CImage> logo);
+    // Rebuilds the logo from the event settings: none unless "Add Logo" is on and the file is a
+    // picture, then given its transparent colour when "Transparent Logo" is on. The old logo is
+    // replaced only once the new one is complete, so pictures stamped meanwhile keep a logo. A
+    // relative file name lies in the program's folder. Returns the path of a logo file that did
+    // not load (the camera is then without logo), else an empty text; the caller decides whether
+    // to say so.
+    std::string LoadLogo();
     // The motion mask (24 bits per pixel); null when there is none.
     const CImage* GetMask() const { return m_pMask.get(); }
     void SetMask(std::unique_ptr<CImage> mask);
@@ -162,7 +169,6 @@ private:
     bool LoadCameraFileLines(const std::string& path);
     void ReadTemplate();
     void LoadMask(const std::string& cameraFile);
-    void LoadLogo();
     // "AutoStart%d" of the program key and the Startup entry that starts the list's cameras.
     void UpdateStartList(const std::string& path) const;
     void RecordForReopening(const std::string& path) const;

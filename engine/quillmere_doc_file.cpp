@@ -124,7 +124,10 @@ BOOL CQuillmereDoc::OnOpenDocument(const std::string& path) {
     }
     SetPathName(path);
     LoadMask(path);
-    LoadLogo();
+    if (const std::string unreadable = LoadLogo(); !unreadable.empty()) {
+        qm::MessageBox(qm::FormatString(IDS_LOGO_UNREADABLE, unreadable.c_str()),
+                       qm::MB_ICONEXCLAMATION);
+    }
     // The pending-work list is applied by the reader once it has read the files back.
     ScanImageFolder("", nullptr);
     if (!disconnectIfStopped && m_pCaptureControl) {
@@ -149,33 +152,33 @@ void CQuillmereDoc::LoadMask(const std::string& cameraFile) {
     qm::MessageBox(qm::FormatString(IDS_MASK_UNREADABLE, path.c_str()), qm::MB_ICONEXCLAMATION);
 }
 
-void CQuillmereDoc::LoadLogo() {
-    SetLogo(nullptr);
+std::string CQuillmereDoc::LoadLogo() {
     std::string file;
     BOOL transparent = FALSE;
     COLORREF transparentColor = kNoColor;
     {
         auto lock = LockSettings();
-        if (!m_eventSettings.m_addLogo) {
-            return;
+        if (m_eventSettings.m_addLogo) {
+            file = m_eventSettings.m_logoFile;
         }
-        file = m_eventSettings.m_logoFile;
         transparent = m_eventSettings.m_transparentLogo;
         transparentColor = m_eventSettings.m_transparentColor;
     }
     if (file.empty()) {
-        return;
+        SetLogo(nullptr);
+        return {};
     }
     std::string path = file.front() == '/' ? file : CAppServices::GetAppDir() + file;
     auto logo = std::make_unique<CImage>();
-    if (!logo->Load(path) || logo->GetWidth() <= 0 || logo->GetHeight() <= 0) {
-        qm::MessageBox(qm::FormatString(IDS_LOGO_UNREADABLE, path.c_str()), qm::MB_ICONEXCLAMATION);
-        return;
+    if (!logo->Load(path) || !logo->IsValid() || logo->GetWidth() <= 0 || logo->GetHeight() <= 0) {
+        SetLogo(nullptr);
+        return path;
     }
     if (transparent) {
         logo->SetTransparentColor(transparentColor);
     }
     SetLogo(std::move(logo));
+    return {};
 }
 
 BOOL CQuillmereDoc::OnSaveDocument(const std::string& path) {

@@ -159,7 +159,6 @@ constexpr UINT IDS_PASSWORD_CAPTION = 40212;
 constexpr UINT IDS_TRAY_RESTORE = 40213;
 constexpr UINT IDS_TRAY_EXIT = 40214;
 constexpr UINT IDS_PROGRAM_SETTINGS_CAPTION = 40215;
-constexpr UINT IDS_NOT_AVAILABLE_YET = 40216;
 
 // Menu texts of the main frame and the camera windows; an accelerator follows a tab. The
 // toolbars' tips are the same texts without the "&", the accelerator and the dots.

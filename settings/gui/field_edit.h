@@ -11,12 +11,17 @@
 // number reads as 0, a number beyond the field's range as the nearest limit of it.
 long long ParseIntegerText(const std::string& text);
 
+// A number held to the field's range and to what its member can hold.
 template <typename Record, typename Value>
-Value ReadFieldEdit(const wxTextCtrl* edit, const qm::CameraSettingsField<Record, Value>& field) {
+Value FieldValue(const qm::CameraSettingsField<Record, Value>& field, long long value) {
     const double lowest = std::max<double>(field.m_min, std::numeric_limits<Value>::lowest());
     const double highest = std::min<double>(field.m_max, std::numeric_limits<Value>::max());
-    const double value = static_cast<double>(ParseIntegerText(edit->GetValue().ToStdString()));
-    return static_cast<Value>(std::clamp(value, lowest, highest));
+    return static_cast<Value>(std::clamp(static_cast<double>(value), lowest, highest));
+}
+
+template <typename Record, typename Value>
+Value ReadFieldEdit(const wxTextCtrl* edit, const qm::CameraSettingsField<Record, Value>& field) {
+    return FieldValue(field, ParseIntegerText(edit->GetValue().ToStdString()));
 }
 
 template <typename Value> void WriteNumberEdit(wxTextCtrl* edit, Value value) {

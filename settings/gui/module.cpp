@@ -9,7 +9,6 @@
 #include "settings/gui/module_placeholder.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -27,8 +26,8 @@ wxString CaptionOf(const std::string& text) {
 }
 } // namespace
 
-int ReadNumber(const wxTextCtrl* edit) {
-    return edit ? std::atoi(edit->GetValue().utf8_string().c_str()) : 0;
+long long ReadNumber(const wxTextCtrl* edit) {
+    return edit ? ParseIntegerText(edit->GetValue().utf8_string()) : 0;
 }
 
 std::string ReadText(const wxTextCtrl* edit) {

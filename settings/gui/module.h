@@ -2,8 +2,8 @@
 
 #include "platform/gui/message_event.h"
 #include "platform/win_types.h"
+#include "settings/gui/field_edit.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 #include <wx/scrolwin.h>
@@ -126,17 +126,12 @@ private:
     bool m_firstUpdate = true;
 };
 
-// An edit's text as a signed number; a text that is no number gives 0.
-int ReadNumber(const wxTextCtrl* edit);
+// An edit's text as a signed number read as the settings pages' field edits read it; no edit
+// gives 0. FieldValue then holds it to its field's range.
+long long ReadNumber(const wxTextCtrl* edit);
 std::string ReadText(const wxTextCtrl* edit);
 // Shows a number without raising a change.
 void ShowNumber(wxTextCtrl* edit, long value);
-
-// A typed number held to the range the camera settings field table gives its field.
-template <class Field> auto FieldValue(const Field& field, long value) {
-    using Value = decltype(field.Default());
-    return static_cast<Value>(std::clamp(static_cast<double>(value), field.m_min, field.m_max));
-}
 
 // Returns the camera's monitoring to what Start and Stop of its alarm engine last made it,
 // after a page ran or stopped the capture window for its own previews: a camera that should

@@ -152,11 +152,13 @@ void CModuleMotion::OnSettingChanged() {
                                            ParseDuration(ReadText(Ctl<wxTextCtrl>(1016)), true));
         s.m_alarmLimit = FieldValue(qm::kCaptureAlarmLimit, ReadNumber(Ctl<wxTextCtrl>(1017)));
         s.m_motionOffset = FieldValue(qm::kCaptureMotionOffset, ReadNumber(Ctl<wxTextCtrl>(1015)));
-        s.m_motionThreshold = static_cast<DWORD>(ReadNumber(Ctl<wxTextCtrl>(1014)));
+        s.m_motionThreshold =
+            FieldValue(qm::kCaptureMotionThreshold, ReadNumber(Ctl<wxTextCtrl>(1014)));
         s.m_fixedThreshold = Ctl<wxRadioButton>(1012)->GetValue();
         s.m_inactivityOffset =
             FieldValue(qm::kCaptureInactivityOffset, ReadNumber(Ctl<wxTextCtrl>(1023)));
-        s.m_inactivityThreshold = static_cast<DWORD>(ReadNumber(Ctl<wxTextCtrl>(1021)));
+        s.m_inactivityThreshold =
+            FieldValue(qm::kCaptureInactivityThreshold, ReadNumber(Ctl<wxTextCtrl>(1021)));
         s.m_inactivityFixedThreshold = Ctl<wxRadioButton>(1020)->GetValue();
         s.m_inactivityTime = FieldValue(qm::kCaptureInactivityTime,
                                         ParseDuration(ReadText(Ctl<wxTextCtrl>(1206)), false));

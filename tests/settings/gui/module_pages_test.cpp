@@ -5,6 +5,7 @@
 #include "settings/gui/module.h"
 #include "settings/gui/module_ext_inputs.h"
 #include "settings/gui/module_mail.h"
+#include "settings/gui/module_motion.h"
 #include "settings/gui/module_placeholder.h"
 #include "settings/gui/module_source.h"
 #include "settings/gui/module_title_logo.h"
@@ -12,6 +13,7 @@
 #include "support/module_source_choice.h"
 #include "support/temp_dir.h"
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -365,6 +367,30 @@ TEST_F(ModulePage, TitlePositionOutOfRangeIsShownAndStoredAsBottomOutside) {
     EXPECT_EQ(m_doc.m_eventSettings.m_titlePosition, 4);
     EXPECT_EQ(Ctl<wxChoice>(page, 1097)->GetSelection(), 3);
     EXPECT_FALSE(m_doc.m_settingsChanged) << "a fill is no change";
+}
+
+TEST_F(ModulePage, MotionThresholdsTypedOutOfRangeAreStoredWithinTheirFields) {
+    struct Case {
+        const char* typed;
+        DWORD motion;
+        DWORD inactivity;
+    };
+    const Case cases[] = {
+        {"-1", 0, 0},
+        {"99999999999", INT_MAX, UINT_MAX},
+        {"abc", 0, 0},
+        {"1500", 1500, 1500},
+    };
+    m_doc.m_captureSettings.m_motionDetection = TRUE;
+    auto* page = Show(new CModuleMotion, &m_doc);
+    for (const Case& c : cases) {
+        m_doc.m_captureSettings.m_motionThreshold = 7;
+        m_doc.m_captureSettings.m_inactivityThreshold = 7;
+        Ctl<wxTextCtrl>(page, 1014)->SetValue(c.typed);
+        Ctl<wxTextCtrl>(page, 1021)->SetValue(c.typed);
+        EXPECT_EQ(m_doc.m_captureSettings.m_motionThreshold, c.motion) << c.typed;
+        EXPECT_EQ(m_doc.m_captureSettings.m_inactivityThreshold, c.inactivity) << c.typed;
+    }
 }
 
 } // namespace
