@@ -444,3 +444,4 @@ constexpr UINT IDS_ADDRESS_HINT = 40928;
 constexpr UINT IDS_ADVANCED_SAVE_TITLE = 40929;
 constexpr UINT IDS_IMAGE_MASK_TITLE = 40930;
 constexpr UINT IDS_LOGO_FILTER = 40931;
+constexpr UINT IDS_COUNT_RANGE = 40947; // "%s" the edit's label, "%d" to "%d" its range

@@ -27,3 +27,9 @@ Value ReadFieldEdit(const wxTextCtrl* edit, const qm::CameraSettingsField<Record
 template <typename Value> void WriteNumberEdit(wxTextCtrl* edit, Value value) {
     edit->ChangeValue(std::to_string(value));
 }
+
+// Reads a count edit for OK or Apply: a whole number from min to max becomes value. A disabled
+// edit without one is not in use: value stays and the edit shows it again. An enabled edit
+// without one is named to the user (by the texts beside it) with what it takes, gets the focus,
+// and the answer is false, which stops the OK or Apply.
+bool TakeCountEdit(wxTextCtrl* edit, int min, int max, int& value);

@@ -11,6 +11,7 @@
 #include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "settings/gui/field_edit.h"
 #include "shell/duration_text.h"
 
 #include <wx/checkbox.h>
@@ -239,7 +240,7 @@ bool CPropAction2::OnApply() {
     // Enter on OK moves no focus, so a text typed into a list is taken here too.
     CommitList(IDC_ADDRESSES, m_addresses);
     CommitList(IDC_COMPUTERS, m_computers);
-    if (!Validate() || !TransferDataFromWindow()) {
+    if (!TakeAttachCount()) {
         return false;
     }
     {
@@ -268,6 +269,11 @@ bool CPropAction2::OnApply() {
         settings.m_netSendOverDialUp = Checked(IDC_MSG_DIAL_IN) ? TRUE : FALSE;
     }
     return CPropertyPage::OnApply();
+}
+
+bool CPropAction2::TakeAttachCount() {
+    return TakeCountEdit(static_cast<wxTextCtrl*>(FindWindow(IDC_ATTACH_COUNT)), kMinAttachCount,
+                         kMaxAttachCount, m_attachCount);
 }
 
 void CPropAction2::OnTestMessage() {
@@ -302,7 +308,7 @@ void CPropAction2::OnTestMail() {
         return;
     }
     CommitList(IDC_ADDRESSES, m_addresses);
-    if (!Validate() || !TransferDataFromWindow()) {
+    if (!TakeAttachCount()) {
         return;
     }
     MailTest test;

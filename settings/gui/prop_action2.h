@@ -72,6 +72,8 @@ private:
     void CommitList(int comboId, CEditableList& list);
     void BindList(int comboId, int newId, int deleteId, CEditableList& list, UINT placeholder);
     void SetResult(const std::string& text);
+    // The attach count edit into m_attachCount; false (the user told) when it holds no count.
+    bool TakeAttachCount();
 
     CQuillmereDoc* m_pDoc;
     CDialUpManager* m_pDialUp;

@@ -7,6 +7,7 @@
 #include "platform/joystick.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "settings/gui/field_edit.h"
 #include "settings/gui/gameport_connector.h"
 #include "shell/duration_text.h"
 
@@ -30,6 +31,11 @@ template <typename Field> void BindCount(wxWindow* page, int id, const Field& fi
     wxIntegerValidator<int> validator(&value);
     validator.SetRange(static_cast<int>(field.m_min), static_cast<int>(field.m_max));
     page->FindWindow(id)->SetValidator(validator);
+}
+
+template <typename Field> bool TakeCount(wxWindow* page, int id, const Field& field, int& value) {
+    return TakeCountEdit(static_cast<wxTextCtrl*>(page->FindWindow(id)),
+                         static_cast<int>(field.m_min), static_cast<int>(field.m_max), value);
 }
 
 } // namespace
@@ -185,7 +191,9 @@ void CPropExt::PaintReading(wxWindow* control, int flags, int pinControl) {
 }
 
 bool CPropExt::OnApply() {
-    if (!Validate() || !TransferDataFromWindow()) {
+    if (!TakeCount(this, IDC_HOLD, qm::kSwitchTriggerHold, m_hold) ||
+        !TakeCount(this, IDC_PRE_EVENT, qm::kSwitchPreTriggerPictures, m_preEvent) ||
+        !TakeCount(this, IDC_LATEST_COUNT, qm::kSwitchTriggerPicturesKept, m_latestCount)) {
         return false;
     }
     UpdateFlags();

@@ -5,12 +5,14 @@
 #include "netservices/upload_test_camera.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/user_services.h"
 #include "settings/gui/prop_action2.h"
 #include "support/fake_program.h"
 #include "support/file_text.h"
 #include "support/mail_judge.h"
 #include "support/peer_process.h"
 #include "support/source_tree.h"
+#include "support/temp_dir.h"
 #include "support/udp_listener.h"
 
 #include <arpa/inet.h>
@@ -207,6 +209,46 @@ TEST_F(PropAction2, AFailedDialInIsNotHungUp) {
     CQuillmereDoc::SetDialUpAvailable(FALSE);
     EXPECT_EQ(m_dialUp.GetLockCount(), 0);
     EXPECT_EQ(nmcli.Read("calls").find("down"), std::string::npos) << nmcli.Read("calls");
+}
+
+// A cleared attach count stops OK with a word naming it while it is in use, and keeps the
+// camera's count when attaching is off. Judged on the saved camera file.
+TEST_F(PropAction2, AClearedAttachCountIsNamedWhileInUse) {
+    const struct {
+        bool attach;
+        int stored;
+    } cases[] = {{true, 2}, {false, 0}};
+    std::vector<std::string> messages;
+    qm::InstallUserServices({.messageBox = [&](const std::string& text, UINT) {
+        messages.push_back(text);
+        return qm::IDOK;
+    }});
+    qm::test::TempDir folder;
+    const std::string file = (folder.Path() / "Door.qlm").string();
+    auto* count = static_cast<wxTextCtrl*>(m_page->FindWindow(CPropAction2::IDC_ATTACH_COUNT));
+    auto* attach = static_cast<wxCheckBox*>(m_page->FindWindow(CPropAction2::IDC_ATTACH));
+    for (const auto& c : cases) {
+        attach->SetValue(c.attach);
+        m_page->UpdateControls();
+        count->SetValue("");
+        messages.clear();
+        EXPECT_EQ(m_sheet.PressApply(), !c.attach);
+        if (c.attach) {
+            EXPECT_EQ(messages, std::vector<std::string>{"\"Attach max ... images\" takes a whole "
+                                                         "number from 1 to 100000. Please "
+                                                         "correct it."});
+            EXPECT_EQ(Doc().m_eventSettings.m_picturesPerMail, 3);
+            count->SetValue("2");
+            EXPECT_TRUE(m_sheet.PressApply());
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        ASSERT_TRUE(Doc().OnSaveDocument(file));
+        CQuillmereDoc saved;
+        ASSERT_TRUE(saved.OnOpenDocument(file));
+        EXPECT_EQ(saved.m_eventSettings.m_picturesPerMail, c.stored) << c.attach;
+    }
+    qm::InstallUserServices({});
 }
 
 } // namespace

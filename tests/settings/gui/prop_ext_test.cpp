@@ -1,6 +1,8 @@
 #include "engine/quillmere_doc.h"
 #include "platform/joystick.h"
+#include "platform/user_services.h"
 #include "settings/gui/prop_ext.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -107,5 +109,75 @@ INSTANTIATE_TEST_SUITE_P(Settings, ReadingBar,
                                            ReadingCase{60, wxColour(255, 0, 0), 60},
                                            ReadingCase{0, wxColour(0, 255, 0), 0},
                                            ReadingCase{100, wxColour(255, 0, 0), 100}));
+
+// A count that holds no number in its range stops OK with a word naming it, until it does; a
+// count that is not in use (disabled) keeps the camera's value. Judged on the saved file.
+TEST_F(PropExt, ACountWithoutANumberIsNamedAndADisabledOneKeepsTheCamerasValue) {
+    const struct {
+        const char* name;
+        int id;
+        const char* text;
+        bool keepLatest;
+        const char* message; // empty: OK goes through at once
+    } cases[] = {
+        {"hold cleared", CPropExt::IDC_HOLD, "", true,
+         "\"Save also the following ... images\" takes a whole number from 0 to 2147483647. "
+         "Please correct it."},
+        {"pre-event beyond the ring", CPropExt::IDC_PRE_EVENT, "5000", true,
+         "\"Save also the previous ... images\" takes a whole number from 0 to 1000. Please "
+         "correct it."},
+        {"latest cleared", CPropExt::IDC_LATEST_COUNT, "", true,
+         "\"Keep only the latest ... images\" takes a whole number from 0 to 2147483647. Please "
+         "correct it."},
+        {"latest cleared while not kept", CPropExt::IDC_LATEST_COUNT, "", false, ""},
+    };
+    std::vector<std::string> messages;
+    qm::InstallUserServices({.messageBox = [&](const std::string& text, UINT) {
+        messages.push_back(text);
+        return qm::IDOK;
+    }});
+    qm::test::TempDir folder;
+    const std::string file = (folder.Path() / "Door.qlm").string();
+    for (const auto& c : cases) {
+        CQuillmereDoc doc;
+        doc.SetDefaults();
+        doc.m_switchSettings.m_triggerFlags = 0x11;
+        doc.m_switchSettings.m_triggerHold = 4;
+        doc.m_switchSettings.m_preTriggerPictures = 6;
+        doc.m_switchSettings.m_triggerPicturesKept = 7;
+        auto* sheet = new CPropertySheet(nullptr, "Sheet");
+        auto* page = new CPropExt(&doc);
+        sheet->AddPage(page);
+        sheet->Show();
+        static_cast<wxCheckBox*>(page->FindWindow(CPropExt::IDC_KEEP_LATEST))
+            ->SetValue(c.keepLatest);
+        page->UpdateFlags();
+        auto* edit = static_cast<wxTextCtrl*>(page->FindWindow(c.id));
+        edit->SetValue(c.text);
+        messages.clear();
+        const bool refused = *c.message != '\0';
+        EXPECT_EQ(sheet->PressOk(), !refused) << c.name;
+        EXPECT_EQ(messages,
+                  refused ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.name;
+        if (refused) {
+            EXPECT_EQ(doc.m_switchSettings.m_triggerHold, 4) << c.name;
+            edit->SetValue("3");
+            EXPECT_TRUE(sheet->PressOk()) << c.name;
+        }
+        sheet->Destroy();
+        ASSERT_TRUE(doc.OnSaveDocument(file)) << c.name;
+        CQuillmereDoc saved;
+        ASSERT_TRUE(saved.OnOpenDocument(file)) << c.name;
+        const CSwitchSettings& stored = saved.m_switchSettings;
+        EXPECT_EQ(stored.m_triggerHold, c.id == CPropExt::IDC_HOLD ? 3 : 4) << c.name;
+        EXPECT_EQ(stored.m_preTriggerPictures, c.id == CPropExt::IDC_PRE_EVENT ? 3 : 6) << c.name;
+        EXPECT_EQ(stored.m_triggerPicturesKept, !c.keepLatest                                   ? 0
+                                                : refused && c.id == CPropExt::IDC_LATEST_COUNT ? 3
+                                                                                                : 7)
+            << c.name;
+    }
+    qm::InstallUserServices({});
+}
 
 } // namespace
