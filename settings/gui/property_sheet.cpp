@@ -6,6 +6,7 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/combo.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
@@ -13,6 +14,16 @@
 namespace {
 
 constexpr int kPageBorder = 6;
+
+// The drop-down list that shows its items around the window a key went to, if any.
+wxComboCtrl* OpenDropDownAround(wxObject* keyTarget) {
+    for (auto* window = dynamic_cast<wxWindow*>(keyTarget); window; window = window->GetParent()) {
+        if (auto* combo = dynamic_cast<wxComboCtrl*>(window); combo && combo->IsPopupShown()) {
+            return combo;
+        }
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -338,6 +349,11 @@ void CPropertySheet::OnCharHook(wxKeyEvent& event) {
         return;
     }
     if (event.GetKeyCode() == WXK_ESCAPE) {
+        // In an open drop-down list Escape takes back the list only, as everywhere else.
+        if (wxComboCtrl* list = OpenDropDownAround(event.GetEventObject())) {
+            list->Dismiss();
+            return;
+        }
         PressCancel();
         return;
     }

@@ -160,7 +160,12 @@ void ClickAt(wxWindow* window, int x, int y) {
                         "", 30s);
 }
 
-TEST_F(CameraMask, TheDetectionListOpensOnItsTextAndTogglesOnItsBox) {
+// The real keyboard's key, as the user presses it.
+void PressKey(const char* key) {
+    qm::RunChildProcess({"xdotool", "key", "--clearmodifiers", key}, "", 30s);
+}
+
+TEST_F(CameraMask, TheDetectionListOpensOnItsTextTogglesOnItsBoxAndEscapeClosesOnlyIt) {
     CPropSheet& sheet = OpenSheet();
     sheet.Raise();
     auto* combo = Find<CCheckItemCombo>(sheet.m_pPropSens, "IDC_DETECTION");
@@ -186,7 +191,18 @@ TEST_F(CameraMask, TheDetectionListOpensOnItsTextAndTogglesOnItsBox) {
         qm::RunChildProcess({"import", "-window", "root", std::string(folder) + "/detection.png"},
                             "", 30s);
     }
-    combo->Dismiss();
+
+    // Escape takes back the open list, and only the list: the sheet and its edits stay.
+    PressKey("Escape");
+    Pump([&] { return !combo->IsPopupShown(); });
+    EXPECT_FALSE(combo->IsPopupShown());
+    EXPECT_TRUE(sheet.IsShown());
+    EXPECT_EQ(sheet.GetSettings().m_motionDetection != FALSE, mark == 0);
+    // With the list closed, Escape is the sheet's Cancel.
+    PressKey("Escape");
+    Pump([&] { return !sheet.IsShown(); });
+    EXPECT_FALSE(sheet.IsShown());
+    EXPECT_EQ(m_doc.m_captureSettings.m_motionDetection != FALSE, mark != 0);
 }
 
 } // namespace
