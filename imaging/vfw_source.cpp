@@ -201,9 +201,12 @@ BOOL CVfwSource::ShowSettingsDialog(int id) {
         m_device->StopStreaming();
         result = dialogs->ShowFormatDialog(owner, *m_device, choice);
         if (result) {
+            // The device forgets a size it was given when it is plugged in again or the program
+            // starts anew: a chosen size is set again whenever the device opens.
             m_pFirstClient->ChangeSourceSettings([&choice](CImageSourceSettings& changed) {
                 changed.m_width = choice.width;
                 changed.m_height = choice.height;
+                changed.m_resetFormat = TRUE;
             });
             m_device->ChooseFormat(choice.width, choice.height, format);
         }

@@ -5,6 +5,8 @@
 #include "platform/string_ids.h"
 #include "settings/gui/prop_sheet.h"
 
+#include <utility>
+
 void RunCameraSettings(CQuillmereDoc& doc, wxWindow* parent) {
     CPropSheet sheet(&doc, IDS_SETTINGS, parent, 0);
     sheet.ShowModal();
@@ -16,21 +18,34 @@ void RunCameraSettings(CQuillmereDoc& doc, wxWindow* parent) {
     int sourceType = 0;
     bool reopen = false;
     bool tried = false;
+    bool sizeTried = false;
     {
         auto lock = doc.LockSettings();
         const CCaptureSettings& copy = sheet.GetSettings();
         const CCaptureSettings& own = doc.m_captureSettings;
         tried = copy.m_deviceName != own.m_deviceName || copy.m_sourceType != own.m_sourceType ||
                 copy.m_rotateMirror != own.m_rotateMirror;
+        sizeTried = copy.m_width != own.m_width || copy.m_height != own.m_height;
         deviceName = own.m_deviceName;
         sourceType = own.m_sourceType;
         reopen = own.m_sourceType != 0 && !own.m_disconnectIfStopped;
     }
     capture->SetConfig(&doc.m_captureSettings);
-    if (tried) {
-        capture->ReleaseSource();
-        if (reopen) {
-            capture->SetSource(deviceName, sourceType);
-        }
+    if (!tried && !sizeTried) {
+        return;
     }
+    capture->ReleaseSource();
+    if (!reopen) {
+        return;
+    }
+    // A device keeps the size it was last given: one tried in the sheet and not applied is
+    // replaced by the camera's own, whether or not the camera sets its size at every open.
+    BOOL setsItsSize = FALSE;
+    {
+        auto lock = doc.LockSettings();
+        setsItsSize = std::exchange(doc.m_captureSettings.m_resetFormat, TRUE);
+    }
+    capture->SetSource(deviceName, sourceType);
+    auto lock = doc.LockSettings();
+    doc.m_captureSettings.m_resetFormat = setsItsSize;
 }

@@ -159,7 +159,15 @@ void CPropSens::BindControls() {
     m_dynamic->Bind(wxEVT_RADIOBUTTON, changed);
     m_useMask->Bind(wxEVT_CHECKBOX, changed);
     m_interlace->Bind(wxEVT_TOGGLEBUTTON, changed);
-    Bind(wxEVT_BUTTON, changed, XRCID("IDC_GO"));
+    // The period is shown as a duration again once the user has left the edit: rewriting it
+    // under the caret would garble what is being typed.
+    m_compare->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        m_compare->ChangeValue(FormatDuration(Settings().m_motionCheckPeriod, true));
+        event.Skip();
+    });
+    m_address->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { SetModified(); });
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnGo(); }, XRCID("IDC_GO"));
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnMask(); }, XRCID("IDC_MASK"));
     Bind(wxEVT_BUTTON, &CPropSens::OnSourceButton, this, kFirstSourceButton, kLastSourceButton);
@@ -182,7 +190,7 @@ bool CPropSens::OnInitDialog() {
     m_interlace->SetValue((settings.m_rotateMirror & kInterlaceBit) != 0);
     ShowRatioRadios(settings.m_sourceType);
     m_compare->ChangeValue(FormatDuration(settings.m_motionCheckPeriod, true));
-    m_address->ChangeValue(qm::gui::LoadText(IDS_ADDRESS_HINT));
+    m_address->SetHint(qm::gui::LoadText(IDS_ADDRESS_HINT));
 
     m_detectionCombo->AddString(qm::gui::LoadText(IDS_ENABLE_MOTION_DETECTION),
                                 settings.m_motionDetection);
@@ -232,6 +240,10 @@ bool CPropSens::OnKillActive() {
 }
 
 bool CPropSens::OnApply() {
+    // An address typed without "Go" is the one the user means.
+    if (GetSelectedSourceType() == kUrlSourceType && TypedAddress() != AddressInUse()) {
+        OnGo();
+    }
     CPropSheet* sheet = CPropSheet::FromPage(this);
     CQuillmereDoc* doc = sheet->GetDocument();
     doc->SetModifiedFlag();
@@ -284,6 +296,13 @@ void CPropSens::OnSelChangeSource() {
     if (type == 0) {
         return;
     }
+    if (type == kUrlSourceType && TypedAddress().empty()) {
+        // Nothing to open yet: the camera keeps its source until an address is given, and the
+        // empty edit shows its hint.
+        ShowUrlControls();
+        Layout();
+        return;
+    }
     if (type != settings.m_sourceType) {
         m_initializing = true;
         const bool screen = type == kScreenSourceType;
@@ -303,10 +322,7 @@ void CPropSens::OnSelChangeSource() {
     settings.m_input = -1;
     settings.m_channel = -1;
     if (type == kUrlSourceType) {
-        const wxString address = m_address->GetValue();
-        if (address != qm::gui::LoadText(IDS_ADDRESS_HINT) && !address.empty()) {
-            name = address.ToStdString(wxConvUTF8);
-        }
+        name = TypedAddress();
     }
     SelectSource(name, type);
     ShowUrlControls();
@@ -374,6 +390,27 @@ void CPropSens::UpdateSourceControls() {
 void CPropSens::OnSourceButton(wxCommandEvent& event) {
     if (m_captureWnd) {
         m_captureWnd->ShowSettingsDialog(event.GetId() - kFirstSourceButton);
+    }
+    OnSettingChanged();
+}
+
+std::string CPropSens::TypedAddress() const {
+    return m_address->GetValue().ToStdString(wxConvUTF8);
+}
+
+std::string CPropSens::AddressInUse() const {
+    const CCaptureSettings& settings = Settings();
+    return settings.m_sourceType == kUrlSourceType ? settings.m_deviceName : std::string();
+}
+
+void CPropSens::OnGo() {
+    if (TypedAddress().empty()) {
+        return;
+    }
+    // The first address of a camera changes its source, with that source's defaults.
+    if (Settings().m_sourceType != kUrlSourceType) {
+        OnSelChangeSource();
+        return;
     }
     OnSettingChanged();
 }
@@ -516,7 +553,7 @@ void CPropSens::LayoutControls() {
 }
 
 void CPropSens::ShowUrlControls() {
-    const bool url = Settings().m_sourceType == kUrlSourceType;
+    const bool url = GetSelectedSourceType() == kUrlSourceType;
     for (const char* name : kUrlControls) {
         if (wxWindow* control = FindWindow(XRCID(name))) {
             control->Show(url);
@@ -585,9 +622,8 @@ void CPropSens::ReadControls() {
     CCaptureSettings& settings = Settings();
     settings.m_motionCheckPeriod =
         static_cast<int>(ParseDuration(m_compare->GetValue().ToStdString(wxConvUTF8), true));
-    m_compare->ChangeValue(FormatDuration(settings.m_motionCheckPeriod, true));
-    if (settings.m_sourceType == kUrlSourceType) {
-        settings.m_deviceName = m_address->GetValue().ToStdString(wxConvUTF8);
+    if (settings.m_sourceType == kUrlSourceType && !TypedAddress().empty()) {
+        settings.m_deviceName = TypedAddress();
     }
     settings.m_rotateMirror =
         (settings.m_rotateMirror & ~kInterlaceBit) | (m_interlace->GetValue() ? kInterlaceBit : 0);

@@ -57,7 +57,15 @@ private:
     CCaptureSettings& Settings() const;
     void FindControls();
     void BindControls();
+    // Shown while the list's entry is the URL or file source.
     void ShowUrlControls();
+    // The address edit's text; empty while only its hint shows.
+    std::string TypedAddress() const;
+    // The copy's address when its source is the URL or file source, else empty.
+    std::string AddressInUse() const;
+    // Takes the typed address: opens the URL or file source on it (the list's entry being that
+    // source's), or gives the open one the new address.
+    void OnGo();
     void LayoutControls();
     // Shown for the screen source only.
     void ShowRatioRadios(int type);

@@ -1,12 +1,14 @@
 #include "engine/capture_settings.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
+#include "imaging/capture_dialogs.h"
 #include "imaging/image.h"
 #include "imaging/image_source.h"
 #include "platform/capture/test_pattern_device.h"
 #include "settings/gui/camera_settings_window.h"
 #include "settings/gui/prop_sens.h"
 #include "settings/gui/prop_sheet.h"
+#include "settings/gui/source_combo.h"
 #include "support/camera_sheet_fixture.h"
 
 #include <fstream>
@@ -25,6 +27,7 @@ using namespace qm::test;
 constexpr int kRotationBits = 3;
 constexpr int kRotated180 = 2;
 constexpr int kMirrorBit = 4;
+constexpr int kVideoFormatButton = 3000;
 
 enum class Ending { kOk, kApplyThenCancel, kCancel };
 
@@ -40,13 +43,53 @@ const char* Name(Ending ending) {
     return "";
 }
 
-// One change made on the motion detection page and the field that shows it.
+// One change made on the motion detection page and the field that shows it. A change tried
+// live is in the sheet's copy at once; others are taken on OK or Apply.
 struct Change {
     const char* name;
     std::function<void(CPropSheet& sheet)> make;
     std::function<long(const CCaptureSettings&)> field;
     long changed;
+    bool triedLive = true;
 };
+
+// The device's own format dialog, answered with a size the test chooses.
+class ChoosingFormatDialog : public CCaptureDialogs {
+public:
+    explicit ChoosingFormatDialog(int width, int height) : m_width(width), m_height(height) {
+        SetCaptureDialogs(this);
+    }
+    ~ChoosingFormatDialog() override { SetCaptureDialogs(nullptr); }
+    BOOL ShowFormatDialog(HWND, CCaptureDevice&, CCaptureFormatChoice& choice) override {
+        choice.width = m_width;
+        choice.height = m_height;
+        return TRUE;
+    }
+    BOOL ShowControlsDialog(HWND, CCaptureDevice&, bool) override { return TRUE; }
+    BOOL ShowTunerDialog(HWND, CCaptureDevice&, CCaptureTunerChoice&) override { return TRUE; }
+
+private:
+    int m_width;
+    int m_height;
+};
+
+// Text typed into an edit key by key at its caret, as the user types it.
+void TypeAtCaret(wxTextCtrl* edit, const std::string& text) {
+    edit->SetValue("");
+    for (char c : text) {
+        edit->WriteText(wxString(c));
+    }
+}
+
+int UrlEntry(CPropSheet& sheet) {
+    auto* list = Find<CSourceCombo>(sheet.m_pPropSens, "IDC_SOURCE");
+    for (unsigned i = 0; i < list->GetCount(); ++i) {
+        if (list->GetType(static_cast<int>(i)) == kUrlSourceType) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
 
 std::string FileText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -124,10 +167,33 @@ protected:
         EXPECT_EQ(second->frequency, 0u) << label;
     }
 
+    // The camera as the next start finds it: its file read anew, its device plugged in again
+    // (which forgets what it was set to), its source opened; the frames' width.
+    int WidthAtTheNextStart(CQuillmereDoc& reopened) {
+        m_window->Stop(TRUE);
+        m_window->ReleaseSource();
+        CTestPatternDevice::ResetSettings();
+        m_window->SetConfig(&reopened.m_captureSettings);
+        const bool opened = m_window->SetSource(reopened.m_captureSettings.m_deviceName,
+                                                reopened.m_captureSettings.m_sourceType);
+        NextFrame();
+        NextFrame();
+        const CImage* frame = m_window->GetCurrentImage();
+        const int width = opened && frame ? frame->GetWidth() : 0;
+        m_window->Stop(TRUE);
+        m_window->ReleaseSource();
+        m_window->SetConfig(&m_doc.m_captureSettings);
+        return width;
+    }
+
     CTestPatternStamp m_uprightStamp;
+    // A picture the URL or file source can show.
+    std::string m_picture;
 };
 
 TEST_F(CameraSheetRoundTrip, OnlyAppliedChangesReachTheCameraAndCancelBringsItsOwnBack) {
+    m_picture = (m_folder.Path() / "door.jpg").string();
+    ASSERT_EQ(RunText("convert -size 64x48 xc:red '" + m_picture + "' && echo made"), "made");
     const Change changes[] = {
         {"source Screenshot",
          [this](CPropSheet& sheet) { ChooseSource(sheet, IndexOf(sheet, "Screenshot")); },
@@ -167,6 +233,33 @@ TEST_F(CameraSheetRoundTrip, OnlyAppliedChangesReachTheCameraAndCancelBringsItsO
              return s.m_fixedThreshold ? static_cast<long>(s.m_motionThreshold) : -1L;
          },
          1234},
+        {"timer typed at the caret",
+         [](CPropSheet& sheet) {
+             TypeAtCaret(Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_COMPARE"), "1.5");
+         },
+         [](const CCaptureSettings& s) { return static_cast<long>(s.m_motionCheckPeriod); }, 1500},
+        {"video format",
+         [this](CPropSheet& sheet) {
+             ChoosingFormatDialog dialog(640, 480);
+             wxWindow* button = sheet.m_pPropSens->FindWindow(kVideoFormatButton);
+             ASSERT_NE(button, nullptr);
+             Send(button, wxEVT_BUTTON);
+             NextFrame();
+             ASSERT_NE(m_window->GetCurrentImage(), nullptr);
+             EXPECT_EQ(m_window->GetCurrentImage()->GetWidth(), 640);
+         },
+         [](const CCaptureSettings& s) { return static_cast<long>(s.m_width); }, 640},
+        {"address typed without Go",
+         [this](CPropSheet& sheet) {
+             // The entry without an address opens nothing: the camera keeps its source.
+             ChooseSource(sheet, UrlEntry(sheet));
+             EXPECT_EQ(sheet.GetSettings().m_sourceType, kDriverSourceType);
+             Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_ADDRESS")->SetValue(m_picture);
+         },
+         [this](const CCaptureSettings& s) {
+             return s.m_sourceType == kUrlSourceType && s.m_deviceName == m_picture ? 1L : 0L;
+         },
+         1, false},
     };
     ASSERT_TRUE(ReadTestPatternStamp(*m_window->GetCurrentImage()->GetDIB(),
                                      m_window->GetCurrentImage()->GetBits(), m_uprightStamp));
@@ -180,6 +273,7 @@ TEST_F(CameraSheetRoundTrip, OnlyAppliedChangesReachTheCameraAndCancelBringsItsO
             m_window->SetConfig(&m_doc.m_captureSettings);
             m_window->Stop(TRUE);
             m_window->ReleaseSource();
+            CTestPatternDevice::ResetSettings();
             ASSERT_TRUE(m_window->SetSource("Test Pattern", kDriverSourceType)) << label;
             ASSERT_TRUE(m_doc.m_actionHandler.Start()) << label;
             ASSERT_TRUE(m_doc.OnSaveDocument(m_cameraFile)) << label;
@@ -190,7 +284,9 @@ TEST_F(CameraSheetRoundTrip, OnlyAppliedChangesReachTheCameraAndCancelBringsItsO
             RunSheet([&](CPropSheet& sheet) {
                 change.make(sheet);
                 // Tried live: the window runs on the sheet's copy, the camera's record waits.
-                EXPECT_EQ(change.field(sheet.GetSettings()), change.changed) << label;
+                if (change.triedLive) {
+                    EXPECT_EQ(change.field(sheet.GetSettings()), change.changed) << label;
+                }
                 EXPECT_EQ(m_window->GetConfig(), &sheet.GetSettings()) << label;
                 EXPECT_EQ(change.field(m_doc.m_captureSettings), before) << label;
                 NextFrame();
@@ -216,6 +312,9 @@ TEST_F(CameraSheetRoundTrip, OnlyAppliedChangesReachTheCameraAndCancelBringsItsO
             EXPECT_EQ(m_window->GetSource()->GetType(), type) << label;
             if (type == kDriverSourceType) {
                 ExpectTestPatternRunsUpright(m_doc.m_captureSettings.m_rotateMirror, label);
+                // The device runs at the size the camera's record names.
+                EXPECT_EQ(m_window->GetCurrentImage()->GetWidth(), m_doc.m_captureSettings.m_width)
+                    << label;
             }
 
             if (m_doc.IsModified()) {
@@ -228,6 +327,10 @@ TEST_F(CameraSheetRoundTrip, OnlyAppliedChangesReachTheCameraAndCancelBringsItsO
             ASSERT_TRUE(reopened.OnOpenDocument(m_cameraFile)) << label;
             EXPECT_EQ(change.field(reopened.m_captureSettings), expected) << label;
             m_doc.m_actionHandler.Stop();
+            if (reopened.m_captureSettings.m_sourceType == kDriverSourceType) {
+                const int storedWidth = reopened.m_captureSettings.m_width;
+                EXPECT_EQ(WidthAtTheNextStart(reopened), storedWidth) << label;
+            }
         }
     }
 }

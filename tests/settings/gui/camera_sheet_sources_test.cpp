@@ -41,6 +41,13 @@ TEST_F(CameraSheet, EachSourceTypeBringsItsDetectionDefaultsAndItsOwnControls) {
     copy.m_input = 2;
     copy.m_channel = 5;
     auto* address = Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_ADDRESS");
+    // The address invites a path or an address in this system's own words, as a hint that is
+    // no text of the edit.
+    EXPECT_EQ(address->GetHint(), "/path/to/picture.jpg or http://...");
+    EXPECT_EQ(address->GetValue(), "");
+    const std::string picture = (m_folder.Path() / "door.jpg").string();
+    ASSERT_EQ(RunText("convert -size 64x48 xc:red '" + picture + "' && echo made"), "made");
+    address->ChangeValue(picture);
     auto* halfRatio = Find<wxRadioButton>(sheet.m_pPropSens, "IDC_RATIO_2");
     for (const SourceCase& c : cases) {
         ChooseSource(IndexOf(c.entry));
@@ -77,8 +84,6 @@ TEST_F(CameraSheet, EachSourceTypeBringsItsDetectionDefaultsAndItsOwnControls) {
                 ("import -window root '" + std::string(folder) + "/" + c.entry + ".png'").c_str());
         }
     }
-    // The address invites a path or an address in this system's own words.
-    EXPECT_EQ(address->GetValue(), "/path/to/picture.jpg or http://...");
     EXPECT_EQ(m_doc.m_captureSettings.m_sourceType, kDriverSourceType);
 }
 
