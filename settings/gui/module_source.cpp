@@ -144,7 +144,9 @@ void CModuleSource::OnUpdate() {
     Ctl<wxRadioButton>(kFirstRotation + (rotate & kRotationBits))->SetValue(true);
     Ctl<wxCheckBox>(kMirrored)->SetValue(rotate & kMirroredBit);
     Ctl<wxCheckBox>(kInterlace)->SetValue(rotate & kInterlaceBit);
-    Ctl<wxTextCtrl>(kAddress)->ChangeValue(wxString::FromUTF8(Text(5001)));
+    // A hint, not a text: an address never read from it is no address.
+    Ctl<wxTextCtrl>(kAddress)->ChangeValue(wxString());
+    Ctl<wxTextCtrl>(kAddress)->SetHint(wxString::FromUTF8(Text(5001)));
     OpenSelectedSource(name, type);
     FillSourceList();
     ShowTypeControls(type);
@@ -266,8 +268,13 @@ void CModuleSource::OnSourceChanged() {
     m_selected = chosen;
     std::string name = list->GetString(static_cast<unsigned>(chosen)).utf8_string();
     if (type == kUrlSourceType) {
-        // The entry's label is no address: the address edit holds it.
+        // The entry's label is no address: the address edit holds it. Without one the camera
+        // keeps its source until an address is typed and "Go" pressed.
         name = ReadText(Ctl<wxTextCtrl>(kAddress));
+        if (name.empty()) {
+            ShowTypeControls(kUrlSourceType);
+            return;
+        }
     }
     {
         auto lock = doc->LockSettings();
@@ -287,10 +294,11 @@ void CModuleSource::OnSourceChanged() {
 
 void CModuleSource::OnGo() {
     CQuillmereDoc* doc = GetDocument();
-    if (!doc) {
+    const std::string address = ReadText(Ctl<wxTextCtrl>(kAddress));
+    if (!doc || address.empty()) {
         return;
     }
-    OpenSelectedSource(ReadText(Ctl<wxTextCtrl>(kAddress)), kUrlSourceType);
+    OpenSelectedSource(address, kUrlSourceType);
     OnSettingChanged();
 }
 

@@ -197,4 +197,29 @@ TEST_F(ModuleApply, ChoosingTheFileEntryKeepsTheAddressAndGoOpensTheTypedOne) {
     EXPECT_EQ(a->m_captureSettings.m_sourceType, 3);
 }
 
+// The address edit's invitation is a hint: choosing the file entry without an address leaves
+// the device camera as it was, and what Apply stores in the camera file is the device.
+TEST_F(ModuleApply, TheFileEntryWithoutAnAddressKeepsTheCamerasSource) {
+    OpenWindowFrom(*b);
+    auto* source = dynamic_cast<CModuleSource*>(Select("Image Source", a));
+    ASSERT_NE(source, nullptr);
+    auto* address = static_cast<wxTextCtrl*>(source->FindWindow(1077));
+    EXPECT_EQ(address->GetValue(), "");
+    EXPECT_EQ(address->GetHint(), "/path/to/picture.jpg or http://...");
+    qm::test::ChooseSourceType(*source, 3);
+    EXPECT_TRUE(address->IsShown());
+    source->OnGo();
+    Toggle(*source, 1144);
+    source->OnApply();
+    CloseWindow();
+    const std::string file = (m_dir / "A.qlm").string();
+    ASSERT_TRUE(a->OnSaveDocument(file));
+    CQuillmereDoc saved;
+    ASSERT_TRUE(saved.OnOpenDocument(file));
+    EXPECT_EQ(saved.m_captureSettings.m_deviceName, "Test Pattern");
+    EXPECT_EQ(saved.m_captureSettings.m_sourceType, 2);
+    EXPECT_EQ(saved.m_captureSettings.m_rotateMirror & 4, 4);
+    EXPECT_EQ(CaptureOf(*a)->GetSource()->GetType(), 2);
+}
+
 } // namespace
