@@ -4,6 +4,7 @@
 #include "platform/win_types.h"
 #include "settings/gui/field_edit.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 #include <wx/scrolwin.h>
@@ -31,6 +32,9 @@ public:
     virtual void ApplyChanges(BOOL apply) = 0;
     // Closes the window; closing undoes what was not applied.
     virtual void CloseSettingsWindow() = 0;
+    // Runs change, which may move the camera's pictures to another image folder, while the
+    // camera's image worker waits; a changed folder is then read anew.
+    virtual void ChangeImageFolder(CQuillmereDoc& doc, const std::function<void()>& change) = 0;
 
 protected:
     ~CModuleHost() = default;
@@ -58,7 +62,7 @@ public:
     void SetHost(CModuleHost* host) { m_host = host; }
     HWND GetSafeHwnd() const { return m_messages.GetSafeHwnd(); }
 
-    // The page's own work on Apply; only the schedule page has some.
+    // The page's own work on Apply: what it keeps back until then reaches the camera.
     virtual void ApplyToDocument() {}
     // The change report: Apply enabled, the camera marked as edited.
     virtual void OnSettingChanged();
@@ -93,6 +97,7 @@ protected:
     // Lays out the page after a control was shown or hidden.
     void Relayout();
     CCaptureWnd* GetCaptureWnd() const;
+    CModuleHost* GetHost() const { return m_host; }
     // A control of the page by its template id; null when there is none.
     template <class Control> Control* Ctl(int id) const {
         return dynamic_cast<Control*>(FindWindow(id));

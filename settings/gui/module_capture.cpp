@@ -93,15 +93,8 @@ void CModuleCapture::OnSettingChanged() {
     }
     {
         auto lock = doc->LockSettings();
-        CCaptureSettings& capture = doc->m_captureSettings;
         CEventSettings& events = doc->m_eventSettings;
-        // Stored as the camera settings sheet stores them, so picture paths join cleanly.
-        capture.m_imageDir = NormaliseImageFolder(ReadText(Ctl<wxTextCtrl>(1065)));
-        capture.m_useSubFolder = Ctl<wxCheckBox>(1008)->GetValue();
-        capture.m_subFolderTemplate = NormaliseSubFolderTemplate(ReadText(Ctl<wxTextCtrl>(1007)));
         events.m_imageType = Ctl<wxChoice>(1191)->GetSelection();
-        events.m_deleteByAge = Ctl<wxCheckBox>(1184)->GetValue();
-        events.m_maximumAge = FieldValue(qm::kEventMaximumAge, ReadNumber(Ctl<wxTextCtrl>(1188)));
         events.m_deleteBySize = Ctl<wxCheckBox>(1062)->GetValue();
         events.m_maximumSize = FieldValue(qm::kEventMaximumSize, ReadNumber(Ctl<wxTextCtrl>(1189)));
         events.m_freeSpaceMinimum =
@@ -110,6 +103,40 @@ void CModuleCapture::OnSettingChanged() {
     EnableControls();
     UpdatePreview();
     CModule::OnSettingChanged();
+}
+
+void CModuleCapture::ApplyToDocument() {
+    CQuillmereDoc* doc = GetDocument();
+    if (!doc || !FindWindow(1065)) {
+        return;
+    }
+    // Stored as the camera settings sheet stores them, so picture paths join cleanly.
+    const std::string folder = NormaliseImageFolder(ReadText(Ctl<wxTextCtrl>(1065)));
+    const BOOL useSubFolder = Ctl<wxCheckBox>(1008)->GetValue();
+    const std::string subFolder = NormaliseSubFolderTemplate(ReadText(Ctl<wxTextCtrl>(1007)));
+    auto moveFolder = [&] {
+        auto lock = doc->LockSettings();
+        CCaptureSettings& capture = doc->m_captureSettings;
+        capture.m_imageDir = folder;
+        capture.m_useSubFolder = useSubFolder;
+        capture.m_subFolderTemplate = subFolder;
+    };
+    bool moves = false;
+    {
+        auto lock = doc->LockSettings();
+        const CCaptureSettings& capture = doc->m_captureSettings;
+        moves = capture.m_imageDir != folder || capture.m_useSubFolder != useSubFolder ||
+                capture.m_subFolderTemplate != subFolder;
+    }
+    if (moves && GetHost()) {
+        GetHost()->ChangeImageFolder(*doc, moveFolder);
+    } else if (moves) {
+        moveFolder();
+    }
+    auto lock = doc->LockSettings();
+    CEventSettings& events = doc->m_eventSettings;
+    events.m_deleteByAge = Ctl<wxCheckBox>(1184)->GetValue();
+    events.m_maximumAge = FieldValue(qm::kEventMaximumAge, ReadNumber(Ctl<wxTextCtrl>(1188)));
 }
 
 int CModuleCapture::GetPreviewFormat() {

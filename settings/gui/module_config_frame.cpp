@@ -1,6 +1,5 @@
 #include "settings/gui/module_config_frame.h"
 
-#include "engine/app_services.h"
 #include "engine/quillmere_doc.h"
 #include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
@@ -13,7 +12,6 @@
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/tray_icon_window.h"
 
-#include <algorithm>
 #include <type_traits>
 #include <wx/utils.h>
 
@@ -108,7 +106,6 @@ CConfigFrame::CConfigFrame(wxWindow* mainWindow, CQuillmereDoc* doc)
               wxSize(kWidth, kHeight), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       m_mainWindow(mainWindow), m_doc(doc) {
     SetIcon(MakeTrayIconPicture(kProgramIcon));
-    HoldImageWorkers();
     m_splitter =
         new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
     // The tree needs the page area and the page area's block view needs the tree: the block
@@ -146,32 +143,21 @@ CConfigFrame::~CConfigFrame() {
     CloseDown();
 }
 
-void CConfigFrame::HoldImageWorkers() {
-    for (CQuillmereDoc* camera = CAppServices::GetFirstDocument(); camera;
-         camera = CAppServices::GetNextDocument(camera)) {
-        m_held.push_back({camera, camera->GetImageDir()});
-        if (auto* list = ListViewOf(*camera)) {
-            list->ControlWorkerThread(std::remove_pointer_t<decltype(list)>::kStopWorker);
-        }
+void CConfigFrame::ChangeImageFolder(CQuillmereDoc& doc, const std::function<void()>& change) {
+    auto* list = ListViewOf(doc);
+    using ListView = std::remove_pointer_t<decltype(list)>;
+    if (list) {
+        list->ControlWorkerThread(ListView::kStopWorker);
     }
-}
-
-void CConfigFrame::ReleaseImageWorkers() {
-    for (const HeldCamera& held : m_held) {
-        const std::vector<CQuillmereDoc*> open = CQuillmereDoc::GetOpenDocuments();
-        if (std::find(open.begin(), open.end(), held.m_doc) == open.end()) {
-            continue;
-        }
-        CQuillmereDoc& camera = *held.m_doc;
-        if (camera.GetImageDir() != held.m_imageDir) {
-            wxBusyCursor wait;
-            camera.ChangeImageFolder(held.m_imageDir);
-        }
-        if (auto* list = ListViewOf(camera)) {
-            list->ControlWorkerThread(std::remove_pointer_t<decltype(list)>::kStartWorker);
-        }
+    const std::string previous = doc.GetImageDir();
+    change();
+    if (doc.GetImageDir() != previous) {
+        wxBusyCursor wait;
+        doc.ChangeImageFolder(previous);
     }
-    m_held.clear();
+    if (list) {
+        list->ControlWorkerThread(ListView::kStartWorker);
+    }
 }
 
 void CConfigFrame::ApplyChanges(BOOL apply) {
@@ -239,7 +225,6 @@ void CConfigFrame::CloseDown() {
         m_mainWindow->Raise();
     }
     m_tree->ApplyChanges(FALSE);
-    ReleaseImageWorkers();
     m_tree->DeletePages();
 }
 

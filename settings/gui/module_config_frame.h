@@ -52,8 +52,8 @@ private:
 };
 
 // The module settings window: every open camera's pages in a tree, the page on show and the
-// block diagram. It holds every camera's image worker while it is open, since the pages change
-// what the worker reads; closing undoes what was not applied.
+// block diagram. The cameras go on storing pictures while it is open; closing undoes what was
+// not applied.
 class CConfigFrame : public wxFrame, public CModuleHost {
 public:
     static constexpr int kTreeWidth = 180;
@@ -66,6 +66,7 @@ public:
 
     void ApplyChanges(BOOL apply) override;
     void CloseSettingsWindow() override;
+    void ChangeImageFolder(CQuillmereDoc& doc, const std::function<void()>& change) override;
 
     // Ctrl+Tab: from the tree to the page on show, from anywhere else to the tree.
     void OnToggleFocus();
@@ -75,17 +76,9 @@ public:
     CBlockView* GetBlockView() const { return m_right->GetBlockView(); }
 
 private:
-    struct HeldCamera {
-        CQuillmereDoc* m_doc;
-        std::string m_imageDir;
-    };
     void OnClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnPageShown(CModule* page);
-    // Every camera's image worker waits while the window is open.
-    void HoldImageWorkers();
-    // The workers run again, on a rescanned image folder where it changed.
-    void ReleaseImageWorkers();
     void CloseDown();
 
     wxWindow* m_mainWindow;
@@ -94,7 +87,6 @@ private:
     CLeftView* m_tree = nullptr;
     CRightSplitter* m_right = nullptr;
     std::shared_ptr<CModulePageTree> m_relay;
-    std::vector<HeldCamera> m_held;
     bool m_closed = false;
 };
 

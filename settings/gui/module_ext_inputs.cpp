@@ -278,13 +278,21 @@ void CModuleExtTrigger::OnSettingChanged() {
         s.m_triggerPollPeriod = FieldValue(qm::kSwitchTriggerPollPeriod,
                                            ParseDuration(ReadText(Ctl<wxTextCtrl>(1070)), true));
         s.m_triggerHold = FieldValue(qm::kSwitchTriggerHold, ReadNumber(Ctl<wxTextCtrl>(1109)));
-        s.m_triggerPicturesKept =
-            Ctl<wxCheckBox>(1105)->GetValue()
-                ? FieldValue(qm::kSwitchTriggerPicturesKept, ReadNumber(Ctl<wxTextCtrl>(1106)))
-                : 0;
     }
     EnableControls();
     CModule::OnSettingChanged();
+}
+
+void CModuleExtTrigger::ApplyToDocument() {
+    CQuillmereDoc* doc = GetDocument();
+    if (!doc || !FindWindow(1106)) {
+        return;
+    }
+    auto lock = doc->LockSettings();
+    doc->m_switchSettings.m_triggerPicturesKept =
+        Ctl<wxCheckBox>(1105)->GetValue()
+            ? FieldValue(qm::kSwitchTriggerPicturesKept, ReadNumber(Ctl<wxTextCtrl>(1106)))
+            : 0;
 }
 
 void CModuleExtTrigger::GetInput(int& flags, int& pin) {

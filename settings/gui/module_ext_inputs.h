@@ -7,7 +7,8 @@
 
 // The game-port input pages: the external switch, whose signal turns monitoring on and off, and
 // the external trigger, whose signal saves pictures. Each writes the camera's live switch
-// settings at once and shows its input's reading ten times a second.
+// settings at once (all but the trigger's count of kept pictures) and shows its input's reading
+// ten times a second.
 class CModuleExtInput : public CModule {
 public:
     static constexpr int kPinCount = 7;
@@ -71,6 +72,8 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate() override;
     void OnSettingChanged() override;
+    // How many trigger pictures are kept: the image worker deletes by it, so it waits for Apply.
+    void ApplyToDocument() override;
     void GetInput(int& flags, int& pin) override;
 
 protected:

@@ -111,9 +111,11 @@ TEST_F(ModuleApply, SubFolderTemplateTypedKeyByKeyMakesNoFolderNodeOrFile) {
     const auto before = entries();
     const size_t folders = a->GetFolders().size();
     TypeKeyByKey(*capture, 1007, "&CurrentTime%y%m%d&/");
-    EXPECT_EQ(a->m_captureSettings.m_subFolderTemplate, "&CurrentTime%y%m%d&/");
     EXPECT_EQ(entries(), before);
     EXPECT_EQ(a->GetFolders().size(), folders);
+    // Where pictures go reaches the camera on Apply.
+    capture->OnApply();
+    EXPECT_EQ(a->m_captureSettings.m_subFolderTemplate, "&CurrentTime%y%m%d&/");
 }
 
 // A picture of camera A saved at a time of our choosing, counted as the alarm engine counts it.

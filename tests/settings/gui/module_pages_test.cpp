@@ -111,10 +111,15 @@ TEST_F(ModulePage, TriggerKeepsLatestOnlyWhileCheckedAndNonNumbersStoreZero) {
     Ctl<wxCheckBox>(page, 1062)->SetValue(true);
     Notify(page->FindWindow(1062), wxEVT_CHECKBOX, 1);
     Ctl<wxCheckBox>(page, 1105)->SetValue(true);
+    const int kept = m_doc.m_switchSettings.m_triggerPicturesKept;
     Ctl<wxTextCtrl>(page, 1106)->SetValue("25");
+    // The image worker deletes by the count: it reaches the camera on Apply.
+    EXPECT_EQ(m_doc.m_switchSettings.m_triggerPicturesKept, kept);
+    page->ApplyToDocument();
     EXPECT_EQ(m_doc.m_switchSettings.m_triggerPicturesKept, 25);
     Ctl<wxCheckBox>(page, 1105)->SetValue(false);
     Notify(page->FindWindow(1105), wxEVT_CHECKBOX, 0);
+    page->ApplyToDocument();
     EXPECT_EQ(m_doc.m_switchSettings.m_triggerPicturesKept, 0);
     EXPECT_FALSE(page->FindWindow(1106)->IsEnabled());
     Ctl<wxTextCtrl>(page, 1109)->SetValue("many");

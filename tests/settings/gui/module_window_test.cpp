@@ -3,8 +3,10 @@
 #include "settings/gui/source_preview.h"
 #include "support/module_window_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
 
 namespace {
 
@@ -143,14 +146,55 @@ TEST_F(ModuleWindow, SourcePreviewKeepsTheFramesAspect) {
     }
 }
 
-TEST_F(ModuleWindow, EveryImageWorkerWaitsWhileTheWindowIsOpen) {
-    ASSERT_TRUE(FrameOf(*a)->GetListView()->IsWorkerRunning());
+// The pictures in a folder that ImageMagick reads as JPEG files.
+std::vector<std::string> JpegFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        if (entry.is_regular_file() &&
+            RunText("identify -format %m '" + entry.path().string() + "' 2>/dev/null") == "JPEG") {
+            files.push_back(entry.path().string());
+        }
+    }
+    return files;
+}
+
+bool Listed(const CQuillmereDoc& camera, const std::string& file) {
+    const auto& images = camera.GetImages();
+    return std::any_of(images.begin(), images.end(),
+                       [&](const auto& image) { return image->GetFullPath() == file; });
+}
+
+// A monitoring camera stores its pictures while the window is open; once a new image folder
+// is applied, its next pictures lie there and stand in its list.
+TEST_F(ModuleWindow, PicturesAreStoredWhileItIsOpenAndAnAppliedFolderTakesTheNext) {
+    a->m_eventSettings.m_timerPictures = TRUE;
+    a->m_eventSettings.m_timerPeriod = 100;
+    a->m_eventSettings.m_imageType = 1;
+    ASSERT_TRUE(a->m_actionHandler.Start());
     OpenWindowFrom(*b);
-    EXPECT_FALSE(FrameOf(*a)->GetListView()->IsWorkerRunning());
-    EXPECT_FALSE(FrameOf(*b)->GetListView()->IsWorkerRunning());
+    const std::filesystem::path oldFolder = m_dir / "AImages";
+    EXPECT_TRUE(WaitFor([&] { return JpegFiles(oldFolder).size() >= 2; }))
+        << "pictures are written while the window is open";
+
+    CModule* capture = Select("Capture Settings", a);
+    ASSERT_NE(capture, nullptr);
+    const std::filesystem::path newFolder = m_dir / "ANew";
+    static_cast<wxTextCtrl*>(capture->FindWindow(1065))->SetValue(newFolder.string());
+    capture->OnApply();
+    EXPECT_EQ(a->GetImageDir(), newFolder.string() + "/");
+    // Back on the other camera's page, camera A monitors again.
+    Select("Image Source", b);
+    EXPECT_TRUE(WaitFor([&] {
+        const auto files = JpegFiles(newFolder);
+        return files.size() >= 2 && std::all_of(files.begin(), files.end(),
+                                                [&](const auto& f) { return Listed(*a, f); });
+    })) << "the new folder's pictures are the camera's";
     CloseWindow();
-    EXPECT_TRUE(FrameOf(*a)->GetListView()->IsWorkerRunning());
-    EXPECT_TRUE(FrameOf(*b)->GetListView()->IsWorkerRunning());
+    a->m_actionHandler.Stop();
+    for (const std::string& file : JpegFiles(newFolder)) {
+        EXPECT_TRUE(Listed(*a, file)) << file;
+    }
 }
 
 } // namespace
