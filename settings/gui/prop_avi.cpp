@@ -168,11 +168,15 @@ void CPropAvi::OnControlChanged() {
     const auto milliseconds =
         std::clamp<long long>(static_cast<long long>(seconds) * 1000, 0,
                               static_cast<long long>(qm::kCaptureRecordingAfterMotion.m_max));
-    // Without the library the lists stay empty: the chosen device and format are kept for
-    // when it is back.
-    if (IsSoundLibraryPresent()) {
-        settings.m_soundDevice = ChoiceText(IDC_SOUND_DEVICE).utf8_string();
-        settings.m_soundFormat = ChoiceText(IDC_SOUND_FORMAT).utf8_string();
+    // A list without a choice (no sound library, or the camera's device is not plugged in)
+    // keeps the camera's device and format for when they are back.
+    const wxString device = ChoiceText(IDC_SOUND_DEVICE);
+    const wxString format = ChoiceText(IDC_SOUND_FORMAT);
+    if (!device.empty()) {
+        settings.m_soundDevice = device.utf8_string();
+    }
+    if (!format.empty()) {
+        settings.m_soundFormat = format.utf8_string();
     }
     settings.m_alarmRecording = Checked(IDC_CAPTURE_AVI);
     settings.m_recordSound = Checked(IDC_ADD_SOUND);

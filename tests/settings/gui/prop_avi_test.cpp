@@ -134,6 +134,24 @@ TEST_F(PropAvi, ShowsTheSettingsAndListsTheSoundLibrarysDevice) {
     EXPECT_EQ(Engine().GetSoundObject(), nullptr);
 }
 
+// The camera's microphone is not plugged in: an edit elsewhere on the page leaves the camera's
+// device and format in its file for when it is back.
+TEST_F(PropAvi, AnUnpluggedSoundDeviceStaysTheCamerasAfterAnEdit) {
+    m_doc.m_captureSettings.m_soundDevice = "USB Microphone";
+    m_doc.m_captureSettings.m_soundFormat = "48.000 kHz, 16 Bit, Stereo";
+    Open();
+    EXPECT_EQ(Find<wxChoice>(CPropAvi::IDC_SOUND_DEVICE)->GetSelection(), wxNOT_FOUND);
+    Find<wxTextCtrl>(CPropAvi::IDC_INCLUDE_NEXT)->SetValue("20");
+    ASSERT_TRUE(m_sheet->PressOk());
+    const std::string file = (m_dir / "Door.qlm").string();
+    ASSERT_TRUE(m_doc.OnSaveDocument(file));
+    CQuillmereDoc saved;
+    ASSERT_TRUE(saved.OnOpenDocument(file));
+    EXPECT_EQ(saved.m_captureSettings.m_recordingAfterMotion, 20000u);
+    EXPECT_EQ(saved.m_captureSettings.m_soundDevice, "USB Microphone");
+    EXPECT_EQ(saved.m_captureSettings.m_soundFormat, "48.000 kHz, 16 Bit, Stereo");
+}
+
 struct DurationCase {
     const char* text;
     DWORD stored;
