@@ -33,7 +33,10 @@ std::string AsFtpServer(const std::string& server) {
     if (IsFtpName(server)) {
         return server;
     }
-    const size_t start = server.find_first_not_of('/');
+    // What follows "ftp://" is a host: a drive ("c:") and the separators in front of a share
+    // name ("\\srv\share") are no part of one.
+    size_t start = server.size() >= 2 && server[1] == ':' ? 2 : 0;
+    start = server.find_first_not_of("/\\", start);
     return kFtpPrefix + (start == std::string::npos ? std::string() : server.substr(start));
 }
 

@@ -14,7 +14,8 @@ using NetworkFolderTest = std::function<bool(const std::string& folder)>;
 bool IsFtpName(const std::string& server);
 UploadConnection ConnectionOf(const std::string& server, const NetworkFolderTest& isNetwork);
 
-// What the FTP radio makes of a name: leading slashes dropped, "ftp://" put in front.
+// What the FTP radio makes of a name: a drive and leading separators dropped, "ftp://" put in
+// front.
 std::string AsFtpServer(const std::string& server);
 // What the LAN and local radios make of a name: "ftp://" dropped, a leading "/" put in front.
 std::string AsFolderServer(const std::string& server);

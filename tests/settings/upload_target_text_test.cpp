@@ -54,8 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RadioCase{"//mnt/share", "ftp://mnt/share", "//mnt/share"},
                       RadioCase{"pictures", "ftp://pictures", "/pictures"},
                       RadioCase{"", "ftp://", "/"},
-                      // Never a drive or a UNC prefix: a Windows name stays as it is otherwise.
-                      RadioCase{"c:\\x", "ftp://c:\\x", "/c:\\x"}));
+                      // What follows "ftp://" is a host: no drive, no separators in front. A
+                      // folder keeps a Windows name as it stands otherwise.
+                      RadioCase{"c:\\x", "ftp://x", "/c:\\x"},
+                      RadioCase{"\\\\srv\\share", "ftp://srv\\share", "/\\\\srv\\share"}));
 
 struct NormalizeCase {
     const char* server;

@@ -177,8 +177,9 @@ TEST(PropFtpTargets, RadiosAndWindowsNames) {
     EXPECT_EQ(text(CPropFTP::IDC_DIRECTORY), "a\\b");
 
     page->OnFtp();
-    // Now an FTP name, whose separators become slashes.
-    EXPECT_EQ(text(CPropFTP::IDC_SERVER), "ftp:////srv/share");
+    // Now an FTP address of the host the share named, whose separators become slashes.
+    EXPECT_EQ(text(CPropFTP::IDC_SERVER), "ftp://srv/share");
+    EXPECT_TRUE(radio(CPropFTP::IDC_FTP)->GetValue());
     static_cast<wxTextCtrl*>(page->FindWindow(CPropFTP::IDC_SERVER))->SetValue("FTP://host");
     EXPECT_TRUE(radio(CPropFTP::IDC_FTP)->GetValue());
     EXPECT_TRUE(page->FindWindow(CPropFTP::IDC_LOGIN)->IsEnabled() ||
