@@ -77,7 +77,8 @@ void CActionHandler::Stop() {
         capture->InvalidateParent(FALSE);
     }
     SetTrayIconState(0);
-    StopAviRecording(FALSE);
+    // A recording that reached the alarm is one; only a burst short of it is thrown away.
+    StopAviRecording(m_recorder && m_alarmReached && m_recorder->IsOK());
     CloseSound();
 }
 

@@ -347,16 +347,33 @@ TEST_F(AlarmEngine, ShortBurstRecordingIsDiscardedOnTheTenthQuietCheck) {
     EXPECT_EQ(Recording(), nullptr);
 }
 
-TEST_F(AlarmEngine, StoppingMonitoringDiscardsTheRecording) {
+// Stopping in the middle of a recording finishes it: one that reached the alarm is kept in the
+// camera's list and plays every frame; a burst short of the alarm is no recording and goes.
+TEST_F(AlarmEngine, StoppingMonitoringKeepsAnAlarmRecordingAndDropsAShortBurst) {
+    const struct {
+        int motionChecks;
+        bool kept;
+    } cases[] = {{2, false}, {5, true}};
     m_doc.m_captureSettings.m_alarmRecording = TRUE;
-    ASSERT_TRUE(Engine().Start());
-    EXPECT_TRUE(Engine().IsRunning());
-    Checks(5, kMotion, true);
-    EXPECT_EQ(Files(".avi"), 1);
-    Engine().Stop();
-    EXPECT_FALSE(Engine().IsRunning());
-    EXPECT_EQ(Files(".avi"), 0);
-    EXPECT_EQ(m_trayState, 0);
+    for (const auto& c : cases) {
+        const int filesBefore = Files(".avi");
+        ASSERT_TRUE(Engine().Start());
+        EXPECT_TRUE(Engine().IsRunning());
+        Checks(c.motionChecks, kMotion, true);
+        EXPECT_EQ(Files(".avi"), filesBefore + 1) << c.motionChecks;
+        Engine().Stop();
+        EXPECT_FALSE(Engine().IsRunning());
+        EXPECT_EQ(m_trayState, 0);
+        EXPECT_EQ(Files(".avi"), filesBefore + (c.kept ? 1 : 0)) << c.motionChecks;
+        const CImageEntry* recording = Recording();
+        ASSERT_EQ(recording != nullptr, c.kept) << c.motionChecks;
+        if (recording) {
+            const fs::path file = recording->GetFullPath();
+            EXPECT_EQ(qm::test::PacketTimes(qm::test::ProbeAvi(file), 0).size(),
+                      static_cast<size_t>(c.motionChecks));
+            EXPECT_EQ(qm::test::DecodeErrors(file), "");
+        }
+    }
 }
 
 TEST_F(AlarmEngine, FrameOfAnotherSizeFinishesAndKeepsTheRecording) {
