@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <strings.h>
 
 int CreateAviFrameRate(int timerMs) {
     const double period = std::max<double>(timerMs, qm::kCaptureMotionCheckPeriod.m_floor);
@@ -35,6 +37,17 @@ std::string CreateAviStatusText(int status, int index, int count) {
     }
 }
 
+bool IsLeftOutOfAvi(const std::string& path) {
+    constexpr char kRecording[] = ".avi";
+    constexpr size_t kLength = sizeof kRecording - 1;
+    if (path.size() >= kLength &&
+        strcasecmp(path.c_str() + path.size() - kLength, kRecording) == 0) {
+        return true;
+    }
+    std::error_code error;
+    return !std::filesystem::is_regular_file(path, error);
+}
+
 namespace {
 
 DWORD Stop(CCreateAviJob& job, size_t index, CreateAviStatus status) {
@@ -46,8 +59,10 @@ DWORD Stop(CCreateAviJob& job, size_t index, CreateAviStatus status) {
 
 DWORD CreateAviThreadProc(CCreateAviJob& job) {
     job.m_exitCode = 1;
+    job.m_leftOut = 0;
     int width = 0;
     int height = 0;
+    bool first = true;
     for (size_t i = 0;; ++i) {
         if (i == job.m_imagePaths.size()) {
             job.m_exitCode = 0;
@@ -58,11 +73,16 @@ DWORD CreateAviThreadProc(CCreateAviJob& job) {
             return 1;
         }
         qm::PostMessage(job.m_dialog, UM_CREATEAVISTATUS, i, kAviWriting);
+        if (IsLeftOutOfAvi(job.m_imagePaths[i])) {
+            ++job.m_leftOut;
+            continue;
+        }
         CImage image;
         if (!image.Load(job.m_imagePaths[i])) {
             return Stop(job, i, kAviCannotRead);
         }
-        if (i == 0) {
+        if (first) {
+            first = false;
             width = image.GetWidth();
             height = image.GetHeight();
         } else if (image.GetWidth() != width || image.GetHeight() != height) {

@@ -6,10 +6,12 @@
 #include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/string_table_format.h"
 #include "platform/user_services.h"
 #include "platform/window_messages.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <filesystem>
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
@@ -103,7 +105,6 @@ int CCreateAviDlg::Run() {
         }
         m_targetPath = path.utf8_string();
     }
-    std::remove(m_targetPath.c_str());
     if (!CreateWriter(false)) {
         return wxID_CANCEL;
     }
@@ -117,16 +118,21 @@ int CCreateAviDlg::Run() {
 // frames of a stopped one; the file starts over.
 bool CCreateAviDlg::CreateWriter(bool ask) {
     m_writer.reset();
-    int width = -1;
-    int height = -1;
+    // The frame size is the first picture's that the run will write.
     CImage first;
-    if (first.Load(m_job.m_imagePaths.front())) {
-        width = first.GetWidth();
-        height = first.GetHeight();
+    const bool found = std::any_of(
+        m_job.m_imagePaths.begin(), m_job.m_imagePaths.end(),
+        [&first](const std::string& path) { return !IsLeftOutOfAvi(path) && first.Load(path); });
+    if (!found) {
+        qm::MessageBox(qm::LoadString(IDS_AVI_NO_PICTURE), qm::MB_OK | qm::MB_ICONEXCLAMATION);
+        return false;
     }
+    const int width = first.GetWidth();
+    const int height = first.GetHeight();
     const UINT rate = static_cast<UINT>(m_frameRate);
-    m_writer = Factory() ? Factory()(m_targetPath, this, rate, width, height, ask ? TRUE : FALSE)
-                         : std::make_unique<CAviWriter>(m_targetPath, this, rate, width, height,
+    const std::string file = WritingPath();
+    m_writer = Factory() ? Factory()(file, this, rate, width, height, ask ? TRUE : FALSE)
+                         : std::make_unique<CAviWriter>(file, this, rate, width, height,
                                                         ask ? TRUE : FALSE);
     if (!m_writer || !m_writer->IsOK()) {
         m_writer.reset();
@@ -183,6 +189,10 @@ LRESULT CCreateAviDlg::OnCreateAviStatus(WPARAM wParam, LPARAM lParam) {
     const int count = static_cast<int>(m_job.m_imagePaths.size());
     const int index = static_cast<int>(wParam);
     if (lParam == kAviFinished) {
+        if (const int leftOut = m_job.m_leftOut.load()) {
+            qm::MessageBox(qm::FormatString(IDS_AVI_LEFT_OUT, leftOut, count),
+                           qm::MB_OK | qm::MB_ICONINFORMATION);
+        }
         if (IsModal()) {
             EndModal(wxID_CANCEL);
         }
@@ -215,7 +225,17 @@ void CCreateAviDlg::OnDestroy() {
     const bool ran = m_started;
     m_worker.Join();
     m_writer.reset();
-    if (ran && m_job.m_exitCode.load() == 0) {
+    if (m_targetPath.empty()) {
+        return;
+    }
+    // The chosen file is replaced only by a file a run wrote to.
+    std::error_code error;
+    if (!ran) {
+        std::filesystem::remove(WritingPath(), error);
+        return;
+    }
+    std::filesystem::rename(WritingPath(), m_targetPath, error);
+    if (!error && m_job.m_exitCode.load() == 0) {
         qm::StartDetachedProcess({"xdg-open", m_targetPath});
     }
 }

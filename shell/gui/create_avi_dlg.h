@@ -17,8 +17,11 @@ class wxStaticText;
 class wxTextCtrl;
 
 // Turns chosen pictures into a video, one picture per frame, written on a worker thread while
-// the dialog shows the progress. A complete file is opened with its program when the dialog
-// closes; a stopped run keeps the frames written so far and opens nothing.
+// the dialog shows the progress. Recordings and pictures that are gone are left out, and the
+// user is told how many. The frames go into a file beside the target, which takes the target's
+// place only once a run has written to it, so a file chosen for replacing is never lost to a run
+// that never started. A complete file is opened with its program when the dialog closes; a
+// stopped run keeps the frames written so far and opens nothing.
 class CCreateAviDlg : public wxDialog {
 public:
     using WriterFactory =
@@ -31,7 +34,8 @@ public:
     ~CCreateAviDlg() override;
 
     // Asks for the target file unless one is set, then shows the dialog; wxID_CANCEL at once
-    // with no pictures, no file or a writer that failed. Closing opens a complete file.
+    // with no pictures (told when there were items but none of them is a readable picture), no
+    // file or a writer that failed. Closing opens a complete file.
     int Run();
     void SetTargetPath(const std::string& path) { m_targetPath = path; }
     const std::string& GetTargetPath() const { return m_targetPath; }
@@ -44,6 +48,8 @@ public:
     virtual LRESULT OnCreateAviStatus(WPARAM wParam, LPARAM lParam);
 
 private:
+    // The file the writer fills until the run ends.
+    std::string WritingPath() const { return m_targetPath + ".part"; }
     bool CreateWriter(bool ask);
     void EnableControls(bool enable);
     // Stops and joins the worker, closes the file and opens it when the run was complete.

@@ -9,7 +9,10 @@
 #include "support/temp_dir.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <thread>
 #include <wx/app.h>
 
@@ -65,8 +68,18 @@ protected:
         }
     }
 
+    qm::ProgramServices Services() {
+        qm::ProgramServices services;
+        services.user.messageBox = [this](const std::string& text, UINT) {
+            m_messages.push_back(text);
+            return qm::IDOK;
+        };
+        return services;
+    }
+
+    std::vector<std::string> m_messages;
     qm::gui::WxDispatch m_dispatch;
-    qm::test::ScopedProgramServices m_services{qm::ProgramServices{}};
+    qm::test::ScopedProgramServices m_services{Services()};
     qm::test::TempDir m_dir;
     qm::test::FakeProgram m_opener{"xdg-open", R"(echo "$1" >> "$(dirname "$0")/opened")"};
     std::vector<std::string> m_paths;
@@ -133,6 +146,84 @@ TEST_F(CreateAvi, NoPicturesEndAtOnce) {
     dialog.SetTargetPath(m_avi);
     EXPECT_EQ(dialog.Run(), wxID_CANCEL);
     EXPECT_FALSE(std::filesystem::exists(m_avi));
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// What cannot be a frame (a recording, a picture deleted since it was chosen) is left out and
+// the user hears how many; the file chosen for replacing stays as it was until a run writes.
+TEST_F(CreateAvi, LeftOutItemsAreToldAndTheChosenFileGivesWayOnlyToARun) {
+    const std::string recording = (m_dir / "recording.avi").string();
+    std::ofstream(recording) << "RIFF";
+    const std::string oldFile = "a film the user had";
+    const std::string gone = (m_dir / "gone.png").string();
+    const std::vector<std::string> withGone = {m_paths[0], m_paths[1], gone,      m_paths[2],
+                                               m_paths[3], m_paths[4], m_paths[5]};
+    enum class Work { kStart, kCancel };
+    const struct {
+        const char* name;
+        std::vector<std::string> paths;
+        std::string deleted;
+        Work work;
+        size_t frames; // 0: the chosen file stays as it was
+        std::string message;
+    } cases[] = {
+        {"a picture deleted since it was chosen", withGone, gone, Work::kStart, 6,
+         "Left out of the AVI: 1 of the 7 selected items, as recordings or pictures that no "
+         "longer exist."},
+        {"a recording first",
+         {recording, m_paths[0], m_paths[1], m_paths[3]},
+         "",
+         Work::kStart,
+         3,
+         "Left out of the AVI: 1 of the 4 selected items, as recordings or pictures that no "
+         "longer exist."},
+        {"nothing but a recording",
+         {recording},
+         "",
+         Work::kStart,
+         0,
+         "None of the selected items is a picture that can be read: no AVI was made."},
+        {"cancelled before the start", m_paths, "", Work::kCancel, 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(m_avi, std::ios::trunc) << oldFile;
+        m_messages.clear();
+        if (!c.deleted.empty()) {
+            std::filesystem::copy_file(m_paths[0], c.deleted,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        {
+            CCreateAviDlg dialog(nullptr, c.paths, 5);
+            dialog.SetTargetPath(m_avi);
+            dialog.CallAfter([&] {
+                if (!c.deleted.empty()) {
+                    std::filesystem::remove(c.deleted);
+                }
+                if (c.work == Work::kStart) {
+                    dialog.OnOK();
+                } else {
+                    dialog.EndModal(wxID_CANCEL);
+                }
+            });
+            EXPECT_EQ(dialog.Run(), wxID_CANCEL) << c.name;
+        }
+        if (c.frames == 0) {
+            EXPECT_EQ(FileText(m_avi), oldFile) << c.name;
+        } else {
+            const auto probe = qm::test::ProbeAvi(m_avi);
+            EXPECT_EQ(qm::test::PacketTimes(probe, 0).size(), c.frames) << c.name;
+            EXPECT_EQ(probe.at("streams.stream.0.width"), "80") << c.name;
+            EXPECT_EQ(qm::test::DecodeErrors(m_avi), "") << c.name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(m_avi + ".part")) << c.name;
+        EXPECT_EQ(m_messages, c.message.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{c.message})
+            << c.name;
+    }
 }
 
 } // namespace
