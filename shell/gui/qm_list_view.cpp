@@ -357,10 +357,11 @@ void CQMListView::OnDelete() {
     const long focus = std::min<long>(selected.back() - static_cast<long>(selected.size()) + 1,
                                       static_cast<long>(m_rows.size()) - 1);
     if (focus >= 0) {
+        // The row after the deleted ones takes the focus but is not selected: a second Delete
+        // deletes nothing the user did not choose.
         m_selectingRows = true;
         wxON_BLOCK_EXIT_SET(m_selectingRows, false);
-        m_list->SetItemState(focus, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED,
-                             wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+        m_list->SetItemState(focus, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
         m_list->EnsureVisible(focus);
         m_camera.NotifyViews(this, HINT_SELECTIMAGE, m_rows[focus]);
     }

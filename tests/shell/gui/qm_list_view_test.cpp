@@ -107,6 +107,29 @@ TEST(ListView, DeletedRowsGoAtOnceAndTheirFilesWhenTheWorkerHandsThemBack) {
     EXPECT_EQ(qm::SendMessage(window.Camera().GetListView(), UM_GETIMAGECOUNT, 0, 0), 3);
 }
 
+// After a delete the next row has the focus but is not chosen: Delete again deletes nothing.
+TEST(ListView, DeleteFocusesTheNextRowWithoutSelectingIt) {
+    ListViewWindow window;
+    for (const char* name : kNames) {
+        window.AddEmptyFile(name);
+    }
+    window.Open();
+    window.SelectRows({1});
+    const std::vector<std::string> names = window.RowNames();
+    window.Command(ID_EDIT_DELETE);
+    ASSERT_EQ(window.List().GetItemCount(), 4);
+    EXPECT_EQ(window.List().GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 1);
+    EXPECT_EQ(window.RowNames()[1], names[2]);
+    EXPECT_EQ(window.List().GetSelectedItemCount(), 0);
+    window.Command(ID_EDIT_DELETE);
+    EXPECT_EQ(window.List().GetItemCount(), 4);
+    EXPECT_TRUE(
+        window.PumpUntil([&] { return !std::filesystem::exists(window.Images() / names[1]); }));
+    for (size_t row = 0; row < names.size(); ++row) {
+        EXPECT_EQ(std::filesystem::exists(window.Images() / names[row]), row != 1) << names[row];
+    }
+}
+
 TEST(ListView, StoppingTheWorkerReturnsAndAWorkerThatEndedMayStartAgain) {
     ListViewWindow window;
     window.AddEmptyFile(kNames[0]);
