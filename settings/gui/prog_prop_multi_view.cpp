@@ -6,6 +6,9 @@
 #include "imaging/image.h"
 #include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "platform/string_table_format.h"
+#include "platform/user_services.h"
 #include "platform/window_messages.h"
 #include "shell/gui/layout_edit_ctrl.h"
 #include "shell/gui/multi_view_dlg.h"
@@ -135,7 +138,14 @@ bool CProgPropMultiView::OnApply() {
         layout.rect.top = std::min(layout.rect.top, cell.top);
         layout.rect.right = std::max(layout.rect.right, cell.right);
         layout.rect.bottom = std::max(layout.rect.bottom, cell.bottom);
-        layout.cells.push_back({m_editor->GetDocument(i)->GetPathName(), cell});
+        // A camera is found again by its file: one never saved has none to store.
+        CQuillmereDoc* camera = m_editor->GetDocument(i);
+        if (camera->GetPathName().empty()) {
+            qm::MessageBox(qm::FormatString(IDS_MULTIVIEW_UNSAVED, camera->GetTitle().c_str()),
+                           qm::MB_OK | qm::MB_ICONEXCLAMATION);
+            continue;
+        }
+        layout.cells.push_back({camera->GetPathName(), cell});
     }
     WriteMultiviewLayout(layout);
     if (CMultiViewDlg* window = CMultiViewDlg::Get()) {

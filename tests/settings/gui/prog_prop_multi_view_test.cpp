@@ -1,6 +1,7 @@
 #include "engine/quillmere_doc.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/user_services.h"
 #include "settings/gui/prog_prop_multi_view.h"
 #include "shell/gui/layout_edit_ctrl.h"
 #include "shell/multiview_layout.h"
@@ -127,6 +128,41 @@ TEST_F(MultiviewPage, ApplyingWithNoCameraWritesTheEmptyBoundingBox) {
               "RECT(" + std::to_string(screen.x) + "," + std::to_string(screen.y) + ",0,0)");
     EXPECT_EQ(values.at("Doc_0"), "");
     EXPECT_EQ(values.at("Enable"), "1");
+}
+
+// A camera never saved has no file to be found by: the user hears so, and the cells of the
+// cameras after it are stored and come back.
+TEST_F(MultiviewPage, AnUnsavedCameraIsToldOfAndTheCellsAfterItAreKept) {
+    std::vector<std::string> messages;
+    qm::InstallUserServices({.messageBox = [&](const std::string& text, UINT) {
+        messages.push_back(text);
+        return qm::IDOK;
+    }});
+    auto unsaved = std::make_unique<CQuillmereDoc>();
+    unsaved->SetTitle("Garden");
+    CProgPropMultiView& page = OpenSheet();
+    // Chosen in this order, the unsaved camera's cell lies between the others.
+    for (CQuillmereDoc* camera : {m_cameras[0].get(), unsaved.get(), m_cameras[1].get()}) {
+        wxListBox& list = *page.GetDocumentList();
+        for (unsigned item = 0; item < list.GetCount(); ++item) {
+            if (list.GetClientData(item) == camera) {
+                list.SetSelection(static_cast<int>(item));
+            }
+        }
+        page.OnSelChangeDocuments();
+    }
+    ASSERT_EQ(page.GetEditor()->GetCount(), 3);
+    ASSERT_EQ(page.GetEditor()->GetDocument(1), unsaved.get());
+    ApplyAndClose();
+    qm::InstallUserServices({});
+    EXPECT_EQ(messages, std::vector<std::string>{"The camera \"Garden\" has not been saved yet, so "
+                                                 "its place in the multiview cannot be kept. Save "
+                                                 "the camera and apply again."});
+    const MultiviewLayout stored = ReadMultiviewLayout();
+    ASSERT_EQ(stored.cells.size(), 2u);
+    EXPECT_EQ(stored.cells[0].path, "/cams/Front.qlm");
+    EXPECT_EQ(stored.cells[1].path, "/cams/Back.qlm");
+    EXPECT_EQ(OpenSheet().GetEditor()->GetCount(), 2);
 }
 
 class LayoutEditor : public ::testing::Test {
