@@ -1,10 +1,10 @@
 #include "engine/quillmere_doc.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
-#include "platform/user_services.h"
 #include "settings/gui/prog_prop_multi_view.h"
 #include "shell/gui/layout_edit_ctrl.h"
 #include "shell/multiview_layout.h"
+#include "support/collected_messages.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -133,11 +133,7 @@ TEST_F(MultiviewPage, ApplyingWithNoCameraWritesTheEmptyBoundingBox) {
 // A camera never saved has no file to be found by: the user hears so, and the cells of the
 // cameras after it are stored and come back.
 TEST_F(MultiviewPage, AnUnsavedCameraIsToldOfAndTheCellsAfterItAreKept) {
-    std::vector<std::string> messages;
-    qm::InstallUserServices({.messageBox = [&](const std::string& text, UINT) {
-        messages.push_back(text);
-        return qm::IDOK;
-    }});
+    qm::test::CollectedMessages messages;
     auto unsaved = std::make_unique<CQuillmereDoc>();
     unsaved->SetTitle("Garden");
     CProgPropMultiView& page = OpenSheet();
@@ -154,10 +150,10 @@ TEST_F(MultiviewPage, AnUnsavedCameraIsToldOfAndTheCellsAfterItAreKept) {
     ASSERT_EQ(page.GetEditor()->GetCount(), 3);
     ASSERT_EQ(page.GetEditor()->GetDocument(1), unsaved.get());
     ApplyAndClose();
-    qm::InstallUserServices({});
-    EXPECT_EQ(messages, std::vector<std::string>{"The camera \"Garden\" has not been saved yet, so "
-                                                 "its place in the multiview cannot be kept. Save "
-                                                 "the camera and apply again."});
+    EXPECT_EQ(messages.Take(),
+              std::vector<std::string>{"The camera \"Garden\" has not been saved yet, so "
+                                       "its place in the multiview cannot be kept. Save "
+                                       "the camera and apply again."});
     const MultiviewLayout stored = ReadMultiviewLayout();
     ASSERT_EQ(stored.cells.size(), 2u);
     EXPECT_EQ(stored.cells[0].path, "/cams/Front.qlm");

@@ -5,8 +5,8 @@
 #include "netservices/upload_test_camera.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
-#include "platform/user_services.h"
 #include "settings/gui/prop_action2.h"
+#include "support/collected_messages.h"
 #include "support/fake_program.h"
 #include "support/file_text.h"
 #include "support/mail_judge.h"
@@ -218,11 +218,7 @@ TEST_F(PropAction2, AClearedAttachCountIsNamedWhileInUse) {
         bool attach;
         int stored;
     } cases[] = {{true, 2}, {false, 0}};
-    std::vector<std::string> messages;
-    qm::InstallUserServices({.messageBox = [&](const std::string& text, UINT) {
-        messages.push_back(text);
-        return qm::IDOK;
-    }});
+    qm::test::CollectedMessages messages;
     qm::test::TempDir folder;
     const std::string file = (folder.Path() / "Door.qlm").string();
     auto* count = static_cast<wxTextCtrl*>(m_page->FindWindow(CPropAction2::IDC_ATTACH_COUNT));
@@ -231,24 +227,23 @@ TEST_F(PropAction2, AClearedAttachCountIsNamedWhileInUse) {
         attach->SetValue(c.attach);
         m_page->UpdateControls();
         count->SetValue("");
-        messages.clear();
         EXPECT_EQ(m_sheet.PressApply(), !c.attach);
         if (c.attach) {
-            EXPECT_EQ(messages, std::vector<std::string>{"\"Attach max ... images\" takes a whole "
-                                                         "number from 1 to 100000. Please "
-                                                         "correct it."});
+            EXPECT_EQ(messages.Take(),
+                      std::vector<std::string>{"\"Attach max ... images\" takes a whole "
+                                               "number from 1 to 100000. Please "
+                                               "correct it."});
             EXPECT_EQ(Doc().m_eventSettings.m_picturesPerMail, 3);
             count->SetValue("2");
             EXPECT_TRUE(m_sheet.PressApply());
         } else {
-            EXPECT_TRUE(messages.empty());
+            EXPECT_TRUE(messages.Take().empty());
         }
         ASSERT_TRUE(Doc().OnSaveDocument(file));
         CQuillmereDoc saved;
         ASSERT_TRUE(saved.OnOpenDocument(file));
         EXPECT_EQ(saved.m_eventSettings.m_picturesPerMail, c.stored) << c.attach;
     }
-    qm::InstallUserServices({});
 }
 
 } // namespace

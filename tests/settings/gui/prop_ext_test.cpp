@@ -1,7 +1,7 @@
 #include "engine/quillmere_doc.h"
 #include "platform/joystick.h"
-#include "platform/user_services.h"
 #include "settings/gui/prop_ext.h"
+#include "support/collected_messages.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -131,11 +131,7 @@ TEST_F(PropExt, ACountWithoutANumberIsNamedAndADisabledOneKeepsTheCamerasValue) 
          "correct it."},
         {"latest cleared while not kept", CPropExt::IDC_LATEST_COUNT, "", false, ""},
     };
-    std::vector<std::string> messages;
-    qm::InstallUserServices({.messageBox = [&](const std::string& text, UINT) {
-        messages.push_back(text);
-        return qm::IDOK;
-    }});
+    qm::test::CollectedMessages messages;
     qm::test::TempDir folder;
     const std::string file = (folder.Path() / "Door.qlm").string();
     for (const auto& c : cases) {
@@ -154,10 +150,9 @@ TEST_F(PropExt, ACountWithoutANumberIsNamedAndADisabledOneKeepsTheCamerasValue) 
         page->UpdateFlags();
         auto* edit = static_cast<wxTextCtrl*>(page->FindWindow(c.id));
         edit->SetValue(c.text);
-        messages.clear();
         const bool refused = *c.message != '\0';
         EXPECT_EQ(sheet->PressOk(), !refused) << c.name;
-        EXPECT_EQ(messages,
+        EXPECT_EQ(messages.Take(),
                   refused ? std::vector<std::string>{c.message} : std::vector<std::string>{})
             << c.name;
         if (refused) {
@@ -177,7 +172,6 @@ TEST_F(PropExt, ACountWithoutANumberIsNamedAndADisabledOneKeepsTheCamerasValue) 
                                                                                                 : 7)
             << c.name;
     }
-    qm::InstallUserServices({});
 }
 
 } // namespace
