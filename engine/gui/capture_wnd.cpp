@@ -113,8 +113,10 @@ void CCaptureWnd::ChangeSourceSettings(const std::function<void(CImageSourceSett
     change(*m_pSettings);
 }
 
+// The dialog works on the device: the stop around it keeps the source, whatever "Disconnect If
+// Stopped" says.
 void CCaptureWnd::StopForSourceDialog() {
-    Stop(FALSE);
+    Halt(FALSE);
 }
 
 BOOL CCaptureWnd::StartAfterSourceDialog() {
@@ -393,6 +395,13 @@ BOOL CCaptureWnd::Start() {
 }
 
 void CCaptureWnd::Stop(BOOL full) {
+    Halt(full);
+    if (m_pSettings && m_pSettings->m_disconnectIfStopped) {
+        ReleaseSource();
+    }
+}
+
+void CCaptureWnd::Halt(BOOL full) {
     m_running = FALSE;
     if (CQuillmereDoc* doc = GetDocument()) {
         doc->m_actionHandler.SetRunning(FALSE);
@@ -403,9 +412,6 @@ void CCaptureWnd::Stop(BOOL full) {
     m_waiting = FALSE;
     m_pSource->Stop(full);
     m_repaintOnFrame = TRUE;
-    if (m_pSettings && m_pSettings->m_disconnectIfStopped) {
-        ReleaseSource();
-    }
     SetDisplayMode(kDisplayImage);
     Invalidate(TRUE);
 }

@@ -126,6 +126,8 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void StartFrameTimer();
+    // Everything a stop does but giving the source away.
+    void Halt(BOOL full);
     // Leaves the source: the last window of a shared device deletes it, others only leave.
     void DetachSource();
     // A device source that would not open may be open for another camera: share it.

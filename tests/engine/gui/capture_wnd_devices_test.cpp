@@ -1,5 +1,6 @@
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
+#include "imaging/answering_capture_dialogs.h"
 #include "imaging/image.h"
 #include "platform/capture/test_pattern_device.h"
 #include "platform/dispatch_queue.h"
@@ -132,6 +133,39 @@ TEST_F(CaptureWindowDevices, ASecondCameraSharesTheNamedDeviceOnItsOwnInput) {
               static_cast<long>(otherInputs.size()));
     EXPECT_NE(m_window->GetFrameDuration(), 0u);
     other->Destroy();
+}
+
+// A device's own dialog stops the window for its time. With "Disconnect If Stopped" that stop
+// must not give away the device the dialog works on; afterwards the window runs again (or stays
+// stopped) as before, and only a real stop disconnects.
+TEST_F(CaptureWindowDevices, SourceDialogsKeepTheDeviceOfACameraThatDisconnectsWhenStopped) {
+    const struct {
+        int type;
+        int dialog;
+        bool running;
+    } cases[] = {{1, 0, true},  {1, 1, true},  {2, 3, true},  {2, 4, true},
+                 {1, 0, false}, {1, 1, false}, {2, 3, false}, {2, 4, false}};
+    m_doc.m_captureSettings.m_disconnectIfStopped = TRUE;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", dialog " << c.dialog
+                                        << (c.running ? ", running" : ", stopped"));
+        qm::test::AnsweringDialogs dialogs;
+        dialogs.m_format = {320, 240, 0};
+        ASSERT_TRUE(m_window->SetSource("Test Pattern", c.type));
+        if (c.running) {
+            ASSERT_TRUE(m_window->Start());
+        }
+        NextFrame();
+        m_window->ShowSettingsDialog(c.dialog);
+        EXPECT_EQ(dialogs.m_formatDialogs + dialogs.m_controlsDialogs, 1);
+        EXPECT_EQ(m_window->IsRunning(), c.running);
+        EXPECT_TRUE(m_window->IsSourceOpen());
+        const CTestPatternStamp before = NextFrame();
+        EXPECT_EQ(NextFrame().counter, before.counter + 1);
+
+        m_window->Stop(FALSE);
+        EXPECT_FALSE(m_window->IsSourceOpen());
+    }
 }
 
 TEST_F(CaptureWindowDevices, AnUnknownDriverNameIsReported) {
