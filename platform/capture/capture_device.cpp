@@ -84,6 +84,9 @@ void CCaptureDevice::StreamLoop() {
 }
 
 bool CCaptureDevice::DeliverRaw(const BYTE* raw, std::size_t length) {
+    if (!m_sink->WantsFrame()) {
+        return true;
+    }
     if (!m_converter.Convert(raw, length, m_dib.data())) {
         m_sink->OnUnconvertibleFrame();
         return false;

@@ -59,6 +59,9 @@ public:
     virtual void OnCaptureError(const std::string& text) = 0;
     // A frame the device sent that could not be made into a picture.
     virtual void OnUnconvertibleFrame() {}
+    // Asked on the streaming thread before a frame is converted: false when the sink would drop
+    // the frame anyway, which then costs no conversion.
+    virtual bool WantsFrame() { return true; }
 
 protected:
     ~CCaptureSink() = default;
@@ -131,7 +134,10 @@ protected:
     virtual void WakeStream() {}
 
     // For CaptureNext: converts and delivers one raw frame; false when it could not be converted.
+    // A frame the sink does not want is passed over unconverted.
     bool DeliverRaw(const BYTE* raw, std::size_t length);
+    // For CaptureNext of a device that makes its pictures itself: whether the next one is wanted.
+    bool SinkWantsFrame() const { return m_sink->WantsFrame(); }
     bool IsStopRequested() const { return m_stop; }
     void SetStreamError(std::string text) { m_streamError = std::move(text); }
     void SetErrorText(std::string text) { m_errorText = std::move(text); }

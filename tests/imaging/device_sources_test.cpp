@@ -1,40 +1,27 @@
-#include "imaging/capture_dialogs.h"
+#include "imaging/answering_capture_dialogs.h"
 #include "imaging/direct_show_source.h"
 #include "imaging/image.h"
 #include "imaging/image_source_client.h"
+#include "imaging/sample_grabber_cb.h"
 #include "imaging/vfw_source.h"
 #include "platform/capture/test_pattern_device.h"
 #include "platform/capture/v4l2_device.h"
 #include "platform/dispatch_queue.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/tick_clock.h"
 #include "support/fake_v4l2_io.h"
 
 #include <cerrno>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
+using qm::test::AnsweringDialogs;
 using qm::test::FakeV4l2Io;
 using qm::test::SourceClient;
-
-// Accepts every dialog with the answers set beforehand.
-class AnsweringDialogs : public CCaptureDialogs {
-public:
-    AnsweringDialogs() { SetCaptureDialogs(this); }
-    ~AnsweringDialogs() override { SetCaptureDialogs(nullptr); }
-
-    BOOL ShowFormatDialog(HWND, CCaptureDevice&, CCaptureFormatChoice& choice) override {
-        ++m_formatDialogs;
-        choice = m_format;
-        return TRUE;
-    }
-    BOOL ShowControlsDialog(HWND, CCaptureDevice&, bool) override { return TRUE; }
-    BOOL ShowTunerDialog(HWND, CCaptureDevice&, CCaptureTunerChoice&) override { return TRUE; }
-
-    CCaptureFormatChoice m_format;
-    int m_formatDialogs = 0;
-};
 
 class DeviceSources : public ::testing::Test {
 protected:
@@ -251,3 +238,45 @@ TEST_F(DeviceSources, NumberedDriverDropsFramesNobodyWaitsForAndReportsABusyDevi
 }
 
 } // namespace
+
+// A frame the grabber would drop (one is pending, or the device settles after a switch) is not
+// converted first: a damaged one, which the conversion would report, passes unnoticed.
+TEST(DeviceFrameHandOver, FramesTheGrabberDropsAreNotConverted) {
+    constexpr std::uint64_t kHour = 3600000;
+    const struct {
+        const char* name;
+        bool pendingFirst;
+        bool settling;
+        bool reported;
+    } cases[] = {{"taken", false, false, true},
+                 {"pending before", true, false, false},
+                 {"settling", false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeV4l2Io io;
+        io.AddNode("/dev/video0", FakeV4l2Io::Node{});
+        CV4l2Device device("/dev/video0", io);
+        ASSERT_TRUE(device.Open());
+        CSampleGrabberCB grabber;
+        if (c.settling) {
+            grabber.SettleUntil(qm::TickCount() + kHour);
+        }
+        if (c.pendingFirst) {
+            io.Script("/dev/video0", {qm::test::FakeV4l2Event::Kind::Frame,
+                                      std::vector<std::uint8_t>(64 * 48 * 2, 0x80)});
+        }
+        // Half a frame: the conversion refuses it.
+        io.Script("/dev/video0",
+                  {qm::test::FakeV4l2Event::Kind::Frame, std::vector<std::uint8_t>(64 * 48, 0x80)});
+        ASSERT_TRUE(device.StartStreaming(&grabber));
+        for (int wait = 0; wait < 5000 && io.ScriptLeft("/dev/video0") > 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        device.StopStreaming(); // returns once the last frame went through
+        EXPECT_EQ(io.ScriptLeft("/dev/video0"), 0u);
+        EXPECT_EQ(grabber.TakeUnconvertible(), c.reported);
+        std::vector<BYTE> frame;
+        BITMAPINFOHEADER header{};
+        EXPECT_EQ(grabber.TakeFrame(frame, header), c.pendingFirst);
+    }
+}
