@@ -9,13 +9,14 @@
 #include "platform/tick_clock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <strings.h>
 
 namespace {
 
 // Each attempt asks for the next pixel format the device offers.
 constexpr int kOpenAttempts = 5;
-constexpr std::int64_t kUnitsPerSecond = 10000000; // 100-ns units
+constexpr std::int64_t kUnitsPerSecond = kFrameTimeUnitsPerSecond;
 constexpr std::int64_t kUnitsPerMillisecond = 10000;
 constexpr int kControlsDialog = 3;
 constexpr int kFormatDialog = 4;
@@ -149,23 +150,23 @@ BOOL CDirectShowSource::SetFormat(BOOL apply) {
             m_errorText = qm::LoadString(IDS_CANNOT_SET_MEDIA_TYPE);
         }
     }
-    std::int64_t frameTime = 0;
+    // In 100-ns units, kept in floating point: a rate from the camera file may be anything.
+    double frameTime = 0;
     if (settings->m_framesPerSecond != 0) {
-        frameTime = static_cast<std::int64_t>(kUnitsPerSecond / settings->m_framesPerSecond);
+        frameTime = std::trunc(static_cast<double>(kUnitsPerSecond) / settings->m_framesPerSecond);
     }
     if (settings->m_setFrameRate) {
         // Two frames per frame request of the fastest camera sharing the device.
-        frameTime = static_cast<std::int64_t>(m_sharedInterval) * kUnitsPerMillisecond / 2;
+        frameTime = static_cast<double>(m_sharedInterval) * kUnitsPerMillisecond / 2;
     }
-    if (frameTime > 0) {
+    std::uint32_t wantedNumerator = 0;
+    std::uint32_t wantedDenominator = 0;
+    if (FrameIntervalFromUnits(frameTime, wantedNumerator, wantedDenominator)) {
         std::uint32_t numerator = 0;
         std::uint32_t denominator = 0;
         const bool known = m_device->GetFrameInterval(numerator, denominator);
-        if (!known ||
-            static_cast<std::int64_t>(numerator) * kUnitsPerSecond / denominator != frameTime) {
-            numerator = static_cast<std::uint32_t>(frameTime);
-            denominator = static_cast<std::uint32_t>(kUnitsPerSecond);
-            if (!m_device->SetFrameInterval(numerator, denominator)) {
+        if (!known || std::uint64_t{numerator} * kUnitsPerSecond / denominator != wantedNumerator) {
+            if (!m_device->SetFrameInterval(wantedNumerator, wantedDenominator)) {
                 m_errorText = qm::LoadString(IDS_CANNOT_SET_MEDIA_TYPE);
             }
         }
@@ -433,14 +434,14 @@ BOOL CDirectShowSource::ShowSettingsDialog(int id) {
                                                  : 0;
         if (dialogs->ShowFormatDialog(owner, *m_device, choice)) {
             m_device->ChooseFormat(choice.width, choice.height, format, m_capturePin);
-            if (choice.framesPerSecond > 0) {
-                std::uint32_t numerator =
-                    static_cast<std::uint32_t>(kUnitsPerSecond / choice.framesPerSecond);
-                std::uint32_t denominator = static_cast<std::uint32_t>(kUnitsPerSecond);
-                m_device->SetFrameInterval(numerator, denominator);
-            }
             std::uint32_t numerator = 0;
             std::uint32_t denominator = 0;
+            if (choice.framesPerSecond > 0 &&
+                FrameIntervalFromUnits(static_cast<double>(kUnitsPerSecond) /
+                                           choice.framesPerSecond,
+                                       numerator, denominator)) {
+                m_device->SetFrameInterval(numerator, denominator);
+            }
             // A device that reports no rate leaves "FramesPerSecond" as it was.
             const bool rateKnown = m_device->GetFrameInterval(numerator, denominator);
             if (rateKnown) {

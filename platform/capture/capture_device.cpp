@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -13,6 +14,16 @@ constexpr std::array<std::uint32_t, 4> kPreferredFormats = {kPixelFormatYuyv, kP
                                                             kPixelFormatRgb24, kPixelFormatBgr24};
 
 } // namespace
+
+bool FrameIntervalFromUnits(double units, std::uint32_t& numerator, std::uint32_t& denominator) {
+    if (!(units >= 1)) {
+        return false;
+    }
+    numerator = static_cast<std::uint32_t>(
+        std::min(units, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
+    denominator = kFrameTimeUnitsPerSecond;
+    return true;
+}
 
 CCaptureDevice::~CCaptureDevice() = default;
 

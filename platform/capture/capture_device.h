@@ -49,6 +49,14 @@ struct CCaptureTuner {
     std::uint32_t rangeHigh = 0;
 };
 
+// Frame times are counted in 100-ns units.
+constexpr std::uint32_t kFrameTimeUnitsPerSecond = 10000000;
+
+// A frame time in 100-ns units as the fraction of a second a device takes: false for less than
+// one unit or for no number at all; a time longer than the fraction can hold becomes the longest
+// it holds (about seven minutes), so no rate a camera file names can overflow it.
+bool FrameIntervalFromUnits(double units, std::uint32_t& numerator, std::uint32_t& denominator);
+
 // Where a streaming device hands its frames: 24-bit bottom-up DIB frames, on the device's
 // streaming thread. A stream that ends on its own (device gone, broken answers) reports its
 // error text once and delivers nothing more.

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -278,5 +279,31 @@ TEST(DeviceFrameHandOver, FramesTheGrabberDropsAreNotConverted) {
         std::vector<BYTE> frame;
         BITMAPINFOHEADER header{};
         EXPECT_EQ(grabber.TakeFrame(frame, header), c.pendingFirst);
+    }
+}
+
+// "FramesPerSecond" holds whatever a camera file held: the device is asked for the interval the
+// rate gives, or the longest it can be told for a rate too slow to tell, and never for one
+// that overflowed on the way; a rate that gives no interval leaves the device's own.
+TEST_F(DeviceSources, AnyFrameRateBecomesAnIntervalTheDeviceCanBeTold) {
+    constexpr std::int64_t kDevicesOwn = 333333; // the fake's 1/30 s
+    constexpr std::int64_t kLongest = 4294967295;
+    const struct {
+        float rate;
+        std::int64_t frameTime;
+    } cases[] = {{12.5f, 800000},      {1e-30f, kLongest},
+                 {0.001f, kLongest},   {1e30f, kDevicesOwn},
+                 {-5.0f, kDevicesOwn}, {std::numeric_limits<float>::quiet_NaN(), kDevicesOwn}};
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        FakeV4l2Io::Node node;
+        node.card = "Camera " + std::to_string(number);
+        m_io.AddNode("/dev/video" + std::to_string(number++), node);
+        m_client.m_settings.m_deviceName = node.card;
+        m_client.m_settings.m_framesPerSecond = c.rate;
+        CDirectShowSource source(&m_client);
+        ASSERT_TRUE(source.Open()) << source.GetErrorText();
+        EXPECT_EQ(source.GetFrameDuration(), c.frameTime);
     }
 }
