@@ -1,6 +1,7 @@
 #include "imaging/direct_show_source.h"
 
 #include "imaging/capture_dialogs.h"
+#include "imaging/device_controls.h"
 #include "imaging/tuner_channel_plan.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
@@ -121,6 +122,8 @@ BOOL CDirectShowSource::OpenOnce() {
         return FALSE;
     }
     m_infoText = info.version;
+    // A device plugged in again, or opened after a restart, has forgotten the camera's picture.
+    ApplyDeviceControls(*m_device, settings->m_deviceControls);
     SetFormat(TRUE);
     if (!ConnectGraph()) {
         return FALSE;
@@ -421,7 +424,12 @@ BOOL CDirectShowSource::ShowSettingsDialog(int id) {
         StopGraph();
     }
     if (id == kControlsDialog) {
-        dialogs->ShowControlsDialog(owner, *m_device, false);
+        if (dialogs->ShowControlsDialog(owner, *m_device, false)) {
+            const std::vector<CDeviceControlSetting> controls = ReadDeviceControls(*m_device);
+            m_pFirstClient->ChangeSourceSettings([&controls](CImageSourceSettings& changed) {
+                changed.m_deviceControls = controls;
+            });
+        }
     } else if (id == kFormatDialog) {
         CCaptureFormatChoice choice;
         CCaptureFormat format;

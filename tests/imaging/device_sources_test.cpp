@@ -307,3 +307,36 @@ TEST_F(DeviceSources, AnyFrameRateBecomesAnIntervalTheDeviceCanBeTold) {
         EXPECT_EQ(source.GetFrameDuration(), c.frameTime);
     }
 }
+
+// The frame rate of a numbered driver's format dialog is the camera's "FramesPerSecond": the
+// device streams at it, also when opened again; 0 gives the motion-check period back.
+TEST_F(DeviceSources, NumberedDriverStreamsAtTheRateOfItsFormatDialog) {
+    m_io.AddNode("/dev/video0", FakeV4l2Io::Node{});
+    m_client.m_settings.m_deviceName = "Fake Camera";
+    m_client.m_settings.m_motionCheckPeriod = 500;
+    const auto deviceFrameTime = [] {
+        CV4l2Device probe("/dev/video0", GetV4l2Io());
+        std::uint32_t numerator = 0, denominator = 0;
+        EXPECT_TRUE(probe.Open() && probe.GetFrameInterval(numerator, denominator));
+        return denominator ? std::uint64_t{numerator} * 10000000 / denominator : 0;
+    };
+    AnsweringDialogs dialogs;
+    {
+        CVfwSource source(&m_client);
+        ASSERT_TRUE(source.Open());
+        EXPECT_EQ(deviceFrameTime(), 5000000u);
+        dialogs.m_format = {64, 48, 12.5};
+        EXPECT_TRUE(source.ShowSettingsDialog(0));
+        EXPECT_EQ(dialogs.m_shownRate, 0);
+        EXPECT_EQ(m_client.m_settings.m_framesPerSecond, 12.5f);
+        EXPECT_EQ(deviceFrameTime(), 800000u);
+    }
+    CVfwSource reopened(&m_client);
+    ASSERT_TRUE(reopened.Open());
+    EXPECT_EQ(deviceFrameTime(), 800000u);
+    dialogs.m_format = {64, 48, 0};
+    EXPECT_TRUE(reopened.ShowSettingsDialog(0));
+    EXPECT_EQ(dialogs.m_shownRate, 12.5);
+    EXPECT_EQ(m_client.m_settings.m_framesPerSecond, 0);
+    EXPECT_EQ(deviceFrameTime(), 5000000u);
+}

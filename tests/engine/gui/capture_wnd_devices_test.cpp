@@ -1,4 +1,6 @@
+#include "engine/camera_file.h"
 #include "engine/gui/capture_wnd.h"
+#include "engine/ini_file.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/answering_capture_dialogs.h"
 #include "imaging/image.h"
@@ -165,6 +167,54 @@ TEST_F(CaptureWindowDevices, SourceDialogsKeepTheDeviceOfACameraThatDisconnectsW
 
         m_window->Stop(FALSE);
         EXPECT_FALSE(m_window->IsSourceOpen());
+    }
+}
+
+// Brightness, contrast and (for a numbered driver) the input set in the device's dialog are
+// the camera's: kept in its file and put on the device when it opens again, after the device
+// forgot them (plugged in again) and the program started anew.
+TEST_F(CaptureWindowDevices, PictureSettingsOfTheDeviceDialogSurviveARePlugAndARestart) {
+    const struct {
+        int type;
+        int dialog;
+        int input; // after the restart
+    } cases[] = {{1, 1, 2}, {2, 3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        CTestPatternDevice::ResetSettings();
+        m_doc.m_captureSettings.m_input = -1;
+        qm::test::AnsweringDialogs dialogs;
+        dialogs.m_controls = {{kControlBrightness, 200}, {kControlContrast, 60}};
+        dialogs.m_input = 2;
+        ASSERT_TRUE(m_window->SetSource("Test Pattern", c.type));
+        EXPECT_TRUE(m_window->ShowSettingsDialog(c.dialog));
+        CIniFile file;
+        WriteCameraFile(m_doc, file);
+        m_window->ReleaseSource();
+
+        CTestPatternDevice::ResetSettings(); // plugged in again: the device forgot
+        CQuillmereDoc restarted;
+        restarted.SetDefaults();
+        EXPECT_TRUE(ReadCameraFile(file, restarted).empty());
+        auto* window = new CCaptureWnd(m_frame);
+        window->SetConfig(&restarted.m_captureSettings);
+        ASSERT_TRUE(window->SetSource("Test Pattern", c.type));
+        CTestPatternDevice device;
+        int brightness = 0;
+        int contrast = 0;
+        EXPECT_TRUE(device.GetControl(kControlBrightness, brightness));
+        EXPECT_TRUE(device.GetControl(kControlContrast, contrast));
+        EXPECT_EQ(brightness, 200);
+        EXPECT_EQ(contrast, 60);
+        window->OnTimer(CCaptureWnd::kFrameTimerId);
+        CTestPatternDevice::StepClock();
+        m_queue.RunPending();
+        CTestPatternStamp stamp;
+        ASSERT_NE(window->GetCurrentImage(), nullptr);
+        ASSERT_TRUE(ReadTestPatternStamp(*window->GetCurrentImage()->GetDIB(),
+                                         window->GetCurrentImage()->GetBits(), stamp));
+        EXPECT_EQ(stamp.input, c.input);
+        window->Destroy();
     }
 }
 
