@@ -132,7 +132,7 @@ BOOL CDirectShowSource::OpenOnce() {
     if (settings->m_channel != -1 && CurrentRouteType() == kPhysConnVideoTuner &&
         !SetChannel(settings->m_channel, settings->m_videoSubChannel,
                     settings->m_audioSubChannel)) {
-        m_errorText = qm::FormatString(IDS_CHANNEL_REFUSED, settings->m_channel);
+        RefuseWish(*m_pFirstClient, qm::FormatString(IDS_CHANNEL_REFUSED, settings->m_channel));
     }
     return TRUE;
 }
@@ -205,8 +205,7 @@ BOOL CDirectShowSource::ConnectGraph() {
             // passed over, and the device takes its first composite input meanwhile.
             bool refused = false;
             if (m_currentInput < -1 || m_currentInput >= m_routeCount) {
-                m_errorText = qm::FormatString(IDS_INPUT_REFUSED, m_currentInput);
-                m_refusedWishes[m_pFirstClient] = {settings->m_input, settings->m_channel};
+                RefuseWish(*m_pFirstClient, qm::FormatString(IDS_INPUT_REFUSED, m_currentInput));
                 m_currentInput = -1;
                 refused = true;
             }
@@ -493,6 +492,10 @@ BOOL CDirectShowSource::ShowSettingsDialog(int id) {
         m_pFirstClient->StartAfterSourceDialog();
     }
     return TRUE;
+}
+
+BOOL CDirectShowSource::HasStreamEnded() {
+    return m_device && m_device->HasStreamEnded() ? TRUE : FALSE;
 }
 
 void CDirectShowSource::OnFileReady() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/image_source_settings.h"
+#include "imaging/reopen_schedule.h"
 #include "platform/dispatch.h"
 #include "platform/http_transfer.h"
 #include "platform/win_types.h"
@@ -70,6 +71,11 @@ public:
     // return null and deliver later with UM_NEWFRAME.
     virtual CImage* RequestFrame(CImageSourceClient* client);
     virtual std::string GetErrorText();
+    // What a client shows as the error: the source's text, or what concerns that client alone
+    // (on a shared device, a wish the device refused).
+    virtual std::string GetClientErrorText(const CImageSourceClient& client);
+    // TRUE once the device's stream ended by itself (unplugged, failed) until it is opened again.
+    virtual BOOL HasStreamEnded();
     virtual int GetType();
     virtual void OnSize(UINT type, int width, int height);
     // Releases the device; the object can be opened again.
@@ -93,6 +99,11 @@ public:
     CImageSourceClient* GetNextWaitingClient(const CImageSourceClient* client) const;
     // The smallest frame interval of the clients divided by their number.
     int GetSharedInterval() const;
+    // The pace at which the clients reopen a device that fell silent: one for all of them.
+    CReopenSchedule& GetReopenSchedule() { return m_reopen; }
+    // The tick at which a frame was last handed to any client; 0 before the first. A client
+    // passed over while the device serves others has no reason to reopen it.
+    std::uint64_t GetLastServedTick() const { return m_lastServed; }
 
 protected:
     // Called after the client list changed (AddClient, RemoveClient): a source whose device
@@ -119,6 +130,8 @@ protected:
 
 private:
     std::vector<std::uint64_t> m_frameFormat; // 8-byte units keep the header aligned
+    CReopenSchedule m_reopen;
+    std::uint64_t m_lastServed = 0;
 };
 
 // Names a device list's repeated names apart: every further device of a name, compared ignoring

@@ -189,6 +189,10 @@ BOOL CVfwSource::CanPreview() {
     return FALSE;
 }
 
+BOOL CVfwSource::HasStreamEnded() {
+    return m_device && m_device->HasStreamEnded() ? TRUE : FALSE;
+}
+
 std::string CVfwSource::GetSourceInfo() {
     return m_infoText;
 }

@@ -27,6 +27,7 @@ public:
     void OnFileReady() override;
     BOOL CanPreview() override;
     std::string GetSourceInfo() override;
+    BOOL HasStreamEnded() override;
     void GetSettingsDialogs(std::vector<std::string>& names, std::vector<int>& ids) override;
     BOOL ShowSettingsDialog(int id) override;
 

@@ -17,6 +17,7 @@
 #include "platform/tick_clock.h"
 #include "platform/window_messages.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <wx/utils.h>
 
@@ -333,6 +334,8 @@ void CCaptureWnd::ShareOpenDevice(const std::string& deviceName, int type) {
 
 void CCaptureWnd::ReleaseSource() {
     m_frameTimer.Stop();
+    m_awaitingDevice = false;
+    m_resumeAfterReopen = FALSE;
     if (m_pSource->HasOtherClients()) {
         // The device stays with the cameras still using it; keeping a pointer to it would let
         // this window reopen, or outlive, a source that is no longer its own.
@@ -370,6 +373,8 @@ BOOL CCaptureWnd::Start() {
     }
 
     if (!m_sourceOpen && !SetSource(m_pSettings->m_deviceName, m_pSettings->m_sourceType)) {
+        // Started while the device is away: monitoring begins when it is back.
+        m_resumeAfterReopen = m_awaitingDevice ? TRUE : FALSE;
         return FALSE;
     }
     if (!m_pSource->Resume()) {
@@ -388,6 +393,7 @@ BOOL CCaptureWnd::Start() {
         m_nextTriggerPoll = 0;
     }
     m_running = TRUE;
+    m_resumeAfterReopen = FALSE;
     if (doc) {
         doc->m_actionHandler.SetRunning(TRUE);
     }
@@ -395,6 +401,8 @@ BOOL CCaptureWnd::Start() {
 }
 
 void CCaptureWnd::Stop(BOOL full) {
+    // A stop asked for while the device is away holds when it comes back.
+    m_resumeAfterReopen = FALSE;
     Halt(full);
     if (m_pSettings && m_pSettings->m_disconnectIfStopped) {
         ReleaseSource();
@@ -438,27 +446,71 @@ void CCaptureWnd::OnTimer(int timerId) {
             m_resumeRequest = FALSE;
         }
         const std::uint64_t now = qm::TickCount();
-        const std::int64_t silence = std::llabs(static_cast<std::int64_t>(now - m_lastFrame));
-        const std::int64_t limit = static_cast<std::int64_t>(GetFrameInterval()) *
-                                       (m_pSettings ? m_pSettings->m_reconnectAfter : 0) +
-                                   kReconnectGraceMs;
-        const bool leftReleased = !m_running && m_pSettings && m_pSettings->m_disconnectIfStopped;
-        if (silence > limit && !leftReleased) {
-            const BOOL wasRunning = m_running;
-            Stop(TRUE);
-            m_pSource->Close();
-            m_sourceOpen = m_pSource->Open();
-            if (m_sourceOpen && wasRunning) {
-                Start();
-            } else if (m_sourceOpen) {
-                // A window that only shows the live picture gets its frames again too.
-                StartFrameTimer();
+        if (IsDeviceLost(now)) {
+            if (m_pSource->GetReopenSchedule().IsDue(now)) {
+                ReopenSource(now);
+                return;
             }
-            m_lastFrame = now;
-            return;
+            AwaitDevice();
         }
     }
     m_waiting = TRUE;
+}
+
+bool CCaptureWnd::IsDeviceLost(std::uint64_t now) {
+    const bool leftReleased =
+        !m_running && !m_resumeAfterReopen && m_pSettings && m_pSettings->m_disconnectIfStopped;
+    if (leftReleased) {
+        return false;
+    }
+    if (m_awaitingDevice || m_pSource->HasStreamEnded() ||
+        m_pSource->GetReopenSchedule().IsDeviceAway()) {
+        return true;
+    }
+    // A camera passed over while its shared device serves the others (a refused input) has no
+    // reason to reopen the device for all of them.
+    const std::uint64_t lastSign = std::max(m_lastFrame, m_pSource->GetLastServedTick());
+    const std::int64_t silence = std::llabs(static_cast<std::int64_t>(now - lastSign));
+    const std::int64_t limit = static_cast<std::int64_t>(GetFrameInterval()) *
+                                   (m_pSettings ? m_pSettings->m_reconnectAfter : 0) +
+                               kReconnectGraceMs;
+    return silence > limit;
+}
+
+void CCaptureWnd::ReopenSource(std::uint64_t now) {
+    const BOOL resume = m_running || m_resumeAfterReopen;
+    Halt(TRUE);
+    m_pSource->Close();
+    m_sourceOpen = m_pSource->Open();
+    m_pSource->GetReopenSchedule().Attempted(now, m_sourceOpen != FALSE);
+    m_lastFrame = now;
+    const bool back = m_sourceOpen && (!resume || Start());
+    m_awaitingDevice = !back;
+    m_resumeAfterReopen = back ? FALSE : resume;
+    if (!m_running) {
+        // The live picture of a stopped camera, or the next try.
+        StartFrameTimer();
+    }
+}
+
+void CCaptureWnd::AwaitDevice() {
+    if (!m_awaitingDevice) {
+        m_awaitingDevice = true;
+        m_resumeAfterReopen = m_running;
+        if (m_running) {
+            Halt(FALSE);
+        }
+    }
+    // The retry's count-down.
+    Invalidate(FALSE);
+}
+
+void CCaptureWnd::DeviceBack() {
+    m_awaitingDevice = false;
+    m_sourceOpen = TRUE;
+    if (m_resumeAfterReopen) {
+        Start();
+    }
 }
 
 LRESULT CCaptureWnd::OnNewFrame(WPARAM, LPARAM) {
@@ -476,6 +528,9 @@ LRESULT CCaptureWnd::OnNewFrame(WPARAM, LPARAM) {
     // The tick count is monotonic and 64 bits wide: it never wraps, so the schedule never needs
     // rebasing.
     m_lastFrame = qm::TickCount();
+    if (m_awaitingDevice) {
+        DeviceBack();
+    }
     if (m_running) {
         ProcessFrame(m_lastFrame);
     }

@@ -68,6 +68,7 @@ bool CCaptureDevice::StartStreaming(CCaptureSink* sink) {
     m_sink = sink;
     m_streamError.clear();
     m_stop = false;
+    m_ended = false;
     m_thread = std::thread([this] { StreamLoop(); });
     return true;
 }
@@ -87,6 +88,7 @@ void CCaptureDevice::StreamLoop() {
     while (!m_stop) {
         if (CaptureNext() == CaptureResult::End) {
             if (!m_stop) {
+                m_ended = true;
                 m_sink->OnCaptureError(m_streamError);
             }
             return;

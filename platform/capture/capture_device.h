@@ -127,6 +127,8 @@ public:
     // Returns once the streaming thread has left the sink for good.
     void StopStreaming();
     bool IsStreaming() const { return m_thread.joinable(); }
+    // The stream ended by itself (the device went away or failed), until the next start.
+    bool HasStreamEnded() const { return m_ended; }
 
 protected:
     enum class CaptureResult { Frame, NoFrame, End };
@@ -161,5 +163,6 @@ private:
     CFrameConverter m_converter;
     std::vector<BYTE> m_dib;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{false};
     std::thread m_thread;
 };

@@ -86,8 +86,14 @@ int FakeV4l2Io::StreamOnRequests() const {
     return m_streamOns;
 }
 
+int FakeV4l2Io::ListRequests() const {
+    std::lock_guard lock(m_mutex);
+    return m_listRequests;
+}
+
 std::vector<std::string> FakeV4l2Io::ListNodes() {
     std::lock_guard lock(m_mutex);
+    ++m_listRequests;
     std::vector<std::string> paths;
     for (const auto& [path, state] : m_nodes) {
         if (state.plugged) {

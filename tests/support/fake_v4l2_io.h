@@ -65,6 +65,8 @@ public:
     int StreamOnRequests() const;
     // Every open of the path asked for, refused or not.
     int OpenRequests(const std::string& path) const;
+    // Every listing of the nodes: how often a program looked for its device.
+    int ListRequests() const;
 
     std::vector<std::string> ListNodes() override;
     int Open(const std::string& path) override;
@@ -109,6 +111,7 @@ private:
     std::vector<std::vector<std::uint8_t>> m_unpluggedBuffers;
     int m_nextFd = 100;
     int m_streamOns = 0;
+    int m_listRequests = 0;
 };
 
 } // namespace qm::test

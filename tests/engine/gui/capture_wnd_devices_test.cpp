@@ -3,9 +3,11 @@
 #include "engine/ini_file.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/answering_capture_dialogs.h"
+#include "imaging/direct_show_source.h"
 #include "imaging/image.h"
 #include "platform/capture/test_pattern_device.h"
 #include "platform/dispatch_queue.h"
+#include "platform/tick_clock.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -216,6 +218,54 @@ TEST_F(CaptureWindowDevices, PictureSettingsOfTheDeviceDialogSurviveARePlugAndAR
         EXPECT_EQ(stamp.input, c.input);
         window->Destroy();
     }
+}
+
+// A camera whose input the shared device does not have is told so on its own, and neither its
+// silence nor its watchdog disturbs the camera that the device serves: that one gets a frame
+// at every request, long past the watchdog's limit.
+TEST_F(CaptureWindowDevices, ARefusedInputLeavesTheOtherCamerasFrameRateWhole) {
+    std::uint64_t now = 1000000;
+    qm::SetTickSource([&now] { return now; });
+    constexpr int kNamedSourceType = 2;
+    m_doc.m_captureSettings.m_input = 1;
+    m_doc.m_captureSettings.m_motionDetection = FALSE;
+    ASSERT_TRUE(m_window->SetSource("Test Pattern", kNamedSourceType));
+    ASSERT_TRUE(m_window->Start());
+    CQuillmereDoc refusedDoc;
+    refusedDoc.SetDefaults();
+    refusedDoc.m_captureSettings.m_imageDir = m_folder.Path().string() + "/";
+    refusedDoc.m_captureSettings.m_input = 7;
+    refusedDoc.m_captureSettings.m_motionDetection = FALSE;
+    auto* refused = new CCaptureWnd(m_frame);
+    refused->SetConfig(&refusedDoc.m_captureSettings);
+    refused->SetSource("Test Pattern", kNamedSourceType);
+    ASSERT_EQ(refused->GetSource(), m_window->GetSource());
+    ASSERT_TRUE(refused->Start());
+    const auto* source = dynamic_cast<const CDirectShowSource*>(m_window->GetSource());
+    ASSERT_NE(source, nullptr);
+    const CCaptureDevice* device = source->GetDevice();
+
+    constexpr int kRequests = 200; // 100 s at 500 ms, five times the watchdog's limit
+    int served = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        now += 500;
+        m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+        refused->OnTimer(CCaptureWnd::kFrameTimerId);
+        const std::uint64_t before = m_window->GetFrameNumber();
+        CTestPatternDevice::StepClock();
+        m_queue.RunPending();
+        served += m_window->GetFrameNumber() != before ? 1 : 0;
+    }
+    EXPECT_EQ(served, kRequests);
+    EXPECT_EQ(source->GetDevice(), device);
+    EXPECT_TRUE(m_window->IsRunning());
+    EXPECT_TRUE(refused->IsRunning());
+    EXPECT_FALSE(refused->IsAwaitingDevice());
+    EXPECT_EQ(refused->GetCurrentImage(), nullptr);
+    EXPECT_EQ(refused->GetStatusText(), "The device refused input 7.");
+    EXPECT_EQ(m_window->GetStatusText(), "");
+    refused->Destroy();
+    qm::SetTickSource({});
 }
 
 TEST_F(CaptureWindowDevices, AnUnknownDriverNameIsReported) {
