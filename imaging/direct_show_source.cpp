@@ -414,6 +414,7 @@ BOOL CDirectShowSource::ShowSettingsDialog(int id) {
         (id != kControlsDialog && id != kFormatDialog && id != kTunerDialog)) {
         return FALSE;
     }
+    const DialogScope shown(*this);
     const CImageSourceSettings* settings = FirstSettings();
     HWND owner = settings && settings->m_liveSettingsWnd ? settings->m_liveSettingsWnd
                                                          : m_pFirstClient->GetSafeHwnd();

@@ -166,7 +166,7 @@ void CImageSource::ServeClient(CImageSourceClient& client, const BITMAPINFOHEADE
     client.m_waiting = FALSE;
     // A frame that could not be converted is not announced: the window has none to show.
     if (client.m_currentFrame) {
-        m_lastServed = qm::TickCount();
+        m_lastSignOfLife = qm::TickCount();
         m_reopen.Reset();
         qm::PostMessage(client.GetSafeHwnd(), UM_NEWFRAME, 0, 1);
     }
@@ -178,6 +178,16 @@ void CImageSource::HandOutFrame(const BITMAPINFOHEADER& format, const BYTE* bits
          client = GetNextWaitingClient(client)) {
         ServeClient(*client, format, bits, length, rotation);
     }
+}
+
+CImageSource::DialogScope::DialogScope(CImageSource& source) : m_source(source) {
+    m_source.m_dialogShown = true;
+}
+
+// The silence while the dialog showed was the dialog's, not the device's.
+CImageSource::DialogScope::~DialogScope() {
+    m_source.m_dialogShown = false;
+    m_source.m_lastSignOfLife = qm::TickCount();
 }
 
 const BITMAPINFOHEADER* CImageSource::GetFrameFormat() const {

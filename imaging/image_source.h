@@ -101,9 +101,13 @@ public:
     int GetSharedInterval() const;
     // The pace at which the clients reopen a device that fell silent: one for all of them.
     CReopenSchedule& GetReopenSchedule() { return m_reopen; }
-    // The tick at which a frame was last handed to any client; 0 before the first. A client
-    // passed over while the device serves others has no reason to reopen it.
-    std::uint64_t GetLastServedTick() const { return m_lastServed; }
+    // The tick at which a frame was last handed to any client, or a device's own dialog closed;
+    // 0 before either. A client passed over while the device serves others has no reason to
+    // reopen it.
+    std::uint64_t GetLastSignOfLife() const { return m_lastSignOfLife; }
+    // While a device's own dialog shows, the device is stopped for the dialog, which works on it:
+    // nobody may reopen it meanwhile.
+    bool IsDialogShown() const { return m_dialogShown; }
 
 protected:
     // Called after the client list changed (AddClient, RemoveClient): a source whose device
@@ -115,6 +119,18 @@ protected:
     // Serves every waiting client in client order, all with the same rotation.
     void HandOutFrame(const BITMAPINFOHEADER& format, const BYTE* bits, std::size_t length,
                       int rotation);
+    // Held by a source's ShowSettingsDialog for the time its dialog shows.
+    class DialogScope {
+    public:
+        explicit DialogScope(CImageSource& source);
+        ~DialogScope();
+        DialogScope(const DialogScope&) = delete;
+        DialogScope& operator=(const DialogScope&) = delete;
+
+    private:
+        CImageSource& m_source;
+    };
+
     // The device's frame format; null when unknown.
     const BITMAPINFOHEADER* GetFrameFormat() const;
     // The header (and what follows it, such as a colour table) of the frames the device delivers.
@@ -131,7 +147,8 @@ protected:
 private:
     std::vector<std::uint64_t> m_frameFormat; // 8-byte units keep the header aligned
     CReopenSchedule m_reopen;
-    std::uint64_t m_lastServed = 0;
+    std::uint64_t m_lastSignOfLife = 0;
+    bool m_dialogShown = false;
 };
 
 // Names a device list's repeated names apart: every further device of a name, compared ignoring

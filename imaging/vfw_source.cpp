@@ -212,6 +212,7 @@ BOOL CVfwSource::ShowSettingsDialog(int id) {
     if (!m_device || !dialogs || (id != kFormatDialog && id != kSourceDialog)) {
         return FALSE;
     }
+    const DialogScope shown(*this);
     // A window that was not processing frames is not started by a dialog.
     const BOOL wasRunning = m_pFirstClient->m_running;
     m_pFirstClient->StopForSourceDialog();

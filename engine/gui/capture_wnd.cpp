@@ -460,7 +460,7 @@ void CCaptureWnd::OnTimer(int timerId) {
 bool CCaptureWnd::IsDeviceLost(std::uint64_t now) {
     const bool leftReleased =
         !m_running && !m_resumeAfterReopen && m_pSettings && m_pSettings->m_disconnectIfStopped;
-    if (leftReleased) {
+    if (leftReleased || m_pSource->IsDialogShown()) {
         return false;
     }
     if (m_awaitingDevice || m_pSource->HasStreamEnded() ||
@@ -469,7 +469,7 @@ bool CCaptureWnd::IsDeviceLost(std::uint64_t now) {
     }
     // A camera passed over while its shared device serves the others (a refused input) has no
     // reason to reopen the device for all of them.
-    const std::uint64_t lastSign = std::max(m_lastFrame, m_pSource->GetLastServedTick());
+    const std::uint64_t lastSign = std::max(m_lastFrame, m_pSource->GetLastSignOfLife());
     const std::int64_t silence = std::llabs(static_cast<std::int64_t>(now - lastSign));
     const std::int64_t limit = static_cast<std::int64_t>(GetFrameInterval()) *
                                    (m_pSettings ? m_pSettings->m_reconnectAfter : 0) +

@@ -4,13 +4,15 @@
 #include "platform/capture/capture_device.h"
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
 namespace qm::test {
 
-// Stands in for the device dialogs while it lives: each dialog reads the device it is given, as
-// the real ones do, makes the changes set beforehand and answers OK.
+// Stands in for the device dialogs while it lives: each dialog lets the program run a while (as
+// a modal dialog's event loop does), then reads the device it is given, as the real ones do,
+// makes the changes set beforehand and answers OK.
 class AnsweringDialogs : public CCaptureDialogs {
 public:
     AnsweringDialogs() { SetCaptureDialogs(this); }
@@ -20,6 +22,7 @@ public:
 
     BOOL ShowFormatDialog(HWND, CCaptureDevice& device, CCaptureFormatChoice& choice) override {
         ++m_formatDialogs;
+        WhileShown();
         device.EnumFormats();
         m_shownRate = choice.framesPerSecond;
         choice = m_format;
@@ -27,6 +30,7 @@ public:
     }
     BOOL ShowControlsDialog(HWND, CCaptureDevice& device, bool inputChoice) override {
         ++m_controlsDialogs;
+        WhileShown();
         device.EnumControls();
         for (const auto& [id, value] : m_controls) {
             device.SetControl(id, value);
@@ -38,6 +42,14 @@ public:
     }
     BOOL ShowTunerDialog(HWND, CCaptureDevice&, CCaptureTunerChoice&) override { return TRUE; }
 
+    void WhileShown() {
+        if (m_whileShown) {
+            m_whileShown();
+        }
+    }
+
+    // What happens while a dialog shows, before it reads the device.
+    std::function<void()> m_whileShown;
     CCaptureFormatChoice m_format;
     // What the controls dialog sets: control values, and the input when it offers inputs.
     std::vector<std::pair<std::uint32_t, int>> m_controls;

@@ -172,6 +172,46 @@ TEST_F(CaptureWindowDevices, SourceDialogsKeepTheDeviceOfACameraThatDisconnectsW
     }
 }
 
+// A dialog left open longer than the watchdog allows a silent device: the device is stopped for
+// the dialog, which still works on it, so no camera may reopen it meanwhile; nor is the
+// dialog's silence taken for the device's afterwards.
+TEST_F(CaptureWindowDevices, NoWatchdogReopensTheDeviceUnderAnOpenDialog) {
+    std::uint64_t now = 1000000;
+    qm::SetTickSource([&now] { return now; });
+    const struct {
+        int type;
+        int dialog;
+    } cases[] = {{1, 0}, {1, 1}, {2, 3}, {2, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", dialog " << c.dialog);
+        qm::test::AnsweringDialogs dialogs;
+        dialogs.m_format = {320, 240, 0};
+        ASSERT_TRUE(m_window->SetSource("Test Pattern", c.type));
+        ASSERT_TRUE(m_window->Start());
+        NextFrame();
+        const CImageSource* source = m_window->GetSource();
+        dialogs.m_whileShown = [&] {
+            for (int tick = 0; tick < 4; ++tick) {
+                now += 60000;
+                m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+            }
+        };
+        m_window->ShowSettingsDialog(c.dialog);
+        EXPECT_EQ(m_window->GetSource(), source);
+        EXPECT_FALSE(m_window->IsAwaitingDevice());
+        EXPECT_TRUE(m_window->IsRunning());
+        dialogs.m_whileShown = nullptr;
+        m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+        m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+        EXPECT_FALSE(m_window->IsAwaitingDevice());
+        const CTestPatternStamp before = NextFrame();
+        EXPECT_EQ(NextFrame().counter, before.counter + 1);
+        m_window->Stop(TRUE);
+        m_window->ReleaseSource();
+    }
+    qm::SetTickSource({});
+}
+
 // Brightness, contrast and (for a numbered driver) the input set in the device's dialog are
 // the camera's: kept in its file and put on the device when it opens again, after the device
 // forgot them (plugged in again) and the program started anew.
