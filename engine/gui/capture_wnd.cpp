@@ -309,6 +309,10 @@ BOOL CCaptureWnd::SetSource(const std::string& deviceName, int type) {
     }
     StartFrameTimer();
     m_lastFrame = qm::TickCount();
+    if (m_awaitingDevice) {
+        // Opened while the device was away: a try of its own, so the next waits the pause.
+        m_pSource->GetReopenSchedule().Attempted(m_lastFrame, m_sourceOpen != FALSE);
+    }
     Invalidate(TRUE);
     return m_sourceOpen;
 }
@@ -393,6 +397,8 @@ BOOL CCaptureWnd::Start() {
         m_nextTriggerPoll = 0;
     }
     m_running = TRUE;
+    // Started with the device there: should it be gone after all, the watchdog finds out.
+    m_awaitingDevice = false;
     m_resumeAfterReopen = FALSE;
     if (doc) {
         doc->m_actionHandler.SetRunning(TRUE);

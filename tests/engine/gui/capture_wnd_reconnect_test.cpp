@@ -254,6 +254,34 @@ TEST_P(UnpluggedCameraTable, FramesComeBackWithinThePauseAndMonitoringAsBefore) 
     }
 }
 
+// What the user asks while the camera is away holds when it is back: monitoring stopped then
+// stays off, and monitoring started then (which cannot start yet) begins with the frames.
+TEST_F(UnpluggedCamera, AStartOrStopWhileTheCameraIsAwayHoldsWhenItIsBack) {
+    AddCamera(true);
+    for (const bool startWhileAway : {false, true}) {
+        SCOPED_TRACE(startWhileAway ? "started while away" : "stopped while away");
+        Step();
+        Step();
+        Unplug();
+        Step();
+        Step();
+        ASSERT_TRUE(Window(0).IsAwaitingDevice());
+        if (startWhileAway) {
+            EXPECT_FALSE(Window(0).Start());
+        } else {
+            Window(0).Stop(FALSE);
+        }
+        Replug();
+        bool back = false;
+        for (int i = 0; i < 30 && !back; ++i) {
+            back = Step()[0];
+        }
+        ASSERT_TRUE(back);
+        EXPECT_EQ(Window(0).IsRunning(), startWhileAway);
+        EXPECT_FALSE(Window(0).IsAwaitingDevice());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AwayAndCameras, UnpluggedCameraTable,
                          ::testing::Values(UnplugCase{5000, 1}, UnplugCase{90000, 1},
                                            UnplugCase{kNeverBack, 1}, UnplugCase{5000, 2},
