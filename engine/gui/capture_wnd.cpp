@@ -500,12 +500,10 @@ void CCaptureWnd::ReopenSource(std::uint64_t now) {
 }
 
 void CCaptureWnd::AwaitDevice() {
-    if (!m_awaitingDevice) {
-        m_awaitingDevice = true;
-        m_resumeAfterReopen = m_running;
-        if (m_running) {
-            Halt(FALSE);
-        }
+    m_awaitingDevice = true;
+    if (m_running) {
+        m_resumeAfterReopen = TRUE;
+        Halt(FALSE);
     }
     // The retry's count-down.
     Invalidate(FALSE);

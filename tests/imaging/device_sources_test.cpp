@@ -320,23 +320,23 @@ TEST_F(DeviceSources, NumberedDriverStreamsAtTheRateOfItsFormatDialog) {
         EXPECT_TRUE(probe.Open() && probe.GetFrameInterval(numerator, denominator));
         return denominator ? std::uint64_t{numerator} * 10000000 / denominator : 0;
     };
+    const struct {
+        float rate;
+        double shown; // what the dialog found
+        std::uint64_t frameTime;
+    } steps[] = {{12.5f, 0, 800000}, {0, 12.5, 5000000}};
     AnsweringDialogs dialogs;
-    {
-        CVfwSource source(&m_client);
+    std::uint64_t kept = 5000000; // the motion-check period's
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.rate);
+        CVfwSource source(&m_client); // opened anew, it streams at the rate the camera keeps
         ASSERT_TRUE(source.Open());
-        EXPECT_EQ(deviceFrameTime(), 5000000u);
-        dialogs.m_format = {64, 48, 12.5};
+        EXPECT_EQ(deviceFrameTime(), kept);
+        dialogs.m_format = {64, 48, step.rate};
         EXPECT_TRUE(source.ShowSettingsDialog(0));
-        EXPECT_EQ(dialogs.m_shownRate, 0);
-        EXPECT_EQ(m_client.m_settings.m_framesPerSecond, 12.5f);
-        EXPECT_EQ(deviceFrameTime(), 800000u);
+        EXPECT_EQ(dialogs.m_shownRate, step.shown);
+        EXPECT_EQ(m_client.m_settings.m_framesPerSecond, step.rate);
+        EXPECT_EQ(deviceFrameTime(), step.frameTime);
+        kept = step.frameTime;
     }
-    CVfwSource reopened(&m_client);
-    ASSERT_TRUE(reopened.Open());
-    EXPECT_EQ(deviceFrameTime(), 800000u);
-    dialogs.m_format = {64, 48, 0};
-    EXPECT_TRUE(reopened.ShowSettingsDialog(0));
-    EXPECT_EQ(dialogs.m_shownRate, 12.5);
-    EXPECT_EQ(m_client.m_settings.m_framesPerSecond, 0);
-    EXPECT_EQ(deviceFrameTime(), 5000000u);
 }
