@@ -238,6 +238,45 @@ Key TimerPeriodKey(const char* section, const char* name) {
             }};
 }
 
+// The device's picture controls as "id=value" pairs joined by commas. A value that does not
+// parse whole leaves the kept controls as they were.
+Key DeviceControlsKey() {
+    return {
+        "Capture Settings", "Device Controls",
+        [](CIniFile& file, const Key& key, const Doc& doc) {
+            std::string text;
+            for (const CDeviceControlSetting& control : doc.m_captureSettings.m_deviceControls) {
+                text += (text.empty() ? "" : ",") + std::to_string(control.id) + "=" +
+                        std::to_string(control.value);
+            }
+            file.WriteString(key.section, key.name, text);
+        },
+        [](const CIniFile& file, const Key& key, Doc& doc) {
+            std::string text;
+            if (!file.ReadString(key.section, key.name, text)) {
+                return true;
+            }
+            std::vector<CDeviceControlSetting> controls;
+            const char* next = text.data();
+            const char* end = text.data() + text.size();
+            while (next != end) {
+                CDeviceControlSetting control;
+                auto [afterId, idError] = std::from_chars(next, end, control.id);
+                if (idError != std::errc() || afterId == end || *afterId != '=') {
+                    return false;
+                }
+                auto [afterValue, valueError] = std::from_chars(afterId + 1, end, control.value);
+                if (valueError != std::errc() || (afterValue != end && *afterValue != ',')) {
+                    return false;
+                }
+                controls.push_back(control);
+                next = afterValue == end ? end : afterValue + 1;
+            }
+            doc.m_captureSettings.m_deviceControls = std::move(controls);
+            return true;
+        }};
+}
+
 Key ProgramVersionKey() {
     return {"Gerneral", "Program",
             [](CIniFile& file, const Key& key, const Doc&) {
@@ -342,6 +381,7 @@ const std::vector<Key>& CameraKeys() {
         FieldKey(kCaptureChannelSettleTime),
         FieldKey(kCaptureStartDelay),
         FieldKey(kCaptureOverlay),
+        DeviceControlsKey(),
         FieldKey(kCaptureImageDir),
         FieldKey(kCaptureSubFolderTemplate),
         FieldKey(kCaptureUseSubFolder),

@@ -42,6 +42,11 @@ constexpr int kMaxFrameSide = 16384;
 constexpr int kMaxDepth = 32;
 // Every picture of a ring is a whole frame held in memory.
 constexpr int kMaxRingPictures = 1000;
+// No capture device streams faster.
+constexpr int kMaxFramesPerSecond = 1000;
+// A shared device hands out no frame while it settles for one camera: a longer wait would hold
+// up every camera on it.
+constexpr int kMaxChannelSettleMs = 10000;
 
 template <typename Record, typename Value> struct CameraSettingsField {
     const char* m_section;
@@ -110,7 +115,7 @@ inline constexpr auto kCaptureSetFrameRate =
           FieldConversion::kNumber);
 inline constexpr auto kCaptureFramesPerSecond =
     Field("Capture Settings", "FramesPerSecond", &CCaptureSettings::m_framesPerSecond,
-          FieldConversion::kFloat, 0, std::numeric_limits<float>::max());
+          FieldConversion::kFloat, 0, kMaxFramesPerSecond);
 inline constexpr auto kCaptureAlarmLimit =
     Field("Capture Settings", "MaxTrouble", &CCaptureSettings::m_alarmLimit,
           FieldConversion::kNumber, 0, INT_MAX);
@@ -121,7 +126,7 @@ inline constexpr auto kCaptureMotionCheckPeriod =
           FieldConversion::kNumber, 1, INT_MAX, kMinPeriodMs);
 inline constexpr auto kCaptureChannelSettleTime =
     Field("Capture Settings", "Wait time for channel synchronization",
-          &CCaptureSettings::m_channelSettleTime, FieldConversion::kNumber, 0, INT_MAX);
+          &CCaptureSettings::m_channelSettleTime, FieldConversion::kNumber, 0, kMaxChannelSettleMs);
 inline constexpr auto kCaptureStartDelay =
     Field("Capture Settings", "Delay", &CCaptureSettings::m_startDelay, FieldConversion::kNumber, 0,
           INT_MAX);

@@ -1,5 +1,5 @@
-#include "platform/string_ids.h"
 #include "imaging/direct_show_source.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
 
@@ -14,6 +14,18 @@ bool CDirectShowSource::HasRefusedWish(const CImageSourceClient& client) const {
     return refused != m_refusedWishes.end() && settings &&
            refused->second.input == settings->m_input &&
            refused->second.channel == settings->m_channel;
+}
+
+void CDirectShowSource::RefuseWish(const CImageSourceClient& client, std::string text) {
+    const CImageSourceSettings* settings = client.GetSourceSettings();
+    m_refusedWishes[&client] = {settings ? settings->m_input : -1,
+                                settings ? settings->m_channel : -1, std::move(text)};
+}
+
+std::string CDirectShowSource::GetClientErrorText(const CImageSourceClient& client) {
+    const auto refused = m_refusedWishes.find(&client);
+    return refused != m_refusedWishes.end() && HasRefusedWish(client) ? refused->second.text
+                                                                      : GetErrorText();
 }
 
 void CDirectShowSource::ServeWaitingClients() {
@@ -79,15 +91,13 @@ void CDirectShowSource::SwitchTo(CImageSourceClient& client, bool channelRead, i
     }
     if (settings->m_input != -1 && settings->m_input != m_currentInput &&
         !SetInput(settings->m_input)) {
-        m_refusedWishes[&client] = {settings->m_input, settings->m_channel};
-        m_errorText = qm::FormatString(IDS_INPUT_REFUSED, settings->m_input);
+        RefuseWish(client, qm::FormatString(IDS_INPUT_REFUSED, settings->m_input));
         return;
     }
     if (settings->m_channel != -1 && (!channelRead || settings->m_channel != channel) &&
         !SetChannel(settings->m_channel, settings->m_videoSubChannel,
                     settings->m_audioSubChannel)) {
-        m_refusedWishes[&client] = {settings->m_input, settings->m_channel};
-        m_errorText = qm::FormatString(IDS_CHANNEL_REFUSED, settings->m_channel);
+        RefuseWish(client, qm::FormatString(IDS_CHANNEL_REFUSED, settings->m_channel));
         return;
     }
     m_refusedWishes.erase(&client);

@@ -1,6 +1,7 @@
 #include "imaging/direct_show_source.h"
 
 #include "imaging/capture_dialogs.h"
+#include "imaging/device_controls.h"
 #include "imaging/tuner_channel_plan.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
@@ -9,13 +10,14 @@
 #include "platform/tick_clock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <strings.h>
 
 namespace {
 
 // Each attempt asks for the next pixel format the device offers.
 constexpr int kOpenAttempts = 5;
-constexpr std::int64_t kUnitsPerSecond = 10000000; // 100-ns units
+constexpr std::int64_t kUnitsPerSecond = kFrameTimeUnitsPerSecond;
 constexpr std::int64_t kUnitsPerMillisecond = 10000;
 constexpr int kControlsDialog = 3;
 constexpr int kFormatDialog = 4;
@@ -120,6 +122,8 @@ BOOL CDirectShowSource::OpenOnce() {
         return FALSE;
     }
     m_infoText = info.version;
+    // A device plugged in again, or opened after a restart, has forgotten the camera's picture.
+    ApplyDeviceControls(*m_device, settings->m_deviceControls);
     SetFormat(TRUE);
     if (!ConnectGraph()) {
         return FALSE;
@@ -128,7 +132,7 @@ BOOL CDirectShowSource::OpenOnce() {
     if (settings->m_channel != -1 && CurrentRouteType() == kPhysConnVideoTuner &&
         !SetChannel(settings->m_channel, settings->m_videoSubChannel,
                     settings->m_audioSubChannel)) {
-        m_errorText = qm::FormatString(IDS_CHANNEL_REFUSED, settings->m_channel);
+        RefuseWish(*m_pFirstClient, qm::FormatString(IDS_CHANNEL_REFUSED, settings->m_channel));
     }
     return TRUE;
 }
@@ -149,23 +153,23 @@ BOOL CDirectShowSource::SetFormat(BOOL apply) {
             m_errorText = qm::LoadString(IDS_CANNOT_SET_MEDIA_TYPE);
         }
     }
-    std::int64_t frameTime = 0;
+    // In 100-ns units, kept in floating point: a rate from the camera file may be anything.
+    double frameTime = 0;
     if (settings->m_framesPerSecond != 0) {
-        frameTime = static_cast<std::int64_t>(kUnitsPerSecond / settings->m_framesPerSecond);
+        frameTime = std::trunc(static_cast<double>(kUnitsPerSecond) / settings->m_framesPerSecond);
     }
     if (settings->m_setFrameRate) {
         // Two frames per frame request of the fastest camera sharing the device.
-        frameTime = static_cast<std::int64_t>(m_sharedInterval) * kUnitsPerMillisecond / 2;
+        frameTime = static_cast<double>(m_sharedInterval) * kUnitsPerMillisecond / 2;
     }
-    if (frameTime > 0) {
+    std::uint32_t wantedNumerator = 0;
+    std::uint32_t wantedDenominator = 0;
+    if (FrameIntervalFromUnits(frameTime, wantedNumerator, wantedDenominator)) {
         std::uint32_t numerator = 0;
         std::uint32_t denominator = 0;
         const bool known = m_device->GetFrameInterval(numerator, denominator);
-        if (!known ||
-            static_cast<std::int64_t>(numerator) * kUnitsPerSecond / denominator != frameTime) {
-            numerator = static_cast<std::uint32_t>(frameTime);
-            denominator = static_cast<std::uint32_t>(kUnitsPerSecond);
-            if (!m_device->SetFrameInterval(numerator, denominator)) {
+        if (!known || std::uint64_t{numerator} * kUnitsPerSecond / denominator != wantedNumerator) {
+            if (!m_device->SetFrameInterval(wantedNumerator, wantedDenominator)) {
                 m_errorText = qm::LoadString(IDS_CANNOT_SET_MEDIA_TYPE);
             }
         }
@@ -201,8 +205,7 @@ BOOL CDirectShowSource::ConnectGraph() {
             // passed over, and the device takes its first composite input meanwhile.
             bool refused = false;
             if (m_currentInput < -1 || m_currentInput >= m_routeCount) {
-                m_errorText = qm::FormatString(IDS_INPUT_REFUSED, m_currentInput);
-                m_refusedWishes[m_pFirstClient] = {settings->m_input, settings->m_channel};
+                RefuseWish(*m_pFirstClient, qm::FormatString(IDS_INPUT_REFUSED, m_currentInput));
                 m_currentInput = -1;
                 refused = true;
             }
@@ -411,6 +414,7 @@ BOOL CDirectShowSource::ShowSettingsDialog(int id) {
         (id != kControlsDialog && id != kFormatDialog && id != kTunerDialog)) {
         return FALSE;
     }
+    const DialogScope shown(*this);
     const CImageSourceSettings* settings = FirstSettings();
     HWND owner = settings && settings->m_liveSettingsWnd ? settings->m_liveSettingsWnd
                                                          : m_pFirstClient->GetSafeHwnd();
@@ -420,7 +424,12 @@ BOOL CDirectShowSource::ShowSettingsDialog(int id) {
         StopGraph();
     }
     if (id == kControlsDialog) {
-        dialogs->ShowControlsDialog(owner, *m_device, false);
+        if (dialogs->ShowControlsDialog(owner, *m_device, false)) {
+            const std::vector<CDeviceControlSetting> controls = ReadDeviceControls(*m_device);
+            m_pFirstClient->ChangeSourceSettings([&controls](CImageSourceSettings& changed) {
+                changed.m_deviceControls = controls;
+            });
+        }
     } else if (id == kFormatDialog) {
         CCaptureFormatChoice choice;
         CCaptureFormat format;
@@ -433,14 +442,14 @@ BOOL CDirectShowSource::ShowSettingsDialog(int id) {
                                                  : 0;
         if (dialogs->ShowFormatDialog(owner, *m_device, choice)) {
             m_device->ChooseFormat(choice.width, choice.height, format, m_capturePin);
-            if (choice.framesPerSecond > 0) {
-                std::uint32_t numerator =
-                    static_cast<std::uint32_t>(kUnitsPerSecond / choice.framesPerSecond);
-                std::uint32_t denominator = static_cast<std::uint32_t>(kUnitsPerSecond);
-                m_device->SetFrameInterval(numerator, denominator);
-            }
             std::uint32_t numerator = 0;
             std::uint32_t denominator = 0;
+            if (choice.framesPerSecond > 0 &&
+                FrameIntervalFromUnits(static_cast<double>(kUnitsPerSecond) /
+                                           choice.framesPerSecond,
+                                       numerator, denominator)) {
+                m_device->SetFrameInterval(numerator, denominator);
+            }
             // A device that reports no rate leaves "FramesPerSecond" as it was.
             const bool rateKnown = m_device->GetFrameInterval(numerator, denominator);
             if (rateKnown) {
@@ -484,6 +493,10 @@ BOOL CDirectShowSource::ShowSettingsDialog(int id) {
         m_pFirstClient->StartAfterSourceDialog();
     }
     return TRUE;
+}
+
+BOOL CDirectShowSource::HasStreamEnded() {
+    return m_device && m_device->HasStreamEnded() ? TRUE : FALSE;
 }
 
 void CDirectShowSource::OnFileReady() {

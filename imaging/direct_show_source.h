@@ -34,6 +34,8 @@ public:
     BOOL CanPreview() override;
     BOOL SetPreview(BOOL wanted) override;
     void OnFileReady() override;
+    std::string GetClientErrorText(const CImageSourceClient& client) override;
+    BOOL HasStreamEnded() override;
 
     // The device list sorted by name, then bus; repeated names numbered. devices, when given,
     // receives the devices in the same order.
@@ -59,10 +61,11 @@ protected:
 
 private:
     // A camera's routing wish that the device refused; the camera is passed over when the
-    // device switches until it wishes otherwise.
+    // device switches until it wishes otherwise, and it alone shows why.
     struct RefusedWish {
         int input = -1;
         int channel = -1;
+        std::string text;
     };
 
     BOOL OpenOnce();
@@ -70,6 +73,7 @@ private:
     const CImageSourceSettings* FirstSettings() const;
     int CurrentRouteType() const;
     bool HasRefusedWish(const CImageSourceClient& client) const;
+    void RefuseWish(const CImageSourceClient& client, std::string text);
     void SwitchTo(CImageSourceClient& client, bool channelRead, int channel);
     void ServeWaitingClients();
 

@@ -2,6 +2,7 @@
 
 #include "imaging/frame_conversion.h"
 #include "imaging/image.h"
+#include "platform/tick_clock.h"
 
 #include <algorithm>
 #include <cctype>
@@ -59,6 +60,14 @@ CImage* CImageSource::RequestFrame(CImageSourceClient*) {
 
 std::string CImageSource::GetErrorText() {
     return m_errorText;
+}
+
+std::string CImageSource::GetClientErrorText(const CImageSourceClient&) {
+    return GetErrorText();
+}
+
+BOOL CImageSource::HasStreamEnded() {
+    return FALSE;
 }
 
 int CImageSource::GetType() {
@@ -157,6 +166,8 @@ void CImageSource::ServeClient(CImageSourceClient& client, const BITMAPINFOHEADE
     client.m_waiting = FALSE;
     // A frame that could not be converted is not announced: the window has none to show.
     if (client.m_currentFrame) {
+        m_lastSignOfLife = qm::TickCount();
+        m_reopen.Reset();
         qm::PostMessage(client.GetSafeHwnd(), UM_NEWFRAME, 0, 1);
     }
 }
@@ -167,6 +178,16 @@ void CImageSource::HandOutFrame(const BITMAPINFOHEADER& format, const BYTE* bits
          client = GetNextWaitingClient(client)) {
         ServeClient(*client, format, bits, length, rotation);
     }
+}
+
+CImageSource::DialogScope::DialogScope(CImageSource& source) : m_source(source) {
+    m_source.m_dialogShown = true;
+}
+
+// The silence while the dialog showed was the dialog's, not the device's.
+CImageSource::DialogScope::~DialogScope() {
+    m_source.m_dialogShown = false;
+    m_source.m_lastSignOfLife = qm::TickCount();
 }
 
 const BITMAPINFOHEADER* CImageSource::GetFrameFormat() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/image_source_settings.h"
+#include "imaging/reopen_schedule.h"
 #include "platform/dispatch.h"
 #include "platform/http_transfer.h"
 #include "platform/win_types.h"
@@ -70,6 +71,11 @@ public:
     // return null and deliver later with UM_NEWFRAME.
     virtual CImage* RequestFrame(CImageSourceClient* client);
     virtual std::string GetErrorText();
+    // What a client shows as the error: the source's text, or what concerns that client alone
+    // (on a shared device, a wish the device refused).
+    virtual std::string GetClientErrorText(const CImageSourceClient& client);
+    // TRUE once the device's stream ended by itself (unplugged, failed) until it is opened again.
+    virtual BOOL HasStreamEnded();
     virtual int GetType();
     virtual void OnSize(UINT type, int width, int height);
     // Releases the device; the object can be opened again.
@@ -93,6 +99,15 @@ public:
     CImageSourceClient* GetNextWaitingClient(const CImageSourceClient* client) const;
     // The smallest frame interval of the clients divided by their number.
     int GetSharedInterval() const;
+    // The pace at which the clients reopen a device that fell silent: one for all of them.
+    CReopenSchedule& GetReopenSchedule() { return m_reopen; }
+    // The tick at which a frame was last handed to any client, or a device's own dialog closed;
+    // 0 before either. A client passed over while the device serves others has no reason to
+    // reopen it.
+    std::uint64_t GetLastSignOfLife() const { return m_lastSignOfLife; }
+    // While a device's own dialog shows, the device is stopped for the dialog, which works on it:
+    // nobody may reopen it meanwhile.
+    bool IsDialogShown() const { return m_dialogShown; }
 
 protected:
     // Called after the client list changed (AddClient, RemoveClient): a source whose device
@@ -104,6 +119,18 @@ protected:
     // Serves every waiting client in client order, all with the same rotation.
     void HandOutFrame(const BITMAPINFOHEADER& format, const BYTE* bits, std::size_t length,
                       int rotation);
+    // Held by a source's ShowSettingsDialog for the time its dialog shows.
+    class DialogScope {
+    public:
+        explicit DialogScope(CImageSource& source);
+        ~DialogScope();
+        DialogScope(const DialogScope&) = delete;
+        DialogScope& operator=(const DialogScope&) = delete;
+
+    private:
+        CImageSource& m_source;
+    };
+
     // The device's frame format; null when unknown.
     const BITMAPINFOHEADER* GetFrameFormat() const;
     // The header (and what follows it, such as a colour table) of the frames the device delivers.
@@ -119,6 +146,9 @@ protected:
 
 private:
     std::vector<std::uint64_t> m_frameFormat; // 8-byte units keep the header aligned
+    CReopenSchedule m_reopen;
+    std::uint64_t m_lastSignOfLife = 0;
+    bool m_dialogShown = false;
 };
 
 // Names a device list's repeated names apart: every further device of a name, compared ignoring

@@ -85,6 +85,11 @@ long CSampleGrabberCB::BufferCB(double, const BYTE* buffer, long length) {
     return 0;
 }
 
+bool CSampleGrabberCB::WantsFrame() {
+    std::lock_guard lock(m_frameLock);
+    return !m_pending && (m_settleUntil == 0 || qm::TickCount() >= m_settleUntil);
+}
+
 void CSampleGrabberCB::OnCaptureFrame(const BITMAPINFOHEADER& header, const BYTE* bits,
                                       std::size_t length) {
     {

@@ -40,6 +40,8 @@ public:
                         std::size_t length) override;
     void OnCaptureError(const std::string& text) override;
     void OnUnconvertibleFrame() override;
+    // False while a frame is pending or the device settles: BufferCB would drop the frame.
+    bool WantsFrame() override;
 
 private:
     std::mutex m_frameLock;

@@ -1,6 +1,7 @@
 #include "imaging/vfw_source.h"
 
 #include "imaging/capture_dialogs.h"
+#include "imaging/device_controls.h"
 #include "platform/capture/capture_device_list.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -72,7 +73,8 @@ BOOL CVfwSource::Open() {
         return FALSE;
     }
     m_driverIndex = static_cast<int>(index);
-    SetFrameRateFromTimer();
+    ApplyKeptPicture(*settings);
+    SetFrameRate();
     SetFormat(settings->m_resetFormat);
     // A V4L2 node opens while another program streams from it; it is found busy only when
     // streaming starts.
@@ -85,15 +87,35 @@ BOOL CVfwSource::Open() {
     return TRUE;
 }
 
-void CVfwSource::SetFrameRateFromTimer() {
+// The input and picture controls the camera keeps: a device plugged in again, or opened after a
+// restart, has forgotten them. An input the device lacks is reported and the device keeps its own.
+void CVfwSource::ApplyKeptPicture(const CImageSourceSettings& settings) {
+    if (settings.m_input >= 0 && !m_device->SetInput(settings.m_input)) {
+        m_errorText = qm::FormatString(IDS_INPUT_REFUSED, settings.m_input);
+    }
+    ApplyDeviceControls(*m_device, settings.m_deviceControls);
+}
+
+void CVfwSource::SetFrameRate() {
     const CImageSourceSettings* settings = m_pFirstClient->GetSourceSettings();
-    if (!m_device || !settings || settings->m_motionCheckPeriod <= 0) {
+    if (!m_device || !settings) {
         return;
     }
-    // The motion-check period in microseconds per frame, as a fraction of a second.
-    std::uint32_t numerator = static_cast<std::uint32_t>(settings->m_motionCheckPeriod);
-    std::uint32_t denominator = kMillisecondsPerSecond;
-    m_device->SetFrameInterval(numerator, denominator);
+    std::uint32_t numerator = 0;
+    std::uint32_t denominator = 0;
+    if (settings->m_framesPerSecond > 0) {
+        if (FrameIntervalFromUnits(kFrameTimeUnitsPerSecond / settings->m_framesPerSecond,
+                                   numerator, denominator)) {
+            m_device->SetFrameInterval(numerator, denominator);
+        }
+        return;
+    }
+    if (settings->m_motionCheckPeriod > 0) {
+        // The motion-check period in microseconds per frame, as a fraction of a second.
+        numerator = static_cast<std::uint32_t>(settings->m_motionCheckPeriod);
+        denominator = kMillisecondsPerSecond;
+        m_device->SetFrameInterval(numerator, denominator);
+    }
 }
 
 BOOL CVfwSource::SetFormat(BOOL apply) {
@@ -116,7 +138,7 @@ BOOL CVfwSource::SetFormat(BOOL apply) {
         changed.m_height = format.height;
         changed.m_depth = 24;
     });
-    SetFrameRateFromTimer();
+    SetFrameRate();
     return TRUE;
 }
 
@@ -167,6 +189,10 @@ BOOL CVfwSource::CanPreview() {
     return FALSE;
 }
 
+BOOL CVfwSource::HasStreamEnded() {
+    return m_device && m_device->HasStreamEnded() ? TRUE : FALSE;
+}
+
 std::string CVfwSource::GetSourceInfo() {
     return m_infoText;
 }
@@ -186,6 +212,7 @@ BOOL CVfwSource::ShowSettingsDialog(int id) {
     if (!m_device || !dialogs || (id != kFormatDialog && id != kSourceDialog)) {
         return FALSE;
     }
+    const DialogScope shown(*this);
     // A window that was not processing frames is not started by a dialog.
     const BOOL wasRunning = m_pFirstClient->m_running;
     m_pFirstClient->StopForSourceDialog();
@@ -198,20 +225,33 @@ BOOL CVfwSource::ShowSettingsDialog(int id) {
             choice.width = format.width;
             choice.height = format.height;
         }
+        const CImageSourceSettings* settings = m_pFirstClient->GetSourceSettings();
+        choice.framesPerSecond = settings ? settings->m_framesPerSecond : 0;
         m_device->StopStreaming();
         result = dialogs->ShowFormatDialog(owner, *m_device, choice);
         if (result) {
             // The device forgets a size it was given when it is plugged in again or the program
-            // starts anew: a chosen size is set again whenever the device opens.
+            // starts anew: a chosen size is set again whenever the device opens. A rate of 0 lets
+            // the device stream at the motion-check period again.
             m_pFirstClient->ChangeSourceSettings([&choice](CImageSourceSettings& changed) {
                 changed.m_width = choice.width;
                 changed.m_height = choice.height;
                 changed.m_resetFormat = TRUE;
+                changed.m_framesPerSecond =
+                    static_cast<float>(std::max(0.0, choice.framesPerSecond));
             });
             m_device->ChooseFormat(choice.width, choice.height, format);
         }
     } else {
         result = dialogs->ShowControlsDialog(owner, *m_device, true);
+        if (result) {
+            const int input = m_device->GetInput();
+            const std::vector<CDeviceControlSetting> controls = ReadDeviceControls(*m_device);
+            m_pFirstClient->ChangeSourceSettings([&](CImageSourceSettings& changed) {
+                changed.m_input = input;
+                changed.m_deviceControls = controls;
+            });
+        }
     }
     SetFormat(FALSE);
     Resume();

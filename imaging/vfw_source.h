@@ -11,8 +11,9 @@
 struct CCaptureDeviceInfo;
 
 // Source type 1: a capture device seen as one of up to ten numbered drivers (the test pattern,
-// then the V4L2 nodes by number). The device streams at the camera's motion-check period; each
-// frame waits in the grabber and is converted into the waiting clients' frames on the GUI thread.
+// then the V4L2 nodes by number). The device streams at the camera's frame rate, or without one
+// at its motion-check period; each frame waits in the grabber and is converted into the waiting
+// clients' frames on the GUI thread.
 class CVfwSource : public CImageSource {
 public:
     explicit CVfwSource(CImageSourceClient* client);
@@ -26,6 +27,7 @@ public:
     void OnFileReady() override;
     BOOL CanPreview() override;
     std::string GetSourceInfo() override;
+    BOOL HasStreamEnded() override;
     void GetSettingsDialogs(std::vector<std::string>& names, std::vector<int>& ids) override;
     BOOL ShowSettingsDialog(int id) override;
 
@@ -44,7 +46,9 @@ protected:
 
 private:
     static std::vector<CCaptureDeviceInfo> ListDrivers(std::vector<std::string>& names);
-    void SetFrameRateFromTimer();
+    void ApplyKeptPicture(const CImageSourceSettings& settings);
+    // The camera's "FramesPerSecond" when set, else the motion-check period.
+    void SetFrameRate();
 
     int m_driverIndex = -1;
     std::unique_ptr<CCaptureDevice> m_device;

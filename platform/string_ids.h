@@ -76,6 +76,7 @@ constexpr UINT IDS_STAMP_FAILED = 40304;
 constexpr UINT IDS_MAIL_UNAVAILABLE = 40310;
 constexpr UINT IDS_SAVE_FAILED = 40311;             // "%s" the picture's path
 constexpr UINT IDS_PROGRAM_FAILED = 40312;          // "%s" the program
+constexpr UINT IDS_DEVICE_REOPEN_WAIT = 40313;      // "%d" seconds to the next try
 constexpr UINT IDS_CAMERA_FILE_SAVE_FAILED = 40500; // "The camera file %s could not be saved. %s"
 constexpr UINT IDS_UNUSABLE_KEYS = 40501;           // "... %s ... %s" (file, keys)
 constexpr UINT IDS_MASK_UNREADABLE = 40502;

@@ -17,6 +17,7 @@
 #include "platform/tick_clock.h"
 #include "platform/window_messages.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <wx/utils.h>
 
@@ -113,8 +114,10 @@ void CCaptureWnd::ChangeSourceSettings(const std::function<void(CImageSourceSett
     change(*m_pSettings);
 }
 
+// The dialog works on the device: the stop around it keeps the source, whatever "Disconnect If
+// Stopped" says.
 void CCaptureWnd::StopForSourceDialog() {
-    Stop(FALSE);
+    Halt(FALSE);
 }
 
 BOOL CCaptureWnd::StartAfterSourceDialog() {
@@ -306,6 +309,10 @@ BOOL CCaptureWnd::SetSource(const std::string& deviceName, int type) {
     }
     StartFrameTimer();
     m_lastFrame = qm::TickCount();
+    if (m_awaitingDevice) {
+        // Opened while the device was away: a try of its own, so the next waits the pause.
+        m_pSource->GetReopenSchedule().Attempted(m_lastFrame, m_sourceOpen != FALSE);
+    }
     Invalidate(TRUE);
     return m_sourceOpen;
 }
@@ -331,6 +338,8 @@ void CCaptureWnd::ShareOpenDevice(const std::string& deviceName, int type) {
 
 void CCaptureWnd::ReleaseSource() {
     m_frameTimer.Stop();
+    m_awaitingDevice = false;
+    m_resumeAfterReopen = FALSE;
     if (m_pSource->HasOtherClients()) {
         // The device stays with the cameras still using it; keeping a pointer to it would let
         // this window reopen, or outlive, a source that is no longer its own.
@@ -368,6 +377,8 @@ BOOL CCaptureWnd::Start() {
     }
 
     if (!m_sourceOpen && !SetSource(m_pSettings->m_deviceName, m_pSettings->m_sourceType)) {
+        // Started while the device is away: monitoring begins when it is back.
+        m_resumeAfterReopen = m_awaitingDevice ? TRUE : FALSE;
         return FALSE;
     }
     if (!m_pSource->Resume()) {
@@ -386,6 +397,9 @@ BOOL CCaptureWnd::Start() {
         m_nextTriggerPoll = 0;
     }
     m_running = TRUE;
+    // Started with the device there: should it be gone after all, the watchdog finds out.
+    m_awaitingDevice = false;
+    m_resumeAfterReopen = FALSE;
     if (doc) {
         doc->m_actionHandler.SetRunning(TRUE);
     }
@@ -393,6 +407,15 @@ BOOL CCaptureWnd::Start() {
 }
 
 void CCaptureWnd::Stop(BOOL full) {
+    // A stop asked for while the device is away holds when it comes back.
+    m_resumeAfterReopen = FALSE;
+    Halt(full);
+    if (m_pSettings && m_pSettings->m_disconnectIfStopped) {
+        ReleaseSource();
+    }
+}
+
+void CCaptureWnd::Halt(BOOL full) {
     m_running = FALSE;
     if (CQuillmereDoc* doc = GetDocument()) {
         doc->m_actionHandler.SetRunning(FALSE);
@@ -403,9 +426,6 @@ void CCaptureWnd::Stop(BOOL full) {
     m_waiting = FALSE;
     m_pSource->Stop(full);
     m_repaintOnFrame = TRUE;
-    if (m_pSettings && m_pSettings->m_disconnectIfStopped) {
-        ReleaseSource();
-    }
     SetDisplayMode(kDisplayImage);
     Invalidate(TRUE);
 }
@@ -432,27 +452,69 @@ void CCaptureWnd::OnTimer(int timerId) {
             m_resumeRequest = FALSE;
         }
         const std::uint64_t now = qm::TickCount();
-        const std::int64_t silence = std::llabs(static_cast<std::int64_t>(now - m_lastFrame));
-        const std::int64_t limit = static_cast<std::int64_t>(GetFrameInterval()) *
-                                       (m_pSettings ? m_pSettings->m_reconnectAfter : 0) +
-                                   kReconnectGraceMs;
-        const bool leftReleased = !m_running && m_pSettings && m_pSettings->m_disconnectIfStopped;
-        if (silence > limit && !leftReleased) {
-            const BOOL wasRunning = m_running;
-            Stop(TRUE);
-            m_pSource->Close();
-            m_sourceOpen = m_pSource->Open();
-            if (m_sourceOpen && wasRunning) {
-                Start();
-            } else if (m_sourceOpen) {
-                // A window that only shows the live picture gets its frames again too.
-                StartFrameTimer();
+        if (IsDeviceLost(now)) {
+            if (m_pSource->GetReopenSchedule().IsDue(now)) {
+                ReopenSource(now);
+                return;
             }
-            m_lastFrame = now;
-            return;
+            AwaitDevice();
         }
     }
     m_waiting = TRUE;
+}
+
+bool CCaptureWnd::IsDeviceLost(std::uint64_t now) {
+    const bool leftReleased =
+        !m_running && !m_resumeAfterReopen && m_pSettings && m_pSettings->m_disconnectIfStopped;
+    if (leftReleased || m_pSource->IsDialogShown()) {
+        return false;
+    }
+    if (m_awaitingDevice || m_pSource->HasStreamEnded() ||
+        m_pSource->GetReopenSchedule().IsDeviceAway()) {
+        return true;
+    }
+    // A camera passed over while its shared device serves the others (a refused input) has no
+    // reason to reopen the device for all of them.
+    const std::uint64_t lastSign = std::max(m_lastFrame, m_pSource->GetLastSignOfLife());
+    const std::int64_t silence = std::llabs(static_cast<std::int64_t>(now - lastSign));
+    const std::int64_t limit = static_cast<std::int64_t>(GetFrameInterval()) *
+                                   (m_pSettings ? m_pSettings->m_reconnectAfter : 0) +
+                               kReconnectGraceMs;
+    return silence > limit;
+}
+
+void CCaptureWnd::ReopenSource(std::uint64_t now) {
+    const BOOL resume = m_running || m_resumeAfterReopen;
+    Halt(TRUE);
+    m_pSource->Close();
+    m_sourceOpen = m_pSource->Open();
+    m_pSource->GetReopenSchedule().Attempted(now, m_sourceOpen != FALSE);
+    m_lastFrame = now;
+    const bool back = m_sourceOpen && (!resume || Start());
+    m_awaitingDevice = !back;
+    m_resumeAfterReopen = back ? FALSE : resume;
+    if (!m_running) {
+        // The live picture of a stopped camera, or the next try.
+        StartFrameTimer();
+    }
+}
+
+void CCaptureWnd::AwaitDevice() {
+    m_awaitingDevice = true;
+    if (m_running) {
+        m_resumeAfterReopen = TRUE;
+        Halt(FALSE);
+    }
+    // The retry's count-down.
+    Invalidate(FALSE);
+}
+
+void CCaptureWnd::DeviceBack() {
+    m_awaitingDevice = false;
+    m_sourceOpen = TRUE;
+    if (m_resumeAfterReopen) {
+        Start();
+    }
 }
 
 LRESULT CCaptureWnd::OnNewFrame(WPARAM, LPARAM) {
@@ -470,6 +532,9 @@ LRESULT CCaptureWnd::OnNewFrame(WPARAM, LPARAM) {
     // The tick count is monotonic and 64 bits wide: it never wraps, so the schedule never needs
     // rebasing.
     m_lastFrame = qm::TickCount();
+    if (m_awaitingDevice) {
+        DeviceBack();
+    }
     if (m_running) {
         ProcessFrame(m_lastFrame);
     }

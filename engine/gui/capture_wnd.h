@@ -85,6 +85,10 @@ public:
     const std::string& GetOpenDeviceName() const { return m_openDeviceName; }
     int GetOpenSourceType() const { return m_openSourceType; }
     BOOL IsFrameTimerRunning() const { return m_frameTimer.IsRunning(); }
+    // The device went silent or away and the window waits for it to deliver again.
+    bool IsAwaitingDevice() const { return m_awaitingDevice; }
+    // What the window shows without a picture: the source's error and the retry.
+    std::string GetStatusText() const;
 
     void OnTimer(int timerId);
     // The per-frame checks of a running window at the tick now.
@@ -126,6 +130,16 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void StartFrameTimer();
+    // Everything a stop does but giving the source away.
+    void Halt(BOOL full);
+    // Whether the source has fallen silent or its device went away (and is still away).
+    bool IsDeviceLost(std::uint64_t now);
+    // Closes and opens the source again; monitoring goes on at once when the device is back.
+    void ReopenSource(std::uint64_t now);
+    // Another camera on the device is reopening it: this one waits, monitoring paused.
+    void AwaitDevice();
+    // Frames came again: monitoring goes on as it was before the device went.
+    void DeviceBack();
     // Leaves the source: the last window of a shared device deletes it, others only leave.
     void DetachSource();
     // A device source that would not open may be open for another camera: share it.
@@ -157,6 +171,10 @@ private:
     wxWeakRef<wxWindow> m_notifyWnd;
     CMotionDetector m_motion;
     CImageSource* m_pSource = nullptr;
+    // While the device is away the window retries on its source's schedule and remembers whether
+    // monitoring ran, to go on with it when frames come again.
+    bool m_awaitingDevice = false;
+    BOOL m_resumeAfterReopen = FALSE;
     std::string m_openDeviceName;
     int m_openSourceType = 0;
     CCaptureSettings* m_pSettings = nullptr;

@@ -1,5 +1,8 @@
 #include "engine/gui/capture_wnd.h"
 #include "imaging/image.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "platform/tick_clock.h"
 
 #include <sstream>
 #include <wx/dcclient.h>
@@ -52,6 +55,18 @@ std::vector<wxString> WrapText(wxDC& dc, const std::string& text, int width) {
 
 } // namespace
 
+std::string CCaptureWnd::GetStatusText() const {
+    std::string text = m_pSource->GetClientErrorText(*this);
+    const CReopenSchedule& schedule = m_pSource->GetReopenSchedule();
+    if (m_awaitingDevice && schedule.IsRetrying()) {
+        const std::uint64_t now = qm::TickCount();
+        const std::uint64_t next = schedule.GetNextAttempt();
+        const int seconds = static_cast<int>(next > now ? (next - now + 999) / 1000 : 0);
+        text += (text.empty() ? "" : "\n") + qm::FormatString(IDS_DEVICE_REOPEN_WAIT, seconds);
+    }
+    return text;
+}
+
 const CImage* CCaptureWnd::GetShownImage() const {
     switch (m_displayMode) {
     case kDisplayImage:
@@ -68,7 +83,8 @@ void CCaptureWnd::OnPaint(wxPaintEvent&) {
     if (!m_repaintOnFrame) {
         return;
     }
-    const CImage* image = GetShownImage();
+    // While the device is away its last picture would pass for a live one.
+    const CImage* image = m_awaitingDevice ? nullptr : GetShownImage();
     if (image && image->IsValid() && image->GetHeight() > 0) {
         PaintFrame(dc, *image);
     } else {
@@ -103,7 +119,7 @@ void CCaptureWnd::PaintErrorText(wxDC& dc) {
     dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
     dc.SetFont(GetFont());
     int y = 0;
-    for (const wxString& line : WrapText(dc, m_pSource->GetErrorText(), client.GetWidth())) {
+    for (const wxString& line : WrapText(dc, GetStatusText(), client.GetWidth())) {
         dc.DrawText(line, 0, y);
         y += dc.GetCharHeight();
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -13,6 +14,16 @@ constexpr std::array<std::uint32_t, 4> kPreferredFormats = {kPixelFormatYuyv, kP
                                                             kPixelFormatRgb24, kPixelFormatBgr24};
 
 } // namespace
+
+bool FrameIntervalFromUnits(double units, std::uint32_t& numerator, std::uint32_t& denominator) {
+    if (!(units >= 1)) {
+        return false;
+    }
+    numerator = static_cast<std::uint32_t>(
+        std::min(units, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
+    denominator = kFrameTimeUnitsPerSecond;
+    return true;
+}
 
 CCaptureDevice::~CCaptureDevice() = default;
 
@@ -57,6 +68,7 @@ bool CCaptureDevice::StartStreaming(CCaptureSink* sink) {
     m_sink = sink;
     m_streamError.clear();
     m_stop = false;
+    m_ended = false;
     m_thread = std::thread([this] { StreamLoop(); });
     return true;
 }
@@ -76,6 +88,7 @@ void CCaptureDevice::StreamLoop() {
     while (!m_stop) {
         if (CaptureNext() == CaptureResult::End) {
             if (!m_stop) {
+                m_ended = true;
                 m_sink->OnCaptureError(m_streamError);
             }
             return;
@@ -84,6 +97,9 @@ void CCaptureDevice::StreamLoop() {
 }
 
 bool CCaptureDevice::DeliverRaw(const BYTE* raw, std::size_t length) {
+    if (!m_sink->WantsFrame()) {
+        return true;
+    }
     if (!m_converter.Convert(raw, length, m_dib.data())) {
         m_sink->OnUnconvertibleFrame();
         return false;

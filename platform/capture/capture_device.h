@@ -49,6 +49,14 @@ struct CCaptureTuner {
     std::uint32_t rangeHigh = 0;
 };
 
+// Frame times are counted in 100-ns units.
+constexpr std::uint32_t kFrameTimeUnitsPerSecond = 10000000;
+
+// A frame time in 100-ns units as the fraction of a second a device takes: false for less than
+// one unit or for no number at all; a time longer than the fraction can hold becomes the longest
+// it holds (about seven minutes), so no rate a camera file names can overflow it.
+bool FrameIntervalFromUnits(double units, std::uint32_t& numerator, std::uint32_t& denominator);
+
 // Where a streaming device hands its frames: 24-bit bottom-up DIB frames, on the device's
 // streaming thread. A stream that ends on its own (device gone, broken answers) reports its
 // error text once and delivers nothing more.
@@ -59,6 +67,9 @@ public:
     virtual void OnCaptureError(const std::string& text) = 0;
     // A frame the device sent that could not be made into a picture.
     virtual void OnUnconvertibleFrame() {}
+    // Asked on the streaming thread before a frame is converted: false when the sink would drop
+    // the frame anyway, which then costs no conversion.
+    virtual bool WantsFrame() { return true; }
 
 protected:
     ~CCaptureSink() = default;
@@ -116,6 +127,8 @@ public:
     // Returns once the streaming thread has left the sink for good.
     void StopStreaming();
     bool IsStreaming() const { return m_thread.joinable(); }
+    // The stream ended by itself (the device went away or failed), until the next start.
+    bool HasStreamEnded() const { return m_ended; }
 
 protected:
     enum class CaptureResult { Frame, NoFrame, End };
@@ -131,7 +144,10 @@ protected:
     virtual void WakeStream() {}
 
     // For CaptureNext: converts and delivers one raw frame; false when it could not be converted.
+    // A frame the sink does not want is passed over unconverted.
     bool DeliverRaw(const BYTE* raw, std::size_t length);
+    // For CaptureNext of a device that makes its pictures itself: whether the next one is wanted.
+    bool SinkWantsFrame() const { return m_sink->WantsFrame(); }
     bool IsStopRequested() const { return m_stop; }
     void SetStreamError(std::string text) { m_streamError = std::move(text); }
     void SetErrorText(std::string text) { m_errorText = std::move(text); }
@@ -147,5 +163,6 @@ private:
     CFrameConverter m_converter;
     std::vector<BYTE> m_dib;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{false};
     std::thread m_thread;
 };

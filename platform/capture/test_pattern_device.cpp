@@ -349,18 +349,21 @@ CCaptureDevice::CaptureResult CTestPatternDevice::CaptureNext() {
         settings = hardware.settings;
         counter = ++hardware.counter;
     }
-    CTestPatternFrame frame;
-    frame.width = settings.format.width;
-    frame.height = settings.format.height;
-    frame.counter = counter;
-    frame.input = settings.input;
-    frame.frequency = settings.input == kInputTuner ? settings.frequency : 0;
-    frame.brightness = settings.brightness;
-    frame.contrast = settings.contrast;
-    DrawTestPattern(frame, m_canvas);
-    std::size_t length = 0;
-    if (EncodeTestPattern(frame, m_canvas, settings.format, m_jpegHandle, m_raw, length)) {
-        DeliverRaw(m_raw.data(), length);
+    // A picture nobody would take is not drawn; its number is used all the same.
+    if (SinkWantsFrame()) {
+        CTestPatternFrame frame;
+        frame.width = settings.format.width;
+        frame.height = settings.format.height;
+        frame.counter = counter;
+        frame.input = settings.input;
+        frame.frequency = settings.input == kInputTuner ? settings.frequency : 0;
+        frame.brightness = settings.brightness;
+        frame.contrast = settings.contrast;
+        DrawTestPattern(frame, m_canvas);
+        std::size_t length = 0;
+        if (EncodeTestPattern(frame, m_canvas, settings.format, m_jpegHandle, m_raw, length)) {
+            DeliverRaw(m_raw.data(), length);
+        }
     }
     frameLock.unlock();
     if (stepped) {

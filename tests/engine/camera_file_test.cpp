@@ -94,6 +94,8 @@ TEST_F(CameraFile, EveryKeyIsReadAndWrittenBackUnchanged) {
     EXPECT_EQ(m_doc.m_eventSettings.m_mailRecipients.size(), 2u);
     EXPECT_STREQ(m_doc.m_eventSettings.m_titleFont.lfFaceName, "DejaVu Serif");
     EXPECT_EQ(m_doc.m_schedule.size(), 2u);
+    EXPECT_EQ(m_doc.m_captureSettings.m_deviceControls,
+              (std::vector<CDeviceControlSetting>{{9963776, 140}, {9963777, 90}}));
 }
 
 TEST_F(CameraFile, NewFileHoldsEverySectionInOrderWithGeneralFirst) {
@@ -195,18 +197,21 @@ TEST_F(CameraFile, ScheduleEntriesKeepTheirNumbersAndEndAtTheFirstEmptyOne) {
 TEST_F(CameraFile, UnusableNumbersKeepTheirDefaultsAndAreReported) {
     auto unusable = Read("[Capture Settings]\nWidth = wide\nSourceType = 9\nHeigth = -5\n"
                          "FramesPerSecond = nan\nMaxTrouble = 99999999999\n"
+                         "Device Controls = 9963776=140,9963777=bright\n"
                          "[Save Image]\nQuality = 500\nSavePreEvent = 100000000\nType = 2\n"
                          "[AVI]\nInclude next seconds = 1e9\n");
     const std::vector<std::string> expected = {
         "[Capture Settings] SourceType", "[Capture Settings] Heigth",
         "[Capture Settings] Width",      "[Capture Settings] FramesPerSecond",
-        "[Capture Settings] MaxTrouble", "[AVI] Include next seconds",
-        "[Save Image] SavePreEvent",     "[Save Image] Quality"};
+        "[Capture Settings] MaxTrouble", "[Capture Settings] Device Controls",
+        "[AVI] Include next seconds",    "[Save Image] SavePreEvent",
+        "[Save Image] Quality"};
     EXPECT_EQ(unusable, expected);
     const CCaptureSettings defaults;
     EXPECT_EQ(m_doc.m_captureSettings.m_width, defaults.m_width);
     EXPECT_EQ(m_doc.m_captureSettings.m_height, defaults.m_height);
     EXPECT_EQ(m_doc.m_captureSettings.m_sourceType, defaults.m_sourceType);
+    EXPECT_TRUE(m_doc.m_captureSettings.m_deviceControls.empty());
     EXPECT_EQ(m_doc.m_eventSettings.m_jpegQuality, 30);
     EXPECT_EQ(m_doc.m_eventSettings.m_preAlarmPictures, 0);
     EXPECT_EQ(m_doc.m_eventSettings.m_imageType, 2);

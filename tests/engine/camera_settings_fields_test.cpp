@@ -34,6 +34,8 @@ TEST(CameraSettingsFields, TheCameraFileAcceptsExactlyTheRangeOfEachRow) {
     ExpectFileTakesExactlyTheRange(qm::kCaptureSourceType);
     ExpectFileTakesExactlyTheRange(qm::kCaptureDepth);
     ExpectFileTakesExactlyTheRange(qm::kCaptureHeight);
+    ExpectFileTakesExactlyTheRange(qm::kCaptureFramesPerSecond);
+    ExpectFileTakesExactlyTheRange(qm::kCaptureChannelSettleTime);
     ExpectFileTakesExactlyTheRange(qm::kEventJpegQuality);
     ExpectFileTakesExactlyTheRange(qm::kEventPreAlarmPictures);
     ExpectFileTakesExactlyTheRange(qm::kSwitchTriggerPollPeriod);

@@ -1,40 +1,28 @@
-#include "imaging/capture_dialogs.h"
+#include "imaging/answering_capture_dialogs.h"
 #include "imaging/direct_show_source.h"
 #include "imaging/image.h"
 #include "imaging/image_source_client.h"
+#include "imaging/sample_grabber_cb.h"
 #include "imaging/vfw_source.h"
 #include "platform/capture/test_pattern_device.h"
 #include "platform/capture/v4l2_device.h"
 #include "platform/dispatch_queue.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/tick_clock.h"
 #include "support/fake_v4l2_io.h"
 
 #include <cerrno>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <limits>
+#include <thread>
 
 namespace {
 
+using qm::test::AnsweringDialogs;
 using qm::test::FakeV4l2Io;
 using qm::test::SourceClient;
-
-// Accepts every dialog with the answers set beforehand.
-class AnsweringDialogs : public CCaptureDialogs {
-public:
-    AnsweringDialogs() { SetCaptureDialogs(this); }
-    ~AnsweringDialogs() override { SetCaptureDialogs(nullptr); }
-
-    BOOL ShowFormatDialog(HWND, CCaptureDevice&, CCaptureFormatChoice& choice) override {
-        ++m_formatDialogs;
-        choice = m_format;
-        return TRUE;
-    }
-    BOOL ShowControlsDialog(HWND, CCaptureDevice&, bool) override { return TRUE; }
-    BOOL ShowTunerDialog(HWND, CCaptureDevice&, CCaptureTunerChoice&) override { return TRUE; }
-
-    CCaptureFormatChoice m_format;
-    int m_formatDialogs = 0;
-};
 
 class DeviceSources : public ::testing::Test {
 protected:
@@ -251,3 +239,104 @@ TEST_F(DeviceSources, NumberedDriverDropsFramesNobodyWaitsForAndReportsABusyDevi
 }
 
 } // namespace
+
+// A frame the grabber would drop (one is pending, or the device settles after a switch) is not
+// converted first: a damaged one, which the conversion would report, passes unnoticed.
+TEST(DeviceFrameHandOver, FramesTheGrabberDropsAreNotConverted) {
+    constexpr std::uint64_t kHour = 3600000;
+    const struct {
+        const char* name;
+        bool pendingFirst;
+        bool settling;
+        bool reported;
+    } cases[] = {{"taken", false, false, true},
+                 {"pending before", true, false, false},
+                 {"settling", false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeV4l2Io io;
+        io.AddNode("/dev/video0", FakeV4l2Io::Node{});
+        CV4l2Device device("/dev/video0", io);
+        ASSERT_TRUE(device.Open());
+        CSampleGrabberCB grabber;
+        if (c.settling) {
+            grabber.SettleUntil(qm::TickCount() + kHour);
+        }
+        if (c.pendingFirst) {
+            io.Script("/dev/video0", {qm::test::FakeV4l2Event::Kind::Frame,
+                                      std::vector<std::uint8_t>(64 * 48 * 2, 0x80)});
+        }
+        // Half a frame: the conversion refuses it.
+        io.Script("/dev/video0",
+                  {qm::test::FakeV4l2Event::Kind::Frame, std::vector<std::uint8_t>(64 * 48, 0x80)});
+        ASSERT_TRUE(device.StartStreaming(&grabber));
+        for (int wait = 0; wait < 5000 && io.ScriptLeft("/dev/video0") > 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        device.StopStreaming(); // returns once the last frame went through
+        EXPECT_EQ(io.ScriptLeft("/dev/video0"), 0u);
+        EXPECT_EQ(grabber.TakeUnconvertible(), c.reported);
+        std::vector<BYTE> frame;
+        BITMAPINFOHEADER header{};
+        EXPECT_EQ(grabber.TakeFrame(frame, header), c.pendingFirst);
+    }
+}
+
+// "FramesPerSecond" holds whatever a camera file held: the device is asked for the interval the
+// rate gives, or the longest it can be told for a rate too slow to tell, and never for one
+// that overflowed on the way; a rate that gives no interval leaves the device's own.
+TEST_F(DeviceSources, AnyFrameRateBecomesAnIntervalTheDeviceCanBeTold) {
+    constexpr std::int64_t kDevicesOwn = 333333; // the fake's 1/30 s
+    constexpr std::int64_t kLongest = 4294967295;
+    const struct {
+        float rate;
+        std::int64_t frameTime;
+    } cases[] = {{12.5f, 800000},      {1e-30f, kLongest},
+                 {0.001f, kLongest},   {1e30f, kDevicesOwn},
+                 {-5.0f, kDevicesOwn}, {std::numeric_limits<float>::quiet_NaN(), kDevicesOwn}};
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        FakeV4l2Io::Node node;
+        node.card = "Camera " + std::to_string(number);
+        m_io.AddNode("/dev/video" + std::to_string(number++), node);
+        m_client.m_settings.m_deviceName = node.card;
+        m_client.m_settings.m_framesPerSecond = c.rate;
+        CDirectShowSource source(&m_client);
+        ASSERT_TRUE(source.Open()) << source.GetErrorText();
+        EXPECT_EQ(source.GetFrameDuration(), c.frameTime);
+    }
+}
+
+// The frame rate of a numbered driver's format dialog is the camera's "FramesPerSecond": the
+// device streams at it, also when opened again; 0 gives the motion-check period back.
+TEST_F(DeviceSources, NumberedDriverStreamsAtTheRateOfItsFormatDialog) {
+    m_io.AddNode("/dev/video0", FakeV4l2Io::Node{});
+    m_client.m_settings.m_deviceName = "Fake Camera";
+    m_client.m_settings.m_motionCheckPeriod = 500;
+    const auto deviceFrameTime = [] {
+        CV4l2Device probe("/dev/video0", GetV4l2Io());
+        std::uint32_t numerator = 0, denominator = 0;
+        EXPECT_TRUE(probe.Open() && probe.GetFrameInterval(numerator, denominator));
+        return denominator ? std::uint64_t{numerator} * 10000000 / denominator : 0;
+    };
+    const struct {
+        float rate;
+        double shown; // what the dialog found
+        std::uint64_t frameTime;
+    } steps[] = {{12.5f, 0, 800000}, {0, 12.5, 5000000}};
+    AnsweringDialogs dialogs;
+    std::uint64_t kept = 5000000; // the motion-check period's
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.rate);
+        CVfwSource source(&m_client); // opened anew, it streams at the rate the camera keeps
+        ASSERT_TRUE(source.Open());
+        EXPECT_EQ(deviceFrameTime(), kept);
+        dialogs.m_format = {64, 48, step.rate};
+        EXPECT_TRUE(source.ShowSettingsDialog(0));
+        EXPECT_EQ(dialogs.m_shownRate, step.shown);
+        EXPECT_EQ(m_client.m_settings.m_framesPerSecond, step.rate);
+        EXPECT_EQ(deviceFrameTime(), step.frameTime);
+        kept = step.frameTime;
+    }
+}

@@ -203,7 +203,9 @@ TEST_F(SharedDevice, ARefusedInputIsReportedAndDoesNotHoldUpTheOthers) {
     }
     EXPECT_EQ(m_received[&good].stamps.size(), before + 6);
     EXPECT_TRUE(m_received[&refused].stamps.empty());
-    EXPECT_EQ(m_source->GetErrorText(), "The device refused input 7.");
+    // Reported to the refused camera alone.
+    EXPECT_EQ(m_source->GetClientErrorText(refused), "The device refused input 7.");
+    EXPECT_EQ(m_source->GetClientErrorText(good), "");
     // A new wish is tried again.
     refused.m_settings.m_input = kSVideo;
     Frame({&good});

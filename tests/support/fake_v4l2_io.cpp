@@ -36,6 +36,41 @@ void FakeV4l2Io::Script(const std::string& path, FakeV4l2Event event) {
     m_nodes[path].script.push_back(std::move(event));
 }
 
+std::size_t FakeV4l2Io::ScriptLeft(const std::string& path) const {
+    std::lock_guard lock(m_mutex);
+    const auto node = m_nodes.find(path);
+    return node == m_nodes.end() ? 0 : node->second.script.size();
+}
+
+void FakeV4l2Io::Unplug(const std::string& path) {
+    std::lock_guard lock(m_mutex);
+    NodeState& state = m_nodes[path];
+    state.plugged = false;
+    state.script.clear();
+}
+
+void FakeV4l2Io::Replug(const std::string& path) {
+    std::lock_guard lock(m_mutex);
+    NodeState& state = m_nodes[path];
+    for (auto& buffer : state.buffers) {
+        m_unpluggedBuffers.push_back(std::move(buffer));
+    }
+    state.buffers.clear();
+    state.queued.clear();
+    state.queueOrder.clear();
+    state.script.clear();
+    state.streaming = false;
+    state.input = 0;
+    state.plugged = true;
+    ++state.generation;
+}
+
+int FakeV4l2Io::OpenRequests(const std::string& path) const {
+    std::lock_guard lock(m_mutex);
+    const auto node = m_nodes.find(path);
+    return node == m_nodes.end() ? 0 : node->second.openRequests;
+}
+
 int FakeV4l2Io::OpenCount() const {
     std::lock_guard lock(m_mutex);
     return static_cast<int>(m_open.size());
@@ -51,11 +86,19 @@ int FakeV4l2Io::StreamOnRequests() const {
     return m_streamOns;
 }
 
+int FakeV4l2Io::ListRequests() const {
+    std::lock_guard lock(m_mutex);
+    return m_listRequests;
+}
+
 std::vector<std::string> FakeV4l2Io::ListNodes() {
     std::lock_guard lock(m_mutex);
+    ++m_listRequests;
     std::vector<std::string> paths;
     for (const auto& [path, state] : m_nodes) {
-        paths.push_back(path);
+        if (state.plugged) {
+            paths.push_back(path);
+        }
     }
     return paths;
 }
@@ -67,11 +110,16 @@ int FakeV4l2Io::Fail(int error) const {
 
 int FakeV4l2Io::Open(const std::string& path) {
     std::lock_guard lock(m_mutex);
-    if (!m_nodes.count(path)) {
+    const auto node = m_nodes.find(path);
+    if (node == m_nodes.end()) {
+        return Fail(ENOENT);
+    }
+    ++node->second.openRequests;
+    if (!node->second.plugged) {
         return Fail(ENOENT);
     }
     const int fd = m_nextFd++;
-    m_open[fd] = path;
+    m_open[fd] = {path, node->second.generation};
     return fd;
 }
 
@@ -83,9 +131,17 @@ int FakeV4l2Io::Close(int fd) {
     return 0;
 }
 
-FakeV4l2Io::NodeState* FakeV4l2Io::StateOf(int fd) {
+FakeV4l2Io::NodeState* FakeV4l2Io::StateOf(int fd, bool* gone) {
     const auto open = m_open.find(fd);
-    return open == m_open.end() ? nullptr : &m_nodes[open->second];
+    if (open == m_open.end()) {
+        return nullptr;
+    }
+    NodeState& state = m_nodes[open->second.path];
+    const bool unplugged = !state.plugged || state.generation != open->second.generation;
+    if (gone) {
+        *gone = unplugged;
+    }
+    return unplugged ? nullptr : &state;
 }
 
 std::uint32_t FakeV4l2Io::ImageSize(const Node& node) const {
@@ -95,9 +151,10 @@ std::uint32_t FakeV4l2Io::ImageSize(const Node& node) const {
 
 int FakeV4l2Io::Ioctl(int fd, unsigned long request, void* argument) {
     std::lock_guard lock(m_mutex);
-    NodeState* state = StateOf(fd);
+    bool gone = false;
+    NodeState* state = StateOf(fd, &gone);
     if (!state) {
-        return Fail(EBADF);
+        return Fail(gone ? ENODEV : EBADF);
     }
     Node& node = state->node;
     switch (request) {
@@ -322,9 +379,10 @@ int FakeV4l2Io::Unmap(void* address, std::size_t length) {
 int FakeV4l2Io::Poll(int fd, int, short& revents) {
     {
         std::lock_guard lock(m_mutex);
-        NodeState* state = StateOf(fd);
+        bool gone = false;
+        NodeState* state = StateOf(fd, &gone);
         if (!state) {
-            revents = POLLNVAL;
+            revents = gone ? POLLERR : POLLNVAL;
             return 1;
         }
         if (!state->script.empty()) {

@@ -52,10 +52,21 @@ public:
     void AddNode(const std::string& path, Node node);
     // Queues what the device answers next; events are used in order, one per dequeued buffer.
     void Script(const std::string& path, FakeV4l2Event event);
+    // Scripted events not yet used.
+    std::size_t ScriptLeft(const std::string& path) const;
+    // The device leaves as an unplugged USB camera does: it is no longer listed nor opened, and
+    // what was open of it answers ENODEV (a stream sees POLLERR) until closed. Plugged in again
+    // it is new: its scripts and buffers are gone, and what was open of it stays dead.
+    void Unplug(const std::string& path);
+    void Replug(const std::string& path);
     int OpenCount() const;
     int MappedCount() const;
     // Every VIDIOC_STREAMON asked for, refused or not.
     int StreamOnRequests() const;
+    // Every open of the path asked for, refused or not.
+    int OpenRequests(const std::string& path) const;
+    // Every listing of the nodes: how often a program looked for its device.
+    int ListRequests() const;
 
     std::vector<std::string> ListNodes() override;
     int Open(const std::string& path) override;
@@ -73,22 +84,34 @@ private:
         std::set<std::uint32_t> queued;
         std::deque<std::uint32_t> queueOrder;
         bool streaming = false;
+        bool plugged = true;
+        int generation = 0;
+        int openRequests = 0;
         int input = 0;
         std::uint32_t numerator = 1;
         std::uint32_t denominator = 30;
     };
 
+    struct OpenFile {
+        std::string path;
+        int generation = 0;
+    };
+
     int Fail(int error) const;
-    NodeState* StateOf(int fd);
+    // Null for a file that was never open, or (gone set) whose device was unplugged since.
+    NodeState* StateOf(int fd, bool* gone = nullptr);
     std::uint32_t ImageSize(const Node& node) const;
     int HandleStreaming(NodeState& state, unsigned long request, void* argument);
 
     mutable std::mutex m_mutex;
     std::map<std::string, NodeState> m_nodes;
-    std::map<int, std::string> m_open;
+    std::map<int, OpenFile> m_open;
     std::map<const void*, std::size_t> m_mapped;
+    // Buffers of unplugged devices stay until the end, as a mapping outlives its device.
+    std::vector<std::vector<std::uint8_t>> m_unpluggedBuffers;
     int m_nextFd = 100;
     int m_streamOns = 0;
+    int m_listRequests = 0;
 };
 
 } // namespace qm::test

@@ -1,8 +1,13 @@
+#include "engine/camera_file.h"
 #include "engine/gui/capture_wnd.h"
+#include "engine/ini_file.h"
 #include "engine/quillmere_doc.h"
+#include "imaging/answering_capture_dialogs.h"
+#include "imaging/direct_show_source.h"
 #include "imaging/image.h"
 #include "platform/capture/test_pattern_device.h"
 #include "platform/dispatch_queue.h"
+#include "platform/tick_clock.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -132,6 +137,175 @@ TEST_F(CaptureWindowDevices, ASecondCameraSharesTheNamedDeviceOnItsOwnInput) {
               static_cast<long>(otherInputs.size()));
     EXPECT_NE(m_window->GetFrameDuration(), 0u);
     other->Destroy();
+}
+
+// A device's own dialog stops the window for its time. With "Disconnect If Stopped" that stop
+// must not give away the device the dialog works on; afterwards the window runs again (or stays
+// stopped) as before, and only a real stop disconnects.
+TEST_F(CaptureWindowDevices, SourceDialogsKeepTheDeviceOfACameraThatDisconnectsWhenStopped) {
+    const struct {
+        int type;
+        int dialog;
+        bool running;
+    } cases[] = {{1, 0, true},  {1, 1, true},  {2, 3, true},  {2, 4, true},
+                 {1, 0, false}, {1, 1, false}, {2, 3, false}, {2, 4, false}};
+    m_doc.m_captureSettings.m_disconnectIfStopped = TRUE;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", dialog " << c.dialog
+                                        << (c.running ? ", running" : ", stopped"));
+        qm::test::AnsweringDialogs dialogs;
+        dialogs.m_format = {320, 240, 0};
+        ASSERT_TRUE(m_window->SetSource("Test Pattern", c.type));
+        if (c.running) {
+            ASSERT_TRUE(m_window->Start());
+        }
+        NextFrame();
+        m_window->ShowSettingsDialog(c.dialog);
+        EXPECT_EQ(dialogs.m_formatDialogs + dialogs.m_controlsDialogs, 1);
+        EXPECT_EQ(m_window->IsRunning(), c.running);
+        EXPECT_TRUE(m_window->IsSourceOpen());
+        const CTestPatternStamp before = NextFrame();
+        EXPECT_EQ(NextFrame().counter, before.counter + 1);
+
+        m_window->Stop(FALSE);
+        EXPECT_FALSE(m_window->IsSourceOpen());
+    }
+}
+
+// A dialog left open longer than the watchdog allows a silent device: the device is stopped for
+// the dialog, which still works on it, so no camera may reopen it meanwhile; nor is the
+// dialog's silence taken for the device's afterwards.
+TEST_F(CaptureWindowDevices, NoWatchdogReopensTheDeviceUnderAnOpenDialog) {
+    std::uint64_t now = 1000000;
+    qm::SetTickSource([&now] { return now; });
+    const struct {
+        int type;
+        int dialog;
+    } cases[] = {{1, 0}, {1, 1}, {2, 3}, {2, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", dialog " << c.dialog);
+        qm::test::AnsweringDialogs dialogs;
+        dialogs.m_format = {320, 240, 0};
+        ASSERT_TRUE(m_window->SetSource("Test Pattern", c.type));
+        ASSERT_TRUE(m_window->Start());
+        NextFrame();
+        const CImageSource* source = m_window->GetSource();
+        dialogs.m_whileShown = [&] {
+            for (int tick = 0; tick < 4; ++tick) {
+                now += 60000;
+                m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+            }
+        };
+        m_window->ShowSettingsDialog(c.dialog);
+        EXPECT_EQ(m_window->GetSource(), source);
+        EXPECT_FALSE(m_window->IsAwaitingDevice());
+        EXPECT_TRUE(m_window->IsRunning());
+        dialogs.m_whileShown = nullptr;
+        m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+        m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+        EXPECT_FALSE(m_window->IsAwaitingDevice());
+        const CTestPatternStamp before = NextFrame();
+        EXPECT_EQ(NextFrame().counter, before.counter + 1);
+        m_window->Stop(TRUE);
+        m_window->ReleaseSource();
+    }
+    qm::SetTickSource({});
+}
+
+// Brightness, contrast and (for a numbered driver) the input set in the device's dialog are
+// the camera's: kept in its file and put on the device when it opens again, after the device
+// forgot them (plugged in again) and the program started anew.
+TEST_F(CaptureWindowDevices, PictureSettingsOfTheDeviceDialogSurviveARePlugAndARestart) {
+    const struct {
+        int type;
+        int dialog;
+        int input; // after the restart
+    } cases[] = {{1, 1, 2}, {2, 3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        CTestPatternDevice::ResetSettings();
+        m_doc.m_captureSettings.m_input = -1;
+        qm::test::AnsweringDialogs dialogs;
+        dialogs.m_controls = {{kControlBrightness, 200}, {kControlContrast, 60}};
+        dialogs.m_input = 2;
+        ASSERT_TRUE(m_window->SetSource("Test Pattern", c.type));
+        EXPECT_TRUE(m_window->ShowSettingsDialog(c.dialog));
+        CIniFile file;
+        WriteCameraFile(m_doc, file);
+        m_window->ReleaseSource();
+
+        CTestPatternDevice::ResetSettings(); // plugged in again: the device forgot
+        CQuillmereDoc restarted;
+        restarted.SetDefaults();
+        EXPECT_TRUE(ReadCameraFile(file, restarted).empty());
+        auto* window = new CCaptureWnd(m_frame);
+        window->SetConfig(&restarted.m_captureSettings);
+        ASSERT_TRUE(window->SetSource("Test Pattern", c.type));
+        CTestPatternDevice device;
+        int brightness = 0;
+        int contrast = 0;
+        EXPECT_TRUE(device.GetControl(kControlBrightness, brightness));
+        EXPECT_TRUE(device.GetControl(kControlContrast, contrast));
+        EXPECT_EQ(brightness, 200);
+        EXPECT_EQ(contrast, 60);
+        window->OnTimer(CCaptureWnd::kFrameTimerId);
+        CTestPatternDevice::StepClock();
+        m_queue.RunPending();
+        CTestPatternStamp stamp;
+        ASSERT_NE(window->GetCurrentImage(), nullptr);
+        ASSERT_TRUE(ReadTestPatternStamp(*window->GetCurrentImage()->GetDIB(),
+                                         window->GetCurrentImage()->GetBits(), stamp));
+        EXPECT_EQ(stamp.input, c.input);
+        window->Destroy();
+    }
+}
+
+// A camera whose input the shared device does not have is told so on its own, and neither its
+// silence nor its watchdog disturbs the camera that the device serves: that one gets a frame
+// at every request, long past the watchdog's limit.
+TEST_F(CaptureWindowDevices, ARefusedInputLeavesTheOtherCamerasFrameRateWhole) {
+    std::uint64_t now = 1000000;
+    qm::SetTickSource([&now] { return now; });
+    constexpr int kNamedSourceType = 2;
+    m_doc.m_captureSettings.m_input = 1;
+    m_doc.m_captureSettings.m_motionDetection = FALSE;
+    ASSERT_TRUE(m_window->SetSource("Test Pattern", kNamedSourceType));
+    ASSERT_TRUE(m_window->Start());
+    CQuillmereDoc refusedDoc;
+    refusedDoc.SetDefaults();
+    refusedDoc.m_captureSettings.m_imageDir = m_folder.Path().string() + "/";
+    refusedDoc.m_captureSettings.m_input = 7;
+    refusedDoc.m_captureSettings.m_motionDetection = FALSE;
+    auto* refused = new CCaptureWnd(m_frame);
+    refused->SetConfig(&refusedDoc.m_captureSettings);
+    refused->SetSource("Test Pattern", kNamedSourceType);
+    ASSERT_EQ(refused->GetSource(), m_window->GetSource());
+    ASSERT_TRUE(refused->Start());
+    const auto* source = dynamic_cast<const CDirectShowSource*>(m_window->GetSource());
+    ASSERT_NE(source, nullptr);
+    const CCaptureDevice* device = source->GetDevice();
+
+    constexpr int kRequests = 200; // 100 s at 500 ms, five times the watchdog's limit
+    int served = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        now += 500;
+        m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+        refused->OnTimer(CCaptureWnd::kFrameTimerId);
+        const std::uint64_t before = m_window->GetFrameNumber();
+        CTestPatternDevice::StepClock();
+        m_queue.RunPending();
+        served += m_window->GetFrameNumber() != before ? 1 : 0;
+    }
+    EXPECT_EQ(served, kRequests);
+    EXPECT_EQ(source->GetDevice(), device);
+    EXPECT_TRUE(m_window->IsRunning());
+    EXPECT_TRUE(refused->IsRunning());
+    EXPECT_FALSE(refused->IsAwaitingDevice());
+    EXPECT_EQ(refused->GetCurrentImage(), nullptr);
+    EXPECT_EQ(refused->GetStatusText(), "The device refused input 7.");
+    EXPECT_EQ(m_window->GetStatusText(), "");
+    refused->Destroy();
+    qm::SetTickSource({});
 }
 
 TEST_F(CaptureWindowDevices, AnUnknownDriverNameIsReported) {
