@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 // What the dialog would hear from the worker.
@@ -110,17 +112,33 @@ TEST_F(CreateAviJob, APictureOfAnotherSizeStopsTheRunAfterTheFramesBefore) {
     EXPECT_EQ(qm::test::DecodeErrors(m_avi), "");
 }
 
-TEST_F(CreateAviJob, ARecordingOrDamagedPictureStopsTheRunWithItsNumber) {
+TEST_F(CreateAviJob, ADamagedPictureStopsTheRunWithItsNumber) {
     std::vector<std::string> paths;
     for (int i = 0; i < 5; ++i) {
         paths.push_back(Picture("p" + std::to_string(i) + ".jpg", "64x48", "navy"));
     }
-    paths[2] = (m_dir / "rec.avi").string();
-    std::filesystem::copy_file(paths[0], paths[2]);
+    std::filesystem::resize_file(paths[2], 40);
     const auto probe = Run(paths, 64, 48);
     EXPECT_EQ(m_result, 1u);
     EXPECT_EQ(m_status.last, std::make_pair(2, static_cast<int>(kAviCannotRead)));
     EXPECT_EQ(qm::test::PacketTimes(probe, 0).size(), 2u);
+}
+
+// Retention may delete a chosen picture before the run reaches it, and a selection may
+// hold recordings: neither can be a frame, so both are counted and passed over.
+TEST_F(CreateAviJob, RecordingsAndVanishedPicturesAreLeftOutAndCounted) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 5; ++i) {
+        paths.push_back(Picture("p" + std::to_string(i) + ".jpg", "64x48", "navy"));
+    }
+    paths[0] = (m_dir / "rec.AVI").string();
+    std::filesystem::copy_file(paths[1], paths[0]);
+    std::filesystem::remove(paths[3]);
+    const auto probe = Run(paths, 64, 48);
+    EXPECT_EQ(m_result, 0u);
+    EXPECT_EQ(m_job.m_leftOut, 2);
+    EXPECT_EQ(qm::test::PacketTimes(probe, 0).size(), 3u);
+    EXPECT_EQ(qm::test::DecodeErrors(m_avi), "");
 }
 
 } // namespace
