@@ -87,6 +87,7 @@ private:
     // The workers run again, on a rescanned image folder where it changed.
     void ReleaseImageWorkers();
     void CloseDown();
+    void ForgetClosedCameras();
 
     wxWindow* m_mainWindow;
     CQuillmereDoc* m_doc;
