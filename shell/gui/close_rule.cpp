@@ -74,10 +74,42 @@ void PressCancel(wxDialog& dialog) {
     target->GetEventHandler()->ProcessEvent(click);
 }
 
+// Windows that float a docked bar belong to their owner's layout, which is kept as it stands.
+void CloseOwnedWindows(wxWindow& owner) {
+    std::vector<wxWeakRef<wxWindow>> owned;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (window->GetParent() == &owner && window->IsShown() && !window->IsBeingDeleted() &&
+            !dynamic_cast<wxAuiFloatingFrame*>(window)) {
+            owned.emplace_back(window);
+        }
+    }
+    for (const wxWeakRef<wxWindow>& window : owned) {
+        if (window) {
+            window->Close(true);
+        }
+    }
+}
+
+bool PutOff(const void* key, std::function<void()> retry, bool holdsCount) {
+    std::erase_if(g_loops, [](const NestedLoop& loop) { return !loop.hold && !loop.dialog; });
+    if (std::none_of(g_loops.begin(), g_loops.end(),
+                     [holdsCount](const NestedLoop& loop) { return holdsCount || !loop.hold; })) {
+        return false;
+    }
+    if (std::none_of(g_retries.begin(), g_retries.end(),
+                     [key](const Retry& pending) { return pending.key == key; })) {
+        g_retries.push_back({key, std::move(retry)});
+    }
+    EndInnermostDialog();
+    return true;
+}
+
+} // namespace
+
 // Every hold is asked to cut its work short. A message box ends only by its answer, and a
 // dialog the toolkit runs by itself (page setup) cannot be ended from here: those are waited
 // for.
-void EndInnermost() {
+void EndInnermostDialog() {
     std::erase_if(g_loops, [](const NestedLoop& loop) { return !loop.hold && !loop.dialog; });
     if (g_loops.empty()) {
         return;
@@ -97,42 +129,6 @@ void EndInnermost() {
         innermost.dialog->EndModal(wxID_CANCEL);
     }
 }
-
-// Windows that float a docked bar belong to their owner's layout, which is kept as it stands.
-void CloseOwnedWindows(wxWindow& owner) {
-    std::vector<wxWeakRef<wxWindow>> owned;
-    for (wxWindow* window : wxTopLevelWindows) {
-        if (window->GetParent() == &owner && window->IsShown() && !window->IsBeingDeleted() &&
-            !dynamic_cast<wxAuiFloatingFrame*>(window)) {
-            owned.emplace_back(window);
-        }
-    }
-    for (const wxWeakRef<wxWindow>& window : owned) {
-        if (window) {
-            window->Close(true);
-        }
-    }
-}
-
-} // namespace
-
-namespace {
-
-bool PutOff(const void* key, std::function<void()> retry, bool holdsCount) {
-    std::erase_if(g_loops, [](const NestedLoop& loop) { return !loop.hold && !loop.dialog; });
-    if (std::none_of(g_loops.begin(), g_loops.end(),
-                     [holdsCount](const NestedLoop& loop) { return holdsCount || !loop.hold; })) {
-        return false;
-    }
-    if (std::none_of(g_retries.begin(), g_retries.end(),
-                     [key](const Retry& pending) { return pending.key == key; })) {
-        g_retries.push_back({key, std::move(retry)});
-    }
-    EndInnermost();
-    return true;
-}
-
-} // namespace
 
 bool PutOffClose(const void* key, std::function<void()> retry) {
     return PutOff(key, std::move(retry), false);

@@ -22,6 +22,11 @@ bool PutOffClose(wxWindow& window, wxCloseEvent& event);
 // it off: the work they hold (the start-up) closes cameras of its own, a file that fails to open.
 bool PutOffClose(const void* key, std::function<void()> retry);
 
+// For a close asked while the same close already runs: the innermost dialog ends as its Cancel
+// does (a wait the running close shows), a message box is left to its answer; nothing comes
+// again afterwards.
+void EndInnermostDialog();
+
 // Work inside which no close may run although no dialog shows, such as the start-up: a close
 // asked meanwhile calls cancel (which should cut the work short) and comes again once the hold
 // has ended.

@@ -404,8 +404,10 @@ void CMainFrame::OnCheckForUpdate(wxCommandEvent&) {
 // The close stops every camera and records which were open; the class library then asks to
 // save each changed camera. When a prompt is cancelled, what was stopped runs again.
 void CMainFrame::OnCloseWindow(wxCloseEvent& event) {
-    // A close asked while this one waits for a save prompt's answer takes that answer.
+    // A close asked while this one runs takes its course: a save prompt's answer decides, and a
+    // camera's wait for its mail ends as its Cancel.
     if (m_closing || IsBeingDeleted()) {
+        EndInnermostDialog();
         if (event.CanVeto()) {
             event.Veto();
         }

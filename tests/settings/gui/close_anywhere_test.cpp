@@ -18,6 +18,7 @@
 #include "shell/gui/print_config_dlg.h"
 #include "shell/gui/quillmere_document.h"
 #include "support/camera_sheet_fixture.h"
+#include "support/find_window.h"
 #include "support/program_in_process.h"
 #include "support/temp_dir.h"
 
@@ -117,18 +118,6 @@ const WindowCase kWindows[] = {
     {"AlarmPassword", Window::AlarmPassword},
 };
 
-wxTextCtrl* FindTextField(wxWindow* window) {
-    for (wxWindow* child : window->GetChildren()) {
-        if (auto* field = dynamic_cast<wxTextCtrl*>(child)) {
-            return field;
-        }
-        if (wxTextCtrl* field = FindTextField(child)) {
-            return field;
-        }
-    }
-    return nullptr;
-}
-
 void Click(wxWindow* page, const char* button) {
     qm::test::Send(page->FindWindow(XRCID(button)), wxEVT_BUTTON);
 }
@@ -159,7 +148,7 @@ protected:
         }
         if (dynamic_cast<CPasswordDlg*>(dialog) && unlockNextPrompt) {
             unlockNextPrompt = false;
-            FindTextField(dialog)->SetValue(kPassword);
+            qm::test::FindTextField(dialog)->SetValue(kPassword);
             return wxID_OK;
         }
         if (auto* sheet = dynamic_cast<CPropSheet*>(dialog)) {

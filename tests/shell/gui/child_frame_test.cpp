@@ -18,6 +18,7 @@
 #include "shell/gui/settings_windows.h"
 #include "shell/gui/shell_ids.h"
 #include "support/file_text.h"
+#include "support/held_port.h"
 #include "support/mail_judge.h"
 #include "support/peer_process.h"
 #include "support/quiet_tray.h"
@@ -30,14 +31,11 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
-#include <netinet/in.h>
 #include <optional>
 #include <random>
 #include <set>
 #include <sstream>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <wx/app.h>
 #include <wx/docview.h>
 #include <wx/modalhook.h>
@@ -644,29 +642,6 @@ TEST_F(ChildFrame, AnotherFolderWhileAMailHangsAndSavesArePendingLosesNothing) {
     EXPECT_FALSE(fs::exists(newFolder / "Toto.txt"));
 }
 
-// A mail server that takes the connection and never says a word: the connection is made, the
-// greeting never comes, and the mail would wait a minute for it.
-class SilentMailServer {
-public:
-    SilentMailServer() {
-        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_listener, 4);
-        socklen_t size = sizeof address;
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentMailServer() { close(m_listener); }
-    int Port() const { return m_port; }
-
-private:
-    int m_listener = -1;
-    int m_port = 0;
-};
-
 // Notes what each wait window of a closing camera says and presses its Cancel once its loop
 // runs.
 class CancelTheWait : public wxModalDialogHook {
@@ -699,7 +674,9 @@ protected:
 // window with the camera's name; Cancel ends the wait at once, and the mail, picture attached,
 // goes to the mail server when the camera opens next.
 TEST_F(ChildFrame, AMailHeldByASilentServerIsCancelledAtTheCloseAndSentAtTheNextStart) {
-    SilentMailServer silent;
+    // Nothing accepts: the connection is made, the greeting never comes, and the mail would
+    // wait a minute for it.
+    qm::test::HeldPort silent;
     int mailPort = silent.Port();
     CDialUpManager dialUp;
     qm::EngineServices services;

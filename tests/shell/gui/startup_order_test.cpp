@@ -8,6 +8,7 @@
 #include "shell/gui/quillmere_app.h"
 #include "shell/startup_steps.h"
 #include "support/fake_program.h"
+#include "support/find_window.h"
 #include "support/program_in_process.h"
 #include "support/temp_dir.h"
 
@@ -21,6 +22,8 @@
 #include <wx/textctrl.h>
 
 namespace {
+
+using qm::test::FindTextField;
 
 const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
 using Trace = std::vector<std::string>;
@@ -41,18 +44,6 @@ case "$*" in
 *" up "*) echo 'Mobile:gsm' > "$dir/active" ;;
 *" down "*) : > "$dir/active" ;;
 esac)";
-
-wxTextCtrl* FindTextField(wxWindow* window) {
-    for (wxWindow* child : window->GetChildren()) {
-        if (auto* field = dynamic_cast<wxTextCtrl*>(child)) {
-            return field;
-        }
-        if (wxTextCtrl* field = FindTextField(child)) {
-            return field;
-        }
-    }
-    return nullptr;
-}
 
 // Answers each modal dialog in turn: the password prompt gets its text typed first, a save
 // prompt is a message box. Once the answers are used up every dialog is cancelled.
