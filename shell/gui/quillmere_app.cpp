@@ -40,7 +40,6 @@
 #include <wx/msgdlg.h>
 #include <wx/socket.h>
 #include <wx/taskbar.h>
-#include <wx/utils.h>
 #include <wx/weakref.h>
 
 const char* const CQuillmereApp::kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
