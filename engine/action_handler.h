@@ -42,7 +42,8 @@ public:
         std::function<void(const std::string& soundFile)> playSound;
         // Iconifies whatever window has the focus, of any program.
         std::function<void()> minimizeForegroundWindow;
-        // Activates the camera's window and brings the main window to the front.
+        // Activates the camera's window and brings the main window to the front. It may have to
+        // ask for the program password: the program does that after the motion check returned.
         std::function<void(CQuillmereDoc& doc)> bringToForeground;
         // The tray icon: 0 idle, 1 running, 2 motion.
         std::function<void(int state)> setTrayIconState;
@@ -127,9 +128,15 @@ public:
     // Starts the mail thread when the queued pictures are due.
     void StartMailThread();
     // Waits for a running mail thread (the transport's time-outs bound the wait) and empties
-    // the queue; before the records are freed.
+    // the queue; before the records are freed. Queued pictures keep their mail mark.
     void JoinMailThread();
     BOOL IsMailRunning() const;
+    // The camera closes without waiting for the mail on its way: the mail ends at once and its
+    // pictures stay marked, so they go with the camera's pending work to its next start.
+    void CancelMail();
+    // A picture whose mail was still to go when the camera last closed joins the queue again;
+    // with mail switched off since, it loses its mark.
+    void RequeueForMail(CImageEntry* record);
     // 0 sent, 1 failed, else the id of the error's text (2006: no address).
     int SendMailSmtp(CImageEntry* first, const std::vector<CImageEntry*>& pictures);
     int SendMailMapi(CImageEntry* first, const std::vector<CImageEntry*>& pictures);
@@ -155,6 +162,8 @@ public:
     // page); null without the network services.
     CUploadJob* MakeUploadJob();
     BOOL IsUploadRunning() const;
+    // Asks a running upload to stop; it does not wait.
+    void RequestUploadStop();
     // Asks a running upload to stop, waits for it and deletes the job (the camera closes).
     void DeleteUploadJob();
 

@@ -153,6 +153,12 @@ BOOL CActionHandler::IsUploadRunning() const {
     return m_upload.IsRunning() ? TRUE : FALSE;
 }
 
+void CActionHandler::RequestUploadStop() {
+    if (CUploadJob* job = m_upload.GetJob()) {
+        job->RequestStop();
+    }
+}
+
 void CActionHandler::DeleteUploadJob() {
     m_upload.DeleteJob();
 }

@@ -1,5 +1,6 @@
 #include "engine/action_handler.h"
 #include "engine/error_log.h"
+#include "engine/image_entry.h"
 #include "engine/keyword_expansion.h"
 #include "engine/quillmere_doc.h"
 #include "engine/status_text.h"
@@ -72,6 +73,21 @@ void CActionHandler::JoinMailThread() {
     m_mail.Join();
 }
 
+void CActionHandler::CancelMail() {
+    m_mail.Cancel();
+}
+
+void CActionHandler::RequeueForMail(CImageEntry* record) {
+    BOOL sendMail = FALSE;
+    {
+        auto lock = m_pDoc->LockSettings();
+        sendMail = m_pDoc->m_eventSettings.m_sendMail;
+    }
+    if (!sendMail || !m_mail.Append(record, [] { return true; })) {
+        record->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_MAILPENDING));
+    }
+}
+
 void CActionHandler::SendMailThread(const CMailQueue::Job& job) {
     BOOL useSmtp = FALSE;
     {
@@ -121,6 +137,14 @@ int CActionHandler::SendMailSmtp(CImageEntry* first, const std::vector<CImageEnt
         return IDS_BAD_MAIL_ADDRESS;
     }
     if (!session) {
+        return 1;
+    }
+    // Before the session goes, no cancel may reach it any more.
+    struct CancelScope {
+        CMailQueue& queue;
+        ~CancelScope() { queue.SetCanceller({}); }
+    } cancelScope{m_mail};
+    if (!m_mail.SetCanceller([&session] { session->Cancel(); })) {
         return 1;
     }
     if (settings.m_mailOverDialUp) {

@@ -28,6 +28,8 @@ public:
     virtual BOOL SendMail(const CAlarmMail& mail) = 0;
     virtual std::string GetLastErrorText() const = 0;
     virtual void Disconnect() = 0;
+    // From any thread: the wait under way and every later one end at once, as failures.
+    virtual void Cancel() {}
 };
 
 // A camera's upload of its pictures and pages. Deleting it asks a running upload to stop and
@@ -38,6 +40,8 @@ public:
     // FALSE when the upload could not start (one is running, no target).
     virtual BOOL StartUpload() = 0;
     virtual BOOL IsRunning() const = 0;
+    // Asks a running upload to stop soon; it does not wait.
+    virtual void RequestStop() {}
     // Percent of the current or last run, for the status bar; 100 once a run completed.
     virtual int GetProgress() const { return 0; }
     // When the last run completed; 0 before.

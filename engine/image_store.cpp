@@ -16,8 +16,9 @@ const char* const kPendingWorkFile = "Toto.txt";
 const char* const kPendingWorkSection = "Todo";
 constexpr int kStatusEveryNames = 500;
 constexpr int kSubIndexCount = 256;
-// What the pending-work list keeps of a record's flags, and where its file format goes.
-constexpr std::uint16_t kPendingWorkFlags = IEF_SAVEPENDING | IEF_OVERLAYPENDING;
+// What the pending-work list keeps of a record's flags, and where its file format goes. A mail
+// that had not gone is work too: a camera that closes does not wait for a slow mail server.
+constexpr std::uint16_t kPendingWorkFlags = IEF_SAVEPENDING | IEF_OVERLAYPENDING | IEF_MAILPENDING;
 constexpr int kPendingFormatShift = 16;
 
 int Sign(long long difference) {
@@ -374,6 +375,9 @@ void CImageStore::ApplyPendingWork(const CIniFile& list) {
             const int format = (value >> kPendingFormatShift) & 0xFF;
             if (format < kFileFormatCount) {
                 (*entry)->m_format = static_cast<BYTE>(format);
+            }
+            if ((*entry)->m_flags.load() & IEF_MAILPENDING) {
+                RequeueForMail(**entry);
             }
             found = true;
             break;

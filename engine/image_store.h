@@ -121,6 +121,8 @@ protected:
     // Called before the records are freed (closing, rescanning): whoever still holds some,
     // such as a mail being sent, lets go of them first.
     virtual void ReleaseRecords() {}
+    // A record of the pending-work list whose mail had not gone when the camera closed.
+    virtual void RequeueForMail(CImageEntry& /*record*/) {}
 
 private:
     void FinishReading();

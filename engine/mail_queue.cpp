@@ -85,24 +85,45 @@ std::optional<CMailQueue::Job> CMailQueue::TakeDueJob(int picturesPerMail, int c
 }
 
 void CMailQueue::StartSending(Job job, std::function<void(const Job&)> send) {
+    {
+        std::lock_guard lock(m_lock);
+        m_cancelled = false;
+    }
     // The previous mail thread has cleared the sending flag, so joining it here is quick.
     m_thread.Start([this, job = std::move(job), send = std::move(send)] {
         send(job);
-        // Sent or not, no picture stays marked for a mail that is over.
-        ClearMailPending(job.m_first);
-        for (CImageEntry* picture : job.m_pictures) {
-            ClearMailPending(picture);
-        }
         std::lock_guard lock(m_lock);
+        // Sent or failed, no picture stays marked for a mail that is over; a cancelled one is
+        // not over.
+        if (!m_cancelled) {
+            ClearMailPending(job.m_first);
+            for (CImageEntry* picture : job.m_pictures) {
+                ClearMailPending(picture);
+            }
+        }
         m_sending = false;
     });
+}
+
+bool CMailQueue::SetCanceller(std::function<void()> cancel) {
+    std::lock_guard lock(m_lock);
+    m_canceller = std::move(cancel);
+    return !m_cancelled;
+}
+
+void CMailQueue::Cancel() {
+    std::lock_guard lock(m_lock);
+    if (!m_sending) {
+        return;
+    }
+    m_cancelled = true;
+    if (m_canceller) {
+        m_canceller();
+    }
 }
 
 void CMailQueue::Join() {
     m_thread.Join();
     std::lock_guard lock(m_lock);
-    for (CImageEntry* record : m_queue) {
-        ClearMailPending(record);
-    }
     m_queue.clear();
 }

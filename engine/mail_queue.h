@@ -38,15 +38,23 @@ public:
     // checkPeriodMs x 20 ms. Queued records that the mail leaves out lose their mail mark.
     std::optional<Job> TakeDueJob(int picturesPerMail, int checkPeriodMs, std::time_t now);
     // Sends `job` on the queue's thread; after `send` returns, no record of the job is marked
-    // for mail any more and the queue takes pictures again.
+    // for mail any more, unless the mail was cancelled, and the queue takes pictures again.
     void StartSending(Job job, std::function<void(const Job&)> send);
+    // On the queue's thread while a transport can be cut short: cancel ends its waits. False
+    // when the mail was cancelled already, so it should not begin; empty when it is over.
+    bool SetCanceller(std::function<void()> cancel);
+    // Cuts the mail on its way short (a camera that closes will not wait for it): its pictures
+    // stay marked for mail, so the camera's pending work takes them to its next start.
+    void Cancel();
     // Waits for the mail on its way (the transport's time-outs bound the wait) and empties the
-    // queue; before the records are freed.
+    // queue, whose pictures keep their mark for the pending work; before the records are freed.
     void Join();
 
 private:
     mutable std::mutex m_lock;
     std::vector<CImageEntry*> m_queue; // not owned
     bool m_sending = false;            // under m_lock
+    bool m_cancelled = false;          // under m_lock, for the mail on its way
+    std::function<void()> m_canceller; // under m_lock
     qm::WorkerThread m_thread;
 };

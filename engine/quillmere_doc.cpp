@@ -218,3 +218,7 @@ std::string CQuillmereDoc::GetNewPictureFolder() {
 void CQuillmereDoc::ReleaseRecords() {
     m_actionHandler.JoinMailThread();
 }
+
+void CQuillmereDoc::RequeueForMail(CImageEntry& record) {
+    m_actionHandler.RequeueForMail(&record);
+}

@@ -162,6 +162,7 @@ protected:
     void OverrideImageDir(const std::string& imageDir) override;
     int GetSaveFormat() const override;
     void ReleaseRecords() override;
+    void RequeueForMail(CImageEntry& record) override;
     void RepaintVideoPane() const;
 
 private:

@@ -35,6 +35,7 @@ public:
 
     std::string GetLastErrorText() const override { return m_connection.GetLastErrorText(); }
     void Disconnect() override { m_connection.Disconnect(); }
+    void Cancel() override { m_connection.Cancel(); }
 
 private:
     CSmtpConnection m_connection;
@@ -50,6 +51,7 @@ public:
 
     BOOL StartUpload() override { return m_uploader.StartUpload(); }
     BOOL IsRunning() const override { return m_uploader.IsRunning(); }
+    void RequestStop() override { m_uploader.RequestStop(); }
     int GetProgress() const override { return m_uploader.GetProgress(); }
     std::time_t GetLastUpload() const override { return m_uploader.GetLastUpload(); }
     std::string GetLogText() const override { return m_uploader.GetLogText(); }

@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,6 +49,14 @@ CSmtpChannel::~CSmtpChannel() {
     Close();
 }
 
+void CSmtpChannel::Cancel() {
+    std::lock_guard lock(m_cancelLock);
+    m_cancelled.store(true);
+    if (m_cancelFd >= 0) {
+        [[maybe_unused]] const int written = ::eventfd_write(m_cancelFd, 1);
+    }
+}
+
 void CSmtpChannel::Close() {
     if (m_tls) {
         SSL_free(m_tls);
@@ -62,6 +71,11 @@ void CSmtpChannel::Close() {
         m_socket = -1;
     }
     m_received.clear();
+    std::lock_guard lock(m_cancelLock);
+    if (m_cancelFd >= 0) {
+        ::close(m_cancelFd);
+        m_cancelFd = -1;
+    }
 }
 
 CSmtpChannel::Result CSmtpChannel::WaitFor(short events, Clock::time_point deadline) {
@@ -70,10 +84,10 @@ CSmtpChannel::Result CSmtpChannel::WaitFor(short events, Clock::time_point deadl
         if (wait == 0) {
             return Result::TimedOut;
         }
-        pollfd fd{m_socket, events, 0};
-        int ready = ::poll(&fd, 1, wait);
+        pollfd fds[2] = {{m_socket, events, 0}, {m_cancelFd, POLLIN, 0}};
+        int ready = ::poll(fds, m_cancelFd >= 0 ? 2 : 1, wait);
         if (ready > 0) {
-            return Result::Ok;
+            return fds[1].revents ? Result::Failed : Result::Ok;
         }
         if (ready < 0 && errno != EINTR) {
             return Result::Failed;
@@ -84,6 +98,13 @@ CSmtpChannel::Result CSmtpChannel::WaitFor(short events, Clock::time_point deadl
 CSmtpChannel::Result CSmtpChannel::Connect(const std::string& host, int port,
                                            Clock::time_point deadline) {
     Close();
+    {
+        std::lock_guard lock(m_cancelLock);
+        if (m_cancelled.load()) {
+            return Result::Failed;
+        }
+        m_cancelFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <openssl/types.h>
 #include <optional>
 #include <string>
@@ -30,6 +32,8 @@ public:
     Result StartTls(const std::string& host, Clock::time_point deadline, std::string& errorText);
     void Close();
     bool IsOpen() const { return m_socket >= 0; }
+    // From any thread: the current wait and every later one fail at once.
+    void Cancel();
 
 private:
     Result WaitFor(short events, Clock::time_point deadline);
@@ -38,6 +42,11 @@ private:
     template <typename Call> Result RunTls(Call call, int& result, Clock::time_point deadline);
 
     int m_socket = -1;
+    // While connected, an eventfd that a cancel makes readable for good; it goes with the
+    // socket, so a closed channel holds no descriptor.
+    int m_cancelFd = -1; // changed under m_cancelLock, by the owning thread only
+    std::mutex m_cancelLock;
+    std::atomic<bool> m_cancelled{false};
     SSL_CTX* m_context = nullptr;
     SSL* m_tls = nullptr;
     std::string m_received; // bytes read beyond the last line handed out

@@ -21,6 +21,8 @@ public:
     BOOL Connect(const std::string& userName, const std::string& password);
     BOOL SendMail(COutgoingMail& message);
     BOOL Disconnect();
+    // From any thread: the wait under way and every later one fail at once.
+    void Cancel() { m_channel.Cancel(); }
 
     virtual BOOL PrepareMessage(COutgoingMail& message);
     virtual BOOL TransmitMessage(COutgoingMail& message);

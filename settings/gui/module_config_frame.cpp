@@ -218,6 +218,7 @@ void CConfigFrame::CloseDown() {
         return;
     }
     m_closed = true;
+    ForgetClosedCameras();
     // The page on show gives up being its camera's live settings window first.
     GetPageFrame()->ShowModuleView(GetPageFrame()->GetDefaultPage());
     if (m_mainWindow) {
@@ -226,6 +227,19 @@ void CConfigFrame::CloseDown() {
     }
     m_tree->ApplyChanges(FALSE);
     m_tree->DeletePages();
+}
+
+// A camera closed while the window was open is gone: its pages must not revert it.
+void CConfigFrame::ForgetClosedCameras() {
+    const std::vector<CQuillmereDoc*> open = CQuillmereDoc::GetOpenDocuments();
+    std::vector<CModule*> pages;
+    m_tree->CollectPages(pages);
+    for (CModule* page : pages) {
+        CQuillmereDoc* doc = page->GetDocument();
+        if (doc && std::find(open.begin(), open.end(), doc) == open.end()) {
+            page->SetDocument(nullptr);
+        }
+    }
 }
 
 CConfigFrame* OpenModuleSettingsWindow(CQuillmereDoc& doc, wxWindow* mainWindow) {

@@ -80,6 +80,7 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void OnPageShown(CModule* page);
     void CloseDown();
+    void ForgetClosedCameras();
 
     wxWindow* m_mainWindow;
     CQuillmereDoc* m_doc;

@@ -4,6 +4,7 @@
 #include "platform/gui/string_text.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
+#include "shell/gui/close_wait_dlg.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
 #include "shell/gui/playback_dlg.h"
@@ -15,10 +16,7 @@
 #include "shell/gui/shell_ids.h"
 #include "shell/gui/tab_strip_wnd.h"
 
-#include <wx/dialog.h>
 #include <wx/menu.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
 #include <wx/utils.h>
 
 // clang-format off
@@ -293,17 +291,21 @@ void CChildFrame::ReleaseCamera() {
     if (m_listView) {
         m_listView->ControlWorkerThread(CQMListView::kStopWorker);
     }
-    camera.m_actionHandler.JoinMailThread();
-    if (camera.m_actionHandler.GetUploadJob()) {
-        wxDialog wait(this, wxID_ANY, qm::gui::LoadText(IDS_UPLOAD_WAIT_CAPTION));
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(new wxStaticText(&wait, wxID_ANY, qm::gui::LoadText(IDS_UPLOAD_WAIT_TEXT)), 0,
-                   wxALL, 16);
-        wait.SetSizerAndFit(sizer);
-        wait.CentreOnParent();
-        wait.Show();
-        wait.Update();
-        camera.m_actionHandler.DeleteUploadJob();
+    // A mail on its way may wait minutes for a silent server: Cancel leaves its pictures to the
+    // camera's pending work, which the next start sends.
+    CActionHandler& actions = camera.m_actionHandler;
+    CCloseWaitDlg mailWait(this, IDS_MAIL_WAIT_CAPTION, IDS_MAIL_WAIT_TEXT, camera.GetTitle());
+    if (mailWait.WaitWhile([&actions] { return actions.IsMailRunning() != FALSE; }) ==
+        wxID_CANCEL) {
+        actions.CancelMail();
+    }
+    actions.JoinMailThread();
+    if (actions.GetUploadJob()) {
+        actions.RequestUploadStop();
+        CCloseWaitDlg uploadWait(this, IDS_UPLOAD_WAIT_CAPTION, IDS_UPLOAD_WAIT_TEXT,
+                                 camera.GetTitle());
+        uploadWait.WaitWhile([&actions] { return actions.IsUploadRunning() != FALSE; });
+        actions.DeleteUploadJob();
     }
     camera.SetCameraWindow(nullptr);
     if (m_videoPane) {

@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
+#include "shell/gui/close_rule.h"
 #include "shell/gui/frame_combo_box.h"
 #include "shell/gui/main_menus.h"
 #include "shell/gui/password_dlg.h"
@@ -403,12 +404,19 @@ void CMainFrame::OnCheckForUpdate(wxCommandEvent&) {
 // The close stops every camera and records which were open; the class library then asks to
 // save each changed camera. When a prompt is cancelled, what was stopped runs again.
 void CMainFrame::OnCloseWindow(wxCloseEvent& event) {
-    if (m_passwordDlg && m_passwordDlg->IsModal()) {
-        m_closeAfterPrompt = event.CanVeto() ? 1 : 2;
-        m_passwordDlg->EndModal(wxID_CANCEL);
-        event.Veto();
+    // A close asked while this one runs takes its course: a save prompt's answer decides, and a
+    // camera's wait for its mail ends as its Cancel.
+    if (m_closing || IsBeingDeleted()) {
+        EndInnermostDialog();
+        if (event.CanVeto()) {
+            event.Veto();
+        }
         return;
     }
+    if (PutOffClose(*this, event)) {
+        return;
+    }
+    m_closing = true;
     std::vector<CQuillmereDoc*> stopped;
     for (CQuillmereDoc* doc : CQuillmereDoc::GetOpenDocuments()) {
         if (CCaptureControl* capture = doc->GetCaptureControl()) {
@@ -446,6 +454,7 @@ void CMainFrame::OnCloseWindow(wxCloseEvent& event) {
                 doc->m_actionHandler.Start();
             }
         }
+        m_closing = false;
         event.Veto();
         return;
     }

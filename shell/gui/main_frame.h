@@ -129,9 +129,8 @@ private:
     bool m_locked = false;
     bool m_away = false;
     bool m_promptRunning = false;
-    // A close that arrived while the password dialog was up: the dialog is a child of this
-    // frame, so the close waits until the prompt has returned. Set: 1 normal, 2 forced.
-    int m_closeAfterPrompt = 0;
+    // From the close's start to its end or cancel, save prompts included.
+    bool m_closing = false;
     CPasswordDlg* m_passwordDlg = nullptr;
     PasswordPrompt m_passwordPrompt;
 

@@ -3,6 +3,7 @@
 #include "engine/quillmere_doc.h"
 #include "platform/gui/string_text.h"
 #include "platform/string_table.h"
+#include "shell/gui/close_rule.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/password_dlg.h"
 #include "shell/gui/shell_ids.h"
@@ -66,12 +67,6 @@ void CMainFrame::OnRestore() {
             }
         }
         m_promptRunning = false;
-        if (m_closeAfterPrompt != 0) {
-            const bool force = m_closeAfterPrompt == 2;
-            m_closeAfterPrompt = 0;
-            Close(force);
-            return;
-        }
         if (!unlocked) {
             Show(false);
             return;
@@ -95,6 +90,8 @@ LRESULT CMainFrame::OnTrayNotify(WPARAM, LPARAM lParam) {
             return 1;
         }
         std::unique_ptr<wxMenu> menu = MakeTrayMenu();
+        // The menu's Exit comes while the menu still runs its own loop: it closes afterwards.
+        CCloseHold menuShown({});
         m_trayHost->PopupMenu(*menu);
     }
     return 1;

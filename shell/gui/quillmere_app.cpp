@@ -20,6 +20,7 @@
 #include "platform/wave_player.h"
 #include "shell/gui/about_dlg.h"
 #include "shell/gui/child_frame.h"
+#include "shell/gui/close_rule.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/message_box_service.h"
 #include "shell/gui/multi_view_dlg.h"
@@ -39,7 +40,7 @@
 #include <wx/msgdlg.h>
 #include <wx/socket.h>
 #include <wx/taskbar.h>
-#include <wx/utils.h>
+#include <wx/weakref.h>
 
 const char* const CQuillmereApp::kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
 
@@ -182,18 +183,15 @@ BOOL CQuillmereApp::InitInstance() {
 
     m_mainFrame = new CMainFrame(m_docManager);
     SetTopWindow(m_mainFrame);
+    // A close asked from here on cuts the start-up short and comes once it is over, in the
+    // event loop, where the main window's close ends the program.
+    CCloseHold starting([this] { NoteCloseAsked(); });
     m_multiView = new CMultiViewDlg;
     qm::RunStartupStep("services", [this] {
         InstallProgramServices();
         return true;
     });
-    m_closeSignals.Start([] {
-        wxTheApp->CallAfter([] {
-            if (CMainFrame* frame = CMainFrame::Get()) {
-                frame->Close();
-            }
-        });
-    });
+    m_closeSignals.Start([this] { OnCloseSignal(); });
 
     const bool opened = OpenStartupCameras(
         m_commandLine,
@@ -243,17 +241,25 @@ void CQuillmereApp::InstallProgramServices() {
     services.alarm.soundLibrary = &m_soundLibrary;
     services.alarm.playSound = [](const std::string& file) { qm::PlayWaveFile(file); };
     services.alarm.minimizeForegroundWindow = [] { qm::gui::MinimizeActiveWindow(); };
+    // Restoring may ask for the program password in a loop of its own: never inside the motion
+    // check that raised the alarm, whose camera a close in that loop would take away.
     services.alarm.bringToForeground = [](CQuillmereDoc& doc) {
+        CMainFrame* main = CMainFrame::Get();
+        if (!main) {
+            return;
+        }
+        wxWeakRef<wxWindow> camera;
         if (CQuillmereDocument* document = CQuillmereDocument::FromCamera(&doc)) {
             if (wxView* view = document->GetFirstView()) {
-                if (auto* frame = dynamic_cast<CChildFrame*>(view->GetFrame())) {
-                    frame->Activate();
-                }
+                camera = view->GetFrame();
             }
         }
-        if (CMainFrame* frame = CMainFrame::Get()) {
-            frame->OnRestore();
-        }
+        main->CallAfter([main, camera] {
+            if (auto* frame = dynamic_cast<CChildFrame*>(camera.get())) {
+                frame->Activate();
+            }
+            main->OnRestore();
+        });
     };
     services.alarm.setTrayIconState = [](int state) {
         if (CMainFrame* frame = CMainFrame::Get()) {
@@ -336,7 +342,7 @@ void CQuillmereApp::FinishStartup() {
     {
         std::lock_guard lock(m_startupMutex);
         m_starting = false;
-        restore = m_restoreAfterStartup;
+        restore = m_restoreAfterStartup && !m_closeAsked;
     }
     if (restore) {
         m_mainFrame->OnTrayNotify(kTrayIconId, kTrayDoubleClick);
@@ -353,7 +359,7 @@ void CQuillmereApp::ShowMainWindow() {
     } else {
         m_mainFrame->Show(true);
     }
-    if (!quietStart) {
+    if (!quietStart && !IsCloseAsked()) {
         m_mainFrame->OnTrayNotify(kTrayIconId, kTrayDoubleClick);
     }
     m_mainFrame->Update();
@@ -375,7 +381,8 @@ void CQuillmereApp::ShowSplash() {
 }
 
 // The rest of the splash time is waited without handling events: a restore request from a later
-// start must wait until the start-up has decided whether the main window shows.
+// start must wait until the start-up has decided whether the main window shows. A close signal
+// ends the wait.
 void CQuillmereApp::CloseSplash() {
     if (!m_splash) {
         return;
@@ -383,13 +390,37 @@ void CQuillmereApp::CloseSplash() {
     const std::uint64_t waited = qm::TickCount() - m_splashShownAt;
     if (waited < kSplashMs) {
         m_splash->Update();
-        qm::RunStartupStep("splash time", [waited] {
-            wxMilliSleep(static_cast<unsigned long>(kSplashMs - waited));
+        qm::RunStartupStep("splash time", [this, waited] {
+            std::unique_lock lock(m_startupMutex);
+            m_closeAskedChanged.wait_for(lock, std::chrono::milliseconds(kSplashMs - waited),
+                                         [this] { return m_closeAsked; });
             return true;
         });
     }
     m_splash->Destroy();
     m_splash = nullptr;
+}
+
+void CQuillmereApp::OnCloseSignal() {
+    NoteCloseAsked();
+    CallAfter([] {
+        if (CMainFrame* frame = CMainFrame::Get()) {
+            frame->Close();
+        }
+    });
+}
+
+void CQuillmereApp::NoteCloseAsked() {
+    {
+        std::lock_guard lock(m_startupMutex);
+        m_closeAsked = true;
+    }
+    m_closeAskedChanged.notify_all();
+}
+
+bool CQuillmereApp::IsCloseAsked() {
+    std::lock_guard lock(m_startupMutex);
+    return m_closeAsked;
 }
 
 void CQuillmereApp::OnAppAbout() {

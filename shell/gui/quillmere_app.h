@@ -9,6 +9,7 @@
 #include "shell/command_line.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,9 @@ public:
     std::atomic<int>& GetUpdateState() { return m_updateState; }
     // The About dialog, modal.
     void OnAppAbout();
+    // SIGINT or SIGTERM, on the watching thread: the main window closes, as by the Exit
+    // command; during the start-up, the start-up is cut short first.
+    void OnCloseSignal();
 
     // The program key path under HKEY_CURRENT_USER.
     static const char* const kProgramKey;
@@ -83,8 +87,12 @@ private:
     void LoadRecentFiles();
     void SaveRecentFiles();
     void ShowMainWindow();
-    // The start-up is over: a restore request that came meanwhile is carried out now.
+    // The start-up is over: a restore request that came meanwhile is carried out now, unless a
+    // close was asked.
     void FinishStartup();
+    // Any thread.
+    void NoteCloseAsked();
+    bool IsCloseAsked();
     bool OpenCamera(const std::string& path);
     bool NewCamera();
     void ShowSplash();
@@ -106,6 +114,8 @@ private:
     std::mutex m_startupMutex;
     bool m_starting = true;
     bool m_restoreAfterStartup = false;
+    bool m_closeAsked = false; // under m_startupMutex
+    std::condition_variable m_closeAskedChanged;
     CCloseSignalWatcher m_closeSignals;
     wxDocManager* m_docManager = nullptr;
     CMainFrame* m_mainFrame = nullptr;

@@ -1,10 +1,12 @@
 #include "shell/gui/quillmere_document.h"
 
 #include "shell/gui/child_frame.h"
+#include "shell/gui/close_rule.h"
 
 #include <algorithm>
 #include <vector>
 #include <wx/filename.h>
+#include <wx/weakref.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CQuillmereDocument, wxDocument);
 wxIMPLEMENT_DYNAMIC_CLASS(CQuillmereView, wxView);
@@ -70,6 +72,17 @@ bool CQuillmereDocument::IsModified() const {
 void CQuillmereDocument::Modify(bool modified) {
     m_camera->SetModifiedFlag(modified ? TRUE : FALSE);
     wxDocument::Modify(modified);
+}
+
+bool CQuillmereDocument::Close() {
+    if (PutOffClose(this, [document = wxWeakRef<wxDocument>(this)] {
+            if (document && document->GetDocumentManager()) {
+                document->GetDocumentManager()->CloseDocument(document.get());
+            }
+        })) {
+        return false;
+    }
+    return wxDocument::Close();
 }
 
 bool CQuillmereView::OnCreate(wxDocument* doc, long) {

@@ -22,6 +22,8 @@ public:
     bool OnOpenDocument(const wxString& file) override;
     bool IsModified() const override;
     void Modify(bool modified) override;
+    // Put off while another window's loop runs; the close comes again once it has returned.
+    bool Close() override;
 
 protected:
     bool DoSaveDocument(const wxString& file) override;

@@ -269,7 +269,8 @@ TEST(ImageStore, PendingWorkSurvivesClosingAndIsDoneAfterReopening) {
     ASSERT_EQ(reopened.Doc().GetImages().size(), 2u);
     CImageEntry& motion = *reopened.Doc().GetImages()[0];
     CImageEntry& timer = *reopened.Doc().GetImages()[1];
-    EXPECT_EQ(motion.m_flags.load(), IEF_KNOWN);
+    // Mail is off for this camera: the mark of a mail still to go is dropped.
+    EXPECT_EQ(motion.m_flags.load(), IEF_KNOWN & ~IEF_MAILPENDING);
     EXPECT_EQ(motion.m_format, FMT_JPG);
     EXPECT_EQ(timer.m_flags.load(), IEF_OVERLAYPENDING | IEF_SAVEPENDING);
     EXPECT_EQ(timer.m_format, FMT_BMP);

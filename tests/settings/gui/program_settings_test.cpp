@@ -15,6 +15,7 @@
 #include "settings/gui/stored_password.h"
 #include "shell/program_password.h"
 #include "support/file_text.h"
+#include "support/held_port.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -22,9 +23,6 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
@@ -39,26 +37,7 @@ std::string StoreBytes() {
     return qm::test::ReadFile(qm::RegistryStore::FilePath(HKEY_CURRENT_USER));
 }
 
-// A socket listening on a port the system chose; the port stays taken while it lives.
-class HeldPort {
-public:
-    HeldPort() : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_fd, 1);
-        socklen_t length = sizeof address;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~HeldPort() { close(m_fd); }
-    int Port() const { return m_port; }
-
-private:
-    int m_fd;
-    int m_port = 0;
-};
+using qm::test::HeldPort;
 
 int FreePort() {
     return HeldPort().Port();

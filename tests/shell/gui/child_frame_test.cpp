@@ -10,12 +10,16 @@
 #include "platform/registry_profile.h"
 #include "platform/tick_clock.h"
 #include "shell/gui/child_frame.h"
+#include "shell/gui/close_wait_dlg.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/playback_dlg.h"
 #include "shell/gui/qm_list_view.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/settings_windows.h"
 #include "shell/gui/shell_ids.h"
+#include "support/file_text.h"
+#include "support/held_port.h"
+#include "support/mail_judge.h"
 #include "support/peer_process.h"
 #include "support/quiet_tray.h"
 #include "support/scoped_engine_services.h"
@@ -32,7 +36,10 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <wx/app.h>
 #include <wx/docview.h>
+#include <wx/modalhook.h>
+#include <wx/stattext.h>
 
 namespace {
 
@@ -261,9 +268,10 @@ protected:
     }
 
     // A camera on the test device "A" whose images lie in folder.
-    void OpenCamera(const std::string& folder, int type, BOOL disconnectIfStopped) {
+    void OpenCamera(const std::string& folder, int type, BOOL disconnectIfStopped,
+                    const std::string& moreSettings = "") {
         const std::string path = (m_dir / "Door.qlm").string();
-        std::ofstream(path) << "[Save Image]\nDirectory = " << folder << "\n";
+        std::ofstream(path) << "[Save Image]\nDirectory = " << folder << "\n" << moreSettings;
         wxDocument* document = m_manager.CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
         ASSERT_TRUE(document);
         m_document = static_cast<CQuillmereDocument*>(document);
@@ -632,6 +640,97 @@ TEST_F(ChildFrame, AnotherFolderWhileAMailHangsAndSavesArePendingLosesNothing) {
     EXPECT_EQ(FormatsOnDisk(oldFolder), std::set<std::string>{"JPEG"});
     EXPECT_EQ(PicturesOnDisk(newFolder), EachOnce({"ts_24-12-14_02-03-06"}));
     EXPECT_FALSE(fs::exists(newFolder / "Toto.txt"));
+}
+
+// Notes what each wait window of a closing camera says and presses its Cancel once its loop
+// runs.
+class CancelTheWait : public wxModalDialogHook {
+public:
+    std::vector<std::string> shown; // the texts of each window, one after the other
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (!dynamic_cast<CCloseWaitDlg*>(dialog)) {
+            return wxID_NONE;
+        }
+        std::string texts = dialog->GetTitle().utf8_string();
+        for (wxWindow* child : dialog->GetChildren()) {
+            if (auto* text = dynamic_cast<wxStaticText*>(child)) {
+                texts += "|" + text->GetLabel().utf8_string();
+            }
+        }
+        shown.push_back(texts);
+        wxTheApp->CallAfter([dialog] {
+            wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+            wxWindow* button = dialog->FindWindow(wxID_CANCEL);
+            cancel.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(cancel);
+        });
+        return wxID_NONE;
+    }
+};
+
+// Closing the camera while its mail waits on a server that never answers shows the mail's wait
+// window with the camera's name; Cancel ends the wait at once, and the mail, picture attached,
+// goes to the mail server when the camera opens next.
+TEST_F(ChildFrame, AMailHeldByASilentServerIsCancelledAtTheCloseAndSentAtTheNextStart) {
+    // Nothing accepts: the connection is made, the greeting never comes, and the mail would
+    // wait a minute for it.
+    qm::test::HeldPort silent;
+    int mailPort = silent.Port();
+    CDialUpManager dialUp;
+    qm::EngineServices services;
+    services.transports = MakeNetworkTransports(dialUp);
+    // The engine asks for port 25; the test's servers listen where the system put them.
+    services.transports.openSmtp = [open = services.transports.openSmtp,
+                                    &mailPort](const std::string& server, int) {
+        return open(server, mailPort);
+    };
+    m_services.reset();
+    m_services.emplace(services);
+    const std::string mailSettings = "[Send Mail]\nEnable = 1\nSMTP = 1\nMailServer = 127.0.0.1\n"
+                                     "MailAddresses = guard@example.com\nSender = cam@example.org\n"
+                                     "Use Timeout = 0\nAttachImage = 1\n";
+    const fs::path folder = m_dir / "Images";
+    OpenCamera(folder.string() + "/", kTestSourceType, FALSE, mailSettings);
+    CQuillmereDoc& camera = Camera();
+    const std::string stem = TakeMotionPicture(camera, qm::CurrentTime() - 30, 1);
+    const auto held = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!camera.m_actionHandler.IsMailRunning() && std::chrono::steady_clock::now() < held) {
+        m_queue.RunNext(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(camera.m_actionHandler.IsMailRunning()) << "the mail waits for the greeting";
+
+    CancelTheWait cancel;
+    cancel.Register();
+    const auto closing = std::chrono::steady_clock::now();
+    m_manager.CloseDocuments(false);
+    const auto took = std::chrono::steady_clock::now() - closing;
+    cancel.Unregister();
+    ASSERT_EQ(cancel.shown.size(), 1u) << "one wait window, for the mail";
+    EXPECT_NE(cancel.shown[0].find("Door.qlm"), std::string::npos) << cancel.shown[0];
+    EXPECT_NE(cancel.shown[0].find("mail"), std::string::npos) << cancel.shown[0];
+    EXPECT_LT(took, std::chrono::seconds(5)) << "Cancel ends the wait at once";
+    EXPECT_EQ(PicturesOnDisk(folder), EachOnce({stem}));
+
+    qm::test::TempDir out;
+    qm::test::PeerProcess peer({"/usr/bin/python3",
+                                (qm::test::SourceDir() / "tests/netservices/smtp_peer.py").string(),
+                                out.Path().string()});
+    ASSERT_NE(peer.Port(), 0);
+    mailPort = peer.Port();
+    OpenCamera(folder.string() + "/", kTestSourceType, FALSE, mailSettings);
+    const auto sent = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(out.Path() / "mail1.eml") && std::chrono::steady_clock::now() < sent) {
+        m_queue.RunNext(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(fs::exists(out.Path() / "mail1.eml")) << "the mail goes at the next start";
+    const qm::test::JudgedMail judged =
+        qm::test::JudgeMail(qm::test::ReadFile(out.Path() / "mail1.eml"));
+    ASSERT_TRUE(judged.parsed) << judged.complaint;
+    ASSERT_EQ(judged.parts.size(), 2u);
+    EXPECT_EQ(fs::path(judged.parts[1].fileName).stem().string(),
+              fs::path(stem).filename().string());
 }
 
 } // namespace

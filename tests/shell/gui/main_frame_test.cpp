@@ -162,6 +162,7 @@ TEST_F(MainFrame, AProgramCloseDuringThePasswordDialogEndsThePromptThenClosesThe
     m_frame->OnRestore();
     ASSERT_TRUE(frame) << "the frame outlives its own prompt";
     EXPECT_FALSE(frame->IsShown());
+    wxTheApp->ProcessPendingEvents();
     wxTheApp->ProcessIdle();
     EXPECT_FALSE(frame) << "the close went on once the prompt had ended";
     if (!frame) {

@@ -125,6 +125,38 @@ TEST_F(ProgramRun, TheWebServerServesAReopenedCamerasLivePictureUntilSigtermEnds
     EXPECT_EQ(size, 44u);
 }
 
+struct EarlySignalCase {
+    const char* name;
+    const char* window; // shown at the moment the signal comes
+    bool password;
+};
+
+class EarlySignal : public ProgramRun, public testing::WithParamInterface<EarlySignalCase> {};
+
+// A close signal while the start-up still shows its splash or asks for the program password
+// ends the program cleanly within moments, and the camera is reopened next time.
+TEST_P(EarlySignal, EndsTheProgramAtOnceAndKeepsTheCamera) {
+    const std::string camera = WriteTestPatternCamera();
+    m_key.WriteString("Open1", camera);
+    if (GetParam().password) {
+        m_key.WriteString("Password", "plain:Gate 7");
+    }
+    Program program;
+    ASSERT_TRUE(
+        WaitFor([&] { return qm::test::HasWindowTitled(program, GetParam().window); }, 60s));
+    program.Signal(SIGTERM);
+    const std::optional<int> status = program.WaitEnd(10s);
+    ASSERT_TRUE(status.has_value()) << "the signal ends the program";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(m_key.ReadString("Open1"), camera);
+    EXPECT_TRUE(std::filesystem::exists(camera));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EarlySignal,
+                         testing::Values(EarlySignalCase{"Splash", "^About Quillmere$", false},
+                                         EarlySignalCase{"Password", "^Password$", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ProgramRun, WithoutTrayALaterStartShowsTheHiddenFirstAndEndsAKilledFirstBlocksNothing) {
     m_key.WriteDword("DisableTaskbarIcon", 1);
     // "/a" with an empty start list: the first runs hidden, without a camera.

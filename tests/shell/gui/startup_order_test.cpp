@@ -8,6 +8,8 @@
 #include "shell/gui/quillmere_app.h"
 #include "shell/startup_steps.h"
 #include "support/fake_program.h"
+#include "support/find_window.h"
+#include "support/program_in_process.h"
 #include "support/temp_dir.h"
 
 #include <deque>
@@ -20,6 +22,8 @@
 #include <wx/textctrl.h>
 
 namespace {
+
+using qm::test::FindTextField;
 
 const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
 using Trace = std::vector<std::string>;
@@ -40,18 +44,6 @@ case "$*" in
 *" up "*) echo 'Mobile:gsm' > "$dir/active" ;;
 *" down "*) : > "$dir/active" ;;
 esac)";
-
-wxTextCtrl* FindTextField(wxWindow* window) {
-    for (wxWindow* child : window->GetChildren()) {
-        if (auto* field = dynamic_cast<wxTextCtrl*>(child)) {
-            return field;
-        }
-        if (wxTextCtrl* field = FindTextField(child)) {
-            return field;
-        }
-    }
-    return nullptr;
-}
 
 // Answers each modal dialog in turn: the password prompt gets its text typed first, a save
 // prompt is a message box. Once the answers are used up every dialog is cancelled.
@@ -110,11 +102,11 @@ protected:
     }
 
     void TearDown() override {
-        if (m_app && CMainFrame::Get()) {
+        if (m_program.IsStarted() && CMainFrame::Get()) {
             m_dialogs.answers.assign(8, {wxID_NO, ""});
             Close();
         }
-        EndApp();
+        m_program.End();
         m_dialogs.Unregister();
         qm::InstallStartupStepRunner({});
     }
@@ -129,43 +121,16 @@ protected:
         return path;
     }
 
-    // The start-up with the given command line, as the program's main runs it, in an application
-    // of its own. Each application keeps the id of the idle source it added: the waiting events
-    // run before either takes the other's place, or the one left would never add one again.
-    BOOL Start(const std::vector<std::string>& arguments) {
-        wxYield();
-        m_previousApp = wxApp::GetInstance();
-        m_app = std::make_unique<CQuillmereApp>();
-        wxApp::SetInstance(m_app.get());
-        m_arguments = {"quillmere"};
-        m_arguments.insert(m_arguments.end(), arguments.begin(), arguments.end());
-        m_argv.clear();
-        for (std::string& argument : m_arguments) {
-            m_argv.push_back(argument.data());
-        }
-        m_argv.push_back(nullptr);
-        m_app->argc = static_cast<int>(m_arguments.size());
-        m_app->argv.Init(m_app->argc, m_argv.data());
-        return m_app->InitInstance();
-    }
+    BOOL Start(const std::vector<std::string>& arguments) { return m_program.Start(arguments); }
 
     // Closes the main window as the user does; when it closed, the program ends as after its
     // last window. True when it closed.
     bool Close() {
         const bool closed = CMainFrame::Get()->Close(false);
         if (closed) {
-            m_app->ProcessIdle();
-            m_app->ExitInstance();
+            m_program.Exit();
         }
         return closed;
-    }
-
-    void EndApp() {
-        if (m_app) {
-            wxYield();
-            m_app.reset();
-            wxApp::SetInstance(m_previousApp);
-        }
     }
 
     // Everything after the start-up: the trace from its first step after "main window".
@@ -186,10 +151,7 @@ protected:
     CRegistry m_key{HKEY_CURRENT_USER};
     Trace m_trace;
     DialogAnswers m_dialogs;
-    std::unique_ptr<CQuillmereApp> m_app;
-    wxAppConsole* m_previousApp = nullptr;
-    std::vector<std::string> m_arguments;
-    std::vector<char*> m_argv;
+    qm::test::ProgramInProcess m_program;
 };
 
 TEST_F(StartupOrder, DeinstallEndsTheStartBeforeTheSoundLibraryAndTheSplash) {
@@ -290,15 +252,15 @@ TEST_F(StartupOrder, ACancelledCloseKeepsEverythingRunningAndTheCloseHangsUpEach
     CQuillmereDoc* camera = CQuillmereDoc::GetOpenDocuments().front();
     ASSERT_TRUE(camera->m_actionHandler.IsRunning() || camera->m_actionHandler.Start());
     std::string result;
-    ASSERT_TRUE(m_app->Dial("Mobile", "user", "", "", result));
-    ASSERT_TRUE(m_app->Dial("Mobile", "user", "", "", result));
+    ASSERT_TRUE(m_program.App().Dial("Mobile", "user", "", "", result));
+    ASSERT_TRUE(m_program.App().Dial("Mobile", "user", "", "", result));
 
     m_dialogs.answers = {{wxID_CANCEL, ""}};
     EXPECT_FALSE(Close());
     EXPECT_EQ(m_dialogs.asked, Trace{"save"});
     EXPECT_TRUE(AfterStart().empty());
     EXPECT_TRUE(camera->m_actionHandler.IsRunning()) << "the stopped camera runs again";
-    EXPECT_EQ(m_app->GetDialUpManager().GetLockCount(), 2);
+    EXPECT_EQ(m_program.App().GetDialUpManager().GetLockCount(), 2);
     EXPECT_EQ(nmcli.Read("calls"), "--wait 90 connection up id Mobile\n");
     EXPECT_EQ(CQuillmereDoc::GetOpenDocuments().size(), 3u);
 
@@ -325,8 +287,8 @@ TEST_F(StartupOrder, TheWebServerStartsLastOnAPortOfItsOwnAndServesAReopenedCame
     ASSERT_TRUE(Start({}));
     EXPECT_EQ(m_trace, (Trace{"sound library", "splash", "services", "open " + camera,
                               "splash time", "main window shown", "web server"}));
-    ASSERT_TRUE(m_app->GetHttpServer());
-    const int port = m_app->GetHttpServer()->GetPort();
+    ASSERT_TRUE(m_program.App().GetHttpServer());
+    const int port = m_program.App().GetHttpServer()->GetPort();
     ASSERT_NE(port, 0);
 
     const std::string live = (m_dir / "live.jpg").string();
@@ -355,9 +317,14 @@ TEST_F(StartupOrder, WithAPasswordTheStartAndAnAlarmsBringToFrontAskForIt) {
     CMainFrame* frame = CMainFrame::Get();
     EXPECT_TRUE(frame->IsLocked());
 
+    // The event loop's first idle time, which lets the last opened camera's window come up.
+    m_program.App().ProcessIdle();
     m_dialogs.answers = {{wxID_OK, "gate 7"}, {wxID_OK, "Gate 7"}};
     CQuillmereDoc* camera = CQuillmereDoc::GetOpenDocuments().front();
     CActionHandler::GetServices().bringToForeground(*camera);
+    EXPECT_EQ(m_dialogs.asked, Trace{"password"}) << "nothing is asked inside the motion check";
+    EXPECT_TRUE(qm::test::ProgramInProcess::RunEventsUntil(
+        [this] { return m_dialogs.asked.size() == 3; }, std::chrono::seconds(10)));
     EXPECT_EQ(m_dialogs.asked, (Trace{"password", "password", "password"}));
     EXPECT_TRUE(frame->IsShown());
     EXPECT_FALSE(frame->IsLocked());

@@ -1,0 +1,169 @@
+#include "shell/gui/close_rule.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+#include <wx/app.h>
+#include <wx/aui/aui.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
+
+namespace {
+
+// A modal dialog or a hold that runs now.
+struct NestedLoop {
+    wxWeakRef<wxDialog> dialog;
+    const CCloseHold* hold = nullptr;
+};
+
+struct Retry {
+    const void* key;
+    std::function<void()> run;
+};
+
+// Innermost last.
+std::vector<NestedLoop> g_loops;
+std::vector<Retry> g_retries;
+
+// Each retry asks again from the event loop that runs once the ended loop has returned.
+void RunRetriesLater() {
+    if (!wxTheApp) {
+        return;
+    }
+    for (Retry& retry : std::exchange(g_retries, {})) {
+        wxTheApp->CallAfter(std::move(retry.run));
+    }
+}
+
+// Made before main, so registered first: the toolkit asks the hooks registered last first, and
+// a hook that answers a dialog without showing it (tests have such) keeps this one from counting
+// a dialog that never runs.
+class CModalLoops : public wxModalDialogHook {
+public:
+    CModalLoops() { Register(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        g_loops.push_back({dialog, nullptr});
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override {
+        auto found =
+            std::find_if(g_loops.rbegin(), g_loops.rend(), [dialog](const NestedLoop& loop) {
+                return !loop.hold && loop.dialog.get() == dialog;
+            });
+        if (found != g_loops.rend()) {
+            g_loops.erase(std::next(found).base());
+        }
+        RunRetriesLater();
+    }
+};
+
+CModalLoops g_modalLoops;
+
+// What a click on the dialog's Cancel button does, so that its own clean-up runs; a dialog
+// without one ends as Escape would end it.
+void PressCancel(wxDialog& dialog) {
+    wxWindow* button = dialog.FindWindow(wxID_CANCEL);
+    wxWindow* target = button && button->IsEnabled() ? button : &dialog;
+    wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+    click.SetEventObject(target);
+    target->GetEventHandler()->ProcessEvent(click);
+}
+
+// Windows that float a docked bar belong to their owner's layout, which is kept as it stands.
+void CloseOwnedWindows(wxWindow& owner) {
+    std::vector<wxWeakRef<wxWindow>> owned;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (window->GetParent() == &owner && window->IsShown() && !window->IsBeingDeleted() &&
+            !dynamic_cast<wxAuiFloatingFrame*>(window)) {
+            owned.emplace_back(window);
+        }
+    }
+    for (const wxWeakRef<wxWindow>& window : owned) {
+        if (window) {
+            window->Close(true);
+        }
+    }
+}
+
+bool PutOff(const void* key, std::function<void()> retry, bool holdsCount) {
+    std::erase_if(g_loops, [](const NestedLoop& loop) { return !loop.hold && !loop.dialog; });
+    if (std::none_of(g_loops.begin(), g_loops.end(),
+                     [holdsCount](const NestedLoop& loop) { return holdsCount || !loop.hold; })) {
+        return false;
+    }
+    if (std::none_of(g_retries.begin(), g_retries.end(),
+                     [key](const Retry& pending) { return pending.key == key; })) {
+        g_retries.push_back({key, std::move(retry)});
+    }
+    EndInnermostDialog();
+    return true;
+}
+
+} // namespace
+
+// Every hold is asked to cut its work short. A message box ends only by its answer, and a
+// dialog the toolkit runs by itself (page setup) cannot be ended from here: those are waited
+// for.
+void EndInnermostDialog() {
+    std::erase_if(g_loops, [](const NestedLoop& loop) { return !loop.hold && !loop.dialog; });
+    if (g_loops.empty()) {
+        return;
+    }
+    for (const NestedLoop& loop : std::vector<NestedLoop>(g_loops)) {
+        if (loop.hold) {
+            loop.hold->Cancel();
+        }
+    }
+    const NestedLoop innermost = g_loops.back();
+    wxDialog* dialog = innermost.dialog.get();
+    if (!dialog || dynamic_cast<wxMessageDialogBase*>(dialog) || !dialog->IsModal()) {
+        return;
+    }
+    PressCancel(*dialog);
+    if (innermost.dialog && innermost.dialog->IsModal()) {
+        innermost.dialog->EndModal(wxID_CANCEL);
+    }
+}
+
+bool PutOffClose(const void* key, std::function<void()> retry) {
+    return PutOff(key, std::move(retry), false);
+}
+
+bool PutOffClose(wxWindow& window, wxCloseEvent& event) {
+    const bool force = !event.CanVeto();
+    if (PutOff(
+            &window,
+            [closing = wxWeakRef<wxWindow>(&window), force] {
+                if (closing && !closing->IsBeingDeleted()) {
+                    closing->Close(force);
+                }
+            },
+            true)) {
+        if (event.CanVeto()) {
+            event.Veto();
+        }
+        return true;
+    }
+    CloseOwnedWindows(window);
+    return false;
+}
+
+CCloseHold::CCloseHold(std::function<void()> cancel) : m_cancel(std::move(cancel)) {
+    g_loops.push_back({{}, this});
+}
+
+CCloseHold::~CCloseHold() {
+    std::erase_if(g_loops, [this](const NestedLoop& loop) { return loop.hold == this; });
+    RunRetriesLater();
+}
+
+void CCloseHold::Cancel() const {
+    if (m_cancel) {
+        m_cancel();
+    }
+}
