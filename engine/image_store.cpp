@@ -3,6 +3,7 @@
 #include "engine/app_services.h"
 #include "engine/ini_file.h"
 #include "engine/status_text.h"
+#include "platform/atomic_file.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
@@ -242,6 +243,7 @@ void CImageStore::FinishReading() {
 int CImageStore::AddImageFromFile(CImageFolder* folder, const std::string& name) {
     auto entry = std::make_unique<CImageEntry>();
     if (!entry->ParseFileName(folder, name)) {
+        RemoveUnfinishedPicture(folder, name);
         return -1;
     }
     if (entry->m_eventType == EVT_TEMPORARY) {
@@ -250,6 +252,17 @@ int CImageStore::AddImageFromFile(CImageFolder* folder, const std::string& name)
     }
     CountImage(entry->m_eventType, TRUE);
     return AppendImage(std::move(entry));
+}
+
+// A picture is written under its name and a temporary ending until it is whole; a run killed
+// meanwhile leaves that file behind for ever, unless the scan takes it away. Only the temporary
+// form of the program's own names is touched, and only when no writer holds it any more.
+void CImageStore::RemoveUnfinishedPicture(CImageFolder* folder, const std::string& name) const {
+    const std::string picture = qm::AtomicFileTarget(name);
+    CImageEntry probe;
+    if (!picture.empty() && probe.ParseFileName(folder, picture)) {
+        qm::RemoveAbandonedAtomicFile(GetImageDir() + folder->GetPath() + name);
+    }
 }
 
 void CImageStore::CountImage(int eventType, BOOL add) {

@@ -64,7 +64,8 @@ public:
     // TRUE while the reader has work left.
     BOOL OnIdle();
     // The new number of records, or -1 for a name that is not the program's and for a
-    // leftover temporary frame, whose file is deleted.
+    // leftover temporary frame, whose file is deleted; so is an unfinished picture file that a
+    // killed run left behind.
     int AddImageFromFile(CImageFolder* folder, const std::string& name);
     void CountImage(int eventType, BOOL add);
     int GetImageCountOfType(int eventType) const;
@@ -129,6 +130,7 @@ private:
     void CloseSearch();
     void ClearStore();
     bool NameIsOnDisk(const CImageEntry& entry) const;
+    void RemoveUnfinishedPicture(CImageFolder* folder, const std::string& name) const;
     void ShowStatus(const std::string& text) const;
 
     std::vector<std::unique_ptr<CImageEntry>> m_images;

@@ -2,6 +2,7 @@
 #include "engine/ini_file.h"
 #include "engine/status_text.h"
 #include "image_store_camera.h"
+#include "platform/atomic_file.h"
 #include "platform/dispatch_queue.h"
 #include "platform/tick_clock.h"
 #include "support/scoped_engine_services.h"
@@ -85,6 +86,43 @@ TEST(ImageStore, ScanReadsEveryFolderSortsByTimeAndIgnoresWhatIsNotThePrograms) 
     EXPECT_TRUE(fs::exists(dir / "2024/1213/notes.txt"));
     EXPECT_TRUE(fs::exists(dir / "TS_24-12-14_02-03-06.jpg"));
     EXPECT_TRUE(fs::exists(outside / "ts_24-12-14_00-00-00.jpg"));
+}
+
+// A run killed while it wrote pictures leaves their unfinished files ("<picture>.XXXXXX") behind;
+// the next scan removes those of the program's own names, unless a writer still holds one.
+TEST(ImageStore, ScanRemovesUnfinishedPicturesOfAKilledRunButNotOneStillBeingWritten) {
+    UseUtc();
+    ImageStoreCamera camera;
+    const fs::path dir = camera.Dir();
+    Touch(dir / "qv_24-12-14_02-03-06_4821.jpg");
+    const std::vector<fs::path> leftovers = {dir / "qv_24-12-14_02-03-07_4821.jpg.AbC123",
+                                             dir / "241214/ts_24-12-14_02-03-06.1.png.zz9ZZ0",
+                                             dir / "ex_24-12-14_02-03-06.bmp.q0Q0q0"};
+    for (const fs::path& leftover : leftovers) {
+        Touch(leftover);
+    }
+    const std::vector<fs::path> others = {dir / "notes.txt.AbC123",
+                                          dir / "TS_24-12-14_02-03-06.jpg.AbC123",
+                                          dir / "qv_24-12-14_02-03-06_4821.jpg.AbC12"};
+    for (const fs::path& other : others) {
+        Touch(other);
+    }
+    const std::string written = (dir / "us_24-12-14_02-03-08.jpg").string();
+    qm::AtomicFile writer(written);
+    ASSERT_TRUE(writer.Write("picture", 7));
+
+    camera.ScanAndRead();
+
+    EXPECT_EQ(RelativePaths(camera.Doc()),
+              std::vector<std::string>{"qv_24-12-14_02-03-06_4821.jpg"});
+    for (const fs::path& leftover : leftovers) {
+        EXPECT_FALSE(fs::exists(leftover)) << leftover;
+    }
+    for (const fs::path& other : others) {
+        EXPECT_TRUE(fs::exists(other)) << other;
+    }
+    EXPECT_TRUE(writer.Commit()) << "the picture being written is whole afterwards";
+    EXPECT_EQ(qm::test::ReadBytes(written), "picture");
 }
 
 TEST(ImageStore, ReaderTakesOneNamePerIdleCall) {
