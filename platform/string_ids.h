@@ -6,7 +6,15 @@
 // each id has one text. Orlendis numbers its texts apart (viewer/).
 
 // The platform layer.
-constexpr UINT IDS_SETTINGS_DAMAGED = 40100;
+constexpr UINT IDS_SETTINGS_DAMAGED = 40100; // file, what was wrong, where it was kept
+constexpr UINT IDS_SETTINGS_EMPTY = 40101;
+constexpr UINT IDS_SETTINGS_LINES_DROPPED = 40102;    // the lines, each after a line break
+constexpr UINT IDS_SETTINGS_DAMAGED_NOT_KEPT = 40103; // file, what was wrong, why not kept
+constexpr UINT IDS_SETTINGS_MORE_LINES = 40104;       // %zu
+constexpr UINT IDS_SETTINGS_READ_ONLY = 40105;        // each of these three: the folder
+constexpr UINT IDS_SETTINGS_DISK_FULL = 40106;
+constexpr UINT IDS_SETTINGS_WRITE_FAILED = 40107;
+constexpr UINT IDS_SETTINGS_NOT_SAVED = 40108; // the reason
 constexpr UINT IDS_TRANSFER_TOO_LARGE = 40110;
 constexpr UINT IDS_TRANSFER_WRITE_FAILED = 40111;
 constexpr UINT IDS_LOGIN_TITLE = 40112;
@@ -402,6 +410,7 @@ constexpr UINT IDS_HTTP_PASSWORD = 40667;
 constexpr UINT IDS_HTTP_HOMEPAGE = 40668;
 constexpr UINT IDS_HTTP_TEST = 40669;
 constexpr UINT IDS_HTTP_PORT_INVALID = 40670;
+constexpr UINT IDS_PROGRAM_SETTINGS_NOT_SAVED = 40671; // the reason
 
 // The camera settings sheet, its pages and dialogs.
 constexpr UINT IDS_CANNOT_OPEN_CAPTURE_DRIVER = 102;

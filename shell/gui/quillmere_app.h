@@ -83,6 +83,7 @@ private:
     void LoadRecentFiles();
     void SaveRecentFiles();
     void ShowMainWindow();
+    void TellWhenSettingsCannotBeSaved();
     // The start-up is over: a restore request that came meanwhile is carried out now.
     void FinishStartup();
     bool OpenCamera(const std::string& path);
