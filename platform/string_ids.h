@@ -84,12 +84,21 @@ constexpr UINT IDS_STAMP_FAILED = 40304;
 constexpr UINT IDS_MAIL_UNAVAILABLE = 40310;
 constexpr UINT IDS_SAVE_FAILED = 40311;             // "%s" the picture's path
 constexpr UINT IDS_PROGRAM_FAILED = 40312;          // "%s" the program
+constexpr UINT IDS_PICTURES_NOT_WRITTEN = 40313;    // camera, folder, the system's reason
+constexpr UINT IDS_PENDING_LIST_TOO_LARGE = 40314;  // the list, the limit, where it was kept
+constexpr UINT IDS_PENDING_LIST_JUNK = 40315;       // the list, where it was kept, the lines
 constexpr UINT IDS_CAMERA_FILE_SAVE_FAILED = 40500; // "The camera file %s could not be saved. %s"
 constexpr UINT IDS_UNUSABLE_KEYS = 40501;           // "... %s ... %s" (file, keys)
 constexpr UINT IDS_MASK_UNREADABLE = 40502;
 constexpr UINT IDS_LOGO_UNREADABLE = 40503;
 constexpr UINT IDS_NOT_A_CAMERA_FILE = 40504;
 constexpr UINT IDS_CAMERA_FILE_TOO_LARGE = 40505; // "%s %s" the file, the limit in bytes
+constexpr UINT IDS_CAMERA_FILE_DAMAGED = 40506;   // the file, the reasons
+constexpr UINT IDS_CAMERA_FILE_EMPTY = 40507;
+constexpr UINT IDS_CAMERA_FILE_NOT_TEXT = 40508;
+constexpr UINT IDS_CAMERA_FILE_NO_SECTION = 40509;
+constexpr UINT IDS_CAMERA_FILE_CUT = 40510;        // the line left out
+constexpr UINT IDS_CAMERA_FILE_UNREADABLE = 40511; // the file, the system's reason
 
 // Mail, upload, dial-up, pages and the web server.
 constexpr UINT IDS_LISTING_TIME = 1501;

@@ -322,6 +322,69 @@ TEST(ImageStore, PendingWorkSurvivesClosingAndIsDoneAfterReopening) {
     motion.m_flags.store(0);
 }
 
+// The pending-work list is read in one pass however long it grew; one with lines that are not
+// the program's is used for what it names, kept aside and told of, and one far too large is kept
+// aside unread.
+TEST(ImageStore, ALongPendingListIsAppliedAndAForeignOneIsKeptAsideAndTold) {
+    UseUtc();
+    const std::string wanted =
+        "ts_24-12-14_02-03-06.jpg = " + std::to_string(IEF_SAVEPENDING | FMT_JPG << 16) + "\r\n";
+    std::string longList = "[Todo]\r\n";
+    for (int line = 0; line < 50000; ++line) {
+        longList += "gone/ts_24-12-14_02-03-06." + std::to_string(line) + ".jpg = 2\r\n";
+    }
+    std::string junk(512 * 1024, '\0');
+    for (size_t i = 0; i < junk.size(); ++i) {
+        junk[i] = static_cast<char>((i * 7919 + 13) % 256);
+    }
+    struct Case {
+        const char* what;
+        std::string list; // empty: a sparse file far beyond the limit
+        bool applied;
+        const char* told; // a part of the message, or nullptr for none
+    };
+    const Case cases[] = {
+        {"fifty thousand lines", longList + wanted, true, nullptr},
+        {"junk before the entry", junk + "\n[Todo]\r\n" + wanted, true, "are not the program's"},
+        {"far too large", "", false, "larger than 67108864 bytes"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::vector<std::string> told;
+        qm::test::ScopedEngineServices wired{{.user = {[&](const std::string& text, UINT) {
+                                                  told.push_back(text);
+                                                  return qm::IDOK;
+                                              }}}};
+        ImageStoreCamera camera;
+        const fs::path dir = camera.Dir();
+        Touch(dir / "ts_24-12-14_02-03-06.jpg");
+        if (test.list.empty()) {
+            std::ofstream(dir / "Toto.txt") << "x";
+            fs::resize_file(dir / "Toto.txt", 65 * 1024 * 1024);
+        } else {
+            std::ofstream(dir / "Toto.txt", std::ios::binary) << test.list;
+        }
+
+        camera.ScanAndRead();
+
+        ASSERT_EQ(camera.Doc().GetImages().size(), 1u);
+        EXPECT_EQ(camera.Doc().GetImages()[0]->m_flags.load(), test.applied ? IEF_SAVEPENDING : 0);
+        EXPECT_FALSE(fs::exists(dir / "Toto.txt"));
+        if (!test.told) {
+            EXPECT_TRUE(told.empty());
+            EXPECT_FALSE(fs::exists(dir / "Toto.txt.refused"));
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(test.told), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find((dir / "Toto.txt.refused").string()), std::string::npos) << told[0];
+        if (!test.list.empty()) {
+            EXPECT_EQ(qm::test::ReadBytes((dir / "Toto.txt.refused").string()), test.list);
+        }
+        camera.Doc().GetImages()[0]->m_flags.store(0);
+    }
+}
+
 TEST(ImageStore, ClosingRemovesEmptySubFoldersButKeepsTheImageFolder) {
     ImageStoreCamera camera;
     fs::create_directories(fs::path(camera.Dir()) / "241213");
