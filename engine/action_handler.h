@@ -174,10 +174,13 @@ private:
     void ReserveConnection(DWORD users);
     void StartUploadIfDue();
     void CheckFreeDisk() const;
+    void DropUnwrittenPicture(CImageEntry& record, int reason);
 
     CMailQueue m_mail;
     CDialUpUsers m_dialUpUsers;
     CCameraUpload m_upload;
+    // Since the last picture that was written, one could not be: the user has been told.
+    std::atomic<bool> m_savesFailing{false};
 
     // ---- end of the actions ---------------------------------------------------------------
 

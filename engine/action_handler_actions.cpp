@@ -9,6 +9,9 @@
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
 
+#include <cerrno>
+#include <filesystem>
+
 namespace {
 
 bool IsActionEvent(int eventType) {
@@ -37,6 +40,21 @@ void CActionHandler::CheckFreeDisk() const {
     }
 }
 
+// A picture that could not be written (a full disk with no free-space minimum to stop the camera
+// first) leaves the list rather than stand for a file that is not there; the user hears of it
+// once, until a picture is written again. A picture whose earlier file is still there stays.
+void CActionHandler::DropUnwrittenPicture(CImageEntry& record, int reason) {
+    std::error_code error;
+    if (std::filesystem::exists(record.GetFullPath(), error)) {
+        return;
+    }
+    record.m_flags.fetch_and(static_cast<std::uint16_t>(~(IEF_UPLOAD | IEF_COPYSTATIC)));
+    record.m_flags.fetch_or(IEF_DELETE);
+    if (!m_savesFailing.exchange(true)) {
+        qm::PostMessage(m_pDoc->GetListView(), UM_SAVEFAILED, static_cast<WPARAM>(reason));
+    }
+}
+
 BOOL CActionHandler::CompleteImage(CImageEntry* record) {
     CheckFreeDisk();
     int imageType = 0;
@@ -54,8 +72,13 @@ BOOL CActionHandler::CompleteImage(CImageEntry* record) {
         record->ApplyOverlay();
     }
     if (record->m_flags.load() & IEF_SAVEPENDING) {
-        if (!record->Save(imageType)) {
+        errno = 0;
+        if (record->Save(imageType)) {
+            m_savesFailing.store(false);
+        } else {
+            const int reason = errno;
             WriteErrorLog(qm::FormatString(IDS_SAVE_FAILED, record->GetFullPath().c_str()));
+            DropUnwrittenPicture(*record, reason);
         }
         saved = TRUE;
         record->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_SAVEPENDING));

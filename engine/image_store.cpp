@@ -1,19 +1,30 @@
 #include "engine/image_store.h"
 
 #include "engine/app_services.h"
-#include "engine/ini_file.h"
+#include "engine/pending_work_list.h"
 #include "engine/status_text.h"
+#include "platform/atomic_file.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/text_escape.h"
+#include "platform/user_services.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
 
 namespace {
 
 const char* const kPendingWorkFile = "Toto.txt";
-const char* const kPendingWorkSection = "Todo";
+// A pending-work list that is refused is kept under its name and this ending.
+const char* const kRefusedSuffix = ".refused";
+// The program writes a line of about a hundred bytes for each picture with work left; a list
+// far larger than a million of them is some other file.
+constexpr std::uintmax_t kMaxPendingWorkSize = 64 * 1024 * 1024;
+constexpr size_t kShownJunkLines = 3;
 constexpr int kStatusEveryNames = 500;
 constexpr int kSubIndexCount = 256;
 // What the pending-work list keeps of a record's flags, and where its file format goes. A mail
@@ -243,6 +254,7 @@ void CImageStore::FinishReading() {
 int CImageStore::AddImageFromFile(CImageFolder* folder, const std::string& name) {
     auto entry = std::make_unique<CImageEntry>();
     if (!entry->ParseFileName(folder, name)) {
+        RemoveUnfinishedPicture(folder, name);
         return -1;
     }
     if (entry->m_eventType == EVT_TEMPORARY) {
@@ -251,6 +263,17 @@ int CImageStore::AddImageFromFile(CImageFolder* folder, const std::string& name)
     }
     CountImage(entry->m_eventType, TRUE);
     return AppendImage(std::move(entry));
+}
+
+// A picture is written under its name and a temporary ending until it is whole; a run killed
+// meanwhile leaves that file behind for ever, unless the scan takes it away. Only the temporary
+// form of the program's own names is touched, and only when no writer holds it any more.
+void CImageStore::RemoveUnfinishedPicture(CImageFolder* folder, const std::string& name) const {
+    const std::string picture = qm::AtomicFileTarget(name);
+    CImageEntry probe;
+    if (!picture.empty() && probe.ParseFileName(folder, picture)) {
+        qm::RemoveAbandonedAtomicFile(GetImageDir() + folder->GetPath() + name);
+    }
 }
 
 void CImageStore::CountImage(int eventType, BOOL add) {
@@ -349,39 +372,62 @@ BOOL CImageStore::AssignSubIndex(CImageEntry& entry) {
 
 void CImageStore::ReadPendingWork() {
     const std::string path = GetImageDir() + kPendingWorkFile;
-    CIniFile list;
-    if (!list.Load(path)) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
         return;
     }
-    std::remove(path.c_str());
+    const std::string keptAs = path + kRefusedSuffix;
+    if (size > kMaxPendingWorkSize) {
+        std::filesystem::rename(path, keptAs, error);
+        qm::MessageBox(qm::FormatString(IDS_PENDING_LIST_TOO_LARGE, path.c_str(),
+                                        std::to_string(kMaxPendingWorkSize).c_str(),
+                                        keptAs.c_str()),
+                       qm::MB_ICONEXCLAMATION);
+        return;
+    }
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    if (!file.is_open() || file.bad()) {
+        return;
+    }
+    const PendingWorkList list = ParsePendingWorkList(text);
+    if (list.junk.empty()) {
+        std::remove(path.c_str());
+    } else {
+        std::filesystem::rename(path, keptAs, error);
+        qm::MessageBox(qm::FormatString(IDS_PENDING_LIST_JUNK, path.c_str(), keptAs.c_str(),
+                                        qm::ShownLines(list.junk, kShownJunkLines).c_str()),
+                       qm::MB_ICONEXCLAMATION);
+    }
     ApplyPendingWork(list);
 }
 
-void CImageStore::ApplyPendingWork(const CIniFile& list) {
+void CImageStore::ApplyPendingWork(const PendingWorkList& list) {
+    // Each record by its relative path; where two share one, the newest.
+    std::unordered_map<std::string, CImageEntry*> records;
+    records.reserve(m_images.size());
+    for (const auto& image : m_images) {
+        records[image->GetRelativePath()] = image.get();
+    }
     bool found = false;
-    std::string key;
-    while (list.GetNextKey(kPendingWorkSection, key)) {
-        int value = 0;
-        if (!list.ReadInt(kPendingWorkSection, key, value)) {
+    for (const PendingWork& work : list.entries) {
+        const auto record = records.find(work.relativePath);
+        if (record == records.end()) {
             continue;
         }
-        for (auto entry = m_images.rbegin(); entry != m_images.rend(); ++entry) {
-            if ((*entry)->GetRelativePath() != key) {
-                continue;
-            }
-            (*entry)->m_flags.store(static_cast<std::uint16_t>(value) & IEF_KNOWN);
-            // The record was found by its file name, so it is a file; a format that is none
-            // would leave it naming no file.
-            const int format = (value >> kPendingFormatShift) & 0xFF;
-            if (format < kFileFormatCount) {
-                (*entry)->m_format = static_cast<BYTE>(format);
-            }
-            if ((*entry)->m_flags.load() & IEF_MAILPENDING) {
-                RequeueForMail(**entry);
-            }
-            found = true;
-            break;
+        record->second->m_flags.store(static_cast<std::uint16_t>(work.value) & IEF_KNOWN);
+        // The record was found by its file name, so it is a file; a format that is none
+        // would leave it naming no file.
+        const int format = (work.value >> kPendingFormatShift) & 0xFF;
+        if (format < kFileFormatCount) {
+            record->second->m_format = static_cast<BYTE>(format);
         }
+        if (record->second->m_flags.load() & IEF_MAILPENDING) {
+            RequeueForMail(*record->second);
+        }
+        found = true;
     }
     // The worker may already have passed these records.
     if (found) {
@@ -405,8 +451,7 @@ void CImageStore::CloseImageStore() {
     ReleaseRecords();
     CloseSearch();
     m_reading = false;
-    CIniFile pending;
-    bool anyPending = false;
+    std::vector<PendingWork> pending;
     for (auto& entry : m_images) {
         const std::uint16_t flags = entry->m_flags.load();
         if (flags & IEF_DELETE) {
@@ -420,9 +465,8 @@ void CImageStore::CloseImageStore() {
         }
         const std::uint16_t left = entry->m_flags.load() & kPendingWorkFlags;
         if (left && entry->m_format < kFileFormatCount) {
-            pending.WriteInt(kPendingWorkSection, entry->GetRelativePath(),
-                             left | entry->m_format << kPendingFormatShift);
-            anyPending = true;
+            pending.push_back(
+                {entry->GetRelativePath(), left | entry->m_format << kPendingFormatShift});
         }
     }
     m_images.clear();
@@ -434,8 +478,8 @@ void CImageStore::CloseImageStore() {
             std::filesystem::remove(GetImageDir() + (*folder)->GetPath(), error);
         }
     }
-    if (anyPending) {
-        pending.Save(GetImageDir() + kPendingWorkFile);
+    if (!pending.empty()) {
+        qm::ReplaceFileAtomically(GetImageDir() + kPendingWorkFile, FormatPendingWorkList(pending));
     }
     ClearStore();
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class CIniFile;
+struct PendingWorkList;
 class CQuillmereDoc;
 
 // Update hints the image store sends its views with the object concerned.
@@ -64,7 +64,8 @@ public:
     // TRUE while the reader has work left.
     BOOL OnIdle();
     // The new number of records, or -1 for a name that is not the program's and for a
-    // leftover temporary frame, whose file is deleted.
+    // leftover temporary frame, whose file is deleted; so is an unfinished picture file that a
+    // killed run left behind.
     int AddImageFromFile(CImageFolder* folder, const std::string& name);
     void CountImage(int eventType, BOOL add);
     int GetImageCountOfType(int eventType) const;
@@ -87,9 +88,10 @@ public:
     // Hands the record at index back to the caller (to delete its file, say).
     std::unique_ptr<CImageEntry> RemoveImage(int index);
 
-    // Reads "Toto.txt" of the image folder into the records it names and deletes it.
+    // Reads "Toto.txt" of the image folder into the records it names and deletes it. A list
+    // with lines that are not the program's, or far too large, is kept aside and told of.
     void ReadPendingWork();
-    void ApplyPendingWork(const CIniFile& list);
+    void ApplyPendingWork(const PendingWorkList& list);
     // What closing the camera does with its pictures: files marked for deletion go, a picture
     // only in memory is saved, work still pending goes into "Toto.txt", empty sub-folders are
     // removed, and every record and folder is freed.
@@ -131,6 +133,7 @@ private:
     void CloseSearch();
     void ClearStore();
     bool NameIsOnDisk(const CImageEntry& entry) const;
+    void RemoveUnfinishedPicture(CImageFolder* folder, const std::string& name) const;
     void ShowStatus(const std::string& text) const;
 
     std::vector<std::unique_ptr<CImageEntry>> m_images;

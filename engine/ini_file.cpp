@@ -125,6 +125,17 @@ BOOL CIniFile::Load(const std::string& path) {
     if (in.bad()) {
         return FALSE;
     }
+    SplitLinesLocked(text);
+    return TRUE;
+}
+
+void CIniFile::LoadText(const std::string& text) {
+    std::lock_guard lock(m_mutex);
+    SplitLinesLocked(text);
+}
+
+void CIniFile::SplitLinesLocked(const std::string& text) {
+    m_lines.clear();
     size_t start = 0;
     while (start < text.size()) {
         size_t end = std::min(text.find('\n', start), text.size());
@@ -134,7 +145,6 @@ BOOL CIniFile::Load(const std::string& path) {
         }
         start = end + 1;
     }
-    return TRUE;
 }
 
 BOOL CIniFile::Save(const std::string& path) const {

@@ -20,6 +20,8 @@ public:
 
     // Replaces the lines with the file's; FALSE (and no lines) when it cannot be read.
     BOOL Load(const std::string& path);
+    // Replaces the lines with those of text, as Load does with a file's.
+    void LoadText(const std::string& text);
     // Writes every line ending in CR LF into a new private file that then replaces path, so a
     // failed write never leaves a damaged file behind.
     BOOL Save(const std::string& path) const;
@@ -70,6 +72,7 @@ public:
     BOOL WriteFont(const std::string& section, const std::string& key, const LOGFONT& font);
 
 private:
+    void SplitLinesLocked(const std::string& text);
     int FindSectionLocked(const std::string& name) const;
     int FindKeyLocked(int start, const std::string& key, std::string& value) const;
     bool IsSectionLineLocked(int index) const;

@@ -1,5 +1,6 @@
 #include "engine/app_services.h"
 #include "engine/camera_file.h"
+#include "engine/camera_file_damage.h"
 #include "engine/capture_control.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
@@ -13,6 +14,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -68,7 +71,24 @@ bool CQuillmereDoc::LoadCameraFileLines(const std::string& path) {
         qm::MessageBox(qm::FormatString(IDS_NOT_A_CAMERA_FILE, path.c_str()), qm::MB_ICONSTOP);
         return false;
     }
-    return m_iniFile.Load(path) != FALSE;
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.is_open() || file.bad()) {
+        qm::MessageBox(
+            qm::FormatString(
+                IDS_CAMERA_FILE_UNREADABLE, path.c_str(),
+                GetSystemErrorText(static_cast<DWORD>(errno != 0 ? errno : EIO)).c_str()),
+            qm::MB_ICONSTOP);
+        return false;
+    }
+    if (const CameraFileDamage damage = CheckCameraFileText(text); damage.Any()) {
+        qm::MessageBox(qm::FormatString(IDS_CAMERA_FILE_DAMAGED, path.c_str(),
+                                        DescribeCameraFileDamage(damage).c_str()),
+                       qm::MB_ICONEXCLAMATION);
+    }
+    m_iniFile.LoadText(text);
+    return true;
 }
 
 void CQuillmereDoc::ReadTemplate() {

@@ -1,9 +1,12 @@
 #include "platform/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,25 +18,57 @@ constexpr mode_t kPrivateFileMode = 0600;
 constexpr int kNameAttempts = 100;
 // Pictures are hundreds of kilobytes: a larger buffer than stdio's 4 KiB saves most writes.
 constexpr std::size_t kWriteBufferSize = 64 * 1024;
+constexpr char kSuffixLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kSuffixLength = 6;
+
+bool IsSuffixLetter(char c) {
+    return c != 0 && std::strchr(kSuffixLetters, c) != nullptr;
+}
 
 // Like mkstemp, but with the mode given, so that the kernel applies the umask as to any new
 // file: a finished file gets the mode an ordinary create would have given it, without asking
 // for the umask (which cannot be read without changing it, racing with other threads).
 int CreateUniqueFile(std::string& pattern, mode_t mode) {
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
-    const std::size_t suffix = pattern.size() - 6;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof(kSuffixLetters) - 2);
+    const std::size_t suffix = pattern.size() - kSuffixLength;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         for (std::size_t i = suffix; i < pattern.size(); ++i) {
-            pattern[i] = kLetters[pick(random)];
+            pattern[i] = kSuffixLetters[pick(random)];
         }
         int fd = open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
     }
+    return -1;
+}
+
+bool LockExclusively(int fd) {
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Creates the temporary file and takes its lock. Between the two a folder scan may have taken
+// the unlocked file for a killed writer's and removed it: then a new name is tried. On a file
+// system without locks the file stays unlocked; the scan cannot lock it either and leaves it.
+int CreateLockedFile(std::string& pattern, mode_t mode) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        int fd = CreateUniqueFile(pattern, mode);
+        if (fd < 0 || !LockExclusively(fd)) {
+            return fd;
+        }
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || info.st_nlink > 0) {
+            return fd;
+        }
+        close(fd);
+    }
+    errno = EEXIST;
     return -1;
 }
 
@@ -50,12 +85,13 @@ void SyncFolderOf(const std::string& path) {
 
 AtomicFile::AtomicFile(const std::string& path, AtomicFileOptions options)
     : m_path(path), m_options(options) {
-    std::string pattern = path + ".XXXXXX";
-    int fd = CreateUniqueFile(pattern, options.privateToUser ? kPrivateFileMode : kDefaultFileMode);
+    std::string pattern = path + "." + std::string(kSuffixLength, 'X');
+    int fd = CreateLockedFile(pattern, options.privateToUser ? kPrivateFileMode : kDefaultFileMode);
     if (fd < 0) {
         return;
     }
     m_tempPath = pattern;
+    m_lockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     m_stream = fdopen(fd, "wb");
     if (!m_stream) {
         close(fd);
@@ -72,6 +108,9 @@ AtomicFile::~AtomicFile() {
     }
     if (!m_tempPath.empty()) {
         unlink(m_tempPath.c_str());
+    }
+    if (m_lockFd >= 0) {
+        close(m_lockFd);
     }
 }
 
@@ -91,10 +130,40 @@ bool AtomicFile::Commit() {
         return false;
     }
     m_tempPath.clear();
+    if (m_lockFd >= 0) {
+        close(m_lockFd);
+        m_lockFd = -1;
+    }
     if (m_options.synced) {
         SyncFolderOf(m_path);
     }
     return true;
+}
+
+std::string AtomicFileTarget(const std::string& name) {
+    const std::size_t tail = kSuffixLength + 1;
+    if (name.size() <= tail || name[name.size() - tail] != '.' ||
+        !std::all_of(name.end() - kSuffixLength, name.end(), IsSuffixLetter)) {
+        return {};
+    }
+    return name.substr(0, name.size() - tail);
+}
+
+bool RemoveAbandonedAtomicFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    // The lock is free once its writer is gone. A writer that finished meanwhile has renamed
+    // the file: then the name no longer leads to the file that was locked.
+    struct stat locked {};
+    struct stat named {};
+    const bool abandoned = flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &locked) == 0 &&
+                           lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+                           locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+    const bool removed = abandoned && unlink(path.c_str()) == 0;
+    close(fd);
+    return removed;
 }
 
 int ReplaceFileAtomically(const std::filesystem::path& path, const std::string& text) {

@@ -49,6 +49,11 @@ DWORD CRegistry::Create(const std::string& subKey) {
         return 0;
     }
     m_subKey = name;
+    // An existing key needs no write: a read-only or full settings folder still opens it.
+    if (qm::RegistryStore::Read(m_root)->FindKey(m_subKey)) {
+        m_isOpen = true;
+        return REG_OPENED_EXISTING_KEY;
+    }
     bool created = false;
     LONG error = qm::RegistryStore::Change(
         m_root, [&](qm::RegistryTree& tree) { return tree.CreateKey(m_subKey, created); });

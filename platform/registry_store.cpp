@@ -3,9 +3,11 @@
 #include "platform/atomic_file.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/text_escape.h"
 #include "platform/user_services.h"
 #include "platform/xdg_folders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -21,6 +23,8 @@ namespace {
 
 constexpr mode_t kPrivateFolder = 0700;
 constexpr size_t kReadChunk = 65536;
+// The dropped lines a message names; the rest are counted.
+constexpr size_t kShownLines = 8;
 
 struct FileIdentity {
     dev_t device = 0;
@@ -125,16 +129,44 @@ std::string TimeStamp() {
     return text;
 }
 
+// A settings file that could not be read whole: what was left out, and where the whole file was
+// kept (empty when it could not be kept, with the reason).
 struct Damage {
     std::filesystem::path file;
+    FileIdentity identity;
+    RegistryTextDamage what;
     std::filesystem::path keptAs;
+    LONG keepError = ERROR_SUCCESS;
 };
 
+std::mutex g_reportedMutex;
+std::vector<std::pair<std::filesystem::path, FileIdentity>> g_reported;
+
+// Each damaged file is told of once, however often it is read before it is repaired.
 void Report(const std::optional<Damage>& damage) {
-    if (damage) {
-        MessageBox(FormatString(IDS_SETTINGS_DAMAGED, damage->file.c_str(), damage->keptAs.c_str()),
-                   MB_OK | MB_ICONEXCLAMATION);
+    if (!damage) {
+        return;
     }
+    {
+        std::lock_guard lock(g_reportedMutex);
+        const std::pair<std::filesystem::path, FileIdentity> seen{damage->file, damage->identity};
+        if (std::find(g_reported.begin(), g_reported.end(), seen) != g_reported.end()) {
+            return;
+        }
+        g_reported.push_back(seen);
+    }
+    const std::string what =
+        damage->what.empty
+            ? LoadString(IDS_SETTINGS_EMPTY)
+            : FormatString(IDS_SETTINGS_LINES_DROPPED,
+                           ShownLines(damage->what.droppedLines, kShownLines).c_str());
+    const std::string text =
+        damage->keptAs.empty()
+            ? FormatString(IDS_SETTINGS_DAMAGED_NOT_KEPT, damage->file.c_str(), what.c_str(),
+                           RegistryStore::DescribeError(damage->keepError).c_str())
+            : FormatString(IDS_SETTINGS_DAMAGED, damage->file.c_str(), what.c_str(),
+                           damage->keptAs.c_str());
+    MessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 struct LoadResult {
@@ -143,7 +175,14 @@ struct LoadResult {
     std::optional<Damage> damage;
 };
 
-// Runs with the file lock held, so that a damaged file is set aside exactly once.
+LONG ReplaceFileWithText(const std::filesystem::path& path, const std::string& text) {
+    int error = ReplaceFileAtomically(path, text);
+    return error == 0 ? ERROR_SUCCESS : ErrorFromErrno(error);
+}
+
+// Runs with the file lock held, so that a damaged file is set aside and repaired exactly once:
+// the whole file is kept beside it, and the file then holds what could be read of it. A file
+// that cannot be kept is never written over.
 LoadResult LoadLocked(const std::filesystem::path& path) {
     LoadResult result;
     FileContents contents = ReadFile(path);
@@ -154,18 +193,22 @@ LoadResult LoadLocked(const std::filesystem::path& path) {
     if (contents.state == FileState::Missing) {
         return result;
     }
-    if (std::optional<RegistryTree> parsed = RegistryTree::FromText(contents.text)) {
-        result.tree = std::move(*parsed);
+    ParsedRegistryText parsed = RegistryTree::Parse(contents.text);
+    result.tree = std::move(parsed.tree);
+    if (!parsed.damage.Any()) {
         return result;
     }
+    Damage damage{path, contents.identity, std::move(parsed.damage), {}, ERROR_SUCCESS};
     std::filesystem::path keptAs = path;
     keptAs += ".damaged-" + TimeStamp() + "-" + std::to_string(getpid());
-    if (rename(path.c_str(), keptAs.c_str()) != 0) {
-        // Never write over settings that could not be kept.
-        result.error = ERROR_ACCESS_DENIED;
-        return result;
+    damage.keepError = ReplaceFileWithText(keptAs, contents.text);
+    if (damage.keepError == ERROR_SUCCESS) {
+        damage.keptAs = keptAs;
+        ReplaceFileWithText(path, result.tree.ToText());
+    } else {
+        result.error = damage.keepError;
     }
-    result.damage = Damage{path, keptAs};
+    result.damage = std::move(damage);
     return result;
 }
 
@@ -189,11 +232,6 @@ LONG WithFileLock(const std::filesystem::path& path, const std::function<LONG()>
         }
     }
     return work();
-}
-
-LONG ReplaceFileWithText(const std::filesystem::path& path, const std::string& text) {
-    int error = ReplaceFileAtomically(path, text);
-    return error == 0 ? ERROR_SUCCESS : ErrorFromErrno(error);
 }
 
 } // namespace
@@ -225,19 +263,31 @@ std::shared_ptr<const RegistryTree> RegistryStore::Read(RegistryRoot root) {
     if (cached && cached->identity == contents.identity) {
         return cached->tree;
     }
-    if (std::optional<RegistryTree> parsed = RegistryTree::FromText(contents.text)) {
-        auto tree = std::make_shared<const RegistryTree>(std::move(*parsed));
+    ParsedRegistryText parsed = RegistryTree::Parse(contents.text);
+    std::optional<Damage> damage;
+    if (parsed.damage.Any()) {
+        // Kept aside and repaired under the lock. Where the lock cannot be had (a read-only
+        // folder without its lock file), the file stays as it is and the program goes on with
+        // what could be read of it.
+        LoadResult load;
+        const LONG locked = WithFileLock(path, [&] {
+            load = LoadLocked(path);
+            return ERROR_SUCCESS;
+        });
+        if (locked != ERROR_SUCCESS) {
+            load.damage = Damage{path, contents.identity, parsed.damage, {}, locked};
+        } else {
+            parsed.tree = std::move(load.tree);
+        }
+        damage = std::move(load.damage);
+    }
+    auto tree = std::make_shared<const RegistryTree>(std::move(parsed.tree));
+    {
         std::lock_guard lock(g_cacheMutex);
         g_cache[path] = CachedTree{contents.identity, tree};
-        return tree;
     }
-    LoadResult load;
-    WithFileLock(path, [&] {
-        load = LoadLocked(path);
-        return load.error;
-    });
-    Report(load.damage);
-    return std::make_shared<const RegistryTree>(std::move(load.tree));
+    Report(damage);
+    return tree;
 }
 
 LONG RegistryStore::Change(RegistryRoot root, const std::function<LONG(RegistryTree&)>& change) {
@@ -254,6 +304,20 @@ LONG RegistryStore::Change(RegistryRoot root, const std::function<LONG(RegistryT
     });
     Report(damage);
     return result;
+}
+
+LONG RegistryStore::CheckWritable(RegistryRoot root) {
+    return Change(root, [](RegistryTree&) { return ERROR_SUCCESS; });
+}
+
+std::string RegistryStore::DescribeError(LONG error) {
+    UINT reason = IDS_SETTINGS_WRITE_FAILED;
+    if (error == ERROR_ACCESS_DENIED) {
+        reason = IDS_SETTINGS_READ_ONLY;
+    } else if (error == ERROR_DISK_FULL) {
+        reason = IDS_SETTINGS_DISK_FULL;
+    }
+    return FormatString(reason, FilePath(RegistryRoot::CurrentUser).parent_path().c_str());
 }
 
 } // namespace qm

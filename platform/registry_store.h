@@ -18,9 +18,10 @@ enum class RegistryRoot { CurrentUser, LocalMachine, ClassesRoot };
 // complete new one (temporary file, fsync, rename), so two processes writing at once never lose
 // each other's values and a crash never leaves half a file. Files are private to the user (0600).
 //
-// A file that cannot be parsed is renamed aside (".damaged-<time>"), reported once through
-// qm::MessageBox, and the store goes on from empty settings; the old settings are never silently
-// overwritten.
+// A file that cannot be read whole (cut in the middle of a line, emptied, damaged) is kept
+// beside it as it was (".damaged-<time>-<process>"), then holds every key and value that could be
+// read; what was left out is reported once through qm::MessageBox. A file that cannot be kept
+// is never written over.
 class RegistryStore {
 public:
     static std::shared_ptr<const RegistryTree> Read(RegistryRoot root);
@@ -31,6 +32,13 @@ public:
     static LONG Change(RegistryRoot root, const std::function<LONG(RegistryTree&)>& change);
 
     static std::filesystem::path FilePath(RegistryRoot root);
+
+    // Whether a change could be saved now: the file is written again as it is. ERROR_SUCCESS or
+    // the error a change would get.
+    static LONG CheckWritable(RegistryRoot root);
+    // A write error of Change as the end of a sentence the user reads ("the settings folder
+    // %s is read-only.").
+    static std::string DescribeError(LONG error);
 };
 
 } // namespace qm

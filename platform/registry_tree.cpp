@@ -394,12 +394,16 @@ std::string RegistryTree::ToText() const {
     return text;
 }
 
-std::optional<RegistryTree> RegistryTree::FromText(std::string_view text) {
-    RegistryTree tree;
+ParsedRegistryText RegistryTree::Parse(std::string_view text) {
+    ParsedRegistryText parsed;
+    parsed.damage.empty = text.empty();
+    RegistryTree& tree = parsed.tree;
+    // Values under a header that names no key have nowhere to go.
     RegistryKey* current = tree.FindKey("");
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = std::min(text.find('\n', start), text.size());
+        const size_t lineFeed = text.find('\n', start);
+        const size_t end = std::min(lineFeed, text.size());
         std::string_view line = text.substr(start, end - start);
         start = end + 1;
         if (line.ends_with('\r')) {
@@ -408,22 +412,32 @@ std::optional<RegistryTree> RegistryTree::FromText(std::string_view text) {
         if (line.empty() || line.front() == '#') {
             continue;
         }
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            std::string_view path = line.substr(1, line.size() - 2);
-            bool created = false;
-            if (tree.CreateKey(path, created) != ERROR_SUCCESS) {
-                return std::nullopt;
-            }
-            current = tree.FindKey(path);
+        // Every line the program writes ends in a line feed; one without was cut, and what it
+        // still reads as (a number missing its last digits) would be wrong.
+        if (lineFeed == std::string_view::npos) {
+            parsed.damage.droppedLines.emplace_back(line);
             continue;
         }
-        std::optional<RegistryValue> value = ReadValue(line);
+        if (line.front() == '[') {
+            bool created = false;
+            const std::string_view path = line.substr(1, line.size() - 2);
+            current = line.size() >= 2 && line.back() == ']' &&
+                              tree.CreateKey(path, created) == ERROR_SUCCESS
+                          ? tree.FindKey(path)
+                          : nullptr;
+            if (!current) {
+                parsed.damage.droppedLines.emplace_back(line);
+            }
+            continue;
+        }
+        std::optional<RegistryValue> value = current ? ReadValue(line) : std::nullopt;
         if (!value) {
-            return std::nullopt;
+            parsed.damage.droppedLines.emplace_back(line);
+            continue;
         }
         SetValue(*current, std::move(*value));
     }
-    return tree;
+    return parsed;
 }
 
 } // namespace qm

@@ -27,6 +27,21 @@ struct RegistryKey {
     std::vector<RegistryValue> values;
 };
 
+class RegistryTree;
+
+// What reading the file form could not take: the settings file was cut or damaged.
+struct RegistryTextDamage {
+    // Not one byte: the program never writes such a file.
+    bool empty = false;
+    // The lines left out, as they stood: values that do not parse, a header naming no key a
+    // registry could hold and the values under it, and a last line without its line feed.
+    std::vector<std::string> droppedLines;
+
+    bool Any() const { return empty || !droppedLines.empty(); }
+};
+
+struct ParsedRegistryText;
+
 // Every key of one root. Key paths are relative to the root, components separated by a
 // backslash; keys and value names are compared without regard to (ASCII) case. The root itself
 // is the key with the empty path and always exists.
@@ -53,9 +68,10 @@ public:
     static void SetValue(RegistryKey& key, RegistryValue value);
     static bool DeleteValue(RegistryKey& key, std::string_view name);
 
-    // The human-readable file form, and back; nullopt for text that is not in that form.
+    // The human-readable file form, and back. Reading takes every key and value that parses
+    // and names what it left out.
     std::string ToText() const;
-    static std::optional<RegistryTree> FromText(std::string_view text);
+    static ParsedRegistryText Parse(std::string_view text);
 
     // "a\\\\B\\" and "A\\b" name the same key: empty components go, letters fold to lower case.
     static std::string NormalPath(std::string_view path);
@@ -65,6 +81,11 @@ private:
     bool HasSubKeys(const std::string& foldedPath) const;
 
     std::map<std::string, RegistryKey> m_keys; // by folded normal path
+};
+
+struct ParsedRegistryText {
+    RegistryTree tree;
+    RegistryTextDamage damage;
 };
 
 } // namespace qm

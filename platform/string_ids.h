@@ -6,7 +6,15 @@
 // each id has one text. Orlendis numbers its texts apart (viewer/).
 
 // The platform layer.
-constexpr UINT IDS_SETTINGS_DAMAGED = 40100;
+constexpr UINT IDS_SETTINGS_DAMAGED = 40100; // file, what was wrong, where it was kept
+constexpr UINT IDS_SETTINGS_EMPTY = 40101;
+constexpr UINT IDS_SETTINGS_LINES_DROPPED = 40102;    // the lines, each after a line break
+constexpr UINT IDS_SETTINGS_DAMAGED_NOT_KEPT = 40103; // file, what was wrong, why not kept
+constexpr UINT IDS_SETTINGS_MORE_LINES = 40104;       // %zu
+constexpr UINT IDS_SETTINGS_READ_ONLY = 40105;        // each of these three: the folder
+constexpr UINT IDS_SETTINGS_DISK_FULL = 40106;
+constexpr UINT IDS_SETTINGS_WRITE_FAILED = 40107;
+constexpr UINT IDS_SETTINGS_NOT_SAVED = 40108; // the reason
 constexpr UINT IDS_TRANSFER_TOO_LARGE = 40110;
 constexpr UINT IDS_TRANSFER_WRITE_FAILED = 40111;
 constexpr UINT IDS_LOGIN_TITLE = 40112;
@@ -77,12 +85,21 @@ constexpr UINT IDS_MAIL_UNAVAILABLE = 40310;
 constexpr UINT IDS_SAVE_FAILED = 40311;             // "%s" the picture's path
 constexpr UINT IDS_PROGRAM_FAILED = 40312;          // "%s" the program
 constexpr UINT IDS_DEVICE_REOPEN_WAIT = 40313;      // "%d" seconds to the next try
+constexpr UINT IDS_PICTURES_NOT_WRITTEN = 40314;    // camera, folder, the system's reason
+constexpr UINT IDS_PENDING_LIST_TOO_LARGE = 40315;  // the list, the limit, where it was kept
+constexpr UINT IDS_PENDING_LIST_JUNK = 40316;       // the list, where it was kept, the lines
 constexpr UINT IDS_CAMERA_FILE_SAVE_FAILED = 40500; // "The camera file %s could not be saved. %s"
 constexpr UINT IDS_UNUSABLE_KEYS = 40501;           // "... %s ... %s" (file, keys)
 constexpr UINT IDS_MASK_UNREADABLE = 40502;
 constexpr UINT IDS_LOGO_UNREADABLE = 40503;
 constexpr UINT IDS_NOT_A_CAMERA_FILE = 40504;
 constexpr UINT IDS_CAMERA_FILE_TOO_LARGE = 40505; // "%s %s" the file, the limit in bytes
+constexpr UINT IDS_CAMERA_FILE_DAMAGED = 40506;   // the file, the reasons
+constexpr UINT IDS_CAMERA_FILE_EMPTY = 40507;
+constexpr UINT IDS_CAMERA_FILE_NOT_TEXT = 40508;
+constexpr UINT IDS_CAMERA_FILE_NO_SECTION = 40509;
+constexpr UINT IDS_CAMERA_FILE_CUT = 40510;        // the line left out
+constexpr UINT IDS_CAMERA_FILE_UNREADABLE = 40511; // the file, the system's reason
 
 // Mail, upload, dial-up, pages and the web server.
 constexpr UINT IDS_LISTING_TIME = 1501;
@@ -408,6 +425,7 @@ constexpr UINT IDS_HTTP_PASSWORD = 40667;
 constexpr UINT IDS_HTTP_HOMEPAGE = 40668;
 constexpr UINT IDS_HTTP_TEST = 40669;
 constexpr UINT IDS_HTTP_PORT_INVALID = 40670;
+constexpr UINT IDS_PROGRAM_SETTINGS_NOT_SAVED = 40671; // the reason
 
 // The camera settings sheet, its pages and dialogs.
 constexpr UINT IDS_CANNOT_OPEN_CAPTURE_DRIVER = 102;

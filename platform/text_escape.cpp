@@ -1,5 +1,8 @@
 #include "platform/text_escape.h"
 
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+
 namespace qm {
 
 std::string EscapeLineText(const std::string& text) {
@@ -91,6 +94,24 @@ std::string EscapeMarkup(const std::string& text) {
         }
     }
     return out;
+}
+
+std::string ShownLines(const std::vector<std::string>& lines, std::size_t maxLines) {
+    constexpr std::size_t kShownLength = 100;
+    std::string text;
+    for (std::size_t i = 0; i < lines.size() && i < maxLines; ++i) {
+        std::string shown = lines[i].substr(0, kShownLength);
+        for (char& c : shown) {
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+                c = '?';
+            }
+        }
+        text += "\n" + shown + (lines[i].size() > kShownLength ? "..." : "");
+    }
+    if (lines.size() > maxLines) {
+        text += "\n" + FormatString(IDS_SETTINGS_MORE_LINES, lines.size() - maxLines);
+    }
+    return text;
 }
 
 } // namespace qm

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -9,6 +11,10 @@ namespace qm {
 // "\t", a blank at either end as "\s". Other backslashes read back as they stand.
 std::string EscapeLineText(const std::string& text);
 std::string UnescapeLineText(const std::string& text);
+
+// Lines of a damaged file as a message shows them: each after a line break, cut to 100
+// characters, every byte that is not printable ASCII as "?"; after maxLines the rest is counted.
+std::string ShownLines(const std::vector<std::string>& lines, std::size_t maxLines);
 
 // Text for HTML pages and XML files: "&", "<", ">", '"' and "'" as entities.
 std::string EscapeMarkup(const std::string& text);

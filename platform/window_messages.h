@@ -49,6 +49,9 @@ constexpr UINT UM_GETIMAGECOUNT = WM_USER + 12;
 constexpr UINT UM_DISKFULL = WM_USER + 13;
 // To a picture control from its video player.
 constexpr UINT WM_GRAPHNOTIFY = WM_USER + 13;
+// Posted by the image worker to the image list view when a picture could not be written and was
+// dropped: wParam the error number (0 when unknown). Sent once until a picture is written again.
+constexpr UINT UM_SAVEFAILED = WM_USER + 15;
 // Posted by the Create AVI worker to its dialog: wParam the picture's index, lParam what
 // happened to it (CreateAviStatus, shell/create_avi_job.h).
 constexpr UINT UM_CREATEAVISTATUS = WM_USER + 14;
@@ -130,6 +133,7 @@ inline constexpr WindowMessage kWindowMessages[] = {
     QM_WINDOW_MESSAGE(UM_GETIMAGECOUNT, kImageListView),
     QM_WINDOW_MESSAGE(UM_DISKFULL, kImageListView),
     QM_WINDOW_MESSAGE(WM_GRAPHNOTIFY, kPictureControl),
+    QM_WINDOW_MESSAGE(UM_SAVEFAILED, kImageListView),
     QM_WINDOW_MESSAGE(UM_CREATEAVISTATUS, kCreateAviDialog),
     QM_WINDOW_MESSAGE(UM_TABLAYOUT, kTabStrip),
     QM_WINDOW_MESSAGE(UM_TABACTIVATE, kTabView),

@@ -38,17 +38,20 @@ for fuzzer in http_request_fuzz:seeds image_load_fuzz:image_seeds; do
 done
 
 status=0
-# Window tests share one X display and the cores with the fuzzers above, so a test that loses a
-# race for focus or the screen once is run a second time; one that fails twice fails the run.
-# Tests that drive the X server's own pointer or keyboard (a click at a point of the screen, a
-# lock key) run alone afterwards: another test's window could take their input.
-real_input='^(CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ModuleWindow\.TheMainWindowsKeysRest|ProgramRun\.UnderATrayHost)'
+# Window tests share one X display and the cores with the fuzzers above, so a test that fails
+# is run a second time, as a guard only: one that fails twice fails the run, and every test that
+# needed its second try is named at the end, to be mended (a race in the program, or a test
+# that judges by timing). Tests that drive the X server's own pointer or keyboard (a click at a
+# point of the screen, a lock key, typed keys) or judge the pixels on the screen run alone
+# afterwards: another test's window could take their input or cover theirs.
+alone='^(CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ModuleWindow\.TheMainWindowsKeysRest|ProgramRun\.UnderATrayHost|ViewerWindow\.TypedTGoesIntoTheEdits|ScheduleEditor\.SelectionMovedByKeyboard|MultiView\.EachCellShowsItsCamera)'
+ctest_log="$scratch/ctest.log"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 \
-    --repeat until-pass:2 -E "$real_input" || status=$?
+    --repeat until-pass:2 -E "$alone" 2>&1 | tee "$ctest_log" || status=$?
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j 1 --timeout 300 \
-    --repeat until-pass:2 -R "$real_input" || status=$?
+    --repeat until-pass:2 -R "$alone" 2>&1 | tee -a "$ctest_log" || status=$?
 
 # ThreadSanitizer cannot share a build with AddressSanitizer: a second, small build holds only
 # the tests labelled "tsan".
@@ -66,4 +69,17 @@ for entry in "${fuzz_pids[@]}"; do
         status=1
     fi
 done
+# CTest prints one result line per try ("Test #12: Suite.Name ....   Passed"): a test with a
+# failed try and a passed one passed on its second.
+second_try=$(awk '/Test +#[0-9]+: / {
+        line = $0
+        sub(/.*Test +#[0-9]+: /, "", line)
+        split(line, words, " ")
+        if (line ~ / Passed /) passed[words[1]] = 1; else failed[words[1]] = 1
+    }
+    END { for (name in failed) if (name in passed) print "    " name }' "$ctest_log" | sort)
+if [ -n "$second_try" ]; then
+    echo "These tests passed only on their second try:"
+    echo "$second_try"
+fi
 exit "$status"

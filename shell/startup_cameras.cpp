@@ -4,12 +4,15 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 
+#include <filesystem>
 #include <vector>
 
 namespace {
 
 constexpr int kMaxReopened = 99;
 constexpr int kMaxStartList = 9;
+
+std::vector<std::string> g_toTryAgain;
 
 CRegistry ProgramKey() {
     CRegistry key(HKEY_CURRENT_USER);
@@ -29,20 +32,28 @@ std::string PosValue(int n) {
 
 bool ReopenPreviousCameras(const CStartupCameraActions& actions) {
     CRegistry key = ProgramKey();
+    g_toTryAgain.clear();
     bool opened = false;
     for (int n = 1; n <= kMaxReopened; ++n) {
         const std::string path = key.ReadString(OpenValue(n));
         if (path.empty()) {
             break;
         }
+        std::error_code error;
         if (actions.openCamera(path)) {
             key.DeleteValue(PosValue(n));
             opened = true;
+        } else if (std::filesystem::exists(path, error)) {
+            g_toTryAgain.push_back(path);
         } else {
             key.DeleteValue(OpenValue(n));
         }
     }
     return opened;
+}
+
+const std::vector<std::string>& CamerasToTryAgain() {
+    return g_toTryAgain;
 }
 
 bool OpenStartListCameras(const CStartupCameraActions& actions) {

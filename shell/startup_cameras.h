@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Which cameras the program opens at start-up, kept in the program key: "Open%d" (and the
 // window places "Pos%d") of the previous run, "AutoStart%d" for a start with "/a", and the
@@ -21,7 +22,12 @@ struct CStartupCameraActions {
 // when the last step, opening the named file or making a new camera, fails (the program then ends).
 bool OpenStartupCameras(const CCommandLine& commandLine, const CStartupCameraActions& actions);
 
-// The steps one by one, each true when it opened a camera (so no new one is made).
+// The steps one by one, each true when it opened a camera (so no new one is made). A camera of
+// the previous run that did not open is dropped from the list only when its file is gone; one
+// that is there (damaged, too large, unreadable) stays, to be tried again once it is mended.
 bool ReopenPreviousCameras(const CStartupCameraActions& actions);
+// The previous run's cameras that are there but did not open at this start: the close records
+// them again after the open cameras.
+const std::vector<std::string>& CamerasToTryAgain();
 bool OpenStartListCameras(const CStartupCameraActions& actions);
 bool OpenMostRecentCamera(const CStartupCameraActions& actions);

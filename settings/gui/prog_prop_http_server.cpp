@@ -8,6 +8,7 @@
 #include "platform/registry_profile.h"
 #include "platform/string_ids.h"
 #include "settings/gui/stored_password.h"
+#include "settings/program_key_writes.h"
 #include "shell/open_address.h"
 
 #include <wx/button.h>
@@ -104,13 +105,14 @@ void CProgPropHttpServer::CreateControls() {
 bool CProgPropHttpServer::OnInitDialog() {
     OnReset();
     // An older form of the password becomes its hash here; the page never sees the password.
-    m_hasStoredPassword = !LoadHttpServerSettings().passwordHash.empty();
+    const CHttpServerSettings stored = LoadHttpServerSettings();
+    m_hasStoredPassword = !stored.passwordHash.empty();
+    // The server's reading, so that the page shows what the server does when the value is
+    // missing.
+    m_allowListing->SetValue(stored.allowListing);
     const CRegistry key(qm::GetProfileKey(), HKEY_CURRENT_USER);
     DWORD value = 0;
     m_enable->SetValue(key.ReadDword("HTTPServer", value) && value != 0);
-    if (key.ReadDword("HttpServerAllowListing", value)) {
-        m_allowListing->SetValue(value != 0);
-    }
     if (key.ReadDword("HttpServerPort", value)) {
         Edit(IDC_PORT)->ChangeValue(std::to_string(static_cast<int>(value)));
     }
@@ -135,7 +137,7 @@ void CProgPropHttpServer::OnReset() {
     }
     Edit(IDC_SERVER_NAME)->ChangeValue(wxString::FromUTF8(name));
     m_enable->SetValue(true);
-    m_allowListing->SetValue(true);
+    m_allowListing->SetValue(CHttpServerSettings{}.allowListing);
     Edit(IDC_PORT)->ChangeValue(std::to_string(CHttpServerSettings::kDefaultPort));
     Edit(IDC_ROOT)->ChangeValue(wxString::FromUTF8(CAppServices::GetAppDir() + kRootFolder));
     UpdateControls();
@@ -196,32 +198,38 @@ bool CProgPropHttpServer::OnApply() {
     if (!CheckPort()) {
         return false;
     }
-    CRegistry key(HKEY_CURRENT_USER);
-    key.Create(qm::GetProfileKey());
+    CProgramKeyWrites writes;
+    CRegistry& key = writes.Key();
     const bool enabled = m_enable->GetValue();
-    key.WriteDword("HTTPServer", enabled ? 1 : 0);
-    key.WriteDword("HttpServerAllowListing", m_allowListing->GetValue() ? 1 : 0);
+    writes.Note(key.WriteDword("HTTPServer", enabled ? 1 : 0));
+    writes.Note(key.WriteDword("HttpServerAllowListing", m_allowListing->GetValue() ? 1 : 0));
     int port = 0;
     if (ParseHttpServerPort(Edit(IDC_PORT)->GetValue().utf8_string(), port)) {
-        key.WriteDword("HttpServerPort", static_cast<DWORD>(port));
+        writes.Note(key.WriteDword("HttpServerPort", static_cast<DWORD>(port)));
     }
-    key.WriteString("HttpServerName", Edit(IDC_SERVER_NAME)->GetValue().utf8_string());
-    key.WriteString("HttpServerRoot", Edit(IDC_ROOT)->GetValue().utf8_string());
+    writes.Note(key.WriteString("HttpServerName", Edit(IDC_SERVER_NAME)->GetValue().utf8_string()));
+    writes.Note(key.WriteString("HttpServerRoot", Edit(IDC_ROOT)->GetValue().utf8_string()));
     const std::string typed = Edit(IDC_PASSWORD)->GetValue().utf8_string();
     if (m_passwordEdited) {
         if (typed.empty()) {
             key.DeleteValue("HttpServerPassword");
         } else {
-            key.WriteString("HttpServerPassword", HashHttpPassword(typed));
+            writes.Note(key.WriteString("HttpServerPassword", HashHttpPassword(typed)));
         }
-        m_hasStoredPassword = !typed.empty();
-        m_passwordEdited = false;
-        Edit(IDC_PASSWORD)->ChangeValue(m_hasStoredPassword ? kStoredPasswordPlaceholder : "");
     }
     DWORD timeout = 0;
     key.ReadDword("HttpServerTimeout", timeout);
     if (timeout < kShortestTimeout) {
-        key.WriteDword("HttpServerTimeout", kDefaultTimeout);
+        writes.Note(key.WriteDword("HttpServerTimeout", kDefaultTimeout));
+    }
+    // What was typed stays on the page until it is saved.
+    if (!writes.Finish()) {
+        return false;
+    }
+    if (m_passwordEdited) {
+        m_hasStoredPassword = !typed.empty();
+        m_passwordEdited = false;
+        Edit(IDC_PASSWORD)->ChangeValue(m_hasStoredPassword ? kStoredPasswordPlaceholder : "");
     }
     ShowHomepage();
     if (m_restartHttpServer) {

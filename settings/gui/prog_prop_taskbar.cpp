@@ -6,6 +6,7 @@
 #include "platform/registry_profile.h"
 #include "platform/string_ids.h"
 #include "settings/gui/stored_password.h"
+#include "settings/program_key_writes.h"
 #include "shell/gui/link_button.h"
 #include "shell/gui/tray_icon_window.h"
 #include "shell/program_password.h"
@@ -31,12 +32,6 @@ constexpr const char* kChoiceValues[CProgPropTaskbar::kIconRows] = {"IconPassive
                                                                     "IconDetection"};
 constexpr UINT kRowLabels[CProgPropTaskbar::kIconRows] = {
     IDS_TASKBAR_NOT_ACTIVE, IDS_TASKBAR_ACTIVATED, IDS_TASKBAR_MOTION};
-
-CRegistry ProgramKey() {
-    CRegistry key(HKEY_CURRENT_USER);
-    key.Create(qm::GetProfileKey());
-    return key;
-}
 
 } // namespace
 
@@ -160,19 +155,24 @@ void CProgPropTaskbar::OnDrawItem(int row, wxDC& dc, const wxRect& rect) {
 }
 
 bool CProgPropTaskbar::OnApply() {
-    CRegistry key = ProgramKey();
-    key.WriteDword("DisableTaskbarIcon", m_enableIcon->GetValue() ? 0 : 1);
+    CProgramKeyWrites writes;
+    CRegistry& key = writes.Key();
+    writes.Note(key.WriteDword("DisableTaskbarIcon", m_enableIcon->GetValue() ? 0 : 1));
     const std::string typed = m_password->GetValue().utf8_string();
     const bool keepStored = m_usePassword->GetValue() && m_hasStoredPassword && !m_passwordEdited;
     if (keepStored) {
         // The stored hash stays as it is.
     } else if (m_usePassword->GetValue() && !typed.empty()) {
-        key.WriteString("Password", HashHttpPassword(typed));
+        writes.Note(key.WriteString("Password", HashHttpPassword(typed)));
     } else {
         key.DeleteValue("Password");
     }
     for (int row = 0; row < kIconRows; ++row) {
-        key.WriteDword(kChoiceValues[row], static_cast<DWORD>(m_iconChoice[row]));
+        writes.Note(key.WriteDword(kChoiceValues[row], static_cast<DWORD>(m_iconChoice[row])));
+    }
+    // What was typed stays on the page until it is saved.
+    if (!writes.Finish()) {
+        return false;
     }
     m_hasStoredPassword = keepStored || (m_usePassword->GetValue() && !typed.empty());
     m_passwordEdited = false;

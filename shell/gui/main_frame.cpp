@@ -16,6 +16,7 @@
 #include "shell/gui/settings_windows.h"
 #include "shell/gui/shell_ids.h"
 #include "shell/gui/tray_icon_window.h"
+#include "shell/startup_cameras.h"
 
 #include <algorithm>
 #include <array>
@@ -442,6 +443,14 @@ void CMainFrame::OnCloseWindow(wxCloseEvent& event) {
                             static_cast<DWORD>(placement.size()));
         }
         ++k;
+    }
+    // Cameras that did not open at the start are tried again at the next one.
+    const auto open = CQuillmereDoc::GetOpenDocuments();
+    for (const std::string& path : CamerasToTryAgain()) {
+        if (std::none_of(open.begin(), open.end(),
+                         [&](const CQuillmereDoc* doc) { return doc->GetPathName() == path; })) {
+            key.WriteString(qm::FormatString("Open%d", k++), path);
+        }
     }
     key.DeleteValue(qm::FormatString("Open%d", k));
 

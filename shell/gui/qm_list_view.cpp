@@ -10,6 +10,7 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/string_table_format.h"
+#include "platform/system_error_text.h"
 #include "platform/user_services.h"
 #include "platform/window_messages.h"
 #include "shell/create_avi_job.h"
@@ -25,6 +26,8 @@
 #include "shell/list_view_rows.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -40,6 +43,7 @@ wxBEGIN_EVENT_TABLE(CQMListCtrl, wxListCtrl)
     EVT_USER_MESSAGE(UM_IMAGEDONE, CQMListCtrl::OnImageDoneMessage)
     EVT_USER_MESSAGE(UM_GETIMAGECOUNT, CQMListCtrl::OnGetImageCount)
     EVT_USER_MESSAGE(UM_DISKFULL, CQMListCtrl::OnDiskFullMessage)
+    EVT_USER_MESSAGE(UM_SAVEFAILED, CQMListCtrl::OnSaveFailedMessage)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -119,6 +123,10 @@ LRESULT CQMListCtrl::OnGetImageCount(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CQMListCtrl::OnDiskFullMessage(WPARAM wParam, LPARAM lParam) {
     return m_view ? m_view->OnDiskFull(wParam, lParam) : 0;
+}
+
+LRESULT CQMListCtrl::OnSaveFailedMessage(WPARAM wParam, LPARAM lParam) {
+    return m_view ? m_view->OnSaveFailed(wParam, lParam) : 0;
 }
 
 int CSortHeaderCtrl::SetSortColumn(int column, bool ascending) {
@@ -229,7 +237,7 @@ void CQMListView::ReloadRows() {
     m_rows.clear();
     m_rows.reserve(m_camera.GetImages().size());
     for (const auto& record : m_camera.GetImages()) {
-        if (record->m_flags.load() != IEF_DELETE) {
+        if (!(record->m_flags.load() & IEF_DELETE)) {
             m_rows.push_back(record.get());
         }
     }
@@ -370,7 +378,8 @@ void CQMListView::OnDelete() {
 LRESULT CQMListView::OnImageDone(WPARAM wParam, LPARAM lParam) {
     auto* record = reinterpret_cast<CImageEntry*>(wParam);
     const auto row = std::find(m_rows.begin(), m_rows.end(), record);
-    if (record->m_flags.load() != IEF_DELETE) {
+    const std::uint16_t flags = record->m_flags.load();
+    if (!(flags & IEF_DELETE)) {
         if (row != m_rows.end() && m_list) {
             m_list->RefreshItem(row - m_rows.begin());
         }
@@ -382,6 +391,10 @@ LRESULT CQMListView::OnImageDone(WPARAM wParam, LPARAM lParam) {
         if (m_list) {
             m_list->DeleteItem(index);
         }
+    }
+    // Still held by a mail or an upload: only the row goes now, the record once they are done.
+    if (flags != IEF_DELETE) {
+        return 0;
     }
     m_currentRow = -1;
     const auto& images = m_camera.GetImages();
@@ -420,6 +433,18 @@ LRESULT CQMListView::OnDiskFull(WPARAM wParam, LPARAM) {
     qm::MessageBox(qm::FormatString(IDS_DISK_FULL, static_cast<int>(wParam)),
                    qm::MB_OK | qm::MB_ICONEXCLAMATION);
     m_showingDiskFull = false;
+    return 0;
+}
+
+LRESULT CQMListView::OnSaveFailed(WPARAM wParam, LPARAM) {
+    const int error = wParam != 0 ? static_cast<int>(wParam) : EIO;
+    std::string reason = GetSystemErrorText(static_cast<DWORD>(error));
+    while (!reason.empty() && std::isspace(static_cast<unsigned char>(reason.back()))) {
+        reason.pop_back();
+    }
+    qm::MessageBox(qm::FormatString(IDS_PICTURES_NOT_WRITTEN, m_camera.GetTitle().c_str(),
+                                    m_camera.GetImageDir().c_str(), reason.c_str()),
+                   qm::MB_OK | qm::MB_ICONEXCLAMATION);
     return 0;
 }
 

@@ -41,6 +41,7 @@ private:
     LRESULT OnImageDoneMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnGetImageCount(WPARAM wParam, LPARAM lParam);
     LRESULT OnDiskFullMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSaveFailedMessage(WPARAM wParam, LPARAM lParam);
 
     qm::gui::WindowMessageTarget m_messages{*this};
     CQMListView* m_view;
@@ -108,6 +109,8 @@ public:
     virtual LRESULT CopyImageList(WPARAM wParam, LPARAM lParam);
     virtual LRESULT GetImageCount(WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnDiskFull(WPARAM wParam, LPARAM lParam);
+    // A picture could not be written and was dropped (wParam the error number, or 0).
+    virtual LRESULT OnSaveFailed(WPARAM wParam, LPARAM lParam);
 
     // Printing: the pages of the selection, and one page drawn on a device context whose
     // printable area is width by height pixels at the given resolutions.

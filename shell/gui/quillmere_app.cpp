@@ -207,6 +207,7 @@ BOOL CQuillmereApp::InitInstance() {
         ShowMainWindow();
         return true;
     });
+    TellWhenSettingsCannotBeSaved();
     FinishStartup();
     StartAutoUpdate();
     if (ReadProgramDword("HTTPServer")) {
@@ -335,6 +336,17 @@ bool CQuillmereApp::OpenCamera(const std::string& path) {
 
 bool CQuillmereApp::NewCamera() {
     return m_docManager->CreateDocument(wxEmptyString, wxDOC_NEW) != nullptr;
+}
+
+// A read-only or full settings folder would lose every change of this run, the list of open
+// cameras at the close among them: the user hears of it at once.
+void CQuillmereApp::TellWhenSettingsCannotBeSaved() {
+    const LONG error = qm::RegistryStore::CheckWritable(HKEY_CURRENT_USER);
+    if (error != ERROR_SUCCESS) {
+        qm::MessageBox(qm::FormatString(IDS_SETTINGS_NOT_SAVED,
+                                        qm::RegistryStore::DescribeError(error).c_str()),
+                       qm::MB_OK | qm::MB_ICONEXCLAMATION);
+    }
 }
 
 void CQuillmereApp::FinishStartup() {

@@ -87,6 +87,7 @@ private:
     void LoadRecentFiles();
     void SaveRecentFiles();
     void ShowMainWindow();
+    void TellWhenSettingsCannotBeSaved();
     // The start-up is over: a restore request that came meanwhile is carried out now, unless a
     // close was asked.
     void FinishStartup();

@@ -26,6 +26,31 @@ TEST(ErrorLog, EachCallAppendsOneLineStartingWithTheLocalTime) {
     EXPECT_EQ(match[1], "ConvertImages failed");
 }
 
+// A failure repeated for days (a full disk) cannot fill the disk with its lines: the log is
+// moved aside once it reaches a megabyte, and the newest lines are always in the log itself.
+TEST(ErrorLog, AFullLogIsMovedAsideAndBegunAnew) {
+    qm::test::TempDir dir;
+    const std::filesystem::path log = dir / "QLM_Err.log";
+    const std::string text(200, 'e');
+    for (int line = 0; line < 12000; ++line) {
+        AppendErrorLogLine(log, text + std::to_string(line));
+    }
+    const std::filesystem::path previous = dir / "QLM_Err.log.1";
+    ASSERT_TRUE(std::filesystem::exists(previous));
+    EXPECT_LE(std::filesystem::file_size(log), 1024u * 1024u);
+    EXPECT_LE(std::filesystem::file_size(previous), 1024u * 1024u);
+    EXPECT_GT(std::filesystem::file_size(previous), 1024u * 1024u - 300u);
+    std::ifstream in(log);
+    std::string last;
+    for (std::string line; std::getline(in, line);) {
+        last = line;
+    }
+    EXPECT_TRUE(last.ends_with(text + "11999")) << last;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
 TEST(ErrorLog, AnUnwritableLogIsIgnored) {
     AppendErrorLogLine("/nonexistent-folder/QLM_Err.log", "lost quietly");
 }

@@ -2,6 +2,7 @@
 #include "engine/ini_file.h"
 #include "engine/status_text.h"
 #include "image_store_camera.h"
+#include "platform/atomic_file.h"
 #include "platform/dispatch_queue.h"
 #include "platform/tick_clock.h"
 #include "support/scoped_engine_services.h"
@@ -85,6 +86,43 @@ TEST(ImageStore, ScanReadsEveryFolderSortsByTimeAndIgnoresWhatIsNotThePrograms) 
     EXPECT_TRUE(fs::exists(dir / "2024/1213/notes.txt"));
     EXPECT_TRUE(fs::exists(dir / "TS_24-12-14_02-03-06.jpg"));
     EXPECT_TRUE(fs::exists(outside / "ts_24-12-14_00-00-00.jpg"));
+}
+
+// A run killed while it wrote pictures leaves their unfinished files ("<picture>.XXXXXX") behind;
+// the next scan removes those of the program's own names, unless a writer still holds one.
+TEST(ImageStore, ScanRemovesUnfinishedPicturesOfAKilledRunButNotOneStillBeingWritten) {
+    UseUtc();
+    ImageStoreCamera camera;
+    const fs::path dir = camera.Dir();
+    Touch(dir / "qv_24-12-14_02-03-06_4821.jpg");
+    const std::vector<fs::path> leftovers = {dir / "qv_24-12-14_02-03-07_4821.jpg.AbC123",
+                                             dir / "241214/ts_24-12-14_02-03-06.1.png.zz9ZZ0",
+                                             dir / "ex_24-12-14_02-03-06.bmp.q0Q0q0"};
+    for (const fs::path& leftover : leftovers) {
+        Touch(leftover);
+    }
+    const std::vector<fs::path> others = {dir / "notes.txt.AbC123",
+                                          dir / "TS_24-12-14_02-03-06.jpg.AbC123",
+                                          dir / "qv_24-12-14_02-03-06_4821.jpg.AbC12"};
+    for (const fs::path& other : others) {
+        Touch(other);
+    }
+    const std::string written = (dir / "us_24-12-14_02-03-08.jpg").string();
+    qm::AtomicFile writer(written);
+    ASSERT_TRUE(writer.Write("picture", 7));
+
+    camera.ScanAndRead();
+
+    EXPECT_EQ(RelativePaths(camera.Doc()),
+              std::vector<std::string>{"qv_24-12-14_02-03-06_4821.jpg"});
+    for (const fs::path& leftover : leftovers) {
+        EXPECT_FALSE(fs::exists(leftover)) << leftover;
+    }
+    for (const fs::path& other : others) {
+        EXPECT_TRUE(fs::exists(other)) << other;
+    }
+    EXPECT_TRUE(writer.Commit()) << "the picture being written is whole afterwards";
+    EXPECT_EQ(qm::test::ReadBytes(written), "picture");
 }
 
 TEST(ImageStore, ReaderTakesOneNamePerIdleCall) {
@@ -283,6 +321,69 @@ TEST(ImageStore, PendingWorkSurvivesClosingAndIsDoneAfterReopening) {
     ASSERT_TRUE(done.Load(imageDir + "ts_24-12-14_02-03-06.jpg"));
     EXPECT_EQ(done.GetHeight(), 256);
     motion.m_flags.store(0);
+}
+
+// The pending-work list is read in one pass however long it grew; one with lines that are not
+// the program's is used for what it names, kept aside and told of, and one far too large is kept
+// aside unread.
+TEST(ImageStore, ALongPendingListIsAppliedAndAForeignOneIsKeptAsideAndTold) {
+    UseUtc();
+    const std::string wanted =
+        "ts_24-12-14_02-03-06.jpg = " + std::to_string(IEF_SAVEPENDING | FMT_JPG << 16) + "\r\n";
+    std::string longList = "[Todo]\r\n";
+    for (int line = 0; line < 50000; ++line) {
+        longList += "gone/ts_24-12-14_02-03-06." + std::to_string(line) + ".jpg = 2\r\n";
+    }
+    std::string junk(512 * 1024, '\0');
+    for (size_t i = 0; i < junk.size(); ++i) {
+        junk[i] = static_cast<char>((i * 7919 + 13) % 256);
+    }
+    struct Case {
+        const char* what;
+        std::string list; // empty: a sparse file far beyond the limit
+        bool applied;
+        const char* told; // a part of the message, or nullptr for none
+    };
+    const Case cases[] = {
+        {"fifty thousand lines", longList + wanted, true, nullptr},
+        {"junk before the entry", junk + "\n[Todo]\r\n" + wanted, true, "are not the program's"},
+        {"far too large", "", false, "larger than 67108864 bytes"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::vector<std::string> told;
+        qm::test::ScopedEngineServices wired{{.user = {[&](const std::string& text, UINT) {
+                                                  told.push_back(text);
+                                                  return qm::IDOK;
+                                              }}}};
+        ImageStoreCamera camera;
+        const fs::path dir = camera.Dir();
+        Touch(dir / "ts_24-12-14_02-03-06.jpg");
+        if (test.list.empty()) {
+            std::ofstream(dir / "Toto.txt") << "x";
+            fs::resize_file(dir / "Toto.txt", 65 * 1024 * 1024);
+        } else {
+            std::ofstream(dir / "Toto.txt", std::ios::binary) << test.list;
+        }
+
+        camera.ScanAndRead();
+
+        ASSERT_EQ(camera.Doc().GetImages().size(), 1u);
+        EXPECT_EQ(camera.Doc().GetImages()[0]->m_flags.load(), test.applied ? IEF_SAVEPENDING : 0);
+        EXPECT_FALSE(fs::exists(dir / "Toto.txt"));
+        if (!test.told) {
+            EXPECT_TRUE(told.empty());
+            EXPECT_FALSE(fs::exists(dir / "Toto.txt.refused"));
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(test.told), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find((dir / "Toto.txt.refused").string()), std::string::npos) << told[0];
+        if (!test.list.empty()) {
+            EXPECT_EQ(qm::test::ReadBytes((dir / "Toto.txt.refused").string()), test.list);
+        }
+        camera.Doc().GetImages()[0]->m_flags.store(0);
+    }
 }
 
 TEST(ImageStore, ClosingRemovesEmptySubFoldersButKeepsTheImageFolder) {

@@ -4,6 +4,8 @@
 #include "image_worker_view.h"
 #include "platform/tick_clock.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -302,6 +304,40 @@ TEST_F(ImageWorker, ADiskBelowTheMinimumIsReportedToTheListViewAndTheWorkGoesOn)
     RunToRest();
     ASSERT_FALSE(m_camera.m_view.m_diskFull.empty());
     EXPECT_EQ(record->m_format, FMT_JPG);
+}
+
+// With no free-space minimum to stop the camera first, pictures that cannot be written (a full
+// disk; here a file size limit) leave the list instead of standing for files that are not there,
+// and the user hears of it once, until a picture could be written again.
+TEST_F(ImageWorker, PicturesThatCannotBeWrittenLeaveTheListAndAreToldOnceUntilOneIsWritten) {
+    auto addPending = [&](std::time_t time) {
+        return m_camera.Add(m_camera.NewPicture(EVT_TIMER, time, 16, 16), IEF_SAVEPENDING);
+    };
+    {
+        qm::test::FileSizeLimit full;
+        for (int second = 0; second < 3; ++second) {
+            addPending(kNow - 10 + second);
+        }
+        RunToRest();
+    }
+    EXPECT_EQ(Count(), 0u);
+    EXPECT_EQ(m_camera.m_view.m_deleted.size(), 3u);
+    EXPECT_EQ(m_camera.m_view.m_saveFailed, std::vector<int>{EFBIG});
+    EXPECT_TRUE(std::filesystem::is_empty(m_camera.Dir()));
+
+    CImageEntry* written = addPending(kNow - 5);
+    RunToRest();
+    ASSERT_EQ(Count(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(written->GetFullPath()));
+    {
+        qm::test::FileSizeLimit full;
+        addPending(kNow - 4);
+        addPending(kNow - 3);
+        RunToRest();
+    }
+    EXPECT_EQ(Count(), 1u);
+    EXPECT_EQ(m_camera.m_view.m_saveFailed, (std::vector<int>{EFBIG, EFBIG}))
+        << "told again after a picture was written";
 }
 
 } // namespace

@@ -35,6 +35,8 @@ public:
             }
         } else if (message == UM_DISKFULL) {
             m_diskFull.push_back(static_cast<int>(wParam));
+        } else if (message == UM_SAVEFAILED) {
+            m_saveFailed.push_back(static_cast<int>(wParam));
         }
         return 0;
     }
@@ -42,6 +44,7 @@ public:
     int m_redrawn = 0;
     std::vector<std::string> m_deleted; // relative paths, in order
     std::vector<int> m_diskFull;
+    std::vector<int> m_saveFailed; // the error numbers told
 
 private:
     void Remove(CImageEntry* record) {

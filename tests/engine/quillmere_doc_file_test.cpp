@@ -210,14 +210,64 @@ TEST_F(CameraDocument, DamagedFilesOpenWithDefaultsAndOversizedOnesAreRefused) {
     CQuillmereDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(Path("junk.qlm")));
     EXPECT_EQ(doc.m_eventSettings.m_jpegQuality, 30);
-    ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_NE(m_messages[0].find("[Save Image] Quality"), std::string::npos);
+    ASSERT_EQ(m_messages.size(), 2u);
+    EXPECT_NE(m_messages[0].find("not text"), std::string::npos);
+    EXPECT_NE(m_messages[1].find("[Save Image] Quality"), std::string::npos);
 
     Write("huge.qlm", std::string(2 * 1024 * 1024, 'x'));
     EXPECT_FALSE(doc.OnOpenDocument(Path("huge.qlm")));
-    EXPECT_EQ(m_messages.size(), 2u);
+    EXPECT_EQ(m_messages.size(), 3u);
     EXPECT_EQ(ReadText(m_dir / "huge.qlm").size(), 2u * 1024 * 1024);
     EXPECT_FALSE(doc.OnOpenDocument(Path("missing.qlm")));
+}
+
+// A camera file emptied, cut short or filled with other bytes opens with what can be read of it,
+// and the user is told which file and why; one over the size limit is refused with its reason.
+TEST_F(CameraDocument, ADamagedCameraFileIsNamedWithItsReasonAndOpensWithWhatReads) {
+    std::string random(3000, '\0');
+    for (size_t i = 0; i < random.size(); ++i) {
+        random[i] = static_cast<char>((i * 7919 + 13) % 256);
+    }
+    const std::string whole = "[Save Image]\nDirectory = " + Path("images") + "\nQuality = 75\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool opens;
+        const char* reason;
+        int quality;
+    };
+    const Case cases[] = {
+        {"empty", "", true, "it is empty", 30},
+        {"cut in the middle of a line", whole + "Type = 1\nTimer = 2", true,
+         "ends in the middle of a line, as a file cut short does; that line was left out:\nTimer = "
+         "2",
+         75},
+        {"a number cut short is not read", whole.substr(0, whole.size() - 2), true,
+         "that line was left out:\nQuality = 7", 30},
+        {"random bytes", random + "\n", true, "it holds bytes that are not text", 30},
+        {"text without a section", "just some words\n", true,
+         "it holds no section of a camera file", 30},
+        {"over the size limit", whole + std::string(1024 * 1024, 'x') + "\n", false,
+         "too large to be a camera file", 30},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Write("Door.qlm", test.text);
+        m_messages.clear();
+        CQuillmereDoc doc;
+        EXPECT_EQ(doc.OnOpenDocument(Path("Door.qlm")) != FALSE, test.opens);
+        ASSERT_FALSE(m_messages.empty());
+        EXPECT_NE(m_messages[0].find(Path("Door.qlm")), std::string::npos) << m_messages[0];
+        EXPECT_NE(m_messages[0].find(test.reason), std::string::npos) << m_messages[0];
+        EXPECT_EQ(doc.m_eventSettings.m_jpegQuality, test.quality);
+        EXPECT_EQ(ReadText(m_dir / "Door.qlm"), test.text) << "the file stays as it was";
+    }
+
+    Write("Door.qlm", whole);
+    m_messages.clear();
+    CQuillmereDoc doc;
+    EXPECT_TRUE(doc.OnOpenDocument(Path("Door.qlm")));
+    EXPECT_TRUE(m_messages.empty()) << "a whole file opens without a word";
 }
 
 TEST_F(CameraDocument, SavedFileIsPrivateAndAFailedSaveKeepsTheCameraModified) {

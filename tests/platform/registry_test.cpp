@@ -2,6 +2,7 @@
 #include "platform/registry_profile.h"
 #include "platform/user_services.h"
 #include "support/file_text.h"
+#include "support/private_mounts.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -234,6 +235,100 @@ TEST_F(Registry, DamagedFileIsKeptAsideAndReportedOnce) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(qm::test::ReadFile(kept[0]), damaged);
     EXPECT_NE(reports[0].find(kept[0].string()), std::string::npos) << reports[0];
+}
+
+// A settings file cut short, emptied or damaged in places still gives every key and value that
+// can be read; what was left out is told once, and the whole file is kept beside it.
+TEST_F(Registry, ADamagedFileKeepsEveryValueThatReadsAndTellsWhatWasLeftOut) {
+    const std::string head = "# settings\n[" + kProgramKey + "]\n\"Open1\"=sz:\"/cams/a.qlm\"\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool keepsOpen1;
+        const char* told;   // a part of the one message
+        const char* absent; // a value that must not be read
+    };
+    const Case cases[] = {
+        {"cut in the middle of a text", head + "\"Open2\"=sz:\"/cams/b.q", true,
+         "\"Open2\"=sz:\"/cams/b.q", "Open2"},
+        {"cut in the middle of a number", head + "\"HTTPServerPort\"=dword:80", true,
+         "\"HTTPServerPort\"=dword:80", "HTTPServerPort"},
+        {"empty", "", false, "empty", "Open1"},
+        {"a damaged value among good ones", head + "\"Port\"=dword:8x\n\"Open2\"=sz:\"b\"\n", true,
+         "\"Port\"=dword:8x", "Port"},
+        {"a header no registry could hold, with its values",
+         "[a\\" + std::string(256, 'n') + "]\n\"Lost\"=dword:1\n" + head, true, "\"Lost\"=dword:1",
+         "Lost"},
+        {"bytes that are no text", head + std::string("\x01\xff\x00zz\n", 6), true, "??", "zz"},
+    };
+    const std::filesystem::path file = qm::RegistryStore::FilePath(HKEY_CURRENT_USER);
+    std::filesystem::create_directories(file.parent_path());
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << test.text;
+        std::vector<std::string> reports;
+        qm::InstallUserServices({[&](const std::string& text, UINT) {
+            reports.push_back(text);
+            return qm::IDOK;
+        }});
+        CRegistry registry(HKEY_CURRENT_USER);
+        registry.Create(kProgramKey);
+        EXPECT_EQ(registry.ReadString("Open1"), test.keepsOpen1 ? "/cams/a.qlm" : "");
+        DWORD number = 0;
+        EXPECT_TRUE(registry.ReadString(test.absent).empty());
+        EXPECT_FALSE(registry.ReadDword(test.absent, number));
+        EXPECT_EQ(registry.WriteString("Later", "written"), ERROR_SUCCESS);
+        EXPECT_EQ(CRegistry(kProgramKey, HKEY_CURRENT_USER).ReadString("Later"), "written");
+        qm::InstallUserServices({});
+
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find(test.told), std::string::npos) << reports[0];
+        const std::vector<std::filesystem::path> kept = KeptAside(file);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(qm::test::ReadFile(kept[0]), test.text);
+        EXPECT_NE(reports[0].find(kept[0].string()), std::string::npos) << reports[0];
+        EXPECT_EQ(qm::test::ReadFile(file).find(test.absent), std::string::npos)
+            << "the file holds what could be read";
+        for (const auto& path : kept) {
+            std::filesystem::remove(path);
+        }
+    }
+}
+
+// A read-only or a full settings folder: every key still opens and reads, and each write is
+// refused with its reason while the file stays as it was.
+TEST_F(Registry, AReadOnlyOrFullFolderStillReadsAndRefusesWritesWithTheirReason) {
+    if (qm::test::RunInPrivateMounts()) {
+        return;
+    }
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full" : "read-only");
+        setenv("XDG_CONFIG_HOME", (m_home / (full ? "full" : "read-only")).c_str(), 1);
+        const std::filesystem::path file = qm::RegistryStore::FilePath(HKEY_CURRENT_USER);
+        if (full) {
+            qm::test::MountSmallDisk(file.parent_path(), 64 * 1024);
+        }
+        ASSERT_TRUE(
+            CRegistry(HKEY_CURRENT_USER).WriteSubKeyString("Open1", "/cams/a.qlm", kProgramKey));
+        const std::string before = qm::test::ReadFile(file);
+        if (full) {
+            qm::test::FillDisk(file.parent_path());
+        } else {
+            qm::test::MakeReadOnly(file.parent_path());
+        }
+        const LONG refused = full ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
+
+        CRegistry key(HKEY_CURRENT_USER);
+        EXPECT_EQ(key.Create(kProgramKey), REG_OPENED_EXISTING_KEY);
+        EXPECT_EQ(key.ReadString("Open1"), "/cams/a.qlm");
+        EXPECT_EQ(key.WriteString("Open2", "/cams/b.qlm"), refused);
+        EXPECT_EQ(qm::RegistryStore::CheckWritable(HKEY_CURRENT_USER), refused);
+        EXPECT_EQ(CRegistry(HKEY_CURRENT_USER).Create(kProgramKey + "\\New"), 0u);
+        EXPECT_EQ(qm::test::ReadFile(file), before);
+        const std::string reason = qm::RegistryStore::DescribeError(refused);
+        EXPECT_NE(reason.find(file.parent_path().string()), std::string::npos) << reason;
+        EXPECT_NE(reason.find(full ? "is full" : "is read-only"), std::string::npos) << reason;
+    }
 }
 
 TEST_F(Registry, DeepKeyIsWrittenOnceNotOncePerLevel) {

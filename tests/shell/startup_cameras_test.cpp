@@ -1,7 +1,9 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "shell/startup_cameras.h"
+#include "support/temp_dir.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -64,6 +66,24 @@ TEST_F(StartupCameras, ThePreviousRunsCamerasReopenAndADeletedOneLeavesTheList) 
     EXPECT_FALSE(HasValue("Pos1"));
     EXPECT_TRUE(HasValue("Pos2")) << "the place of a camera that did not open stays";
     EXPECT_FALSE(HasValue("Pos3"));
+}
+
+// A camera file that is there but did not open (damaged, too large) stays in the list, to be
+// tried again once it is mended; only one that is gone leaves the list.
+TEST_F(StartupCameras, ACameraThatIsThereButDidNotOpenStaysToBeTriedAgain) {
+    qm::test::TempDir dir;
+    const std::string refused = (dir / "refused.qlm").string();
+    std::ofstream(refused) << "x";
+    m_key.WriteString("Open1", "/cams/a.qlm");
+    m_key.WriteString("Open2", refused);
+    m_key.WriteString("Open3", "/cams/gone.qlm");
+    m_missing = {refused, "/cams/gone.qlm"};
+
+    EXPECT_TRUE(Run({}));
+    EXPECT_EQ(m_key.ReadString("Open1"), "/cams/a.qlm");
+    EXPECT_EQ(m_key.ReadString("Open2"), refused);
+    EXPECT_FALSE(HasValue("Open3"));
+    EXPECT_EQ(CamerasToTryAgain(), std::vector<std::string>{refused});
 }
 
 TEST_F(StartupCameras, WithoutPreviousCamerasTheMostRecentFileOpensElseANewCamera) {

@@ -16,6 +16,7 @@
 #include "shell/program_password.h"
 #include "support/file_text.h"
 #include "support/held_port.h"
+#include "support/private_mounts.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -275,6 +276,76 @@ TEST_F(ProgramSettingsTest, OlderWebPasswordFormsWorkBeforeAndAfterAnUntouchedAp
     Edit(Server(), CProgPropHttpServer::IDC_PASSWORD)->SetValue("");
     ASSERT_TRUE(m_sheet->PressApply());
     EXPECT_EQ(m_key.ReadString("HttpServerPassword"), "") << "emptied means no login";
+}
+
+// With nothing stored the page shows what the server does: no folder listings. An untouched OK
+// keeps it so, and Reset gives the same.
+TEST_F(ProgramSettingsTest, WithNothingStoredDirectoryListingStaysOffAsTheServerHasIt) {
+    CProgPropHttpServer& page = Server();
+    EXPECT_FALSE(Check(page, CProgPropHttpServer::IDC_ALLOW_LISTING)->GetValue());
+    ASSERT_TRUE(m_sheet->PressOk());
+    EXPECT_FALSE(LoadHttpServerSettings().allowListing);
+    DWORD listing = 1;
+    EXPECT_TRUE(m_key.ReadDword("HttpServerAllowListing", listing));
+    EXPECT_EQ(listing, 0u);
+
+    MakeSheet();
+    Click(Server(), CProgPropHttpServer::IDC_ALLOW_LISTING, true);
+    Server().OnReset();
+    EXPECT_FALSE(Check(Server(), CProgPropHttpServer::IDC_ALLOW_LISTING)->GetValue());
+}
+
+// A read-only or full settings folder: OK says why nothing was saved and the sheet stays open
+// with what was typed, on either page; the stored settings stay as they were.
+TEST_F(ProgramSettingsTest, SettingsThatCannotBeSavedAreToldAndTheSheetKeepsWhatWasTyped) {
+    if (qm::test::RunInPrivateMounts()) {
+        return;
+    }
+    TempDir config;
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full" : "read-only");
+        setenv("XDG_CONFIG_HOME", (config / (full ? "full" : "read-only")).c_str(), 1);
+        const std::filesystem::path folder =
+            qm::RegistryStore::FilePath(HKEY_CURRENT_USER).parent_path();
+        if (full) {
+            qm::test::MountSmallDisk(folder, 64 * 1024);
+        }
+        // A key of its own: the fixture's was opened in the store of the folder before.
+        ASSERT_TRUE(
+            CRegistry(HKEY_CURRENT_USER).WriteSubKeyDword("HttpServerPort", 8080, kProgramKey));
+        const std::string before = StoreBytes();
+        if (full) {
+            qm::test::FillDisk(folder);
+        } else {
+            qm::test::MakeReadOnly(folder);
+        }
+        const std::string reason = full ? "is full" : "is read-only";
+
+        MakeSheet();
+        CProgPropHttpServer& server = Server();
+        Edit(server, CProgPropHttpServer::IDC_PORT)->SetValue("8081");
+        Edit(server, CProgPropHttpServer::IDC_PASSWORD)->SetValue("new pw");
+        m_messages.clear();
+        EXPECT_FALSE(m_sheet->PressOk());
+        EXPECT_TRUE(m_sheet->IsShown());
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_NE(m_messages[0].find(folder.string() + " " + reason), std::string::npos)
+            << m_messages[0];
+        EXPECT_EQ(Edit(server, CProgPropHttpServer::IDC_PORT)->GetValue(), "8081");
+        EXPECT_EQ(Edit(server, CProgPropHttpServer::IDC_PASSWORD)->GetValue(), "new pw");
+        EXPECT_EQ(StoreBytes(), before);
+
+        CProgPropTaskbar& taskbar = Taskbar();
+        Click(taskbar, CProgPropTaskbar::IDC_USE_PASSWORD, true);
+        Edit(taskbar, CProgPropTaskbar::IDC_PASSWORD)->SetValue("pw");
+        m_messages.clear();
+        EXPECT_FALSE(m_sheet->PressApply());
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_NE(m_messages[0].find(reason), std::string::npos) << m_messages[0];
+        EXPECT_EQ(Edit(taskbar, CProgPropTaskbar::IDC_PASSWORD)->GetValue(), "pw");
+        EXPECT_EQ(m_taskbarReloads, 0);
+        EXPECT_EQ(StoreBytes(), before);
+    }
 }
 
 TEST_F(ProgramSettingsTest, TaskbarPasswordIsKeptAsAHashAndUncheckingDeletesIt) {

@@ -8,9 +8,12 @@
 #include "support/temp_dir.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 #include <wx/frame.h>
 #include <wx/utils.h>
 
@@ -93,27 +96,54 @@ protected:
 
     // Runs the event loop until the capture window has shown a frame after the one numbered.
     void WaitForNextFrame(const CCaptureWnd& window, std::uint64_t after) {
-        for (int round = 0; round < 500 && window.GetFrameNumber() <= after; ++round) {
+        ASSERT_TRUE(WaitUntil([&] { return window.GetFrameNumber() > after; }));
+    }
+
+    // Runs the event loop until condition holds; the bound only ends a test that would hang.
+    static bool WaitUntil(const std::function<bool()>& condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
             wxYield();
             wxMilliSleep(20);
         }
-        ASSERT_GT(window.GetFrameNumber(), after);
-        Settle();
+        return true;
     }
 
-    void Settle() {
-        for (int i = 0; i < 10; ++i) {
-            wxYield();
-            wxMilliSleep(10);
-        }
+    // The window's own X id: other tests on the same display have "MultiView" windows too.
+    std::string WindowId() const {
+        const std::string found =
+            RunCommand("xdotool search --all --pid " + std::to_string(getpid()) +
+                       " --name '^MultiView$' | head -1");
+        return found.substr(0, found.find('\n'));
     }
 
-    std::string Screenshot(const char* name) {
+    // Whether the screen shows the colours at the points of the window. The window is painted
+    // once the server has mapped it, which takes its time on a busy display: the test waits for
+    // that, and keeps the last screenshot and what it showed. (A window of another program over
+    // this one would show instead: the test command runs this test alone.)
+    bool Shows(const char* name, const std::vector<std::pair<wxPoint, std::string>>& colours) {
+        m_window->Raise();
         m_window->Update();
         wxYield();
         const std::string path = (m_dir / name).string();
-        RunCommand("import -window MultiView '" + path + "'");
-        return path;
+        // Without a window, import would wait for the user to pick one.
+        const std::string window = WindowId();
+        if (window.empty()) {
+            m_shown = "no window";
+            return false;
+        }
+        RunCommand("import -window " + window + " '" + path + "'");
+        m_shown.clear();
+        bool all = true;
+        for (const auto& [point, colour] : colours) {
+            const std::string shown = PixelOf(path, point.x, point.y);
+            m_shown += shown + " ";
+            all = all && shown == colour;
+        }
+        return all;
     }
 
     qm::gui::WxDispatch m_dispatch;
@@ -122,6 +152,7 @@ protected:
     wxFrame* m_host = nullptr;
     std::vector<CCaptureWnd*> m_captures;
     CMultiViewDlg* m_window = nullptr;
+    std::string m_shown; // the colours of the last screenshot
 };
 
 TEST_F(MultiView, EachCellShowsItsCameraInAWindowShapedLikeTheCells) {
@@ -137,24 +168,26 @@ TEST_F(MultiView, EachCellShowsItsCameraInAWindowShapedLikeTheCells) {
            {"Doc_1", back.c_str()},
            {"Rect_1", "RECT(120,0,200,60)"}});
     m_window->Reload();
-    Settle();
     ASSERT_EQ(m_window->GetCells().size(), 2u);
     ASSERT_TRUE(m_window->IsShown());
 
-    const std::string shape = RunCommand("xwininfo -name MultiView -shape");
+    std::string shape;
+    EXPECT_TRUE(WaitUntil([&] {
+        shape = RunCommand("xwininfo -id " + WindowId() + " -shape");
+        return shape.find("Window shape extents:  200x60+0+0") != std::string::npos;
+    })) << shape;
     EXPECT_NE(shape.find("Width: 200"), std::string::npos) << shape;
-    EXPECT_NE(shape.find("Window shape extents:  200x60+0+0"), std::string::npos) << shape;
 
-    const std::string first = Screenshot("first.png");
-    EXPECT_EQ(PixelOf(first, 40, 30), "srgb(255,0,0)");
-    EXPECT_EQ(PixelOf(first, 160, 30), "srgb(0,0,255)");
+    EXPECT_TRUE(WaitUntil([&] {
+        return Shows("first.png", {{{40, 30}, "srgb(255,0,0)"}, {{160, 30}, "srgb(0,0,255)"}});
+    })) << m_shown;
 
     const std::uint64_t shown = m_captures[0]->GetFrameNumber();
     Picture("red.bmp", "#00ff00");
     WaitForNextFrame(*m_captures[0], shown);
-    const std::string second = Screenshot("second.png");
-    EXPECT_EQ(PixelOf(second, 40, 30), "srgb(0,255,0)");
-    EXPECT_EQ(PixelOf(second, 160, 30), "srgb(0,0,255)");
+    EXPECT_TRUE(WaitUntil([&] {
+        return Shows("second.png", {{{40, 30}, "srgb(0,255,0)"}, {{160, 30}, "srgb(0,0,255)"}});
+    })) << m_shown;
 }
 
 TEST_F(MultiView, ReloadFollowsTheStoredLayout) {

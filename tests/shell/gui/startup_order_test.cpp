@@ -1,25 +1,33 @@
+#include "engine/app_services.h"
 #include "engine/quillmere_doc.h"
 #include "netservices/gui/http_server.h"
 #include "netservices/gui/http_test_client.h"
 #include "platform/child_process.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/registry_store.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/quillmere_app.h"
 #include "shell/startup_steps.h"
 #include "support/fake_program.h"
 #include "support/find_window.h"
 #include "support/program_in_process.h"
+#include "support/private_mounts.h"
 #include "support/temp_dir.h"
 
+#include <chrono>
 #include <deque>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 #include <wx/docview.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -56,6 +64,8 @@ public:
     std::deque<Answer> answers;
     // "password" or "save" for each dialog, in order.
     Trace asked;
+    // The text of each message box, in order.
+    Trace told;
 
 protected:
     int Enter(wxDialog* dialog) override {
@@ -68,8 +78,10 @@ protected:
             asked.push_back("password");
             field->SetValue(wxString::FromUTF8(answer.typed));
         } else {
-            EXPECT_TRUE(dynamic_cast<wxMessageDialogBase*>(dialog)) << "an unexpected dialog";
+            auto* message = dynamic_cast<wxMessageDialogBase*>(dialog);
+            EXPECT_TRUE(message) << "an unexpected dialog";
             asked.push_back("save");
+            told.push_back(message ? message->GetMessage().utf8_string() : "");
         }
         return answer.button;
     }
@@ -332,5 +344,226 @@ TEST_F(StartupOrder, WithAPasswordTheStartAndAnAlarmsBringToFrontAskForIt) {
     EXPECT_EQ(frame->GetActiveChild()->GetTitle().utf8_string().find("a.qlm"), 0u)
         << "the alarm's camera comes to the front";
 }
+
+// Storage faults met at the start, each against the real start-up: what the user is told, what
+// still opens, and what is on disk afterwards. Faults of a folder are made in private mounts: a
+// small tmpfs that fills, or a folder bound read-only.
+struct StorageFault {
+    const char* name;
+    bool privateMounts;
+};
+
+void PrintTo(const StorageFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+class StorageFaults : public StartupOrder, public testing::WithParamInterface<StorageFault> {
+protected:
+    std::filesystem::path SettingsFile() const {
+        return qm::RegistryStore::FilePath(HKEY_CURRENT_USER);
+    }
+
+    std::string ReadBytes(const std::filesystem::path& path) const {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    // Runs the program's events until done() holds; the bound only ends a test that would hang.
+    bool PumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            wxYield();
+            m_app->ProcessIdle();
+            wxMilliSleep(20);
+        }
+        return true;
+    }
+
+    // The one message of the start names every part.
+    void ExpectToldOnce(const std::vector<std::string>& parts) {
+        ASSERT_EQ(m_dialogs.told.size(), 1u) << ::testing::PrintToString(m_dialogs.told);
+        for (const std::string& part : parts) {
+            EXPECT_NE(m_dialogs.told[0].find(part), std::string::npos)
+                << "\"" << part << "\" in: " << m_dialogs.told[0];
+        }
+    }
+
+    // The start-up, with the number of cameras it opened.
+    void StartExpecting(size_t cameras, const std::vector<std::string>& arguments = {}) {
+        ASSERT_TRUE(Start(arguments));
+        EXPECT_EQ(CQuillmereDoc::GetOpenDocuments().size(), cameras);
+    }
+};
+
+TEST_P(StorageFaults, AreToldAndLoseNothing) {
+    const StorageFault& fault = GetParam();
+    if (fault.privateMounts && qm::test::RunInPrivateMounts()) {
+        return;
+    }
+    const std::string name = fault.name;
+    const std::string good = WriteCamera("a.qlm");
+    const std::string other = (m_dir / "b.qlm").string();
+    const std::filesystem::path settings = SettingsFile();
+
+    if (name == "SettingsFolderReadOnly" || name == "SettingsFolderFull") {
+        const bool full = name == "SettingsFolderFull";
+        if (full) {
+            qm::test::MountSmallDisk(settings.parent_path(), 64 * 1024);
+        }
+        // A key of its own: the fixture's was opened in the store the tmpfs now hides.
+        ASSERT_TRUE(CRegistry(HKEY_CURRENT_USER).WriteSubKeyString("Open1", good, kProgramKey));
+        const std::string before = ReadBytes(settings);
+        if (full) {
+            qm::test::FillDisk(settings.parent_path());
+        } else {
+            qm::test::MakeReadOnly(settings.parent_path());
+        }
+        StartExpecting(1);
+        ExpectToldOnce({"cannot be saved", settings.parent_path().string(),
+                        full ? "is full" : "is read-only"});
+        EXPECT_EQ(CQuillmereDoc::GetOpenDocuments().front()->GetPathName(), good);
+        ASSERT_TRUE(Close());
+        EXPECT_EQ(ReadBytes(settings), before) << "the settings stay as they were";
+        return;
+    }
+
+    if (name == "SettingsFileCutMidLine" || name == "SettingsFileEmpty") {
+        const bool empty = name == "SettingsFileEmpty";
+        m_key.WriteString("Open1", good);
+        std::string text =
+            empty ? "" : ReadBytes(settings) + "\"Open2\"=sz:\"" + other.substr(0, 9);
+        std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+        // With no camera to reopen, the named one opens instead of a new camera.
+        StartExpecting(1, empty ? std::vector<std::string>{good} : std::vector<std::string>{});
+        ExpectToldOnce(
+            {settings.string(), empty ? "it was empty" : "\"Open2\"=sz:\"" + other.substr(0, 9)});
+        ASSERT_TRUE(Close());
+        bool kept = false;
+        for (const auto& entry : std::filesystem::directory_iterator(settings.parent_path())) {
+            kept = kept || (entry.path().filename().string().starts_with(
+                                settings.filename().string() + ".damaged-") &&
+                            ReadBytes(entry.path()) == text);
+        }
+        EXPECT_TRUE(kept) << "the damaged file is kept whole beside the settings";
+        EXPECT_EQ(m_key.ReadString("Open1"), good);
+        return;
+    }
+
+    if (name.starts_with("CameraFile")) {
+        std::string text =
+            "[Save Image]\nDirectory = " + (m_dir / "Images").string() + "/\nQuality = 75\n";
+        const char* reason = "";
+        if (name == "CameraFileEmpty") {
+            text.clear();
+            reason = "it is empty";
+        } else if (name == "CameraFileCut") {
+            text.resize(text.size() - 3);
+            reason = "ends in the middle of a line";
+        } else if (name == "CameraFileRandom") {
+            text.assign(4096, '\0');
+            for (size_t i = 0; i < text.size(); ++i) {
+                text[i] = static_cast<char>((i * 7919 + 13) % 256);
+            }
+            reason = "not text";
+        } else {
+            text += std::string(1024 * 1024, 'x') + "\n";
+            reason = "too large to be a camera file";
+        }
+        std::ofstream(other, std::ios::binary) << text;
+        m_key.WriteString("Open1", good);
+        m_key.WriteString("Open2", other);
+        const bool opens = name != "CameraFileOverTheLimit";
+        StartExpecting(opens ? 2 : 1);
+        ExpectToldOnce({other, reason});
+        ASSERT_TRUE(Close());
+        EXPECT_EQ(ReadBytes(other), text) << "the camera file stays as it was";
+        EXPECT_EQ(m_key.ReadString("Open1"), good);
+        EXPECT_EQ(m_key.ReadString("Open2"), other) << "tried again at the next start";
+        return;
+    }
+
+    if (name == "ImageDiskFullWithNoMinimum") {
+        const std::filesystem::path images = m_dir / "Images";
+        qm::test::MountSmallDisk(images, 256 * 1024);
+        qm::test::FillDisk(images);
+        const std::string camera = WriteCamera("c.qlm", true);
+        std::ofstream(camera, std::ios::app)
+            << "Enable = 1\nUse Timer = 1\nTimer = 0.2\nMB remain = 0\n";
+        m_key.WriteString("Open1", camera);
+        StartExpecting(1);
+        CQuillmereDoc* doc = CQuillmereDoc::GetOpenDocuments().front();
+        ASSERT_TRUE(doc->m_actionHandler.IsRunning() || doc->m_actionHandler.Start());
+        // Several pictures fail, each logged with its path; the user hears of it once.
+        const std::string log = CAppServices::GetAppDir() + "QLM_Err.log";
+        const auto failures = [&] {
+            std::ifstream lines(log);
+            int count = 0;
+            for (std::string line; std::getline(lines, line);) {
+                count += line.find(images.string()) != std::string::npos;
+            }
+            return count;
+        };
+        EXPECT_TRUE(PumpUntil([&] { return failures() >= 4 && !m_dialogs.told.empty(); }));
+        ExpectToldOnce({"could not be written", images.string(), "No space left on device"});
+        // Listed are the pictures on disk and the newest, still waiting to be written.
+        for (const auto& record : doc->GetImages()) {
+            EXPECT_TRUE((record->m_flags.load() & (IEF_DELETE | IEF_SAVEPENDING)) ||
+                        std::filesystem::exists(record->GetFullPath()))
+                << record->GetRelativePath() << " is listed but not on disk";
+        }
+        ASSERT_TRUE(Close());
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(images)) {
+            left.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(left, std::vector<std::string>{"filler"}) << "no half picture is left";
+        return;
+    }
+
+    // The pending-work list of the image folder.
+    const std::filesystem::path images = m_dir / "Images";
+    std::filesystem::create_directories(images);
+    std::ofstream(images / "ts_24-12-14_02-03-06.bmp") << "BM";
+    std::string list;
+    if (name == "PendingListFiftyThousandLines") {
+        list = "[Todo]\r\n";
+        for (int line = 0; line < 50000; ++line) {
+            list += "gone/ts_24-12-14_02-03-06." + std::to_string(line) + ".jpg = 2\r\n";
+        }
+    } else {
+        list.assign(256 * 1024, '\0');
+        for (size_t i = 0; i < list.size(); ++i) {
+            list[i] = static_cast<char>((i * 7919 + 13) % 256);
+        }
+    }
+    std::ofstream(images / "Toto.txt", std::ios::binary) << list;
+    m_key.WriteString("Open1", good);
+    StartExpecting(1);
+    EXPECT_TRUE(PumpUntil([&] { return !std::filesystem::exists(images / "Toto.txt"); }));
+    if (name == "PendingListFiftyThousandLines") {
+        EXPECT_TRUE(m_dialogs.told.empty()) << ::testing::PrintToString(m_dialogs.told);
+    } else {
+        ExpectToldOnce({(images / "Toto.txt").string(), "are not the program's"});
+        EXPECT_EQ(ReadBytes(images / "Toto.txt.refused"), list);
+    }
+    ASSERT_TRUE(Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StorageFaults,
+                         testing::Values(StorageFault{"SettingsFolderReadOnly", true},
+                                         StorageFault{"SettingsFolderFull", true},
+                                         StorageFault{"SettingsFileCutMidLine", false},
+                                         StorageFault{"SettingsFileEmpty", false},
+                                         StorageFault{"CameraFileEmpty", false},
+                                         StorageFault{"CameraFileCut", false},
+                                         StorageFault{"CameraFileRandom", false},
+                                         StorageFault{"CameraFileOverTheLimit", false},
+                                         StorageFault{"ImageDiskFullWithNoMinimum", true},
+                                         StorageFault{"PendingListFiftyThousandLines", false},
+                                         StorageFault{"PendingListJunk", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -277,22 +277,26 @@ TEST_F(ViewerWindow, CameraNumberStaysWithinOneToTwenty) {
     EXPECT_TRUE(Doc()->IsModified());
 }
 
+// Typed keys go to the window that has the display's keyboard focus, which the window manager
+// gives the frame once it is raised: the keys are typed only then. (Another program's window may
+// take that focus at any time, so the test command runs this test alone.)
 TEST_F(ViewerWindow, TypedTGoesIntoTheEditsAndTogglesOnTopElsewhere) {
     auto* server = dynamic_cast<wxTextCtrl*>(m_frame->FindWindow(IDC_SERVER));
     m_frame->Raise();
     server->SetFocus();
     server->SetInsertionPointEnd();
-    RunUntil([&] { return wxWindow::FindFocus() == server; });
+    ASSERT_TRUE(RunUntil([&] { return m_frame->IsActive() && wxWindow::FindFocus() == server; }));
     wxUIActionSimulator keys;
     keys.Char('t');
-    RunUntil([&] { return server->GetValue() == "localhostt"; });
+    EXPECT_TRUE(RunUntil([&] { return server->GetValue() == "localhostt"; }));
     EXPECT_EQ(server->GetValue(), "localhostt");
     EXPECT_FALSE(m_frame->IsTopmost());
 
     View()->GetCanvas()->SetFocus();
-    RunUntil([&] { return wxWindow::FindFocus() == View()->GetCanvas(); });
+    ASSERT_TRUE(RunUntil(
+        [&] { return m_frame->IsActive() && wxWindow::FindFocus() == View()->GetCanvas(); }));
     keys.Char('t');
-    EXPECT_TRUE(RunUntil([&] { return m_frame->IsTopmost(); }, 5s));
+    EXPECT_TRUE(RunUntil([&] { return m_frame->IsTopmost(); }));
 }
 
 TEST_F(ViewerWindow, WindowLooksArePersistedAndRestored) {
