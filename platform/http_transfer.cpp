@@ -162,8 +162,8 @@ CURLcode Perform(CURL* curl, const std::atomic<bool>* cancel) {
         if (running == 0) {
             int left = 0;
             CURLMsg* message = curl_multi_info_read(multi.get(), &left);
-            code = message && message->msg == CURLMSG_DONE ? message->data.result
-                                                           : CURLE_RECV_ERROR;
+            code =
+                message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_RECV_ERROR;
             break;
         }
         if (cancel && cancel->load()) {
@@ -222,6 +222,11 @@ HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd) {
     if (result.status == 401) {
         result.realm = RealmOf(curl.get());
     }
+    char* contentType = nullptr;
+    if (curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
+        contentType) {
+        result.contentType = contentType;
+    }
     result.bytesWritten = state.written;
     result.received = code == CURLE_OK;
     result.errorCode = static_cast<int>(code);
@@ -235,6 +240,24 @@ HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd) {
         result.errorText = TextOf(code, errorBuffer);
     }
     return result;
+}
+
+std::string ResolveHttpAddress(const std::string& base, const std::string& reference) {
+    if (HttpOrigin(base).empty()) {
+        return {};
+    }
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), CURLU_ALLOW_SPACE) != CURLUE_OK) {
+        return {};
+    }
+    char* text = nullptr;
+    std::string resolved;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) == CURLUE_OK && text) {
+        resolved = text;
+    }
+    curl_free(text);
+    return HttpOrigin(resolved).empty() ? std::string() : resolved;
 }
 
 std::string HttpOrigin(const std::string& url) {
