@@ -1,5 +1,7 @@
 #include "platform/file_transfer.h"
 
+#include "platform/write_all.h"
+
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -29,21 +31,6 @@ public:
 private:
     int m_fd;
 };
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t done = ::write(fd, data, size);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            return false;
-        }
-        data += done;
-        size -= static_cast<size_t>(done);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -95,7 +82,7 @@ FileTransferResult TransferFileToFile(const std::string& path, int fd, const Tra
             return result;
         }
         if (result.bytesWritten + static_cast<std::uint64_t>(got) > limits.maxBytes ||
-            !WriteAll(fd, buffer, static_cast<size_t>(got))) {
+            !qm::WriteAllBytes(fd, buffer, static_cast<size_t>(got))) {
             return result;
         }
         result.bytesWritten += static_cast<std::uint64_t>(got);

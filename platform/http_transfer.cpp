@@ -2,10 +2,10 @@
 
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/write_all.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -45,21 +45,6 @@ struct TransferState {
     bool writeFailed = false;
 };
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t done = ::write(fd, data, size);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            return false;
-        }
-        data += done;
-        size -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
 size_t OnBody(char* data, size_t, size_t size, void* userData) {
     auto& state = *static_cast<TransferState*>(userData);
     state.received += size;
@@ -72,7 +57,7 @@ size_t OnBody(char* data, size_t, size_t size, void* userData) {
     if (status != kHttpOk) {
         return size;
     }
-    if (!WriteAll(state.fd, data, size)) {
+    if (!qm::WriteAllBytes(state.fd, data, size)) {
         state.writeFailed = true;
         return CURL_WRITEFUNC_ERROR;
     }
