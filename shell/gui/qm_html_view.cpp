@@ -19,6 +19,7 @@
 #include "shell/page_address.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 #include <wx/accel.h>
@@ -106,15 +107,21 @@ CQMHtmlView::CQMHtmlView(wxWindow* parent, int id, CQuillmereDoc& doc, wxComboBo
     m_doc.AddView(this);
 }
 
-// Closing cancels the fetch in flight and gives its worker a moment to end, so that it is not
-// still running when the program ends; one held by a file system that stopped answering is let go.
+// Closing cancels the fetch in flight and gives the cancelled workers a moment to end, so that
+// none is still running when the program ends; one held by a file system that stopped answering
+// is let go.
 CQMHtmlView::~CQMHtmlView() {
     SaveHistory();
     m_doc.RemoveView(this);
     m_messages.Release();
-    if (m_fetch) {
-        m_fetch->cancel = true;
-        m_fetch->finished.Wait(std::chrono::milliseconds(kCloseWaitMs));
+    CancelFetch();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+    for (const std::shared_ptr<CHtmlViewFetch>& fetch : m_cancelled) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !fetch->finished.Wait(left)) {
+            break;
+        }
     }
 }
 
@@ -340,9 +347,12 @@ void CQMHtmlView::OnStop() {
 }
 
 void CQMHtmlView::CancelFetch() {
+    std::erase_if(m_cancelled, [](const std::shared_ptr<CHtmlViewFetch>& fetch) {
+        return fetch->finished.IsSet();
+    });
     if (m_fetch) {
         m_fetch->cancel = true;
-        m_fetch.reset();
+        m_cancelled.push_back(std::move(m_fetch));
     }
 }
 

@@ -23,7 +23,7 @@ struct CHtmlViewFetch;
 class CQMHtmlView : public wxHtmlWindow, public CImageStoreView {
 public:
     static constexpr int kHistorySize = 10;
-    // How long closing the view waits for a cancelled fetch before it lets the worker go.
+    // How long closing the view waits for cancelled fetches before it lets their workers go.
     static constexpr int kCloseWaitMs = 3200;
 
     // address is the shared address box; null takes the main frame's.
@@ -97,6 +97,8 @@ private:
     std::string m_statusText;
     bool m_refreshPending = false;
     std::shared_ptr<CHtmlViewFetch> m_fetch;
+    // Fetches cancelled whose workers may still be ending; closing waits for them a moment.
+    std::vector<std::shared_ptr<CHtmlViewFetch>> m_cancelled;
     // What the fetch in flight does to the history when it arrives.
     Move m_fetchMove = Move::kNew;
     int m_fetchHistoryIndex = -1;

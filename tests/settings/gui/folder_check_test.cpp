@@ -1,6 +1,7 @@
 #include "engine/quillmere_doc.h"
 #include "settings/gui/folder_check.h"
 #include "settings/gui/prop_ftp.h"
+#include "support/gui_events.h"
 
 #include <atomic>
 #include <chrono>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <vector>
-#include <wx/evtloop.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
@@ -16,20 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the GUI thread's events until done; false when the limit passed first.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        loop.DispatchTimeout(5);
-        wxTheApp->ProcessPendingEvents();
-    }
-    return true;
-}
+using qm::test::RunEventsUntil;
 
 // A file system that answers only when the test lets it, as a network mount that stopped
 // answering does until it comes back; it records every folder it was asked about.
@@ -71,12 +58,12 @@ TEST(FolderCheck, OnlyTheNewestTypedFolderIsShownAndEachIsAskedOnce) {
         check.Request(typed);
     }
     EXPECT_TRUE(held->Asked().empty());
-    ASSERT_TRUE(WaitUntil([&] { return held->Asked().size() == 1; }));
+    ASSERT_TRUE(RunEventsUntil([&] { return held->Asked().size() == 1; }));
     check.Request("/home");
     check.Request("/home/user");
     EXPECT_FALSE(check.Known("/mnt/share"));
     held->Answer();
-    ASSERT_TRUE(WaitUntil([&] { return !check.IsPending(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return !check.IsPending(); }));
     EXPECT_EQ(held->Asked(), (std::vector<std::string>{"/mnt/share", "/home/user"}));
     EXPECT_EQ(shown, (std::vector<std::pair<std::string, bool>>{{"/home/user", false}}));
     EXPECT_EQ(check.Known("/mnt/share"), std::optional<bool>(true));
@@ -101,10 +88,10 @@ TEST(FolderCheck, AnAnswerForAPageThatWentIsDropped) {
             },
             [&](const std::string&, const bool&) { ++shown; });
         check.RequestNow("/mnt/share");
-        ASSERT_TRUE(WaitUntil([&] { return held->Asked().size() == 1; }));
+        ASSERT_TRUE(RunEventsUntil([&] { return held->Asked().size() == 1; }));
     }
     held->Answer();
-    ASSERT_TRUE(WaitUntil([&] { return answered == 1; }));
+    ASSERT_TRUE(RunEventsUntil([&] { return answered == 1; }));
     wxTheApp->ProcessPendingEvents();
     EXPECT_EQ(shown, 0);
 }
@@ -129,10 +116,10 @@ TEST(FolderCheck, UploadPageTellsANetworkFolderWhenItsFileSystemAnswers) {
         server->SetValue(typed);
     }
     EXPECT_TRUE(radio(CPropFTP::IDC_LOCAL)->GetValue());
-    ASSERT_TRUE(WaitUntil([&] { return !held->Asked().empty(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return !held->Asked().empty(); }));
     EXPECT_TRUE(radio(CPropFTP::IDC_LOCAL)->GetValue());
     held->Answer();
-    ASSERT_TRUE(WaitUntil([&] { return !page->IsNetworkCheckPending(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return !page->IsNetworkCheckPending(); }));
     EXPECT_TRUE(radio(CPropFTP::IDC_LAN)->GetValue());
     EXPECT_FALSE(page->FindWindow(CPropFTP::IDC_LOGIN)->IsEnabled());
 

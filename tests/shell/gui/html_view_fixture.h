@@ -7,6 +7,7 @@
 #include "shell/gui/qm_html_view.h"
 #include "shell/gui/shell_ids.h"
 #include "support/file_text.h"
+#include "support/gui_events.h"
 #include "support/peer_process.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
@@ -22,7 +23,6 @@
 #include <vector>
 #include <wx/app.h>
 #include <wx/combobox.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 
 namespace qm::test {
@@ -87,27 +87,8 @@ protected:
         return event.GetEnabled();
     }
 
-    // Runs the GUI thread's events until done (false when the limit passed first).
-    static bool WaitUntil(const std::function<bool()>& done,
-                          std::chrono::seconds limit = std::chrono::seconds(60)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            loop.DispatchTimeout(5);
-            wxTheApp->ProcessPendingEvents();
-        }
-        return true;
-    }
-    static void Pump(std::chrono::milliseconds duration) {
-        const auto end = std::chrono::steady_clock::now() + duration;
-        WaitUntil([&] { return std::chrono::steady_clock::now() >= end; });
-    }
     bool WaitIdle() {
-        return WaitUntil([this] { return !m_view->IsBusy(); });
+        return RunEventsUntil([this] { return !m_view->IsBusy(); });
     }
 
     std::vector<std::string> History() const {

@@ -116,7 +116,7 @@ protected:
     double FrameRate() {
         const int before = m_camera->m_frames;
         const auto start = std::chrono::steady_clock::now();
-        Pump(kTurn);
+        qm::test::RunEventsFor(kTurn);
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
         return (m_camera->m_frames - before) / spent.count();
     }

@@ -213,12 +213,12 @@ TEST_F(HtmlView, RepeatedGoAndRefreshWhileLoadingShowTheLastPageAskedFor) {
         } else {
             RunCommand(ID_HTML_REFRESH);
         }
-        Pump(20ms);
+        qm::test::RunEventsFor(20ms);
     }
     const std::string last = Url("/slow/last.htm?pause=0.1");
     Go(last);
     std::vector<std::string> shown;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(qm::test::RunEventsUntil([&] {
         if (shown.empty() || shown.back() != m_view->GetLocation()) {
             shown.push_back(m_view->GetLocation());
         }
