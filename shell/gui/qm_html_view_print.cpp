@@ -14,15 +14,18 @@ namespace {
 
 // A page is laid out for paper as for a screen of this many dots per inch, then scaled.
 constexpr double kScreenDpi = 96.0;
+// Printers leave the edges of the sheet blank; the page keeps clear of them.
+constexpr double kMarginInches = 0.4;
 
 // The page shown, laid out for the pages of one device context. Its pictures are the fetched
 // copies the page names, so printing opens nothing but memory.
 class CHtmlPrintPages {
 public:
-    CHtmlPrintPages(const wxString& source, wxDC& dc, int width, int height, int dpi) {
+    CHtmlPrintPages(const wxString& source, wxDC& dc, int width, int height, int dpi)
+        : m_margin(static_cast<int>(dpi * kMarginInches)) {
         const double scale = dpi / kScreenDpi;
         m_renderer.SetDC(&dc, scale, scale);
-        m_renderer.SetSize(width, height);
+        m_renderer.SetSize(std::max(1, width - 2 * m_margin), std::max(1, height - 2 * m_margin));
         m_renderer.SetHtmlText(source);
         m_breaks.push_back(0);
         const int total = m_renderer.GetTotalHeight();
@@ -40,11 +43,12 @@ public:
 
     void Render(int page) {
         if (page >= 1 && page < static_cast<int>(m_breaks.size())) {
-            m_renderer.Render(0, 0, m_breaks[page - 1], m_breaks[page]);
+            m_renderer.Render(m_margin, m_margin, m_breaks[page - 1], m_breaks[page]);
         }
     }
 
 private:
+    int m_margin;
     wxHtmlDCRenderer m_renderer;
     std::vector<int> m_breaks;
 };

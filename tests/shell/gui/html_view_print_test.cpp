@@ -54,8 +54,8 @@ protected:
         const size_t at = info.find("Pages:");
         return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
     }
-    // The size of the blue area on the first page.
-    wxSize BlueOnFirstPage() {
+    // The size of the red area on the first page.
+    wxSize RedOnFirstPage() {
         const std::string prefix = (m_pdfDir / "page").string();
         Run({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", "-png", m_pdf.string(),
              prefix});
@@ -67,8 +67,8 @@ protected:
         int left = page.GetWidth(), right = -1, top = page.GetHeight(), bottom = -1;
         for (int y = 0; y < page.GetHeight(); ++y) {
             for (int x = 0; x < page.GetWidth(); ++x) {
-                if (page.GetBlue(x, y) > 200 && page.GetRed(x, y) < 60 &&
-                    page.GetGreen(x, y) < 60) {
+                if (page.GetRed(x, y) > 200 && page.GetGreen(x, y) < 60 &&
+                    page.GetBlue(x, y) < 60) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);
@@ -84,13 +84,13 @@ protected:
 };
 
 TEST_F(HtmlViewPrint, ALongServedPagePrintsOnSeveralPagesWithItsPicture) {
-    std::string page = "<html><body><h1>Printed camera page</h1>"
-                       "<img src=\"dot.png\" width=\"200\" height=\"200\">";
+    std::string page = "<html><body><h1>Printed camera page</h1><a href=\"b.htm\">a link</a>"
+                       "<img src=\"red.png\">";
     for (int line = 1; line <= 150; ++line) {
         page += "<p>line " + std::to_string(line) + "</p>";
     }
     qm::test::WriteAll(m_served / "page.htm", page + "</body></html>");
-    qm::test::MakeDot(m_served / "dot.png");
+    std::system(("convert -size 200x200 xc:red '" + (m_served / "red.png").string() + "'").c_str());
     StartPeer();
     MakeView(false);
     EXPECT_FALSE(CommandEnabled(ID_FILE_PRINT));
@@ -111,9 +111,9 @@ TEST_F(HtmlViewPrint, ALongServedPagePrintsOnSeveralPagesWithItsPicture) {
     EXPECT_NE(text.find("Printed camera page"), std::string::npos) << text;
     EXPECT_NE(text.find("line 150"), std::string::npos) << text;
     // 200 screen pixels at 96 dots per inch are 150 points on paper.
-    const wxSize blue = BlueOnFirstPage();
-    EXPECT_NEAR(blue.GetWidth(), 150, 6);
-    EXPECT_NEAR(blue.GetHeight(), 150, 6);
+    const wxSize red = RedOnFirstPage();
+    EXPECT_NEAR(red.GetWidth(), 150, 4);
+    EXPECT_NEAR(red.GetHeight(), 150, 4);
 }
 
 } // namespace
