@@ -18,5 +18,8 @@ std::string ShownLines(const std::vector<std::string>& lines, std::size_t maxLin
 
 // Text for HTML pages and XML files: "&", "<", ">", '"' and "'" as entities.
 std::string EscapeMarkup(const std::string& text);
+// Markup text back to plain: those five entities ("&apos;" too) and numeric ones ("&#65;",
+// "&#x41;", as UTF-8); any other "&" stays as it stands.
+std::string UnescapeMarkup(const std::string& text);
 
 } // namespace qm
