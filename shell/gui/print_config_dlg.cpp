@@ -431,5 +431,5 @@ void CPrintConfigDlg::OnOK() {
 }
 
 void CPrintConfigDlg::OnHelp() {
-    OpenManualPage("print.htm");
+    OpenManualPage(ManualPage::kPrintConfiguration);
 }
