@@ -145,6 +145,7 @@ constexpr UINT IDS_UPLOAD_NAME_TAKEN = 40802;
 constexpr UINT IDS_UPLOAD_UNSAFE_NAME = 40803;
 constexpr UINT IDS_UPLOAD_PICTURE_GONE = 40804;
 constexpr UINT IDS_UPLOAD_NETWORK_SHARE = 40805;
+constexpr UINT IDS_TEMPLATE_UNREADABLE = 40820; // %s the template's path
 
 // The application and its installation.
 constexpr UINT IDS_ONLINE_HELP = 3017;

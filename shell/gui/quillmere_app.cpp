@@ -130,7 +130,7 @@ BOOL CQuillmereApp::InitInstance() {
     m_messageBoxes = std::make_unique<CMessageBoxService>(ShowMessageBox);
     AddProgramResources();
     // Until everything is wired, start-up's own messages need the message boxes.
-    qm::InstallUserServices({m_messageBoxes->BoxFunction()});
+    qm::InstallUserServices({m_messageBoxes->BoxFunction(), {}, m_messageBoxes->NoticeFunction()});
     if (!wxSocketBase::Initialize()) {
         qm::MessageBox(qm::LoadString(IDS_SOCKETS_FAILED), qm::MB_ICONSTOP);
         return FALSE;
@@ -235,6 +235,7 @@ bool CQuillmereApp::RunIdleWork() {
 void CQuillmereApp::InstallProgramServices() {
     qm::ProgramServices services;
     services.user.messageBox = m_messageBoxes->BoxFunction();
+    services.user.notice = m_messageBoxes->NoticeFunction();
     services.user.askLogin = m_loginQuestions->AskFunction();
     services.statusWindow = m_mainFrame->GetSafeHwnd();
     services.dialUpAvailable = m_dialUpAvailable;
