@@ -138,6 +138,10 @@ void InstallProgram(const SetupLocation& location, const std::string& appTitle,
         CAppServices::DeleteFolderTree(location.programFolder + old, true);
     }
     CRegistry(kRunKey, HKEY_LOCAL_MACHINE).DeleteValue(kOldRunValue);
+    RegisterCameraFileType();
+}
+
+void RegisterCameraFileType() {
     qm::RegisterDocumentType(CameraFileType());
 }
 

@@ -182,6 +182,11 @@ BOOL CQuillmereApp::InitInstance() {
 
     m_mainFrame = new CMainFrame(m_docManager);
     SetTopWindow(m_mainFrame);
+    // The desktop opens camera files with the program that last started.
+    qm::RunStartupStep("document type", [] {
+        RegisterCameraFileType();
+        return true;
+    });
     m_multiView = new CMultiViewDlg;
     qm::RunStartupStep("services", [this] {
         InstallProgramServices();
@@ -215,8 +220,6 @@ BOOL CQuillmereApp::InitInstance() {
         qm::RunStartupStep("web server", [this] { return StartHttpServer() != FALSE; });
     }
     m_multiView->Reload();
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, wxID_ABOUT);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
         if (RunIdleWork()) {
@@ -391,11 +394,6 @@ void CQuillmereApp::CloseSplash() {
     }
     m_splash->Destroy();
     m_splash = nullptr;
-}
-
-void CQuillmereApp::OnAppAbout() {
-    CAboutDlg about(m_mainFrame);
-    about.ShowModal();
 }
 
 int CQuillmereApp::DownloadUrlToFile(const std::string& address, const std::string& localFile,

@@ -66,8 +66,6 @@ public:
     static void RegUpdate(const std::string& infoFile);
     // 0, or kUpdateFound while a newer version is to be installed.
     std::atomic<int>& GetUpdateState() { return m_updateState; }
-    // The About dialog, modal.
-    void OnAppAbout();
 
     // The program key path under HKEY_CURRENT_USER.
     static const char* const kProgramKey;
