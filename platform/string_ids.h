@@ -220,6 +220,7 @@ constexpr UINT IDS_MENU_HTML_REFRESH = 41053;
 constexpr UINT IDS_MENU_HTML_STOP = 41054;
 constexpr UINT IDS_MENU_HTML_HOME = 41055;
 constexpr UINT IDS_MENU_HTML_OPEN = 41056;
+constexpr UINT IDS_MENU_MODULE_SETTINGS = 41057;
 // The status bar's keyboard indicators.
 constexpr UINT IDS_INDICATOR_CAPS = 59137;
 constexpr UINT IDS_INDICATOR_NUM = 59138;

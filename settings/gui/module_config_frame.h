@@ -82,6 +82,7 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnPageShown(CModule* page);
+    void FitToContent();
     // Every camera's image worker waits while the window is open.
     void HoldImageWorkers();
     // The workers run again, on a rescanned image folder where it changed.

@@ -26,6 +26,7 @@ const Key kFrameKeys[] = {
     {wxACCEL_CTRL, 'A', MenuIdOf(ID_EDIT_SELECT_ALL)},
     {wxACCEL_CTRL, 'C', MenuIdOf(ID_EDIT_COPY)},
     {wxACCEL_CTRL, WXK_INSERT, MenuIdOf(ID_EDIT_COPY)},
+    {wxACCEL_CTRL, 'M', MenuIdOf(ID_MODULE_SETTINGS)},
     {wxACCEL_CTRL, 'N', wxID_NEW},
     {wxACCEL_CTRL, 'O', wxID_OPEN},
     {wxACCEL_CTRL, 'P', MenuIdOf(ID_FILE_PRINT)},
