@@ -162,8 +162,8 @@ CURLcode Perform(CURL* curl, const std::atomic<bool>* cancel) {
         if (running == 0) {
             int left = 0;
             CURLMsg* message = curl_multi_info_read(multi.get(), &left);
-            code = message && message->msg == CURLMSG_DONE ? message->data.result
-                                                           : CURLE_RECV_ERROR;
+            code =
+                message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_RECV_ERROR;
             break;
         }
         if (cancel && cancel->load()) {
@@ -235,6 +235,20 @@ HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd) {
         result.errorText = TextOf(code, errorBuffer);
     }
     return result;
+}
+
+HttpNoAnswer NoAnswerReason(const HttpTransferResult& result) {
+    switch (static_cast<CURLcode>(result.errorCode)) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return HttpNoAnswer::kUnknownHost;
+    case CURLE_COULDNT_CONNECT:
+        return HttpNoAnswer::kRefused;
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpNoAnswer::kTimedOut;
+    default:
+        return HttpNoAnswer::kOther;
+    }
 }
 
 std::string HttpOrigin(const std::string& url) {

@@ -42,7 +42,7 @@ status=0
 # race for focus or the screen once is run a second time; one that fails twice fails the run.
 # Tests that drive the X server's own pointer or keyboard (a click at a point of the screen, a
 # lock key) run alone afterwards: another test's window could take their input.
-real_input='^(CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ModuleWindow\.TheMainWindowsKeysRest|ProgramRun\.UnderATrayHost)'
+real_input='^(CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ViewerWindow\.LockKeyPanes|ModuleWindow\.TheMainWindowsKeysRest|ProgramRun\.UnderATrayHost)'
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 \
     --repeat until-pass:2 -E "$real_input" || status=$?

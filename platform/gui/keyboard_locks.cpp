@@ -3,6 +3,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <mutex>
+#include <utility>
+#include <wx/statusbr.h>
 
 namespace qm::gui {
 namespace {
@@ -34,6 +36,21 @@ bool ReadKeyboardLocks(KeyboardLocks& locks) {
     locks.num = IndicatorOn(display, "Num Lock");
     locks.scroll = IndicatorOn(display, "Scroll Lock");
     return true;
+}
+
+void ShowKeyboardLocks(wxStatusBar& bar, int firstPane, const KeyboardLockTexts& texts) {
+    KeyboardLocks locks;
+    ReadKeyboardLocks(locks);
+    const std::pair<bool, const wxString*> panes[] = {
+        {locks.caps, &texts.caps}, {locks.num, &texts.num}, {locks.scroll, &texts.scroll}};
+    int pane = firstPane;
+    for (const auto& [on, text] : panes) {
+        const wxString shown = on ? *text : wxString();
+        if (pane < bar.GetFieldsCount() && bar.GetStatusText(pane) != shown) {
+            bar.SetStatusText(shown, pane);
+        }
+        ++pane;
+    }
 }
 
 } // namespace qm::gui

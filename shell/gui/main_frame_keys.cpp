@@ -1,5 +1,5 @@
 #include "platform/gui/keyboard_locks.h"
-#include "platform/string_table.h"
+#include "platform/gui/string_text.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/shell_ids.h"
 
@@ -11,8 +11,6 @@
 namespace {
 
 constexpr int kCapsPane = 2;
-constexpr int kNumPane = 3;
-constexpr int kScrollPane = 4;
 
 struct Key {
     int flags;
@@ -74,24 +72,10 @@ void CMainFrame::OnInternalIdle() {
 }
 
 void CMainFrame::UpdateKeyIndicators() {
-    wxStatusBar* bar = GetStatusBar();
-    if (!bar) {
-        return;
-    }
-    qm::gui::KeyboardLocks locks;
-    qm::gui::ReadKeyboardLocks(locks);
-    const struct {
-        int pane;
-        bool on;
-        UINT text;
-    } indicators[] = {{kCapsPane, locks.caps, IDS_INDICATOR_CAPS},
-                      {kNumPane, locks.num, IDS_INDICATOR_NUM},
-                      {kScrollPane, locks.scroll, IDS_INDICATOR_SCRL}};
-    for (const auto& indicator : indicators) {
-        const wxString text =
-            indicator.on ? wxString::FromUTF8(qm::LoadString(indicator.text)) : wxString();
-        if (bar->GetStatusText(indicator.pane) != text) {
-            bar->SetStatusText(text, indicator.pane);
-        }
+    if (wxStatusBar* bar = GetStatusBar()) {
+        qm::gui::ShowKeyboardLocks(*bar, kCapsPane,
+                                   {qm::gui::LoadText(IDS_INDICATOR_CAPS),
+                                    qm::gui::LoadText(IDS_INDICATOR_NUM),
+                                    qm::gui::LoadText(IDS_INDICATOR_SCRL)});
     }
 }
