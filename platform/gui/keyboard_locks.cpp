@@ -1,5 +1,8 @@
 #include "platform/gui/keyboard_locks.h"
 
+#include "platform/gui/string_text.h"
+#include "platform/string_ids.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <mutex>
@@ -38,14 +41,15 @@ bool ReadKeyboardLocks(KeyboardLocks& locks) {
     return true;
 }
 
-void ShowKeyboardLocks(wxStatusBar& bar, int firstPane, const KeyboardLockTexts& texts) {
+void ShowKeyboardLocks(wxStatusBar& bar, int firstPane) {
     KeyboardLocks locks;
     ReadKeyboardLocks(locks);
-    const std::pair<bool, const wxString*> panes[] = {
-        {locks.caps, &texts.caps}, {locks.num, &texts.num}, {locks.scroll, &texts.scroll}};
+    const std::pair<bool, UINT> panes[] = {{locks.caps, IDS_INDICATOR_CAPS},
+                                           {locks.num, IDS_INDICATOR_NUM},
+                                           {locks.scroll, IDS_INDICATOR_SCRL}};
     int pane = firstPane;
     for (const auto& [on, text] : panes) {
-        const wxString shown = on ? *text : wxString();
+        const wxString shown = on ? LoadText(text) : wxString();
         if (pane < bar.GetFieldsCount() && bar.GetStatusText(pane) != shown) {
             bar.SetStatusText(shown, pane);
         }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <wx/string.h>
-
 class wxStatusBar;
 
 namespace qm::gui {
@@ -16,14 +14,9 @@ struct KeyboardLocks {
 // False when there is no X display; the locks then read as off.
 bool ReadKeyboardLocks(KeyboardLocks& locks);
 
-// The texts the status bar shows for a lock key that is on ("CAP", "NUM", "SCRL").
-struct KeyboardLockTexts {
-    wxString caps;
-    wxString num;
-    wxString scroll;
-};
-// Shows the locks in three panes from firstPane on: a lock that is on its text, one that is off
-// nothing. Only a pane whose text changes is written, so it may run after every burst of events.
-void ShowKeyboardLocks(wxStatusBar& bar, int firstPane, const KeyboardLockTexts& texts);
+// Shows the Caps, Num and Scroll Lock keys in three panes from firstPane on: a lock that is on
+// its text of the string table ("CAP", "NUM", "SCRL"), one that is off nothing. Only a pane whose
+// text changes is written, so it may run after every burst of events.
+void ShowKeyboardLocks(wxStatusBar& bar, int firstPane);
 
 } // namespace qm::gui

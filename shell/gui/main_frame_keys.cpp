@@ -1,5 +1,4 @@
 #include "platform/gui/keyboard_locks.h"
-#include "platform/gui/string_text.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/shell_ids.h"
 
@@ -73,9 +72,6 @@ void CMainFrame::OnInternalIdle() {
 
 void CMainFrame::UpdateKeyIndicators() {
     if (wxStatusBar* bar = GetStatusBar()) {
-        qm::gui::ShowKeyboardLocks(*bar, kCapsPane,
-                                   {qm::gui::LoadText(IDS_INDICATOR_CAPS),
-                                    qm::gui::LoadText(IDS_INDICATOR_NUM),
-                                    qm::gui::LoadText(IDS_INDICATOR_SCRL)});
+        qm::gui::ShowKeyboardLocks(*bar, kCapsPane);
     }
 }

@@ -235,10 +235,7 @@ void CMainFrame::OnInternalIdle() {
 
 void CMainFrame::UpdateKeyIndicators() {
     if (wxStatusBar* bar = GetStatusBar()) {
-        qm::gui::ShowKeyboardLocks(*bar, kCapsPane,
-                                   {qm::gui::LoadText(IDS_INDICATOR_CAPS),
-                                    qm::gui::LoadText(IDS_INDICATOR_NUM),
-                                    qm::gui::LoadText(IDS_INDICATOR_SCRL)});
+        qm::gui::ShowKeyboardLocks(*bar, kCapsPane);
     }
 }
 

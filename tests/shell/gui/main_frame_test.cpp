@@ -15,6 +15,7 @@
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/shell_ids.h"
 #include "support/fake_program.h"
+#include "support/num_lock.h"
 #include "support/scoped_program_services.h"
 #include "support/temp_dir.h"
 
@@ -541,17 +542,10 @@ TEST_F(MainFrame, DroppedCameraFilesOpenAsCameras) {
 TEST_F(MainFrame, NumLockPaneFollowsTheKeyboard) {
     MakeFrame();
     // The frame reads the keyboard when its event loop goes idle.
-    auto numPane = [&] {
+    qm::test::ExpectPaneFollowsNumLock([&] {
         wxTheApp->ProcessIdle();
         return m_frame->GetStatusBar()->GetStatusText(3).utf8_string();
-    };
-    const std::string before = numPane();
-    qm::RunChildProcess({"xdotool", "key", "Num_Lock"}, "", std::chrono::seconds(30));
-    const std::string toggled = numPane();
-    qm::RunChildProcess({"xdotool", "key", "Num_Lock"}, "", std::chrono::seconds(30));
-    EXPECT_EQ(before.empty() ? toggled : before, "NUM");
-    EXPECT_NE(toggled, before);
-    EXPECT_EQ(numPane(), before);
+    });
 }
 
 } // namespace

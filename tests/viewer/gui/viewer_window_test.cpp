@@ -5,6 +5,7 @@
 #include "platform/string_table.h"
 #include "support/file_text.h"
 #include "support/modal_dialog_log.h"
+#include "support/num_lock.h"
 #include "support/peer_process.h"
 #include "support/temp_dir.h"
 #include "viewer/gui/main_frame.h"
@@ -645,16 +646,10 @@ TEST_F(ViewerWindow, EveryMenuItemAndToolIsGreyedOrDoesSomething) {
 
 // The status bar shows the lock keys that are on.
 TEST_F(ViewerWindow, LockKeyPanesFollowTheKeyboard) {
-    auto numPane = [&] {
+    qm::test::ExpectPaneFollowsNumLock([&] {
         wxTheApp->ProcessIdle();
         return m_frame->GetStatusBar()->GetStatusText(2).utf8_string();
-    };
-    const std::string before = numPane();
-    qm::RunChildProcess({"xdotool", "key", "Num_Lock"}, "", std::chrono::seconds(30));
-    const std::string toggled = numPane();
-    qm::RunChildProcess({"xdotool", "key", "Num_Lock"}, "", std::chrono::seconds(30));
-    EXPECT_EQ(before.empty() ? toggled : before, "NUM");
-    EXPECT_NE(toggled, before);
+    });
 }
 
 } // namespace
