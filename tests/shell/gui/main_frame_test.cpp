@@ -527,7 +527,8 @@ TEST_F(MainFrame, DroppedCameraFilesOpenAsCameras) {
     new wxDocTemplate(&m_manager, "Camera", "*.qlm", "", "qlm", "Camera", "Camera view",
                       CLASSINFO(CQuillmereDocument), CLASSINFO(CQuillmereView));
     qm::test::TempDir dir;
-    wxString files[2];
+    // The event owns its list of names.
+    auto* files = new wxString[2];
     for (int i = 0; i < 2; ++i) {
         const auto path = dir / ("Cam" + std::to_string(i) + ".qlm");
         std::ofstream(path) << "[Save Image]\nDirectory = " << dir.Path().string() << "/\n";
