@@ -42,5 +42,5 @@ BOOL CAppServices::OnIdle(LONG) {
 }
 
 void CAppServices::OnHelpFinder() {
-    OpenManualPage("qlm.htm");
+    OpenManualPage(ManualPage::kContents);
 }

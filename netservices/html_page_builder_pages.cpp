@@ -2,6 +2,7 @@
 #include "engine/quillmere_doc.h"
 #include "netservices/html_page_builder.h"
 #include "netservices/image_list_copy.h"
+#include "netservices/unreadable_template.h"
 #include "platform/ascii_case.h"
 #include "platform/atomic_file.h"
 #include "platform/whole_file.h"
@@ -126,6 +127,7 @@ UINT CHtmlPageBuilder::BuildPage(const std::string& templatePath, const std::str
                                  BOOL uploadNames) {
     std::string text;
     if (!ReadFileBytes(templatePath, text)) {
+        ReportUnreadableTemplate(templatePath);
         return IDS_CANNOT_READ_SOURCE;
     }
     m_pImages.reset();

@@ -12,6 +12,7 @@
 #include "platform/string_table.h"
 #include "platform/user_services.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fcntl.h>
@@ -235,11 +236,20 @@ void AutoUpdateThread(const UpdateCheckPlace& place, std::atomic<int>& updateSta
     }
 }
 
+bool IsUpdateCheckDisabled() {
+    return qm::EqualsNoCase(ProgramValue("AutoUpdate"), "disabled");
+}
+
 UpdateInfoResult CheckUpdateInformation(const UpdateCheckPlace& place, HWND statusWindow,
                                         const std::atomic<bool>* cancel) {
     std::vector<std::string> addresses = {ProgramValue("IniLocation")};
     addresses.insert(addresses.end(), place.builtInAddresses.begin(), place.builtInAddresses.end());
     UpdateInfoResult result;
+    if (std::all_of(addresses.begin(), addresses.end(),
+                    [](const std::string& address) { return address.empty(); })) {
+        result.outcome = UpdateInfoResult::Outcome::NoAddress;
+        return result;
+    }
     if (!DownloadUpdateInfo(addresses, place, statusWindow, cancel)) {
         return result;
     }

@@ -76,9 +76,13 @@ struct AutoUpdateHooks {
 void AutoUpdateThread(const UpdateCheckPlace& place, std::atomic<int>& updateState,
                       const std::atomic<bool>& cancel, const AutoUpdateHooks& hooks);
 
-// What the update dialog's check found.
+// "AutoUpdate" is "disabled" (in any case): the user may not start the update dialog.
+bool IsUpdateCheckDisabled();
+
+// What the update dialog's check found. NoAddress: neither "IniLocation" nor a built-in address
+// is set, so nothing was asked.
 struct UpdateInfoResult {
-    enum class Outcome { NoInformation, UpToDate, NewerVersion };
+    enum class Outcome { NoAddress, NoInformation, UpToDate, NewerVersion };
     Outcome outcome = Outcome::NoInformation;
     std::string remoteVersion;
 };

@@ -245,6 +245,20 @@ std::string ResolveHttpAddress(const std::string& base, const std::string& refer
     return HttpOrigin(resolved).empty() ? std::string() : resolved;
 }
 
+HttpNoAnswer NoAnswerReason(const HttpTransferResult& result) {
+    switch (static_cast<CURLcode>(result.errorCode)) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return HttpNoAnswer::kUnknownHost;
+    case CURLE_COULDNT_CONNECT:
+        return HttpNoAnswer::kRefused;
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpNoAnswer::kTimedOut;
+    default:
+        return HttpNoAnswer::kOther;
+    }
+}
+
 std::string HttpOrigin(const std::string& url) {
     std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {

@@ -79,6 +79,11 @@ struct HttpTransferResult {
     std::string contentType;
 };
 
+// Why no answer came, for a program's own words: the server's name is not known, nothing accepted
+// the connection, or the server kept silent.
+enum class HttpNoAnswer { kOther, kUnknownHost, kRefused, kTimedOut };
+HttpNoAnswer NoAnswerReason(const HttpTransferResult& result);
+
 // Truncates the file and writes the 200 answer's body into it from offset 0. Blocks until done;
 // may be called on any thread.
 HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd);

@@ -24,6 +24,14 @@ int MessageBox(const std::string& text, UINT style) {
     return (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) ? IDYES : IDOK;
 }
 
+void ShowNotice(const std::string& text) {
+    if (auto notice = g_services.Get().notice) {
+        notice(text);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 int AskLogin(const LoginQuestion& question, LoginAnswer& answer) {
     auto ask = g_services.Get().askLogin;
     if (!ask) {

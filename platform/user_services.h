@@ -42,6 +42,9 @@ struct UserServices {
     // Asks for a user name and password; IDOK with the answer filled, or IDCANCEL. Called from
     // any thread; the dialog runs on the GUI thread while the caller waits.
     std::function<int(const LoginQuestion& question, LoginAnswer& answer)> askLogin = {};
+    // Shows text in a message box on the GUI thread and returns at once, without waiting for
+    // the user.
+    std::function<void(const std::string& text)> notice = {};
 };
 
 void InstallUserServices(UserServices services);
@@ -49,6 +52,11 @@ void InstallUserServices(UserServices services);
 // Shows a message box (on the GUI thread) or, without installed services, logs the text and
 // answers IDOK, or IDYES for questions.
 int MessageBox(const std::string& text, UINT style = MB_OK);
+
+// Tells the user something from any thread without waiting for an answer: the caller (a web
+// request, an upload) goes on while the box shows. Without installed services the text goes to
+// standard error.
+void ShowNotice(const std::string& text);
 
 // Asks the user for a login from any thread. Without installed services (tests, worker-only
 // tools) the answer is IDCANCEL and nobody is asked.

@@ -76,6 +76,9 @@ constexpr UINT UM_ASKLOGIN = WM_USER + 0x7F00;
 // To the message box service's own window from a worker whose message box must be shown on the
 // GUI thread: wParam the MB_* style, lParam the text; the answer is the button's ID*.
 constexpr UINT UM_MESSAGEBOX = WM_USER + 0x7F01;
+// Posted to the message box service's own window: show the notices waiting in its queue. Nobody
+// waits for the answer.
+constexpr UINT UM_SHOWNOTICE = WM_USER + 0x7F02;
 
 // To a download's status box, sent: lParam points to a std::string that the box fills with its
 // whole text (WM_GETTEXT) or takes as its new text and redraws at once (WM_SETTEXT). The string
@@ -147,6 +150,7 @@ inline constexpr WindowMessage kWindowMessages[] = {
     QM_WINDOW_MESSAGE(UM_RESTORE, kMainFrame),
     QM_WINDOW_MESSAGE(UM_ASKLOGIN, kLoginService),
     QM_WINDOW_MESSAGE(UM_MESSAGEBOX, kMessageBoxService),
+    QM_WINDOW_MESSAGE(UM_SHOWNOTICE, kMessageBoxService),
     QM_WINDOW_MESSAGE(WM_SETTEXT, kDownloadStatusBox),
     QM_WINDOW_MESSAGE(WM_GETTEXT, kDownloadStatusBox),
 };

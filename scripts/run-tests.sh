@@ -44,7 +44,7 @@ status=0
 # that judges by timing). Tests that drive the X server's own pointer or keyboard (a click at a
 # point of the screen, a lock key, typed keys) or judge the pixels on the screen run alone
 # afterwards: another test's window could take their input or cover theirs.
-alone='^(CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ModuleWindow\.TheMainWindowsKeysRest|ProgramRun\.UnderATrayHost|ViewerWindow\.TypedTGoesIntoTheEdits|ScheduleEditor\.SelectionMovedByKeyboard|MultiView\.EachCellShowsItsCamera)'
+alone='^(CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ViewerWindow\.LockKeyPanes|ModuleWindow\.TheMainWindowsKeysRest|ProgramRun\.UnderATrayHost|ViewerWindow\.TypedTGoesIntoTheEdits|ScheduleEditor\.SelectionMovedByKeyboard|MultiView\.EachCellShowsItsCamera)'
 ctest_log="$scratch/ctest.log"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 \

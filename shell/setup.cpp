@@ -1,6 +1,7 @@
 #include "shell/setup.h"
 
 #include "engine/app_services.h"
+#include "engine/manual_page.h"
 #include "platform/child_process.h"
 #include "platform/document_type.h"
 #include "platform/format_string.h"
@@ -28,7 +29,6 @@ constexpr char kOldRunValue[] = "BRANNOCK";
 constexpr char kSetupPath[] = "SetupPath";
 constexpr char kViewerName[] = "Orlendis";
 constexpr char kViewerProgram[] = "HttpRoot/Orlendis";
-constexpr char kManualPage[] = "HttpRoot/manual/qlm.htm";
 constexpr char kReadme[] = "readme.txt";
 constexpr char kReadmeName[] = "Readme";
 constexpr char kStartupFolder[] = "Startup";
@@ -38,6 +38,7 @@ constexpr const char* kOldFolders[] = {"manual.fra", "root.fra",   "manual",
 
 // The program's own files; camera files, pictures and the error log are the user's.
 constexpr const char* kInstalledFiles[] = {
+    "Source.htm",
     "source.htm",
     "Simple.htm",
     "WebCam.htm",
@@ -64,12 +65,15 @@ constexpr const char* kInstalledFiles[] = {
     "libkestra.so",
     "HttpRoot/qlm.xsl",
     "HttpRoot/Index.htm",
+    "HttpRoot/index.htm",
     "HttpRoot/login.htm",
     "HttpRoot/Orlendis",
     "HttpRoot/Doc$/live.htm",
+    "HttpRoot/doc$/live.htm",
 };
-constexpr const char* kInstalledFolders[] = {
-    "HttpRoot/manual", "manual", "manual.deu", "manual.ptb", "manual.esp", "manual.fra", "strings"};
+constexpr const char* kInstalledFolders[] = {"HttpRoot/manual", "manual",     "manual.deu",
+                                             "manual.ptb",      "manual.esp", "manual.fra",
+                                             "strings",         "xrc"};
 
 constexpr char kMimeType[] = "application/x-quillmere-camera";
 constexpr char kMimePackage[] = "quillmere.xml";
@@ -94,8 +98,8 @@ void CreateMenuEntries(const SetupLocation& location, const std::string& appTitl
     if (appTitle == kProductName) {
         CAppServices::UpdateShortcut(appTitle, kViewerName, folder + kViewerProgram, "");
     }
-    CAppServices::UpdateShortcut(appTitle, qm::LoadString(IDS_ONLINE_HELP), folder + kManualPage,
-                                 "");
+    CAppServices::UpdateShortcut(appTitle, qm::LoadString(IDS_ONLINE_HELP),
+                                 ManualPageInFolder(folder, ManualPage::kContents), "");
     if (fs::exists(folder + kReadme)) {
         CAppServices::UpdateShortcut(appTitle, kReadmeName, folder + kReadme, "");
     }
@@ -134,6 +138,10 @@ void InstallProgram(const SetupLocation& location, const std::string& appTitle,
         CAppServices::DeleteFolderTree(location.programFolder + old, true);
     }
     CRegistry(kRunKey, HKEY_LOCAL_MACHINE).DeleteValue(kOldRunValue);
+    RegisterCameraFileType();
+}
+
+void RegisterCameraFileType() {
     qm::RegisterDocumentType(CameraFileType());
 }
 
@@ -155,7 +163,10 @@ void UninstallProgram(const SetupLocation& location, const std::string& appTitle
     for (const char* file : kInstalledFiles) {
         fs::remove(folder + file, error);
     }
-    rmdir((folder + "HttpRoot/Doc$").c_str());
+    // The folder of the camera templates, as older versions and this one spell it.
+    for (const char* templates : {"HttpRoot/Doc$", "HttpRoot/doc$"}) {
+        rmdir((folder + templates).c_str());
+    }
     for (const char* installed : kInstalledFolders) {
         CAppServices::DeleteFolderTree(folder + installed, true);
     }

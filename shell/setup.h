@@ -17,6 +17,10 @@ struct SetupLocation {
 void InstallProgram(const SetupLocation& location, const std::string& appTitle,
                     const std::function<void()>& regUpdate);
 
+// Registers the ".qlm" type with the desktop, as every start of the program does; an unchanged
+// registration is left as it is.
+void RegisterCameraFileType();
+
 // "/deinstall": removes the settings of both programs, the menu and autostart entries, the
 // ".qlm" type and the program's own files, then starts the removal of the program file. Camera
 // files, image folders and the error log stay. The program ends afterwards.

@@ -11,6 +11,26 @@ constexpr char kUserAgent[] = "Orlendis";
 constexpr long kStatusOk = 200;
 constexpr long kStatusUnauthorized = 401;
 
+// What kept the server from answering, with the host and port it was asked at.
+std::string NoAnswerText(const std::string& url, const HttpTransferResult& answer) {
+    std::string origin = HttpOrigin(url);
+    origin.erase(0, origin.find("://") + 3);
+    const size_t colon = origin.rfind(':');
+    const std::string host = origin.substr(0, colon);
+    const std::string port = colon == std::string::npos ? std::string() : origin.substr(colon + 1);
+    switch (NoAnswerReason(answer)) {
+    case HttpNoAnswer::kUnknownHost:
+        return FormatString(IDS_UNKNOWN_HOST, host.c_str());
+    case HttpNoAnswer::kRefused:
+        return FormatString(IDS_NOTHING_ANSWERS, host.c_str(), port.c_str());
+    case HttpNoAnswer::kTimedOut:
+        return FormatString(IDS_NO_ANSWER_IN_TIME, host.c_str(), port.c_str());
+    case HttpNoAnswer::kOther:
+        break;
+    }
+    return LoadString(IDS_COULD_NOT_OPEN_URL);
+}
+
 } // namespace
 
 HttpFrameTransfer::HttpFrameTransfer(TransferLimits limits) : m_limits(limits) {}
@@ -40,13 +60,15 @@ FetchResult HttpFrameTransfer::Fetch(const std::string& url, int fd) {
     }
     if (answer.status == 0) {
         // No answer at all: the address could not be opened; there is nothing to try again.
-        std::string text =
-            answer.errorText.empty() ? LoadString(IDS_COULD_NOT_OPEN_URL) : answer.errorText;
-        return {false, answer.cancelled ? std::string() : text};
+        return {false, answer.cancelled ? std::string() : NoAnswerText(url, answer)};
     }
     std::string text = answer.received
                            ? FormatString(IDS_HTTP_ERROR, std::to_string(answer.status).c_str())
                            : answer.errorText;
+    // A picture that came cut or too large would come the same way again.
+    if (answer.status == kStatusOk) {
+        return {false, text};
+    }
     if (!m_cancel && Download(url, fd)) {
         return {true, {}};
     }

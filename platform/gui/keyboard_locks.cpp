@@ -1,8 +1,13 @@
 #include "platform/gui/keyboard_locks.h"
 
+#include "platform/gui/string_text.h"
+#include "platform/string_ids.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <mutex>
+#include <utility>
+#include <wx/statusbr.h>
 
 namespace qm::gui {
 namespace {
@@ -34,6 +39,22 @@ bool ReadKeyboardLocks(KeyboardLocks& locks) {
     locks.num = IndicatorOn(display, "Num Lock");
     locks.scroll = IndicatorOn(display, "Scroll Lock");
     return true;
+}
+
+void ShowKeyboardLocks(wxStatusBar& bar, int firstPane) {
+    KeyboardLocks locks;
+    ReadKeyboardLocks(locks);
+    const std::pair<bool, UINT> panes[] = {{locks.caps, IDS_INDICATOR_CAPS},
+                                           {locks.num, IDS_INDICATOR_NUM},
+                                           {locks.scroll, IDS_INDICATOR_SCRL}};
+    int pane = firstPane;
+    for (const auto& [on, text] : panes) {
+        const wxString shown = on ? LoadText(text) : wxString();
+        if (pane < bar.GetFieldsCount() && bar.GetStatusText(pane) != shown) {
+            bar.SetStatusText(shown, pane);
+        }
+        ++pane;
+    }
 }
 
 } // namespace qm::gui

@@ -50,7 +50,6 @@ namespace {
 constexpr int kLastPosition = 4;
 constexpr int kPointsPerInch = 72;
 constexpr int kSwatchInset = 3;
-constexpr char kManualPage[] = "advsi.htm";
 constexpr UINT kPositionTexts[] = {IDS_TITLE_TOP_OUTSIDE, IDS_TITLE_TOP_INSIDE,
                                    IDS_TITLE_BOTTOM_INSIDE, IDS_TITLE_BOTTOM_OUTSIDE};
 const char* const kAlignButtons[] = {"IDC_ALIGN_LEFT", "IDC_ALIGN_CENTER", "IDC_ALIGN_RIGHT"};
@@ -244,7 +243,7 @@ void CAdvancedSaveImageDlg::OnCancel() {
 }
 
 void CAdvancedSaveImageDlg::OnHelp() {
-    OpenManualPage(kManualPage);
+    OpenManualPage(ManualPage::kAdvancedSaveImage);
 }
 
 void CAdvancedSaveImageDlg::OnFont() {

@@ -2,10 +2,10 @@
 
 #include "engine/capture_settings.h"
 #include "engine/gui/capture_wnd.h"
+#include "engine/manual_page.h"
 #include "imaging/frame_conversion.h"
 #include "imaging/image.h"
 #include "platform/gui/xrc_resources.h"
-#include "engine/manual_page.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -21,7 +21,6 @@ constexpr int kMaskDepth = 24;
 constexpr int kLevelBands = 8;
 constexpr BYTE kFull = 255;
 constexpr int kCursorSide = 32;
-constexpr char kManualPage[] = "mask.htm";
 
 struct LevelBar {
     const char* name;
@@ -203,7 +202,7 @@ CImageMaskDlg::CImageMaskDlg(wxWindow* parent, CCaptureSettings* settings,
     Bind(wxEVT_CHECKBOX, &CImageMaskDlg::OnCalculate, this, XRCID("IDC_CALCULATE"));
     Bind(wxEVT_BUTTON, &CImageMaskDlg::OnDeleteMask, this, XRCID("IDC_DELETE_MASK"));
     Bind(
-        wxEVT_BUTTON, [](wxCommandEvent&) { OpenManualPage(kManualPage); }, wxID_HELP);
+        wxEVT_BUTTON, [](wxCommandEvent&) { OpenManualPage(ManualPage::kImageMask); }, wxID_HELP);
     Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { m_maskWnd->Refresh(false); });
     OnInitDialog();
     Fit();

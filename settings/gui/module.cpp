@@ -223,7 +223,7 @@ void CModule::OnSettingChanged() {
 void CModule::GetBlockIds(std::vector<int>&) {}
 
 std::string CModule::GetModulName() {
-    return qm::LoadString(IDS_MODULE_DEFAULT_NAME);
+    return m_treeText.empty() ? qm::LoadString(IDS_MODULE_DEFAULT_NAME) : m_treeText;
 }
 
 BOOL CModule::InitModule() {

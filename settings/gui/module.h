@@ -67,7 +67,10 @@ public:
     // The change report: Apply enabled, the camera marked as edited.
     virtual void OnSettingChanged();
     virtual void GetBlockIds(std::vector<int>& ids);
+    // The page's name in the caption and its Help box: a finished page's own; any other page
+    // goes by the text of its tree item.
     virtual std::string GetModulName();
+    void SetTreeText(const std::string& text) { m_treeText = text; }
     virtual std::string GetInitText() { return "Init"; }
     virtual void OnNewImage() {}
     // One-time set-up at the first initial update: Apply disabled.
@@ -128,6 +131,7 @@ private:
     int m_templateId;
     CQuillmereDoc* m_pDoc = nullptr;
     CModuleHost* m_host = nullptr;
+    std::string m_treeText;
     bool m_firstUpdate = true;
 };
 

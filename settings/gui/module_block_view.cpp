@@ -4,6 +4,7 @@
 #include "platform/string_table.h"
 #include "settings/gui/module.h"
 
+#include <algorithm>
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
@@ -25,10 +26,23 @@ const std::vector<CBlockView::Block> kBlocks = {
     {1019, BlockText(1019), {400, 8, 490, 34}},    {1020, BlockText(1020), {400, 42, 490, 68}},
 };
 
+// The whole diagram with a margin as wide as the one left of its first column.
+wxSize DiagramSize() {
+    LONG right = 0;
+    LONG bottom = 0;
+    for (const CBlockView::Block& block : kBlocks) {
+        right = std::max(right, block.m_rect.right);
+        bottom = std::max(bottom, block.m_rect.bottom);
+    }
+    constexpr int kMargin = 8;
+    return wxSize(static_cast<int>(right) + kMargin, static_cast<int>(bottom) + kMargin);
+}
+
 } // namespace
 
 CBlockView::CBlockView(wxWindow* parent, CModulePageTree& tree)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(480, 154)), m_tree(tree) {
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, DiagramSize()), m_tree(tree) {
+    SetMinSize(DiagramSize());
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CBlockView::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &CBlockView::OnMouseDown, this);

@@ -13,11 +13,14 @@
 #include "shell/gui/tray_icon_window.h"
 
 #include <type_traits>
+#include <wx/display.h>
 #include <wx/utils.h>
 
 namespace {
 
 constexpr int kProgramIcon = 128;
+// The panes' own borders around their content, on both sides together.
+constexpr int kPaneBorders = 8;
 
 // The camera window's list view, which hosts the camera's image worker.
 auto* ListViewOf(CQuillmereDoc& doc) {
@@ -134,9 +137,29 @@ CConfigFrame::CConfigFrame(wxWindow* mainWindow, CQuillmereDoc* doc)
             m_tree->SelectPage(page);
         }
     }
+    FitToContent();
     Bind(wxEVT_CLOSE_WINDOW, &CConfigFrame::OnClose, this);
     Bind(wxEVT_CHAR_HOOK, &CConfigFrame::OnCharHook, this);
     m_tree->SetFocus();
+}
+
+// Large enough for the whole block diagram and for the page on show with its preview, but no
+// larger than the screen; never smaller than the window's first size.
+void CConfigFrame::FitToContent() {
+    CModule* page = GetPageFrame()->GetActivePage();
+    const wxSize pageSize = page ? page->GetBestVirtualSize() : wxSize();
+    const wxSize blocks = GetBlockView()->GetMinSize();
+    const int pageHeight = std::max(pageSize.y, CRightSplitter::kPageAreaHeight);
+    const wxSize right(std::max(pageSize.x, blocks.x),
+                       pageHeight + m_right->GetSashSize() + blocks.y);
+    wxSize client(kTreeWidth + m_splitter->GetSashSize() + right.x, right.y);
+    client +=
+        m_splitter->GetSize() - m_splitter->GetClientSize() + wxSize(kPaneBorders, kPaneBorders);
+    client.IncTo(GetClientSize());
+    const wxRect screen = wxDisplay(this).GetClientArea();
+    client.DecTo(screen.GetSize() - (GetSize() - GetClientSize()));
+    SetClientSize(client);
+    m_right->SetSashPosition(std::min(pageHeight, client.y - blocks.y - m_right->GetSashSize()));
 }
 
 CConfigFrame::~CConfigFrame() {

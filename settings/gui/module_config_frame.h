@@ -79,6 +79,7 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnPageShown(CModule* page);
+    void FitToContent();
     void CloseDown();
     void ForgetClosedCameras();
 

@@ -121,6 +121,8 @@ wxTreeItemId CLeftView::InsertPage(CQuillmereDoc* doc, const std::string& text, 
     if (page) {
         if (label.empty()) {
             label = page->GetModulName();
+        } else {
+            page->SetTreeText(label);
         }
         page->SetDocument(doc);
         page->SetHost(&m_host);

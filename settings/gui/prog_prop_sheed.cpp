@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr std::array<const char*, 3> kPageHelp = {"taskicon.htm", "httpsvr.htm", "multiview.htm"};
-constexpr char kGeneralHelp[] = "qlm.htm";
+constexpr std::array<ManualPage, 3> kPageHelp = {ManualPage::kTaskbarIcon, ManualPage::kHttpServer,
+                                                 ManualPage::kMultiview};
 
 } // namespace
 
@@ -31,7 +31,6 @@ CProgPropSheed::~CProgPropSheed() {
 
 void CProgPropSheed::ShowHelp() {
     const int page = GetActiveIndex();
-    const char* name =
-        page >= 0 && page < static_cast<int>(kPageHelp.size()) ? kPageHelp[page] : kGeneralHelp;
-    OpenManualPage(name);
+    OpenManualPage(page >= 0 && page < static_cast<int>(kPageHelp.size()) ? kPageHelp[page]
+                                                                          : ManualPage::kContents);
 }

@@ -23,9 +23,10 @@
 namespace {
 
 // In page order.
-constexpr const char* kManualPages[] = {"Motiond.htm", "switch.htm",  "SaveI.htm", "avi.htm",
-                                        "SndProg.htm", "MailMsg.htm", "HTML.htm",  "Timing.htm"};
-constexpr char kManualIndexPage[] = "qlm.htm";
+constexpr ManualPage kManualPages[] = {ManualPage::kMotionDetection,  ManualPage::kExternalSwitches,
+                                       ManualPage::kSaveImage,        ManualPage::kAvi,
+                                       ManualPage::kSoundAndProgram,  ManualPage::kMessageAndMail,
+                                       ManualPage::kHtmlUploadDialIn, ManualPage::kActivityTiming};
 
 // The dial-up line the whole program shares; none outside the program (tests).
 CDialUpManager* ProgramDialUp() {
@@ -134,9 +135,9 @@ bool CPropSheet::PressApply() {
     return true;
 }
 
-const char* CPropSheet::GetManualPage(int pageIndex) {
+ManualPage CPropSheet::GetManualPage(int pageIndex) {
     if (pageIndex < 0 || pageIndex >= static_cast<int>(std::size(kManualPages))) {
-        return kManualIndexPage;
+        return ManualPage::kContents;
     }
     return kManualPages[pageIndex];
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/capture_settings.h"
+#include "engine/manual_page.h"
 #include "platform/win_types.h"
 #include "settings/gui/property_sheet.h"
 
@@ -45,8 +46,8 @@ public:
 
     void ShowHelp() override;
 
-    // The manual page of a page index; "qlm.htm" for any other.
-    static const char* GetManualPage(int pageIndex);
+    // The manual page of a page index; the contents for any other.
+    static ManualPage GetManualPage(int pageIndex);
 
     CPropSens* m_pPropSens = nullptr;
     CPropSaveImage* m_pPropSaveImage = nullptr;

@@ -170,6 +170,10 @@ void CAutoUpdateDlg::CheckForUpdate() {
 
 void CAutoUpdateDlg::FinishCheck() {
     switch (m_checkResult.outcome) {
+    case UpdateInfoResult::Outcome::NoAddress:
+        m_message = qm::LoadString(IDS_UPDATE_NO_ADDRESS);
+        AppendStatus(qm::LoadString(IDS_UPDATE_STATUS_FAILED));
+        return;
     case UpdateInfoResult::Outcome::NoInformation:
         m_message = qm::LoadString(IDS_UPDATE_NO_INFORMATION);
         AppendStatus(qm::LoadString(IDS_UPDATE_STATUS_FAILED));

@@ -26,11 +26,15 @@ wxBEGIN_EVENT_TABLE(CChildFrame, wxDocMDIChildFrame)
     EVT_MENU(ID_MONITOR_STOP, CChildFrame::ForwardToVideoPane)
     EVT_MENU(ID_CAMERA_SETTINGS, CChildFrame::OnSettings)
     EVT_MENU(ID_MODULE_SETTINGS, CChildFrame::OnOpenConfigWindow)
+    EVT_UPDATE_UI(ID_CAMERA_SETTINGS, CChildFrame::OnUpdateSettingsWindow)
+    EVT_UPDATE_UI(ID_MODULE_SETTINGS, CChildFrame::OnUpdateSettingsWindow)
     EVT_MENU(ID_VIEW_VIDEO_WINDOW, CChildFrame::OnTogglePane)
     EVT_MENU(ID_VIEW_VIEW_WINDOW, CChildFrame::OnTogglePane)
     EVT_MENU(ID_SAVE_IMAGE, CChildFrame::OnSaveImage)
     EVT_MENU(ID_CHANGE_VIEW, CChildFrame::OnChangeView)
     EVT_MENU_RANGE(ID_PLAYBACK_STOP, ID_PLAYBACK_PLAY, CChildFrame::ForwardToPlaybackPane)
+    EVT_UPDATE_UI_RANGE(ID_PLAYBACK_FIRST, ID_PLAYBACK_LATEST, CChildFrame::OnUpdatePlaybackStep)
+    EVT_UPDATE_UI(ID_CHANGE_VIEW, CChildFrame::OnUpdateChangeView)
     EVT_UPDATE_UI(ID_PLAYBACK_STOP, CChildFrame::OnUpdatePlaybackStop)
     EVT_UPDATE_UI(ID_PLAYBACK_PLAY, CChildFrame::OnUpdatePlaybackPlay)
     EVT_UPDATE_UI(ID_START_SUPERVISION, CChildFrame::OnUpdateStart)
@@ -360,6 +364,15 @@ void CChildFrame::ForwardToPlaybackPane(wxCommandEvent& event) {
     }
 }
 
+// Stepping needs a picture to step to.
+void CChildFrame::OnUpdatePlaybackStep(wxUpdateUIEvent& event) {
+    event.Enable(!m_document.GetCamera().GetImages().empty());
+}
+
+void CChildFrame::OnUpdateChangeView(wxUpdateUIEvent& event) {
+    event.Enable(m_tabStrip && m_tabStrip->GetTabCount() > 1);
+}
+
 void CChildFrame::OnUpdatePlaybackStop(wxUpdateUIEvent& event) {
     event.Enable(m_playbackPane && m_playbackPane->IsPlayLatched());
 }
@@ -374,6 +387,14 @@ void CChildFrame::OnOpenConfigWindow(wxCommandEvent&) {
     } else if (const auto& open = GetSettingsWindows().moduleSettings) {
         open(m_document.GetCamera(), wxGetTopLevelParent(this));
     }
+}
+
+// Where the program installed no settings window, its command would do nothing.
+void CChildFrame::OnUpdateSettingsWindow(wxUpdateUIEvent& event) {
+    const SettingsWindows& windows = GetSettingsWindows();
+    event.Enable(event.GetId() == static_cast<int>(ID_CAMERA_SETTINGS)
+                     ? static_cast<bool>(windows.cameraSettings)
+                     : static_cast<bool>(windows.moduleSettings));
 }
 
 void CChildFrame::OnActivated() {

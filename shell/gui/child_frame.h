@@ -55,6 +55,8 @@ private:
     void OnOpenConfigWindow(wxCommandEvent& event);
     // The main frame shows this camera's upload state and the menu of its active view.
     void OnActivated();
+    void OnUpdatePlaybackStep(wxUpdateUIEvent& event);
+    void OnUpdateChangeView(wxUpdateUIEvent& event);
     void OnUpdatePlaybackStop(wxUpdateUIEvent& event);
     void OnUpdatePlaybackPlay(wxUpdateUIEvent& event);
     void OnSettings(wxCommandEvent& event);
@@ -65,6 +67,7 @@ private:
     void OnUpdateStart(wxUpdateUIEvent& event);
     void OnUpdateStop(wxUpdateUIEvent& event);
     void OnUpdateSaveImage(wxUpdateUIEvent& event);
+    void OnUpdateSettingsWindow(wxUpdateUIEvent& event);
     void OnUpdatePaneToggle(wxUpdateUIEvent& event);
 
     qm::gui::WindowMessageTarget m_messages{*this};

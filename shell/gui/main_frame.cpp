@@ -4,10 +4,12 @@
 #include "engine/capture_control.h"
 #include "engine/status_text.h"
 #include "netservices/ftp_uploader.h"
+#include "netservices/update_check.h"
 #include "platform/gui/string_text.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
+#include "shell/gui/about_dlg.h"
 #include "shell/gui/close_rule.h"
 #include "shell/gui/frame_combo_box.h"
 #include "shell/gui/main_menus.h"
@@ -126,6 +128,17 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxDocMDIParentFrame)
     EVT_MENU(ID_VIEW_STATUS_BAR, CMainFrame::OnToggleStatusBar)
     EVT_MENU(ID_PROGRAM_SETTINGS, CMainFrame::OnProgramSettings)
     EVT_MENU(ID_CHECK_FOR_UPDATE, CMainFrame::OnCheckForUpdate)
+    EVT_UPDATE_UI(ID_CHECK_FOR_UPDATE, CMainFrame::OnUpdateCheckForUpdate)
+    EVT_UPDATE_UI(ID_PROGRAM_SETTINGS, CMainFrame::OnUpdateProgramSettings)
+    EVT_UPDATE_UI(ID_VIEW_TOOLBAR, CMainFrame::OnUpdateToggleToolBar)
+    EVT_UPDATE_UI(ID_VIEW_STATUS_BAR, CMainFrame::OnUpdateToggleStatusBar)
+    EVT_MENU(wxID_HELP, CMainFrame::OnHelpFinder)
+    EVT_MENU(wxID_ABOUT, CMainFrame::OnAppAbout)
+    EVT_UPDATE_UI(wxID_HELP, CMainFrame::OnUpdateAlwaysAvailable)
+    EVT_UPDATE_UI(wxID_ABOUT, CMainFrame::OnUpdateAlwaysAvailable)
+    EVT_UPDATE_UI(wxID_EXIT, CMainFrame::OnUpdateAlwaysAvailable)
+    EVT_UPDATE_UI_RANGE(wxID_FILE1, wxID_FILE9, CMainFrame::OnUpdateAlwaysAvailable)
+    EVT_DROP_FILES(CMainFrame::OnDropFiles)
     EVT_UPDATE_UI(ID_TRAY_RESTORE, CMainFrame::OnUpdateRestore)
 wxEND_EVENT_TABLE()
     // clang-format on
@@ -143,6 +156,7 @@ wxEND_EVENT_TABLE()
     m_aui.SetManagedWindow(this);
     CreateBars();
     InstallFrameAccelerators();
+    DragAcceptFiles(true);
 
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnRestore(); }, ID_TRAY_RESTORE);
@@ -313,6 +327,26 @@ bool CMainFrame::TryBefore(wxEvent& event) {
     return wxDocMDIParentFrame::TryBefore(event);
 }
 
+bool CMainFrame::TryAfter(wxEvent& event) {
+    if (wxDocMDIParentFrame::TryAfter(event)) {
+        return true;
+    }
+    if (event.GetEventType() != wxEVT_UPDATE_UI) {
+        return false;
+    }
+    // Only the frame's own bars: popup menus and pane buttons keep their items as they are.
+    wxObject* source = event.GetEventObject();
+    auto* menu = dynamic_cast<wxMenu*>(source);
+    const bool frameBar = (menu && menu->GetMenuBar()) || source == m_mainToolBar ||
+                          source == m_addressToolBar || source == m_timeToolBar;
+    auto& update = static_cast<wxUpdateUIEvent&>(event);
+    if (!frameBar || update.GetSetEnabled()) {
+        return false;
+    }
+    update.Enable(false);
+    return true;
+}
+
 bool CMainFrame::Show(bool show) {
     if (!show) {
         m_locked = true;
@@ -377,6 +411,36 @@ void CMainFrame::OnToggleStatusBar(wxCommandEvent&) {
     m_aui.Update();
 }
 
+void CMainFrame::OnUpdateToggleToolBar(wxUpdateUIEvent& event) {
+    event.Enable(true);
+    event.Check(m_aui.GetPane(m_mainToolBar).IsShown());
+}
+
+void CMainFrame::OnUpdateToggleStatusBar(wxUpdateUIEvent& event) {
+    event.Enable(true);
+    event.Check(GetStatusBar() && GetStatusBar()->IsShown());
+}
+
+void CMainFrame::OnUpdateAlwaysAvailable(wxUpdateUIEvent& event) {
+    event.Enable(true);
+}
+
+void CMainFrame::OnAppAbout(wxCommandEvent&) {
+    CAboutDlg about(this);
+    about.ShowModal();
+}
+
+void CMainFrame::OnHelpFinder(wxCommandEvent&) {
+    CAppServices::OnHelpFinder();
+}
+
+void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
+    wxDocManager* manager = GetDocumentManager();
+    for (int i = 0; manager && i < event.GetNumberOfFiles(); ++i) {
+        manager->CreateDocument(event.GetFiles()[i], wxDOC_SILENT);
+    }
+}
+
 LRESULT CMainFrame::OnCommandMessage(WPARAM wParam, LPARAM) {
     wxCommandEvent command(wxEVT_MENU, static_cast<int>(wParam));
     command.SetEventObject(this);
@@ -397,9 +461,17 @@ void CMainFrame::OpenSettingsWindow(CQuillmereDoc& doc) {
 }
 
 void CMainFrame::OnCheckForUpdate(wxCommandEvent&) {
-    if (const auto& open = GetSettingsWindows().checkForUpdate) {
+    if (const auto& open = GetSettingsWindows().checkForUpdate; open && !IsUpdateCheckDisabled()) {
         open(this);
     }
+}
+
+void CMainFrame::OnUpdateCheckForUpdate(wxUpdateUIEvent& event) {
+    event.Enable(GetSettingsWindows().checkForUpdate && !IsUpdateCheckDisabled());
+}
+
+void CMainFrame::OnUpdateProgramSettings(wxUpdateUIEvent& event) {
+    event.Enable(static_cast<bool>(GetSettingsWindows().programSettings));
 }
 
 // The close stops every camera and records which were open; the class library then asks to

@@ -92,6 +92,8 @@ public:
 
 protected:
     bool TryBefore(wxEvent& event) override;
+    // A menu item or tool that nothing answered is greyed: no command of it would do anything.
+    bool TryAfter(wxEvent& event) override;
     // The class library's idle work of the frame, then the keyboard lock panes.
     void OnInternalIdle() override;
 
@@ -112,6 +114,15 @@ private:
     void OnToggleStatusBar(wxCommandEvent& event);
     void OnProgramSettings(wxCommandEvent& event);
     void OnCheckForUpdate(wxCommandEvent& event);
+    void OnUpdateCheckForUpdate(wxUpdateUIEvent& event);
+    void OnUpdateProgramSettings(wxUpdateUIEvent& event);
+    void OnUpdateToggleToolBar(wxUpdateUIEvent& event);
+    void OnUpdateToggleStatusBar(wxUpdateUIEvent& event);
+    void OnUpdateAlwaysAvailable(wxUpdateUIEvent& event);
+    void OnHelpFinder(wxCommandEvent& event);
+    void OnAppAbout(wxCommandEvent& event);
+    // Camera files dropped on the frame open as cameras.
+    void OnDropFiles(wxDropFilesEvent& event);
     void OnUpdateRestore(wxUpdateUIEvent& event);
     void SetAway(bool away);
 

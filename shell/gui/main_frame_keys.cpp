@@ -1,5 +1,4 @@
 #include "platform/gui/keyboard_locks.h"
-#include "platform/string_table.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/shell_ids.h"
 
@@ -11,8 +10,6 @@
 namespace {
 
 constexpr int kCapsPane = 2;
-constexpr int kNumPane = 3;
-constexpr int kScrollPane = 4;
 
 struct Key {
     int flags;
@@ -26,6 +23,7 @@ const Key kFrameKeys[] = {
     {wxACCEL_CTRL, 'A', MenuIdOf(ID_EDIT_SELECT_ALL)},
     {wxACCEL_CTRL, 'C', MenuIdOf(ID_EDIT_COPY)},
     {wxACCEL_CTRL, WXK_INSERT, MenuIdOf(ID_EDIT_COPY)},
+    {wxACCEL_CTRL, 'M', MenuIdOf(ID_MODULE_SETTINGS)},
     {wxACCEL_CTRL, 'N', wxID_NEW},
     {wxACCEL_CTRL, 'O', wxID_OPEN},
     {wxACCEL_CTRL, 'P', MenuIdOf(ID_FILE_PRINT)},
@@ -73,24 +71,7 @@ void CMainFrame::OnInternalIdle() {
 }
 
 void CMainFrame::UpdateKeyIndicators() {
-    wxStatusBar* bar = GetStatusBar();
-    if (!bar) {
-        return;
-    }
-    qm::gui::KeyboardLocks locks;
-    qm::gui::ReadKeyboardLocks(locks);
-    const struct {
-        int pane;
-        bool on;
-        UINT text;
-    } indicators[] = {{kCapsPane, locks.caps, IDS_INDICATOR_CAPS},
-                      {kNumPane, locks.num, IDS_INDICATOR_NUM},
-                      {kScrollPane, locks.scroll, IDS_INDICATOR_SCRL}};
-    for (const auto& indicator : indicators) {
-        const wxString text =
-            indicator.on ? wxString::FromUTF8(qm::LoadString(indicator.text)) : wxString();
-        if (bar->GetStatusText(indicator.pane) != text) {
-            bar->SetStatusText(text, indicator.pane);
-        }
+    if (wxStatusBar* bar = GetStatusBar()) {
+        qm::gui::ShowKeyboardLocks(*bar, kCapsPane);
     }
 }

@@ -99,6 +99,7 @@ wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu) {
                          {wxID_SAVEAS, IDS_MENU_SAVE_AS},
                          kSeparator,
                          {MenuIdOf(ID_CAMERA_SETTINGS), IDS_MENU_CAMERA_SETTINGS},
+                         {MenuIdOf(ID_MODULE_SETTINGS), IDS_MENU_MODULE_SETTINGS},
                          kSeparator,
                          {MenuIdOf(ID_FILE_PRINT), IDS_MENU_PRINT},
                          {MenuIdOf(ID_FILE_PRINT_PREVIEW), IDS_MENU_PRINT_PREVIEW},

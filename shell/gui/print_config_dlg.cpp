@@ -141,11 +141,17 @@ CPrintConfigDlg::CPrintConfigDlg(wxWindow* parent, const PrintLayout& layout,
     ClampPrintLayout(m_layout);
     BuildControls();
     m_control = {0, 0, kSheetSide, kSheetSide};
-    if (ReadPaper()) {
-        FitSheetPicture();
-        m_tracker.m_rect = MarginsToRect(m_tracker.m_limits, m_layout);
-        RecalcGrid();
+    PlaceSheet();
+}
+
+bool CPrintConfigDlg::PlaceSheet() {
+    if (!ReadPaper()) {
+        return false;
     }
+    FitSheetPicture();
+    m_tracker.m_rect = MarginsToRect(m_tracker.m_limits, m_layout);
+    RecalcGrid();
+    return true;
 }
 
 CPrintConfigDlg::~CPrintConfigDlg() = default;
@@ -163,10 +169,13 @@ bool CPrintConfigDlg::ReadPaper() {
     return true;
 }
 
+// Without printer defaults (a fresh start) the printer is set up first; a paper chosen there
+// opens the sheet, none cancels.
 int CPrintConfigDlg::ShowModal() {
     int width = 0;
     int height = 0;
-    if (!m_paper->GetPaperSize(width, height)) {
+    if (!m_paper->GetPaperSize(width, height) &&
+        (!m_paper->RunSetup(GetParent()) || !PlaceSheet())) {
         return wxID_CANCEL;
     }
     return wxDialog::ShowModal();
@@ -431,5 +440,5 @@ void CPrintConfigDlg::OnOK() {
 }
 
 void CPrintConfigDlg::OnHelp() {
-    OpenManualPage("print.htm");
+    OpenManualPage(ManualPage::kPrintConfiguration);
 }

@@ -67,6 +67,8 @@ public:
 
 private:
     bool ReadPaper();
+    // The paper, the sheet picture and the tracker from the printer; false without a paper.
+    bool PlaceSheet();
     void BuildControls();
     void TransferToControls();
     void TakeFromControls();

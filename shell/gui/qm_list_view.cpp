@@ -13,9 +13,8 @@
 #include "platform/system_error_text.h"
 #include "platform/user_services.h"
 #include "platform/window_messages.h"
-#include "shell/create_avi_job.h"
 #include "shell/gui/child_frame.h"
-#include "shell/gui/create_avi_dlg.h"
+#include "shell/gui/create_avi_command.h"
 #include "shell/gui/event_icons.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
@@ -62,7 +61,6 @@ wxEND_EVENT_TABLE()
     // A stored width beyond this is taken for damage, not for a choice.
     constexpr int kMaxColumnWidth = 4000;
     constexpr int kOpenWithoutAsking = 10;
-    constexpr int kAviWithoutAsking = 10;
     constexpr int kIconSize = 16;
 
 } // namespace
@@ -640,21 +638,8 @@ void CQMListView::OnOpen() {
 }
 
 void CQMListView::OnCreateAvi() {
-    wxBusyCursor wait;
-    const std::vector<std::string> paths = GetSelectedPaths();
-    const int count = static_cast<int>(paths.size());
-    if (count == 0) {
-        qm::MessageBox(qm::LoadString(IDS_AVI_NO_SELECTION), qm::MB_OK);
-        return;
-    }
-    if (count < kAviWithoutAsking &&
-        qm::MessageBox(qm::FormatString(IDS_AVI_FEW_IMAGES, count),
-                       qm::MB_YESNO | qm::MB_ICONQUESTION) != qm::IDYES) {
-        return;
-    }
-    CCreateAviDlg dialog(m_list ? wxGetTopLevelParent(m_list) : nullptr, paths,
-                         CreateAviFrameRate(m_camera.m_captureSettings.m_motionCheckPeriod));
-    dialog.Run();
+    RunCreateAviCommand(m_list ? wxGetTopLevelParent(m_list) : nullptr, GetSelectedPaths(),
+                        m_camera.m_captureSettings.m_motionCheckPeriod);
 }
 
 void CQMListView::OnPrintSetup() {

@@ -1,9 +1,7 @@
 #include "engine/keyword_expansion.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
-#include "platform/gui/string_text.h"
-#include "platform/string_ids.h"
-#include "shell/gui/print_config_dlg.h"
+#include "shell/gui/print_commands.h"
 #include "shell/gui/qm_list_view.h"
 
 #include <algorithm>
@@ -135,25 +133,12 @@ void CQMListView::OnPrint(wxDC& dc, int page, int width, int height, int dpiX, i
 }
 
 void CQMListView::OnFilePrint(bool prompt) {
-    wxPrintDialogData data(AppPrintData());
-    wxPrinter printer(&data);
-    CQMListPrintout printout(*this);
-    if (printer.Print(m_list ? wxGetTopLevelParent(m_list) : nullptr, &printout, prompt)) {
-        AppPrintData() = printer.GetPrintDialogData().GetPrintData();
-    }
+    PrintPages(
+        m_list ? wxGetTopLevelParent(m_list) : nullptr,
+        [this] { return new CQMListPrintout(*this); }, prompt);
 }
 
 void CQMListView::OnFilePrintPreview() {
-    auto* preview =
-        new wxPrintPreview(new CQMListPrintout(*this), new CQMListPrintout(*this), &AppPrintData());
-    if (!preview->IsOk()) {
-        delete preview;
-        return;
-    }
-    auto* frame = new wxPreviewFrame(preview, m_list ? wxGetTopLevelParent(m_list) : nullptr,
-                                     qm::gui::LoadText(IDS_PRINT_PREVIEW_TITLE), wxDefaultPosition,
-                                     wxSize(800, 700));
-    frame->Centre();
-    frame->Initialize();
-    frame->Show();
+    ShowPrintPreview(m_list ? wxGetTopLevelParent(m_list) : nullptr,
+                     [this] { return new CQMListPrintout(*this); });
 }

@@ -5,7 +5,9 @@
 #include "platform/gui/string_text.h"
 #include "platform/string_table.h"
 #include "platform/string_table_format.h"
+#include "shell/gui/create_avi_command.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/print_commands.h"
 #include "shell/gui/shell_ids.h"
 
 #include <algorithm>
@@ -53,8 +55,11 @@ public:
         if (!dc || page != 1) {
             return false;
         }
-        const wxSize size = dc->GetSize();
-        m_view.OnPrint(*dc, ChartRect{0, 0, size.x, size.y});
+        // The page as the printer gives it; a device context drawn into a file may not know it.
+        int width = 0;
+        int height = 0;
+        GetPageSizePixels(&width, &height);
+        m_view.OnPrint(*dc, ChartRect{0, 0, width, height});
         return true;
     }
 
@@ -77,9 +82,9 @@ CQMTimeView::CQMTimeView(wxWindow* parent, int id, CQuillmereDoc& doc)
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CQMTimeView::OnCaptureLost, this);
     Bind(wxEVT_RIGHT_DOWN, &CQMTimeView::OnRButtonDown, this);
     Bind(wxEVT_LEFT_DCLICK, &CQMTimeView::OnLButtonDblClk, this);
-    Bind(wxEVT_MENU, &CQMTimeView::OnPrintCommand, this, wxID_PRINT);
     for (UINT command : {ID_CHART_ZOOM_IN, ID_CHART_ZOOM_OUT, ID_CHART_NEXT_PAGE,
-                         ID_CHART_PREVIOUS_PAGE, ID_EDIT_DELETE, ID_EDIT_SELECT_ALL}) {
+                         ID_CHART_PREVIOUS_PAGE, ID_EDIT_DELETE, ID_EDIT_SELECT_ALL, ID_CREATE_AVI,
+                         ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW}) {
         // The frame routes commands by their number; the view's own menu and keys use the alias.
         for (int id : {static_cast<int>(command), MenuIdOf(command)}) {
             Bind(wxEVT_MENU, &CQMTimeView::OnMenuCommand, this, id);
@@ -662,13 +667,15 @@ void CQMTimeView::OnLButtonDblClk(wxMouseEvent& event) {
     event.Skip();
 }
 
-void CQMTimeView::OnPrintCommand(wxCommandEvent&) {
-    wxPrintDialogData data;
-    data.SetMinPage(1);
-    data.SetMaxPage(1);
-    wxPrinter printer(&data);
-    std::unique_ptr<wxPrintout> printout(OnPreparePrinting());
-    printer.Print(this, printout.get(), true);
+void CQMTimeView::OnCreateAvi() {
+    std::vector<std::string> paths;
+    for (const auto& record : m_doc.GetImages()) {
+        if (record->m_selected) {
+            paths.push_back(record->GetFullPath());
+        }
+    }
+    RunCreateAviCommand(wxGetTopLevelParent(this), std::move(paths),
+                        m_doc.m_captureSettings.m_motionCheckPeriod);
 }
 
 void CQMTimeView::OnMenuCommand(wxCommandEvent& event) {
@@ -685,6 +692,15 @@ void CQMTimeView::OnMenuCommand(wxCommandEvent& event) {
         OnDelete();
     } else if (id == static_cast<int>(ID_EDIT_SELECT_ALL)) {
         OnSelectAll();
+    } else if (id == static_cast<int>(ID_CREATE_AVI)) {
+        OnCreateAvi();
+    } else if (id == static_cast<int>(ID_FILE_PRINT_PREVIEW)) {
+        ShowPrintPreview(wxGetTopLevelParent(this), [this] { return OnPreparePrinting(); });
+    } else if (id == static_cast<int>(ID_FILE_PRINT) ||
+               id == static_cast<int>(ID_FILE_PRINT_DIRECT)) {
+        PrintPages(
+            wxGetTopLevelParent(this), [this] { return OnPreparePrinting(); },
+            id == static_cast<int>(ID_FILE_PRINT));
     }
 }
 

@@ -54,6 +54,8 @@ public:
     void OnPreviousPage();
     void OnDelete();
     void OnSelectAll();
+    // The selected records, in the camera's order, become a video.
+    void OnCreateAvi();
     bool CanZoomIn() const { return m_level > kChartHour; }
     bool CanZoomOut() const { return m_level < kChartYear; }
     bool CanPageNext() const;
@@ -102,7 +104,6 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnRButtonDown(wxMouseEvent& event);
     void OnLButtonDblClk(wxMouseEvent& event);
-    void OnPrintCommand(wxCommandEvent& event);
     void OnMenuCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
 

@@ -131,7 +131,7 @@ BOOL CQuillmereApp::InitInstance() {
     m_messageBoxes = std::make_unique<CMessageBoxService>(ShowMessageBox);
     AddProgramResources();
     // Until everything is wired, start-up's own messages need the message boxes.
-    qm::InstallUserServices({m_messageBoxes->BoxFunction()});
+    qm::InstallUserServices({m_messageBoxes->BoxFunction(), {}, m_messageBoxes->NoticeFunction()});
     if (!wxSocketBase::Initialize()) {
         qm::MessageBox(qm::LoadString(IDS_SOCKETS_FAILED), qm::MB_ICONSTOP);
         return FALSE;
@@ -186,6 +186,11 @@ BOOL CQuillmereApp::InitInstance() {
     // A close asked from here on cuts the start-up short and comes once it is over, in the
     // event loop, where the main window's close ends the program.
     CCloseHold starting([this] { NoteCloseAsked(); });
+    // The desktop opens camera files with the program that last started.
+    qm::RunStartupStep("document type", [] {
+        RegisterCameraFileType();
+        return true;
+    });
     m_multiView = new CMultiViewDlg;
     qm::RunStartupStep("services", [this] {
         InstallProgramServices();
@@ -214,8 +219,6 @@ BOOL CQuillmereApp::InitInstance() {
         qm::RunStartupStep("web server", [this] { return StartHttpServer() != FALSE; });
     }
     m_multiView->Reload();
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, wxID_ABOUT);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
         if (RunIdleWork()) {
@@ -234,6 +237,7 @@ bool CQuillmereApp::RunIdleWork() {
 void CQuillmereApp::InstallProgramServices() {
     qm::ProgramServices services;
     services.user.messageBox = m_messageBoxes->BoxFunction();
+    services.user.notice = m_messageBoxes->NoticeFunction();
     services.user.askLogin = m_loginQuestions->AskFunction();
     services.statusWindow = m_mainFrame->GetSafeHwnd();
     services.dialUpAvailable = m_dialUpAvailable;
@@ -433,11 +437,6 @@ void CQuillmereApp::NoteCloseAsked() {
 bool CQuillmereApp::IsCloseAsked() {
     std::lock_guard lock(m_startupMutex);
     return m_closeAsked;
-}
-
-void CQuillmereApp::OnAppAbout() {
-    CAboutDlg about(m_mainFrame);
-    about.ShowModal();
 }
 
 int CQuillmereApp::DownloadUrlToFile(const std::string& address, const std::string& localFile,

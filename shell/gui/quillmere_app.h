@@ -67,8 +67,6 @@ public:
     static void RegUpdate(const std::string& infoFile);
     // 0, or kUpdateFound while a newer version is to be installed.
     std::atomic<int>& GetUpdateState() { return m_updateState; }
-    // The About dialog, modal.
-    void OnAppAbout();
     // SIGINT or SIGTERM, on the watching thread: the main window closes, as by the Exit
     // command; during the start-up, the start-up is cut short first.
     void OnCloseSignal();

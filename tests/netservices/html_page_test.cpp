@@ -3,6 +3,7 @@
 #include "netservices/image_list_copy.h"
 #include "netservices/upload_test_camera.h"
 #include "platform/dispatch_queue.h"
+#include "support/scoped_engine_services.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,29 @@ TEST_F(PageBuilder, FailuresLeaveThePreviousPage) {
     }
     EXPECT_EQ(ReadBytes(Output()), "previous page");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_files.Path()), {}), 3);
+}
+
+// However many pages ask for it, an unreadable template is told once; each template on its own.
+TEST_F(PageBuilder, AnUnreadableTemplateIsToldOnceForEveryPageMadeFromIt) {
+    std::vector<std::string> notices;
+    qm::EngineServices services;
+    services.user.notice = [&](const std::string& text) { notices.push_back(text); };
+    qm::test::ScopedEngineServices wired(services);
+    const std::string missing = (m_files / "missing.tpl").string();
+    const std::string empty = (m_files / "empty.tpl").string();
+    std::ofstream(empty).close();
+    CHtmlPageBuilder camera(&m_camera.Doc());
+    CHtmlPageBuilder index;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(camera.BuildPage(missing, Output()), IDS_CANNOT_READ_SOURCE);
+        EXPECT_EQ(index.BuildPage(missing, Output()), IDS_CANNOT_READ_SOURCE);
+        EXPECT_EQ(camera.BuildPage(empty, Output(), TRUE), IDS_CANNOT_READ_SOURCE);
+        // No template chosen is no template gone missing.
+        EXPECT_EQ(camera.BuildPage("", Output()), IDS_CANNOT_READ_SOURCE);
+    }
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_NE(notices[0].find(missing), std::string::npos) << notices[0];
+    EXPECT_NE(notices[1].find(empty), std::string::npos) << notices[1];
 }
 
 TEST(TagAttribute, ReadsNameEqualsValue) {

@@ -4,11 +4,14 @@
 #include "viewer/orlendis_doc_data.h"
 #include "viewer/viewer_ids.h"
 
+#include <initializer_list>
+#include <utility>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/wrapsizer.h>
 
 CConnectionBar::CConnectionBar(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
     m_server = new wxTextCtrl(this, IDC_SERVER, wxEmptyString, wxDefaultPosition,
@@ -23,24 +26,27 @@ CConnectionBar::CConnectionBar(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
         new wxSlider(this, IDC_RATE, qm::OrlendisDocData::kMaxRate, qm::OrlendisDocData::kMinRate,
                      qm::OrlendisDocData::kMaxRate, wxDefaultPosition, FromDIP(wxSize(120, -1)));
 
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto add = [&](wxWindow* control, int gap) {
-        row->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(gap));
+    // Each label stays with its control; a window narrower than the bar (one fitted to a small
+    // picture) moves the groups that do not fit onto a second line instead of cutting them off.
+    auto* row = new wxWrapSizer(wxHORIZONTAL);
+    auto group = [&](std::initializer_list<std::pair<wxWindow*, int>> controls) {
+        auto* together = new wxBoxSizer(wxHORIZONTAL);
+        for (const auto& [control, gap] : controls) {
+            together->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(gap));
+        }
+        row->Add(together, 0, wxTOP | wxBOTTOM | wxRIGHT, FromDIP(3));
     };
-    add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_LABEL_SERVER)), 6);
-    add(m_server, 4);
-    add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_LABEL_CAMERA)), 10);
-    add(m_cameraNumber, 4);
-    add(m_spin, 0);
-    add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_LABEL_PASSWORD)), 10);
-    add(m_password, 4);
-    add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_LABEL_SLOW)), 10);
-    add(m_rate, 2);
-    add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_LABEL_FAST)), 2);
-    row->AddSpacer(FromDIP(6));
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(row, 0, wxTOP | wxBOTTOM, FromDIP(3));
-    SetSizer(column);
+    group({{new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_LABEL_SERVER)), 6},
+           {m_server, 4}});
+    group({{new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_LABEL_CAMERA)), 6},
+           {m_cameraNumber, 4},
+           {m_spin, 0}});
+    group({{new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_LABEL_PASSWORD)), 6},
+           {m_password, 4}});
+    group({{new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_LABEL_SLOW)), 6},
+           {m_rate, 2},
+           {new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_LABEL_FAST)), 2}});
+    SetSizer(row);
 }
 
 std::string CConnectionBar::GetServer() const {

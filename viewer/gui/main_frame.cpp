@@ -1,6 +1,7 @@
 #include "viewer/gui/main_frame.h"
 
 #include "platform/child_process.h"
+#include "platform/gui/keyboard_locks.h"
 #include "platform/gui/string_text.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
@@ -33,6 +34,7 @@ constexpr char kBarSection[] = "Merrowin";
 constexpr char kToolBarVisible[] = "ToolBarVisible";
 constexpr char kStatusBarVisible[] = "StatusBarVisible";
 constexpr int kStatusPanes = 4;
+constexpr int kCapsPane = 1;
 constexpr char kNewWindowArgument[] = "FileNew";
 
 wxString Title() {
@@ -48,6 +50,11 @@ bool IsOnAnyScreen(const wxRect& rect) {
     return false;
 }
 
+std::string& NewWindowProgram() {
+    static std::string program;
+    return program;
+}
+
 GtkWindow* GtkWindowOf(const wxWindow& window) {
     return GTK_WINDOW(window.GetHandle());
 }
@@ -56,7 +63,6 @@ GtkWindow* GtkWindowOf(const wxWindow& window) {
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
-    EVT_MENU(wxID_NEW, CMainFrame::OnFileNew)
     EVT_MENU(ID_VIEW_TOOLBAR, CMainFrame::OnViewToolbar)
     EVT_UPDATE_UI(ID_VIEW_TOOLBAR, CMainFrame::OnUpdateViewToolbar)
     EVT_MENU(ID_VIEW_MENU, CMainFrame::OnViewMenu)
@@ -160,7 +166,8 @@ wxMenuBar* CMainFrame::MakeMenuBar() const {
 
     auto* bar = new wxMenuBar;
     bar->Append(file, qm::gui::LoadText(IDS_MENU_FILE));
-    bar->Append(MakeContextMenu().release(), qm::gui::LoadText(IDS_MENU_VIEW));
+    bar->Append(MakeViewMenu().release(), qm::gui::LoadText(IDS_MENU_VIEW));
+    bar->Append(MakeSizeMenu().release(), qm::gui::LoadText(IDS_MENU_SIZE));
     auto* help = new wxMenu;
     help->Append(wxID_ABOUT, qm::gui::LoadText(IDS_MENU_ABOUT));
     bar->Append(help, qm::gui::LoadText(IDS_MENU_HELP));
@@ -168,6 +175,20 @@ wxMenuBar* CMainFrame::MakeMenuBar() const {
 }
 
 std::unique_ptr<wxMenu> CMainFrame::MakeContextMenu() const {
+    std::unique_ptr<wxMenu> menu = MakeViewMenu();
+    menu->AppendSubMenu(MakeSizeMenu().release(), qm::gui::LoadText(IDS_MENU_SIZE));
+    return menu;
+}
+
+std::unique_ptr<wxMenu> CMainFrame::MakeSizeMenu() const {
+    auto sizes = std::make_unique<wxMenu>();
+    for (int id = ID_ZOOM_25; id <= ID_ZOOM_400; ++id) {
+        sizes->AppendCheckItem(id, qm::gui::LoadText(IDS_MENU_ZOOM_FIRST + (id - ID_ZOOM_25)));
+    }
+    return sizes;
+}
+
+std::unique_ptr<wxMenu> CMainFrame::MakeViewMenu() const {
     auto menu = std::make_unique<wxMenu>();
     menu->AppendCheckItem(ID_VIEW_TITLEBAR, qm::gui::LoadText(IDS_MENU_TITLE_BAR));
     menu->AppendCheckItem(ID_VIEW_MENU, qm::gui::LoadText(IDS_MENU_MENU));
@@ -176,11 +197,6 @@ std::unique_ptr<wxMenu> CMainFrame::MakeContextMenu() const {
     // The key is shown, not bound: the frame's key hook takes "t" only where no text is typed.
     wxString onTop = qm::gui::LoadText(IDS_MENU_ALWAYS_ON_TOP);
     menu->AppendCheckItem(ID_ALWAYS_ON_TOP, onTop.BeforeFirst('\t'));
-    auto* sizes = new wxMenu;
-    for (int id = ID_ZOOM_25; id <= ID_ZOOM_400; ++id) {
-        sizes->AppendCheckItem(id, qm::gui::LoadText(IDS_MENU_ZOOM_FIRST + (id - ID_ZOOM_25)));
-    }
-    menu->AppendSubMenu(sizes, qm::gui::LoadText(IDS_MENU_SIZE));
     return menu;
 }
 
@@ -200,9 +216,9 @@ void CMainFrame::CreateBars() {
     toolBar->Realize();
 
     m_connectionBar = new CConnectionBar(this);
-    // Like a bar in a rebar it is cut at the right edge instead of keeping the window wide, so
-    // the window can fit pictures narrower than the bar.
-    m_connectionBar->SetMinSize(wxSize(0, m_connectionBar->GetBestSize().y));
+    // The bar does not keep the window wide, so the window can fit pictures narrower than the
+    // bar: the bar wraps its controls onto more lines instead.
+    m_connectionBar->SetMinSize(wxSize(0, -1));
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(m_connectionBar, 0, wxEXPAND);
     SetSizer(column);
@@ -210,6 +226,17 @@ void CMainFrame::CreateBars() {
     CreateStatusBar(kStatusPanes);
     int widths[kStatusPanes] = {-1, FromDIP(40), FromDIP(40), FromDIP(40)};
     GetStatusBar()->SetStatusWidths(kStatusPanes, widths);
+}
+
+void CMainFrame::OnInternalIdle() {
+    wxDocParentFrame::OnInternalIdle();
+    UpdateKeyIndicators();
+}
+
+void CMainFrame::UpdateKeyIndicators() {
+    if (wxStatusBar* bar = GetStatusBar()) {
+        qm::gui::ShowKeyboardLocks(*bar, kCapsPane);
+    }
 }
 
 void CMainFrame::SetViewWindow(wxWindow* view) {
@@ -301,11 +328,26 @@ template <typename Change> void CMainFrame::KeepingPictureSize(Change change) {
     }
 }
 
+bool CMainFrame::TryBefore(wxEvent& event) {
+    if (event.GetEventType() == wxEVT_MENU && event.GetId() == wxID_NEW) {
+        OnFileNew(static_cast<wxCommandEvent&>(event));
+        return true;
+    }
+    return wxDocParentFrame::TryBefore(event);
+}
+
+void CMainFrame::SetNewWindowProgram(std::string program) {
+    NewWindowProgram() = std::move(program);
+}
+
 void CMainFrame::OnFileNew(wxCommandEvent&) {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        qm::StartDetachedProcess({self.string(), kNewWindowArgument});
+    std::string program = NewWindowProgram();
+    if (program.empty()) {
+        std::error_code error;
+        program = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    }
+    if (!program.empty()) {
+        qm::StartDetachedProcess({program, kNewWindowArgument});
     }
 }
 

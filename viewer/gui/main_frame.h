@@ -3,6 +3,7 @@
 #include "platform/win_types.h"
 
 #include <memory>
+#include <string>
 #include <wx/docview.h>
 
 class COrlendisDoc;
@@ -37,7 +38,10 @@ public:
     bool HasTitle() const { return m_hasTitle; }
     void ShowTitle(bool show);
     void BeginMoveDrag(const wxPoint& screenPoint);
+    // The picture's right-button menu: the View menu with the sizes as a submenu.
     std::unique_ptr<wxMenu> MakeContextMenu() const;
+    // The Caps, Num and Scroll Lock panes as the keyboard's indicators stand.
+    void UpdateKeyIndicators();
 
     void OnFileNew(wxCommandEvent& event);
     void OnViewToolbar(wxCommandEvent& event);
@@ -45,11 +49,21 @@ public:
     void OnViewStatusBar(wxCommandEvent& event);
 
     static constexpr int kNewWindowOffset = 20;
+    // The program New starts; the running program's own file unless a test names another.
+    static void SetNewWindowProgram(std::string program);
+
+protected:
+    // New starts another viewer; the class library's document manager, which sees commands
+    // before the frame, would replace this window's document instead.
+    bool TryBefore(wxEvent& event) override;
 
 private:
     void OnCreate(bool startedByNew);
     void OnDestroy();
     wxMenuBar* MakeMenuBar() const;
+    std::unique_ptr<wxMenu> MakeViewMenu() const;
+    std::unique_ptr<wxMenu> MakeSizeMenu() const;
+    void OnInternalIdle() override;
     void CreateBars();
     // Runs change, then sizes the window so that the picture keeps its size.
     template <typename Change> void KeepingPictureSize(Change change);

@@ -8,6 +8,7 @@
 #include "viewer/gui/orlendis_doc.h"
 #include "viewer/viewer_ids.h"
 
+#include <algorithm>
 #include <cmath>
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -227,6 +228,9 @@ LRESULT COrlendisView::OnDownloadDone(WPARAM, LPARAM) {
         return 0;
     }
     bool good = result->good && LoadFetchedPicture();
+    if (result->good && !good) {
+        result->errorText = qm::LoadString(IDS_NOT_A_PICTURE);
+    }
     if (good) {
         if (zoom != 0 && fitState == 2) {
             FitFrameToImage(zoom, static_cast<int>(image->GetWidth() * zoom),
@@ -247,7 +251,7 @@ LRESULT COrlendisView::OnDownloadDone(WPARAM, LPARAM) {
     if (fitState == 1) {
         fitState = 2;
     }
-    FetchAfterCompletion();
+    FetchAfterCompletion(good);
     if (good) {
         failureCount = 0;
         ++frameCount;
@@ -270,14 +274,22 @@ bool COrlendisView::LoadFetchedPicture() {
     return true;
 }
 
-void COrlendisView::FetchAfterCompletion() {
+// A server that fails is asked again at the slider's pace too, but never more than once a
+// second: at the fastest settings a refused connection would otherwise be retried twenty times
+// a second.
+void COrlendisView::FetchAfterCompletion(bool good) {
     COrlendisDoc* doc = GetDocument();
     int rate = doc ? doc->rate : qm::OrlendisDocData::kMaxRate;
-    if (rate >= qm::OrlendisDocData::kMaxRate) {
-        m_pauseTimer.StartOnce(kRate100PauseMs);
-    } else {
-        m_fetchTimer.StartOnce(kSlowestIntervalMs - rate * 100);
+    if (good && rate >= qm::OrlendisDocData::kMaxRate) {
+        m_nextFetchDelayMs = kRate100PauseMs;
+        m_pauseTimer.StartOnce(m_nextFetchDelayMs);
+        return;
     }
+    m_nextFetchDelayMs = kSlowestIntervalMs - std::min(rate, qm::OrlendisDocData::kMaxRate) * 100;
+    if (!good) {
+        m_nextFetchDelayMs = std::max(m_nextFetchDelayMs, kRetryAfterFailureMs);
+    }
+    m_fetchTimer.StartOnce(m_nextFetchDelayMs);
 }
 
 void COrlendisView::OnTimer(wxTimerEvent&) {

@@ -82,13 +82,16 @@ public:
 
     static constexpr int kRate100PauseMs = 50;
     static constexpr int kSlowestIntervalMs = 10000;
+    static constexpr int kRetryAfterFailureMs = 1000;
+    // How long the view waits after the last fetch before it asks for the next picture.
+    int GetNextFetchDelayMs() const { return m_nextFetchDelayMs; }
 
 private:
     void OnTimer(wxTimerEvent& event);
     void ResetCounters();
     void ShowCounters();
     bool LoadFetchedPicture();
-    void FetchAfterCompletion();
+    void FetchAfterCompletion(bool good);
     void FetchNow();
 
     std::string statusText;
@@ -107,6 +110,7 @@ private:
     wxTimer m_pauseTimer;
     wxSize m_fittedClientSize;
     float m_pendingZoom = 0;
+    int m_nextFetchDelayMs = 0;
 
     wxDECLARE_DYNAMIC_CLASS(COrlendisView);
     wxDECLARE_EVENT_TABLE();

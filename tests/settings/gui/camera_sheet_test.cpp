@@ -283,8 +283,8 @@ TEST_F(CameraSheet, HelpOpensThePagesManualPageWithXdgOpen) {
     std::getline(opened, argument);
     EXPECT_EQ(count, "1");
     EXPECT_TRUE(argument.ends_with("HttpRoot/manual/Timing.htm")) << argument;
-    EXPECT_STREQ(CPropSheet::GetManualPage(0), "Motiond.htm");
-    EXPECT_STREQ(CPropSheet::GetManualPage(8), "qlm.htm");
+    EXPECT_STREQ(ManualPageFile(CPropSheet::GetManualPage(0)), "Motiond.htm");
+    EXPECT_STREQ(ManualPageFile(CPropSheet::GetManualPage(8)), "qlm.htm");
 }
 
 } // namespace

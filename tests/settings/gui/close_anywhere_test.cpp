@@ -289,7 +289,7 @@ protected:
             Command(CMainFrame::Get(), ID_CHECK_FOR_UPDATE);
             break;
         case Window::About:
-            m_program.App().OnAppAbout();
+            Command(CMainFrame::Get(), wxID_ABOUT);
             break;
         case Window::CreateAvi:
             Command(CameraWindow(), ID_EDIT_SELECT_ALL);

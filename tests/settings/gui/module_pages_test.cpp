@@ -175,14 +175,16 @@ public:
 };
 
 TEST_F(ModulePage, PlaceholderApplyStaysDisabledAndHelpNamesThePage) {
-    auto* page = Show(new CModule(188), &m_doc);
+    auto* page = new CModule(188);
+    page->SetTreeText("Save Image");
+    Show(page, &m_doc);
     EXPECT_FALSE(page->FindWindow(CModule::IDC_APPLY)->IsEnabled());
     MessageBoxHook hook;
     hook.Register();
     page->OnHelp();
     hook.Unregister();
     EXPECT_EQ(hook.message, "So weit sind wir noch lange nicht");
-    EXPECT_EQ(hook.caption, "GetModulName to implement");
+    EXPECT_EQ(hook.caption, "Save Image");
 
     auto* mail = Show(new CModuleMailSettings, &m_doc);
     hook.Register();

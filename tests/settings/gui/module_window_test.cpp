@@ -67,8 +67,9 @@ TEST_F(ModuleWindow, OpensOnTheSendersImageSourceWithBothCamerasInTheTree) {
     Select("Global Program Settings");
     EXPECT_EQ(m_window->GetPageFrame()->GetActivePage(), shown);
 
+    // A page without a name of its own goes by its item's text.
     Select("Mask", a);
-    EXPECT_EQ(Caption(), "Settings - " + a->GetTitle() + " - GetModulName to implement");
+    EXPECT_EQ(Caption(), "Settings - " + a->GetTitle() + " - Mask");
     CModule* dialUp = Select("Dial Up Settings");
     ASSERT_NE(dialUp, nullptr);
     EXPECT_EQ(m_window->GetPageFrame()->GetActivePage(), dialUp);

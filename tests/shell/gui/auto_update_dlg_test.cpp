@@ -117,10 +117,12 @@ TEST_F(AutoUpdateDlgTest, CheckOffersOnlyAByteWiseNewerVersion) {
         {"/same.ini", qm::LoadString(IDS_UPDATE_UP_TO_DATE), false, 0, "Download information\r\n"},
         {"/status/404", qm::LoadString(IDS_UPDATE_NO_INFORMATION), true, 0,
          "Download information\r\nfailed\r\n"},
+        // No "IniLocation" and no built-in address: no word of the internet connection.
+        {"", qm::LoadString(IDS_UPDATE_NO_ADDRESS), true, 0, "Download information\r\nfailed\r\n"},
     };
     for (const Row& row : kRows) {
         m_state = 0;
-        m_key.WriteString("IniLocation", Url(row.path));
+        m_key.WriteString("IniLocation", *row.path ? Url(row.path) : std::string());
         auto dialog = MakeDialog();
         EXPECT_EQ(Message(*dialog), qm::LoadString(IDS_UPDATE_CLICK_OK));
         dialog->OnOK();

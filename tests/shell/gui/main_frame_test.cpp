@@ -1,6 +1,7 @@
 #include "engine/action_transports.h"
 #include "engine/command_ids.h"
 #include "engine/gui/capture_wnd.h"
+#include "engine/manual_page.h"
 #include "engine/quillmere_doc.h"
 #include "netservices/ftp_uploader.h"
 #include "platform/child_process.h"
@@ -13,13 +14,18 @@
 #include "shell/gui/main_menus.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/shell_ids.h"
+#include "support/fake_program.h"
+#include "support/num_lock.h"
 #include "support/scoped_program_services.h"
 #include "support/temp_dir.h"
 
+#include <chrono>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 #include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/docview.h>
@@ -502,20 +508,46 @@ TEST_F(MainFrame, EnterOpensTheAddressOnlyWhileTheAddressBoxHasTheFocus) {
     EXPECT_EQ(CommandIdOf(enterCommand()), static_cast<int>(ID_LIST_VIEW));
 }
 
+TEST_F(MainFrame, F1OpensTheManualsContentsWithTheDesktopsProgram) {
+    qm::test::FakeProgram opener("xdg-open", R"(echo "$1" >> "$(dirname "$0")/opened")");
+    MakeFrame();
+    wxKeyEvent f1(wxEVT_KEY_DOWN);
+    f1.m_keyCode = WXK_F1;
+    wxCommandEvent help(wxEVT_MENU, m_frame->GetAcceleratorTable()->GetCommand(f1));
+    EXPECT_TRUE(m_frame->ProcessWindowEvent(help));
+    const std::string page = ManualPagePath(ManualPage::kContents);
+    for (int i = 0; i < 500 && opener.Read("opened").empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(opener.Read("opened"), page + "\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
+}
+
+TEST_F(MainFrame, DroppedCameraFilesOpenAsCameras) {
+    MakeFrame();
+    new wxDocTemplate(&m_manager, "Camera", "*.qlm", "", "qlm", "Camera", "Camera view",
+                      CLASSINFO(CQuillmereDocument), CLASSINFO(CQuillmereView));
+    qm::test::TempDir dir;
+    // The event owns its list of names.
+    auto* files = new wxString[2];
+    for (int i = 0; i < 2; ++i) {
+        const auto path = dir / ("Cam" + std::to_string(i) + ".qlm");
+        std::ofstream(path) << "[Save Image]\nDirectory = " << dir.Path().string() << "/\n";
+        files[i] = wxString::FromUTF8(path.string());
+    }
+    wxDropFilesEvent drop(wxEVT_DROP_FILES, 2, files);
+    m_frame->ProcessWindowEvent(drop);
+    EXPECT_EQ(m_manager.GetDocumentsVector().size(), 2u);
+    m_manager.CloseDocuments(true);
+}
+
 TEST_F(MainFrame, NumLockPaneFollowsTheKeyboard) {
     MakeFrame();
     // The frame reads the keyboard when its event loop goes idle.
-    auto numPane = [&] {
+    qm::test::ExpectPaneFollowsNumLock([&] {
         wxTheApp->ProcessIdle();
         return m_frame->GetStatusBar()->GetStatusText(3).utf8_string();
-    };
-    const std::string before = numPane();
-    qm::RunChildProcess({"xdotool", "key", "Num_Lock"}, "", std::chrono::seconds(30));
-    const std::string toggled = numPane();
-    qm::RunChildProcess({"xdotool", "key", "Num_Lock"}, "", std::chrono::seconds(30));
-    EXPECT_EQ(before.empty() ? toggled : before, "NUM");
-    EXPECT_NE(toggled, before);
-    EXPECT_EQ(numPane(), before);
+    });
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include "platform/user_services.h"
 #include "shell/gui/message_box_service.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
+#include <wx/app.h>
 
 namespace {
 
@@ -35,6 +37,29 @@ TEST(MessageBoxService, WorkersAskOnTheGuiThreadAndGetNoButtonOnceItIsGone) {
     worker.Join();
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(shownText, "On the GUI thread");
+}
+
+// A notice never holds up its caller, also not on the GUI thread: the box shows when the GUI
+// thread next takes its messages, notices in the order they came.
+TEST(MessageBoxService, NoticesReturnAtOnceAndShowLaterInTheirOrder) {
+    qm::gui::WxDispatch dispatch;
+    std::vector<std::string> shown;
+    CMessageBoxService service([&](const std::string& text, UINT style) {
+        EXPECT_EQ(style & 0xF0, qm::MB_ICONEXCLAMATION);
+        shown.push_back(text);
+        return qm::IDOK;
+    });
+    const auto notice = service.NoticeFunction();
+    notice("first");
+    qm::WorkerThread worker;
+    worker.Start([&] { notice("second"); });
+    worker.Join();
+    EXPECT_TRUE(shown.empty());
+    for (int i = 0; i < 100 && shown.size() < 2; ++i) {
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"first", "second"}));
 }
 
 } // namespace

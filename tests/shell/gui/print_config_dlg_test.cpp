@@ -96,6 +96,16 @@ TEST_F(PrintConfig, CancelWritesNothingAndAPrinterWithoutPaperCancelsAtOnce) {
     EXPECT_EQ(Value("Prn_Images"), std::optional<DWORD>(99));
     CPrintConfigDlg noPaper(nullptr, m_layout, std::make_unique<FakePaper>(0, 297));
     EXPECT_EQ(noPaper.ShowModal(), wxID_CANCEL);
+
+    // Without printer defaults the setup comes first; the paper chosen there opens the sheet.
+    auto fresh = std::make_unique<FakePaper>(0, 0);
+    fresh->m_setupWidth = 210;
+    fresh->m_setupHeight = 297;
+    CPrintConfigDlg afterSetup(nullptr, m_layout, std::move(fresh));
+    bool shown = false;
+    EXPECT_EQ(Show(afterSetup, [&] { shown = afterSetup.IsShown(); }), wxID_CANCEL);
+    EXPECT_TRUE(shown);
+    EXPECT_GT(afterSetup.GetCellWidth(), 0);
 }
 
 TEST_F(PrintConfig, ASetupReportingNoPaperKeepsTheSheetAndTheTrackerStaysInside) {

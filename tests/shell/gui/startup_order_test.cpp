@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/registry_store.h"
+#include "platform/xdg_folders.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/quillmere_app.h"
 #include "shell/startup_steps.h"
@@ -13,6 +14,7 @@
 #include "support/find_window.h"
 #include "support/program_in_process.h"
 #include "support/private_mounts.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -183,11 +185,14 @@ TEST_F(StartupOrder, ThePreviousRunsCamerasReopenAfterTheServicesAndTheDeletedSe
     m_key.WriteString("Open3", third);
 
     ASSERT_TRUE(Start({}));
-    EXPECT_EQ(m_trace, (Trace{"sound library", "splash", "services", "open " + first,
-                              "open " + deleted + " failed", "open " + third, "splash time",
-                              "main window shown"}));
+    EXPECT_EQ(m_trace, (Trace{"sound library", "splash", "document type", "services",
+                              "open " + first, "open " + deleted + " failed", "open " + third,
+                              "splash time", "main window shown"}));
     EXPECT_EQ(CQuillmereDoc::GetOpenDocuments().size(), 2u);
     EXPECT_FALSE(HasValue("Open2"));
+    // Every start registers the camera files with the desktop, not only "/install".
+    EXPECT_NE(qm::test::ReadFile(qm::XdgDataHome() / "mime/globs2").find(":*.qlm"),
+              std::string::npos);
 
     ASSERT_TRUE(Close());
     EXPECT_TRUE(m_dialogs.asked.empty());
@@ -203,8 +208,8 @@ TEST_F(StartupOrder, InstallGoesOnAndReopensThePreviousRunInPlaceOfTheNamedFile)
     m_key.WriteString("Open1", previous);
 
     ASSERT_TRUE(Start({"/install", WriteCamera("named.qlm")}));
-    EXPECT_EQ(m_trace, (Trace{"install", "sound library", "splash", "services", "open " + previous,
-                              "splash time", "main window shown"}));
+    EXPECT_EQ(m_trace, (Trace{"install", "sound library", "splash", "document type", "services",
+                              "open " + previous, "splash time", "main window shown"}));
 }
 
 TEST_F(StartupOrder, ANamedFileThatDoesNotOpenEndsTheStartBeforeTheMainWindowShows) {
@@ -212,8 +217,8 @@ TEST_F(StartupOrder, ANamedFileThatDoesNotOpenEndsTheStartBeforeTheMainWindowSho
     const std::string missing = (m_dir / "gone.qlm").string();
 
     EXPECT_FALSE(Start({missing}));
-    EXPECT_EQ(m_trace, (Trace{"sound library", "splash", "services", "open " + missing + " failed",
-                              "splash time"}));
+    EXPECT_EQ(m_trace, (Trace{"sound library", "splash", "document type", "services",
+                              "open " + missing + " failed", "splash time"}));
 }
 
 struct StartListCase {
@@ -238,9 +243,9 @@ TEST_P(StartListOrder, OnlyTheStartListOpensAndAFailingEntryIsDropped) {
     m_key.WriteString("Open1", WriteCamera("previous.qlm"));
 
     ASSERT_TRUE(Start(GetParam().arguments));
-    EXPECT_EQ(m_trace, (Trace{"sound library", "splash", "services", "open " + first,
-                              "open " + missing + " failed", "open " + third, "splash time",
-                              std::string("main window ") + GetParam().mainWindow}));
+    EXPECT_EQ(m_trace, (Trace{"sound library", "splash", "document type", "services",
+                              "open " + first, "open " + missing + " failed", "open " + third,
+                              "splash time", std::string("main window ") + GetParam().mainWindow}));
     EXPECT_EQ(m_key.ReadString("AutoStart1"), first);
     EXPECT_EQ(m_key.ReadString("AutoStart2"), third);
     EXPECT_FALSE(HasValue("AutoStart3"));
@@ -297,8 +302,8 @@ TEST_F(StartupOrder, TheWebServerStartsLastOnAPortOfItsOwnAndServesAReopenedCame
     m_key.WriteString("HttpServerRoot", m_dir.Path().string());
 
     ASSERT_TRUE(Start({}));
-    EXPECT_EQ(m_trace, (Trace{"sound library", "splash", "services", "open " + camera,
-                              "splash time", "main window shown", "web server"}));
+    EXPECT_EQ(m_trace, (Trace{"sound library", "splash", "document type", "services",
+                              "open " + camera, "splash time", "main window shown", "web server"}));
     ASSERT_TRUE(m_program.App().GetHttpServer());
     const int port = m_program.App().GetHttpServer()->GetPort();
     ASSERT_NE(port, 0);
@@ -376,7 +381,7 @@ protected:
                 return false;
             }
             wxYield();
-            m_app->ProcessIdle();
+            m_program.App().ProcessIdle();
             wxMilliSleep(20);
         }
         return true;

@@ -1,13 +1,30 @@
 #include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
+#include "platform/child_process.h"
+#include "platform/gui/wx_dispatch.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "shell/gui/create_avi_command.h"
+#include "shell/gui/create_avi_dlg.h"
 #include "shell/gui/qm_time_view.h"
+#include "shell/gui/shell_ids.h"
+#include "support/avi_probe.h"
+#include "support/fake_program.h"
+#include "support/modal_dialog_log.h"
+#include "support/scoped_program_services.h"
+#include "support/temp_dir.h"
 
+#include <cairo/cairo-pdf.h>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <set>
+#include <thread>
+#include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/graphics.h>
 #include <wx/print.h>
 #include <wx/utils.h>
 
@@ -297,6 +314,143 @@ TEST_F(TimeView, PrintsOnePageWithoutGradientInTheScreenProportions) {
     EXPECT_EQ(Pixel(image, 600, 1100), wxColour(255, 0, 0));
     // The screen's chart is kept for the mouse.
     EXPECT_EQ(m_view->GetChartRect(), (ChartRect{35, 20, 965, 550}));
+}
+
+// The frame routes the menu's, the tool bar's and Ctrl+P's printing by the commands' numbers.
+TEST_F(TimeView, PrintingCommandsOfTheMenuToolBarAndKeysReachTheChart) {
+    Add(kHourStart + 1800, 50);
+    MakeView(kHourStart + 3000);
+    qm::test::ModalDialogLog dialogs;
+    wxCommandEvent print(wxEVT_MENU, ID_FILE_PRINT);
+    EXPECT_TRUE(m_view->GetEventHandler()->ProcessEvent(print));
+    EXPECT_EQ(dialogs.titles.size(), 1u) << "the print dialog was asked for";
+
+    const std::set<wxWindow*> before(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    wxCommandEvent preview(wxEVT_MENU, ID_FILE_PRINT_PREVIEW);
+    EXPECT_TRUE(m_view->GetEventHandler()->ProcessEvent(preview));
+    wxPreviewFrame* shown = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (!before.count(window)) {
+            shown = dynamic_cast<wxPreviewFrame*>(window);
+        }
+    }
+    ASSERT_TRUE(shown);
+    shown->Close(true);
+    wxYield();
+}
+
+// The printout the print command hands to the printer, drawn into a PDF page: one page, the
+// chart's texts as text and its bar in red.
+TEST_F(TimeView, PrintedChartIsOnePdfPageWithItsTextsAndBars) {
+    Add(kHourStart + 1800, 50);
+    MakeView(kHourStart + 3000);
+    qm::test::TempDir dir;
+    const std::string pdf = (dir / "chart.pdf").string();
+    constexpr int kWidth = 595;
+    constexpr int kHeight = 842;
+    cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), kWidth, kHeight);
+    cairo_t* cairo = cairo_create(surface);
+    {
+        std::unique_ptr<wxPrintout> printout(m_view->OnPreparePrinting());
+        wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo));
+        printout->SetDC(&dc);
+        printout->SetPageSizePixels(kWidth, kHeight);
+        printout->SetPPIPrinter(72, 72);
+        printout->SetPPIScreen(72, 72);
+        printout->OnPreparePrinting();
+        EXPECT_TRUE(printout->HasPage(1));
+        EXPECT_TRUE(printout->OnPrintPage(1));
+        dc.GetGraphicsContext()->Flush();
+        cairo_show_page(cairo);
+    }
+    cairo_destroy(cairo);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+
+    auto run = [](const std::vector<std::string>& command) {
+        const auto result = qm::RunChildProcess(command, "", std::chrono::seconds(30));
+        EXPECT_TRUE(result.ExitedWith(0)) << command[0] << ": " << result.errors;
+        return result.output;
+    };
+    const std::string info = run({"pdfinfo", pdf});
+    const size_t pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(std::atoi(info.c_str() + pages + 6), 1);
+    const std::string text = run({"pdftotext", pdf, "-"});
+    EXPECT_NE(text.find(qm::LoadString(IDS_LEGEND_MOTION)), std::string::npos) << text;
+    const std::string png = (dir / "page").string();
+    run({"pdftoppm", "-r", "72", "-singlefile", "-png", pdf, png});
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    wxImage page;
+    ASSERT_TRUE(page.LoadFile(wxString::FromUTF8(png + ".png"), wxBITMAP_TYPE_PNG));
+    int red = 0;
+    for (int y = 0; y < page.GetHeight(); ++y) {
+        for (int x = 0; x < page.GetWidth(); ++x) {
+            red += page.GetRed(x, y) > 200 && page.GetGreen(x, y) < 60 && page.GetBlue(x, y) < 60;
+        }
+    }
+    EXPECT_GT(red, 20) << "the bar is drawn";
+    EXPECT_EQ(Pixel(page, 2, 2), *wxWHITE) << "no gradient on paper";
+}
+
+// Create AVI of the chart (its menu and its own popup send the same command) writes the
+// selected records' pictures in the camera's order, as ffprobe reads the file.
+TEST_F(TimeView, CreateAviWritesTheSelectedPicturesAsOneFrameEach) {
+    qm::gui::WxDispatch dispatch;
+    qm::test::TempDir images;
+    {
+        auto lock = m_doc.LockSettings();
+        m_doc.m_captureSettings.m_imageDir = images.Path().string() + "/";
+    }
+    // Three snapshots in the hour charted, at 14:10, 14:20 and 14:30, read as the camera reads
+    // its folder.
+    const char* const colours[] = {"red", "lime", "blue"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "us_24-07-10_14-" + std::to_string(i + 1) + "0-00.jpg";
+        qm::RunChildProcess({"convert", "-size", "64x48", std::string("xc:") + colours[i],
+                             (images / name).string()},
+                            "", std::chrono::seconds(20));
+    }
+    m_doc.ScanImageFolder("", nullptr);
+    while (m_doc.OnIdle()) {
+    }
+    const auto& records = m_doc.GetImages();
+    ASSERT_EQ(records.size(), 3u);
+    records[0]->m_selected = true;
+    records[2]->m_selected = true;
+    MakeView(kHourStart + 3000);
+
+    int questions = 0;
+    qm::ProgramServices services;
+    services.user.messageBox = [&](const std::string&, UINT) { return ++questions, qm::IDYES; };
+    qm::test::ScopedProgramServices wired(services);
+    qm::test::FakeProgram opener("xdg-open", R"(echo "$1" >> "$(dirname "$0")/opened")");
+    const std::string avi = (images / "chart.avi").string();
+    qm::test::ModalDialogLog dialogs;
+    SetCreateAviTarget(avi);
+    dialogs.answer = [&](wxDialog& dialog) {
+        if (auto* create = dynamic_cast<CCreateAviDlg*>(&dialog)) {
+            create->CallAfter([create] { create->OnOK(); });
+        }
+        return static_cast<int>(wxID_NONE);
+    };
+    wxCommandEvent command(wxEVT_MENU, MenuIdOf(ID_CREATE_AVI));
+    EXPECT_TRUE(m_view->GetEventHandler()->ProcessEvent(command));
+    SetCreateAviTarget({});
+    EXPECT_EQ(dialogs.titles.size(), 1u) << "the Create AVI dialog, and no save dialog";
+    EXPECT_EQ(questions, 1) << "two pictures are few enough to be confirmed";
+    const auto probe = qm::test::ProbeAvi(avi);
+    EXPECT_EQ(qm::test::PacketTimes(probe, 0).size(), 2u);
+    const std::vector<std::uint8_t> first = qm::test::DecodeFirstFrameBgr(avi);
+    ASSERT_GE(first.size(), 3u);
+    EXPECT_GT(first[2], 200) << "the red picture, the older one, comes first";
+    for (int i = 0; i < 500 && opener.Read("opened").empty(); ++i) {
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(opener.Read("opened"), avi + "\n");
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
+#include "support/file_text.h"
+#include "support/modal_dialog_log.h"
+#include "support/num_lock.h"
 #include "support/peer_process.h"
 #include "support/temp_dir.h"
 #include "viewer/gui/main_frame.h"
@@ -19,19 +22,24 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/prntbase.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 // After gtest: Xlib's macros (None, Bool) would rename gtest's own names.
 #include <gdk/gdkx.h>
@@ -437,6 +445,215 @@ TEST_F(ViewerWindow, AboutNamesTheViewerAndHoldsTheConnectionHelp) {
         versionShown = versionShown || child->GetLabel() == "Orlendis Version 1.0";
     }
     EXPECT_TRUE(versionShown);
+}
+
+// What keeps the picture away is said in the view in words of its own, and a failing server is
+// asked again at the slider's pace, but not more than once a second.
+TEST_F(ViewerWindow, FaultsAreToldAndAFailingServerIsAskedAtTheSlidersPace) {
+    int gonePort = 0;
+    {
+        auto gone = StartServer("*");
+        gonePort = gone->Port();
+    }
+    auto locked = StartServer("right");
+    auto large = StartServer("*", {"--oversized", "3000000"});
+    auto silent = StartServer("*");
+    kill(silent->Pid(), SIGSTOP);
+    auto good = StartServer("*");
+    const std::string host = "127.0.0.1";
+    auto address = [&](const qm::test::PeerProcess& server) {
+        return host + ":" + std::to_string(server.Port());
+    };
+    struct Case {
+        std::string server;
+        std::string password;
+        int rate;
+        std::string text; // empty: pictures arrive
+        int delayMs;
+    };
+    const Case cases[] = {
+        {host + ":" + std::to_string(gonePort), "", 100,
+         qm::FormatString(IDS_NOTHING_ANSWERS, host.c_str(), std::to_string(gonePort).c_str()),
+         1000},
+        {address(*locked), "wrong", 50, qm::LoadString(IDS_NOT_A_PICTURE), 5000},
+        {address(*large), "", 95, "The answer is larger than the limit of 1048576 bytes.", 1000},
+        {address(*silent), "", 0,
+         qm::FormatString(IDS_NO_ANSWER_IN_TIME, host.c_str(),
+                          std::to_string(silent->Port()).c_str()),
+         10000},
+        {address(*good), "", 100, "", 50},
+        {address(*good), "", 95, "", 500},
+    };
+    for (const Case& c : cases) {
+        Doc()->server = c.server;
+        Doc()->password = c.password;
+        Doc()->rate = c.rate;
+        const int frames = View()->GetFrameCount();
+        const int failures = View()->GetFailureCount();
+        View()->OnInitialUpdate();
+        if (c.text.empty()) {
+            ASSERT_TRUE(RunUntil([&] { return View()->GetFrameCount() > frames; })) << c.server;
+        } else {
+            ASSERT_TRUE(RunUntil([&] { return View()->GetFailureCount() > failures; })) << c.server;
+            EXPECT_EQ(View()->GetStatusText(), c.text);
+            EXPECT_FALSE(View()->HasPicture());
+        }
+        EXPECT_EQ(View()->GetNextFetchDelayMs(), c.delayMs) << c.server << " " << c.text;
+    }
+    kill(silent->Pid(), SIGCONT);
+}
+
+// Every item of the window's menus and every tool of its bar is greyed or does something to be
+// seen: a window opens, a program starts, a setting of the window changes.
+TEST_F(ViewerWindow, EveryMenuItemAndToolIsGreyedOrDoesSomething) {
+    qm::test::TempDir programs;
+    const std::string started = (programs / "started").string();
+    const std::string program = (programs / "viewer").string();
+    std::ofstream(program) << "#!/bin/sh\necho \"$1\" >> '" << started << "'\n";
+    fs::permissions(program, fs::perms::owner_all);
+    CMainFrame::SetNewWindowProgram(program);
+    qm::test::ModalDialogLog dialogs;
+    // Free size, so that each Size item changes the zoom.
+    m_frame->SetSize(m_frame->GetSize() + wxSize(10, 0));
+    RunUntil([this] { return View()->GetZoom() == 0; }, 5s);
+
+    struct Seen {
+        size_t dialogs;
+        size_t started;
+        std::set<wxWindow*> windows;
+        bool title, menu, toolBar, statusBar, topmost;
+        float zoom;
+        auto Tie() const {
+            return std::tie(dialogs, started, windows, title, menu, toolBar, statusBar, topmost,
+                            zoom);
+        }
+    };
+    const std::set<wxWindow*> baseline(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    auto look = [&] {
+        std::set<wxWindow*> windows;
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (!baseline.count(window)) {
+                windows.insert(window);
+            }
+        }
+        return Seen{dialogs.titles.size(),
+                    qm::test::ReadFile(started).size(),
+                    windows,
+                    m_frame->HasTitle(),
+                    m_frame->GetMenuBar() != nullptr,
+                    m_frame->GetToolBar()->IsShown(),
+                    m_frame->GetStatusBar()->IsShown(),
+                    m_frame->IsTopmost(),
+                    View()->GetZoom()};
+    };
+    // The window as the walk found it: its bars, menu, caption and free size back.
+    auto restore = [&](const Seen& start) {
+        for (wxWindow* window :
+             std::vector<wxWindow*>(wxTopLevelWindows.begin(), wxTopLevelWindows.end())) {
+            if (!baseline.count(window)) {
+                window->Close(true);
+            }
+        }
+        const Seen now = look();
+        const std::pair<bool, int> toggles[] = {
+            {now.menu != start.menu, ID_VIEW_MENU},
+            {now.title != start.title, ID_VIEW_TITLEBAR},
+            {now.toolBar != start.toolBar, ID_VIEW_TOOLBAR},
+            {now.statusBar != start.statusBar, ID_VIEW_STATUS_BAR},
+            {now.topmost != start.topmost, ID_ALWAYS_ON_TOP}};
+        for (const auto& [changed, id] : toggles) {
+            if (changed) {
+                wxCommandEvent toggle(wxEVT_MENU, id);
+                m_frame->ProcessWindowEvent(toggle);
+            }
+        }
+        if (View()->GetZoom() != 0) {
+            m_frame->SetSize(m_frame->GetSize() + wxSize(10, 0));
+            RunUntil([this] { return View()->GetZoom() == 0; }, 5s);
+        }
+        RunUntil([] { return false; }, 0s);
+    };
+
+    struct Control {
+        std::string where;
+        int id;
+        wxMenu* menu;
+    };
+    std::vector<Control> controls;
+    wxToolBar* tools = m_frame->GetToolBar();
+    for (size_t i = 0; i < tools->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* tool = tools->GetToolByPos(static_cast<int>(i));
+        if (!tool->IsSeparator()) {
+            controls.push_back({"tool " + std::to_string(tool->GetId()), tool->GetId(), nullptr});
+        }
+    }
+    std::function<void(wxMenu*, const std::string&)> add = [&](wxMenu* menu,
+                                                               const std::string& where) {
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            const std::string path = where + "/" + item->GetItemLabelText().utf8_string();
+            if (item->IsSubMenu()) {
+                add(item->GetSubMenu(), path);
+            } else if (!item->IsSeparator()) {
+                controls.push_back({path, item->GetId(), menu});
+            }
+        }
+    };
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    std::vector<std::string> menus;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+        menus.push_back(bar->GetMenuLabelText(i).utf8_string());
+        add(bar->GetMenu(i), bar->GetMenuLabelText(i).utf8_string());
+    }
+    EXPECT_EQ(menus, (std::vector<std::string>{"File", "View", "Size", "Help"}));
+
+    const Seen start = look();
+    int used = 0;
+    for (const Control& control : controls) {
+        if (control.id == wxID_EXIT) {
+            continue;
+        }
+        bool enabled = false;
+        if (control.menu) {
+            bar->UpdateMenus();
+            enabled = control.menu->IsEnabled(control.id);
+        } else {
+            tools->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+            enabled = tools->GetToolEnabled(control.id);
+        }
+        if (!enabled) {
+            continue;
+        }
+        ++used;
+        const Seen before = look();
+        wxCommandEvent command(wxEVT_MENU, control.id);
+        command.SetEventObject(control.menu ? static_cast<wxObject*>(control.menu) : tools);
+        EXPECT_TRUE(m_frame->ProcessWindowEvent(command)) << control.where;
+        EXPECT_TRUE(RunUntil([&] { return look().Tie() != before.Tie(); }, 5s))
+            << control.where << " did nothing to be seen";
+        restore(start);
+    }
+    EXPECT_GE(used, 20);
+    CMainFrame::SetNewWindowProgram({});
+
+    wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+    wxWeakRef<CMainFrame> frame(m_frame);
+    m_frame->ProcessWindowEvent(exit);
+    RunUntil([&] { return !frame; }, 5s);
+    EXPECT_FALSE(frame) << "Exit closed the window";
+    if (!frame) {
+        m_frame = nullptr;
+        delete m_manager;
+        m_manager = nullptr;
+        wxTheApp->SetTopWindow(nullptr);
+    }
+}
+
+// The status bar shows the lock keys that are on.
+TEST_F(ViewerWindow, LockKeyPanesFollowTheKeyboard) {
+    qm::test::ExpectPaneFollowsNumLock([&] {
+        wxTheApp->ProcessIdle();
+        return m_frame->GetStatusBar()->GetStatusText(2).utf8_string();
+    });
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+#include "shell/gui/print_commands.h"
+
+#include "platform/gui/string_text.h"
+#include "platform/string_ids.h"
+#include "shell/gui/print_config_dlg.h"
+
+#include <memory>
+#include <wx/print.h>
+
+void PrintPages(wxWindow* parent, const std::function<wxPrintout*()>& makePrintout, bool prompt) {
+    wxPrintDialogData data(AppPrintData());
+    wxPrinter printer(&data);
+    std::unique_ptr<wxPrintout> printout(makePrintout());
+    if (printer.Print(parent, printout.get(), prompt)) {
+        AppPrintData() = printer.GetPrintDialogData().GetPrintData();
+    }
+}
+
+void ShowPrintPreview(wxWindow* parent, const std::function<wxPrintout*()>& makePrintout) {
+    auto* preview = new wxPrintPreview(makePrintout(), makePrintout(), &AppPrintData());
+    if (!preview->IsOk()) {
+        delete preview;
+        return;
+    }
+    auto* frame = new wxPreviewFrame(preview, parent, qm::gui::LoadText(IDS_PRINT_PREVIEW_TITLE),
+                                     wxDefaultPosition, wxSize(800, 700));
+    frame->Centre();
+    frame->Initialize();
+    frame->Show();
+}
