@@ -1,6 +1,7 @@
 #include "engine/command_ids.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
+#include "imaging/gui/avi_options_dlg.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "settings/gui/advanced_save_image_dlg.h"
@@ -13,6 +14,7 @@
 #include "shell/gui/about_dlg.h"
 #include "shell/gui/auto_update_dlg.h"
 #include "shell/gui/child_frame.h"
+#include "shell/gui/create_avi_command.h"
 #include "shell/gui/create_avi_dlg.h"
 #include "shell/gui/password_dlg.h"
 #include "shell/gui/print_config_dlg.h"
@@ -28,7 +30,6 @@
 #include <thread>
 #include <wx/cmndata.h>
 #include <wx/docview.h>
-#include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -142,8 +143,8 @@ protected:
             messages.push_back(box->GetMessage().utf8_string());
             return wxID_YES;
         }
-        if (auto* ask = dynamic_cast<wxFileDialog*>(dialog)) {
-            ask->SetPath(wxString::FromUTF8(aviFile));
+        // A first AVI asks how to compress; the defaults do.
+        if (dynamic_cast<CAviOptionsDlg*>(dialog)) {
             return wxID_OK;
         }
         if (dynamic_cast<CPasswordDlg*>(dialog) && unlockNextPrompt) {
@@ -227,6 +228,7 @@ protected:
         }
         m_program.End();
         InstallSettingsWindows({});
+        SetCreateAviTarget({});
     }
 
     static CChildFrame* CameraWindow() {
@@ -292,6 +294,7 @@ protected:
             Command(CMainFrame::Get(), wxID_ABOUT);
             break;
         case Window::CreateAvi:
+            SetCreateAviTarget(m_hook->aviFile);
             Command(CameraWindow(), ID_EDIT_SELECT_ALL);
             Command(CameraWindow(), ID_CREATE_AVI);
             break;
@@ -342,6 +345,11 @@ TEST_P(CloseAnywhere, EndsAtOnceAndKeepsTheCameraAndItsPictures) {
     std::string picture;
     if (window != Window::StartupPassword) {
         picture = TakePicture();
+        if (window == Window::CreateAvi) {
+            // Create AVI leaves out a picture whose file the worker has not written yet.
+            ASSERT_TRUE(qm::test::ProgramInProcess::RunEventsUntil(
+                [&picture] { return IsOnDisk(picture); }, kCloseLimit));
+        }
         Open(window);
     }
     EXPECT_TRUE(
