@@ -45,9 +45,14 @@ protected:
 private:
     static std::vector<CCaptureDeviceInfo> ListDrivers(std::vector<std::string>& names);
     void SetFrameRateFromTimer();
+    // The reason to show when the device would not open or stream (busy: it said it is in
+    // use): held by another camera of this program, or by something else.
+    static std::string BusyText(bool busy, const CCaptureDeviceInfo& device,
+                                const std::string& deviceName);
 
     int m_driverIndex = -1;
     std::unique_ptr<CCaptureDevice> m_device;
+    std::string m_heldPath; // the device node this source holds, while it is open
     CSampleGrabberCB m_grabber;
     std::vector<BYTE> m_frame;
 };

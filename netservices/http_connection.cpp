@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr const char* kHtmlType = "text/html; charset=utf-8";
+
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() &&
            qm::EqualsNoCase(std::string_view(text).substr(0, prefix.size()), prefix);
@@ -79,9 +81,9 @@ void CHttpConnection::AnswerRequest() {
         UrlToPath();
         if (m_request.m_status == 0) {
             m_site.HandleQuery(*this);
-            if (StartResponse()) {
-                FillBuffer();
-            }
+        }
+        if (m_request.m_status == 0 && StartResponse()) {
+            FillBuffer();
         }
     } else if (!hasBody && qm::EqualsNoCase(m_request.m_method, "HEAD")) {
         UrlToPath();
@@ -90,13 +92,14 @@ void CHttpConnection::AnswerRequest() {
                 AppendErrorStatus(kHttpNotImplemented);
             } else {
                 StartResponse();
-                CloseFile();
-                m_target.memoryBody.reset();
-                size_t headerEnd = m_buffer.find("\r\n\r\n");
-                if (headerEnd != std::string::npos) {
-                    m_buffer.resize(headerEnd + 4);
-                }
             }
+        }
+        // The header alone, also of an answer that explains itself in a body.
+        CloseFile();
+        m_target.memoryBody.reset();
+        size_t headerEnd = m_buffer.find("\r\n\r\n");
+        if (headerEnd != std::string::npos) {
+            m_buffer.resize(headerEnd + 4);
         }
     } else if (hasBody && qm::EqualsNoCase(m_request.m_method, "POST")) {
         m_request.m_hasArguments = TRUE;
@@ -130,6 +133,10 @@ void CHttpConnection::UrlToPath() {
         !m_target.camera->IsServableName(LastPart(resolved.path))) {
         resolved.status = kHttpNotFound;
     }
+    // Camera page templates are served only as built for a camera, never with their raw tags.
+    if (resolved.status == 0 && !m_target.camera && m_site.IsTemplatePath(resolved.relative)) {
+        resolved.status = kHttpNotFound;
+    }
     if (resolved.status != 0) {
         AppendErrorStatus(resolved.status);
         return;
@@ -138,8 +145,12 @@ void CHttpConnection::UrlToPath() {
     m_isFolder = resolved.isFolder;
     m_target.typeName = LastPart(resolved.path);
     if (m_isFolder && !RedirectToDefault(IDS_DEFAULT_DOCUMENTS, "") &&
-        !RedirectToDefault(IDS_DEFAULT_PROGRAMS, "?")) {
-        m_site.RedirectToIndex(*this);
+        !RedirectToDefault(IDS_DEFAULT_PROGRAMS, "?") && !m_site.RedirectToIndex(*this) &&
+        (url.empty() || url.back() != '/')) {
+        // A listing's links are relative to its URL, which must then end in "/".
+        CResolvedPath base = ResolveInside(m_target.base, "");
+        std::string folderUrl = PathToUrl(base.path, m_target.urlPrefix, resolved.path);
+        Redirect(folderUrl.back() == '/' ? folderUrl : folderUrl + "/");
     }
 }
 
@@ -181,14 +192,13 @@ bool CHttpConnection::StartResponse() {
             AppendErrorStatus(kHttpForbidden);
             return false;
         }
-        AppendStatus(kHttpOk);
-        AppendToBuffer("\r\n");
         CHttpCamera* camera = m_target.camera;
-        AppendToBuffer(BuildListing(m_request.m_filePath, m_request.m_url, m_site.GetServerName(),
-                                    m_site.HasIcons(), [camera](const CListingEntry& entry) {
-                                        return !camera || entry.isFolder ||
-                                               camera->IsServableName(entry.name);
-                                    }));
+        AppendText(kHttpOk, kHtmlType,
+                   BuildListing(m_request.m_filePath, m_request.m_url, m_site.GetAddress(),
+                                m_site.HasIcons(), [camera](const CListingEntry& entry) {
+                                    return !camera || entry.isFolder ||
+                                           camera->IsServableName(entry.name);
+                                }));
         return false;
     }
     m_file = open(m_request.m_filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -305,6 +315,15 @@ void CHttpConnection::AppendHeader(const std::string& name, const std::string& v
 
 void CHttpConnection::AppendNumberHeader(const std::string& name, unsigned long long value) {
     AppendHeader(name, std::to_string(value));
+}
+
+void CHttpConnection::AppendText(int status, const std::string& type, const std::string& text) {
+    if (AppendStatus(status)) {
+        AppendHeader("Content-type", type);
+        AppendNumberHeader("Content-length", text.size());
+        AppendToBuffer("\r\n");
+        AppendToBuffer(text);
+    }
 }
 
 void CHttpConnection::Redirect(const std::string& location) {

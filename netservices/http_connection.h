@@ -53,6 +53,9 @@ public:
     void AppendHeader(const std::string& name, const std::string& value);
     void AppendNumberHeader(const std::string& name, unsigned long long value);
     void Redirect(const std::string& location);
+    // A whole answer whose body is text of the given content type, errors that explain
+    // themselves included.
+    void AppendText(int status, const std::string& type, const std::string& text);
     // A header that goes out right after the status line, whichever status it is.
     void AddResponseHeader(const std::string& name, const std::string& value);
 

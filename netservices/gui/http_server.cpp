@@ -52,6 +52,7 @@ BOOL CHttpServer::Start() {
         qm::MessageBox(qm::LoadString(IDS_CANT_START), qm::MB_ICONSTOP);
         return FALSE;
     }
+    SetListeningPort(m_port);
     m_timer.Start(kTimeoutCheckMs);
     return TRUE;
 }

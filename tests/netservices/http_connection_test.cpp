@@ -156,9 +156,9 @@ TEST_F(HttpConnection, IndexTemplateIsReadAtEachRequest) {
     EXPECT_EQ(Get(site, "/Index.htm").Body(), "<html>index page</html>");
 }
 
-// "doc$N=switcher" as the only query argument switches camera N and the page is served as
-// asked; the path form switches and redirects. "HttpServerDisallowAdmin" leaves the answers and
-// switches nothing.
+// "doc$N=switcher" as the only query argument switches camera N and redirects to the page
+// without it, so a reload does not switch again; the path form switches and redirects to the
+// index. "HttpServerDisallowAdmin" switches nothing and serves the page asked for.
 TEST_F(HttpConnection, SwitcherInQueryAndPath) {
     struct Case {
         const char* url;
@@ -168,8 +168,8 @@ TEST_F(HttpConnection, SwitcherInQueryAndPath) {
         int toggles;
     };
     const Case cases[] = {
-        {"/index.htm?doc$1=switcher", false, 200, "", 1},
-        {"/index.htm?DOC$1=Switcher", false, 200, "", 1},
+        {"/index.htm?doc$1=switcher", false, 302, "/index.htm", 1},
+        {"/Index.htm?DOC$1=Switcher", false, 302, "/Index.htm", 1},
         {"/index.htm?doc$1=switcher&x=1", false, 200, "", 0},
         {"/index.htm?doc$2=switcher", false, 200, "", 0},
         {"/index.htm?doc$1=switcher", true, 200, "", 0},
@@ -334,11 +334,16 @@ TEST_F(HttpLoginRoutes, EveryRouteIsBehindThePassword) {
                            std::string(method) + " " + target + " HTTP/1.0\r\n" + headers + body,
                            address);
             };
-            auto toLogin = [](const Answer& a) {
-                return a.status == 302 && a.Header("Location") == "/login.htm";
+            // The login page, told the page asked for and whether a password was refused.
+            const std::string target = url.substr(0, url.find('?'));
+            auto toLogin = [&target](const Answer& a, bool refused = false) {
+                return a.status == 302 &&
+                       a.Header("Location") == std::string("/login.htm?") +
+                                                   (refused ? "Refused=1&" : "") +
+                                                   "Target=" + target;
             };
             EXPECT_TRUE(toLogin(ask(url, "", "127.0.0.1"))) << line << " without login";
-            EXPECT_TRUE(toLogin(ask(wrongPassword, "", "127.0.0.1"))) << line << " wrong";
+            EXPECT_TRUE(toLogin(ask(wrongPassword, "", "127.0.0.1"), true)) << line << " wrong";
             EXPECT_TRUE(toLogin(ask(url, "Cookie: " + expired + "\r\n", "127.0.0.1")))
                 << line << " expired cookie";
             EXPECT_TRUE(toLogin(ask(url, "Cookie: " + current + "\r\n", "127.0.0.2")))

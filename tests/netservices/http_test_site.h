@@ -31,6 +31,7 @@ public:
         return name == m_pageName || m_storedNames.count(name) != 0;
     }
     Jpeg GetLiveJpeg() override { return m_live; }
+    std::string GetNoPictureReason() override { return m_noPictureReason; }
     void ToggleMonitoring() override { ++m_toggles; }
     bool BuildPage(const std::string& templatePath, const std::string& outputPath) override {
         std::ifstream in(templatePath, std::ios::binary);
@@ -50,6 +51,7 @@ public:
                                            "qlm_md.jpg"};
     Jpeg m_live = std::make_shared<const std::vector<BYTE>>(
         std::vector<BYTE>{0xFF, 0xD8, 0xFF, 0xE0, 'l', 'i', 'v', 'e', 0xFF, 0xD9});
+    std::string m_noPictureReason = "the camera is switched off";
     int m_toggles = 0;
 };
 
