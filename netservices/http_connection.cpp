@@ -55,6 +55,11 @@ bool CHttpConnection::IsRequestRead() const {
     return state == CRequestParser::State::Complete || state == CRequestParser::State::Failed;
 }
 
+bool CHttpConnection::HasReadHeader() const {
+    auto state = m_parser.GetState();
+    return state != CRequestParser::State::RequestLine && state != CRequestParser::State::Headers;
+}
+
 void CHttpConnection::ProcessRequest(const std::string& clientAddress) {
     m_request.m_clientAddress = clientAddress;
     m_request.m_time = std::time(nullptr);

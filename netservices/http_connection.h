@@ -23,6 +23,8 @@ public:
     // Parses received bytes; true once the request is complete (or so bad it must be refused).
     bool Receive(const char* data, size_t size);
     bool IsRequestRead() const;
+    // The request line and header are in (or the request failed on the way).
+    bool HasReadHeader() const;
     bool HasStartedReading() const { return m_startedReading; }
 
     // Answers the request that was read; clientAddress is the peer's address in dotted form.
