@@ -3,7 +3,9 @@
 // document on the built-in "Test Pattern" device at ten frames a second; every live.jpg answer of a
 // new frame takes the settings lock, expands the title's keywords, stamps and encodes, as the
 // program does. wrk asks on 64 connections from the other cores; lighttpd is asked twice, with
-// kept-alive connections and with a new connection per request, as our HTTP/1.0 answers need. In
+// kept-alive connections and with a new connection per request, as our HTTP/1.0 answers need. The
+// server keeps the program's own limits, so wrk's 64 connections from one address are a flood of
+// one client; a second client on another address asks meanwhile, one picture after another. In
 // the same run the frames the window received while the server was hammered are set against those
 // of a quiet spell.
 #include "bench/bench_gui_main.h"
@@ -17,6 +19,7 @@
 #include "platform/child_process.h"
 #include "platform/heap_tuning.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -25,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <netinet/in.h>
@@ -50,6 +54,8 @@ constexpr int kConnections = 64;
 constexpr int kEndCheckMs = 20;
 constexpr const char* kSeconds = "5";
 constexpr const char* kLivePath = "/Doc$1/live.jpg";
+// wrk's connections all come from 127.0.0.1; the second client has an address of its own.
+constexpr const char* kSecondClientAddress = "127.0.0.2";
 
 namespace fs = std::filesystem;
 
@@ -77,34 +83,67 @@ void WaitForFirstFrame(const CCaptureWnd& window) {
     }
 }
 
-// Ends the event loop once the command's thread has finished.
+template <typename T> bool IsReady(std::future<T>& result) {
+    return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+}
+
+// Ends the event loop once done says so.
 class EndWhenDone : public wxTimer {
 public:
-    EndWhenDone(std::future<std::string>& result, wxEventLoopBase& loop)
-        : m_result(result), m_loop(loop) {}
+    EndWhenDone(std::function<bool()> done, wxEventLoopBase& loop)
+        : m_done(std::move(done)), m_loop(loop) {}
     void Notify() override {
-        if (m_result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) {
+        if (m_done()) {
             m_loop.ScheduleExit();
         }
     }
 
 private:
-    std::future<std::string>& m_result;
+    std::function<bool()> m_done;
     wxEventLoopBase& m_loop;
 };
 
+// The statuses of the live pictures a second client, on an address of its own and the other
+// cores, asked for one after another for the length of a run (0: no answer).
+std::vector<int> SecondClient(int port, int serverCore) {
+    PinAwayFrom(serverCore);
+    std::vector<int> statuses;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(kSeconds));
+    while (std::chrono::steady_clock::now() < end) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        inet_pton(AF_INET, kSecondClientAddress, &address.sin_addr);
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        std::string answer;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+            const std::string request = std::string("GET ") + kLivePath + " HTTP/1.0\r\n\r\n";
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            char buffer[65536];
+            for (ssize_t got; (got = recv(fd, buffer, sizeof(buffer), 0)) > 0;) {
+                answer.append(buffer, static_cast<size_t>(got));
+            }
+        }
+        close(fd);
+        statuses.push_back(answer.rfind("HTTP/1.0 ", 0) == 0 ? std::stoi(answer.substr(9, 3)) : 0);
+    }
+    return statuses;
+}
+
 // Runs the GUI thread's own event loop, idle time included, as the program does, frames coming
-// in, until the command (started on the other cores) has finished; returns its output and the
-// frames the window received meanwhile.
+// in, until the command (started on the other cores) and the second client, when there is one,
+// have finished; returns the command's output and the frames the window received meanwhile.
 std::string ServeWhile(const std::vector<std::string>& command, int serverCore, long& frames,
-                       const CCaptureWnd& window) {
+                       const CCaptureWnd& window, std::future<std::vector<int>>* second = nullptr) {
     const long before = FramesOf(window);
     auto result = std::async(std::launch::async, [command, serverCore] {
         PinAwayFrom(serverCore);
         return qm::RunChildProcess(command, "", std::chrono::minutes(1)).output;
     });
     wxGUIEventLoop loop;
-    EndWhenDone end(result, loop);
+    EndWhenDone end([&] { return IsReady(result) && (!second || IsReady(*second)); }, loop);
     end.Start(kEndCheckMs);
     loop.Run();
     end.Stop();
@@ -227,9 +266,9 @@ void LiveJpegOfARunningCameraAgainstLighttpd(benchmark::State& state) {
         CHttpServerSettings settings;
         settings.root = (folder / "root").string();
         settings.port = 0;
-        // wrk's connections all come from one loopback address.
-        CHttpServer server(settings, &cameras,
-                           CHttpServerLimits{.connectionsPerAddress = kConnections});
+        // The program's own limits: wrk's 64 connections from one address are more than one
+        // address may hold, so this is the one-client flood.
+        CHttpServer server(settings, &cameras);
         if (!server.Start() || !window->Start()) {
             state.SkipWithError("the server or the camera did not start");
         } else {
@@ -244,8 +283,13 @@ void LiveJpegOfARunningCameraAgainstLighttpd(benchmark::State& state) {
                 long quietFrames = 0;
                 ServeWhile({"sleep", kSeconds}, serverCore, quietFrames, *window);
                 long busyFrames = 0;
+                const int port = server.GetPort();
+                auto second = std::async(std::launch::async, [port, serverCore] {
+                    return SecondClient(port, serverCore);
+                });
                 const std::string live =
-                    ServeWhile(Wrk(server.GetPort(), kLivePath), serverCore, busyFrames, *window);
+                    ServeWhile(Wrk(port, kLivePath), serverCore, busyFrames, *window, &second);
+                const std::vector<int> secondStatuses = second.get();
                 long frames = 0;
                 const std::string peer =
                     ServeWhile(Wrk(staticPort, "/live.jpg"), serverCore, frames, *window);
@@ -270,6 +314,11 @@ void LiveJpegOfARunningCameraAgainstLighttpd(benchmark::State& state) {
                 state.counters["frame_rate_kept"] =
                     quietFrames > 0 ? static_cast<double>(busyFrames) / quietFrames : 0;
                 state.counters["live_refused"] = liveRefused;
+                state.counters["second_client_answers"] = static_cast<double>(
+                    std::count(secondStatuses.begin(), secondStatuses.end(), 200));
+                state.counters["second_client_failures"] = static_cast<double>(
+                    secondStatuses.size() -
+                    std::count(secondStatuses.begin(), secondStatuses.end(), 200));
                 state.counters["socket_errors"] =
                     Number(live, R"(Socket errors: connect ([0-9]+))") +
                     Number(live, R"(read ([0-9]+), write)") +

@@ -238,17 +238,8 @@ bool CHttpConnection::StartResponse() {
 }
 
 void CHttpConnection::FillBuffer() {
-    if (m_target.memoryBody) {
-        const auto& body = *m_target.memoryBody;
-        size_t size = std::min(kChunkSize, body.size() - m_memoryOffset);
-        m_buffer.append(reinterpret_cast<const char*>(body.data()) + m_memoryOffset, size);
-        m_memoryOffset += size;
-        if (m_memoryOffset == body.size()) {
-            m_target.memoryBody.reset();
-        }
-        return;
-    }
-    if (m_file < 0) {
+    // A body in memory is sent from where it lies (GetOutputPieces), not through the buffer.
+    if (m_target.memoryBody || m_file < 0) {
         return;
     }
     size_t old = m_buffer.size();
@@ -260,20 +251,44 @@ void CHttpConnection::FillBuffer() {
     }
 }
 
-bool CHttpConnection::GetOutput(const char*& data, size_t& size) {
+size_t CHttpConnection::GetOutputPieces(COutputPiece (&pieces)[2]) {
     if (m_bufferStart == m_buffer.size()) {
         m_buffer.clear();
         m_bufferStart = 0;
         FillBuffer();
     }
-    data = m_buffer.data() + m_bufferStart;
-    size = m_buffer.size() - m_bufferStart;
-    return size > 0;
+    size_t count = 0;
+    if (m_bufferStart < m_buffer.size()) {
+        pieces[count++] = {m_buffer.data() + m_bufferStart, m_buffer.size() - m_bufferStart};
+    }
+    if (m_target.memoryBody && m_memoryOffset < m_target.memoryBody->size()) {
+        pieces[count++] = {reinterpret_cast<const char*>(m_target.memoryBody->data()) +
+                               m_memoryOffset,
+                           m_target.memoryBody->size() - m_memoryOffset};
+    }
+    return count;
+}
+
+bool CHttpConnection::GetOutput(const char*& data, size_t& size) {
+    COutputPiece pieces[2];
+    if (GetOutputPieces(pieces) == 0) {
+        return false;
+    }
+    data = pieces[0].data;
+    size = pieces[0].size;
+    return true;
 }
 
 void CHttpConnection::OnSent(size_t size) {
-    m_bufferStart = std::min(m_buffer.size(), m_bufferStart + size);
     m_request.m_bytesSent += size;
+    const size_t fromBuffer = std::min(m_buffer.size() - m_bufferStart, size);
+    m_bufferStart += fromBuffer;
+    if (m_target.memoryBody) {
+        m_memoryOffset = std::min(m_target.memoryBody->size(), m_memoryOffset + size - fromBuffer);
+        if (m_memoryOffset == m_target.memoryBody->size()) {
+            m_target.memoryBody.reset();
+        }
+    }
 }
 
 void CHttpConnection::CloseFile() {
@@ -296,16 +311,20 @@ bool CHttpConnection::AppendStatus(int status) {
         return false;
     }
     m_request.m_status = status;
-    // Without its text (a missing string table) the line still carries the code.
-    std::string text = qm::LoadString(static_cast<UINT>(status));
-    AppendToBuffer("HTTP/1.0 " + (text.empty() ? std::to_string(status) + " " : text) + "\r\n");
-    std::string server = qm::LoadString(IDS_SERVER_TOKEN);
-    if (!server.empty()) {
-        AppendHeader("Server", server);
-    }
-    AppendHeader("Date", FormatHttpDate(std::time(nullptr)));
+    AppendToBuffer(StatusLines(status));
     AppendToBuffer(m_pendingHeaders);
     return true;
+}
+
+std::string CHttpConnection::StatusLines(int status) {
+    // Without its text (a missing string table) the line still carries the code.
+    std::string text = qm::LoadString(static_cast<UINT>(status));
+    std::string lines = "HTTP/1.0 " + (text.empty() ? std::to_string(status) + " " : text) + "\r\n";
+    std::string server = qm::LoadString(IDS_SERVER_TOKEN);
+    if (!server.empty()) {
+        lines += "Server: " + server + "\r\n";
+    }
+    return lines + "Date: " + FormatHttpDate(std::time(nullptr)) + "\r\n";
 }
 
 void CHttpConnection::AppendErrorStatus(int status) {

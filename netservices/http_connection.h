@@ -38,9 +38,17 @@ public:
     std::uint64_t GetLoginCheck() const { return m_loginCheck; }
     void ResumeAfterLogin();
 
-    // The bytes waiting to be sent; false when the answer is complete.
+    // The bytes waiting to be sent, in the order to send them: what is in the buffer (the
+    // header, a piece of a file), then a body kept in memory (the live picture) from where it
+    // lies, so that a whole answer can go out in one write. 0 when the answer is complete.
+    struct COutputPiece {
+        const char* data = nullptr;
+        size_t size = 0;
+    };
+    size_t GetOutputPieces(COutputPiece (&pieces)[2]);
+    // The first of those pieces; false when the answer is complete.
     bool GetOutput(const char*& data, size_t& size);
-    // size bytes of GetOutput were sent.
+    // size bytes of the pieces, from the first on, were sent.
     void OnSent(size_t size);
 
     CRequest& GetRequest() { return m_request; }
@@ -51,6 +59,8 @@ public:
     void AppendToBuffer(const std::string& text);
     void AppendStringResource(UINT id);
     bool AppendStatus(int status);
+    // The status line with the "Server" and "Date" headers, as every answer begins.
+    static std::string StatusLines(int status);
     void AppendErrorStatus(int status);
     void AppendHeader(const std::string& name, const std::string& value);
     void AppendNumberHeader(const std::string& name, unsigned long long value);

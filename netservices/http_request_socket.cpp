@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -51,14 +52,9 @@ void CRequestSocket::Close() {
     m_fd = -1;
 }
 
-void CRequestSocket::RefuseAtOnce(CHttpSite& site, int fd) {
-    CHttpConnection busy(site);
-    busy.AppendErrorStatus(kHttpUnavailable);
-    const char* data = nullptr;
-    size_t size = 0;
-    if (busy.GetOutput(data, size)) {
-        send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-    }
+void CRequestSocket::RefuseAtOnce(int fd) {
+    const std::string busy = StatusLines(kHttpUnavailable) + "\r\n";
+    send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     CloseAfterReading(fd);
 }
 
@@ -68,7 +64,7 @@ void CRequestSocket::Refuse() {
     }
     m_closed = true;
     m_owner.Remove(*this);
-    RefuseAtOnce(GetSite(), m_fd);
+    RefuseAtOnce(m_fd);
     m_fd = -1;
 }
 
@@ -145,14 +141,22 @@ void CRequestSocket::OnSend() {
     if (!m_answering || m_lingering || m_closed || IsWaitingForLogin()) {
         return;
     }
-    const char* data = nullptr;
-    size_t size = 0;
-    for (size_t turn = 0; turn < kMaxBytesPerTurn; turn += size) {
-        if (!GetOutput(data, size)) {
+    for (size_t turn = 0; turn < kMaxBytesPerTurn;) {
+        COutputPiece pieces[2];
+        const size_t count = GetOutputPieces(pieces);
+        if (count == 0) {
             FinishSending();
             return;
         }
-        ssize_t sent = send(m_fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        // The header and a body in memory go out together.
+        iovec parts[2];
+        for (size_t i = 0; i < count; ++i) {
+            parts[i] = {const_cast<char*>(pieces[i].data), pieces[i].size};
+        }
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = count;
+        ssize_t sent = sendmsg(m_fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
                 m_moreToSend = true;
@@ -162,10 +166,12 @@ void CRequestSocket::OnSend() {
             }
             return;
         }
-        OnSent(static_cast<size_t>(sent));
-        if (sent > 0) {
-            m_lastProgress = qm::TickCount();
+        if (sent == 0) {
+            break; // nothing taken: tried again once the socket is writable
         }
+        OnSent(static_cast<size_t>(sent));
+        turn += static_cast<size_t>(sent);
+        m_lastProgress = qm::TickCount();
     }
     // The rest goes in the next turns, while the socket stays writable.
     m_moreToSend = true;

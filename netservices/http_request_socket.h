@@ -53,7 +53,7 @@ public:
     // The answer to a client the server has no room for, on a socket just accepted: what the
     // client sent already is read (so that closing sends no reset), 503 is sent, the socket
     // closed. Nothing is kept of it.
-    static void RefuseAtOnce(CHttpSite& site, int fd);
+    static void RefuseAtOnce(int fd);
 
 protected:
     void OnAnswerReady() override;

@@ -19,6 +19,7 @@ constexpr const char* kIconsFolder = "SvrAdmin";
 constexpr const char* kCameraPrefix = "/doc$";
 constexpr const char* kCameraTemplates = "/doc$/";
 constexpr const char* kCameraTemplateFolder = "doc$";
+constexpr const char* kLivePicture = "live.jpg";
 
 bool IsFolder(const std::string& path) {
     struct stat info;
@@ -143,34 +144,31 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
         return TRUE;
     }
     std::string name = url.substr(end + 1);
+    const std::string lowerName = qm::AsciiLower(name);
     // The page answers to its name in any case; the file keeps the camera's own spelling.
     const std::string pageName = camera->GetPageName();
-    if (!name.empty() && qm::AsciiLower(name) == qm::AsciiLower(pageName)) {
+    const bool isPage = !name.empty() && lowerName == qm::AsciiLower(pageName);
+    target.urlPrefix = "/Doc$" + std::to_string(number) + "/";
+    target.camera = camera;
+    // The live picture, asked for many times a second, touches neither disk nor image folder.
+    if (lowerName == kLivePicture && !isPage) {
+        return ServeLivePicture(*camera, target, connection);
+    }
+    if (isPage) {
         name = pageName;
     }
     target.base = camera->GetImageFolder();
     target.relative = name;
-    target.urlPrefix = "/Doc$" + std::to_string(number) + "/";
-    target.camera = camera;
 
     CResolvedPath inFolder = ResolveInside(target.base, name);
     if (inFolder.status == kHttpBadRequest) {
         return FALSE;
     }
-    const std::string lowerName = qm::AsciiLower(name);
-    if (!name.empty() && name == pageName &&
-        camera->BuildPage(camera->GetPageTemplate(), target.base + "/" + name)) {
+    if (isPage && camera->BuildPage(camera->GetPageTemplate(), target.base + "/" + name)) {
         return TRUE;
     }
-    if (lowerName == "live.jpg") {
-        target.memoryBody = camera->GetLiveJpeg();
-        if (target.memoryBody) {
-            target.typeName = name;
-        } else {
-            connection.AppendText(kHttpNotFound, "text/plain; charset=utf-8",
-                                  camera->GetNoPictureReason());
-        }
-        return TRUE;
+    if (lowerName == kLivePicture) {
+        return ServeLivePicture(*camera, target, connection);
     }
     if (lowerName == "switcher") {
         if (!m_settings.disallowAdmin) {
@@ -195,6 +193,18 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
         }
     }
     return FALSE;
+}
+
+BOOL CHttpSite::ServeLivePicture(CHttpCamera& camera, CServedTarget& target,
+                                 CHttpConnection& connection) {
+    target.memoryBody = camera.GetLiveJpeg();
+    if (target.memoryBody) {
+        target.typeName = kLivePicture;
+    } else {
+        connection.AppendText(kHttpNotFound, "text/plain; charset=utf-8",
+                              camera.GetNoPictureReason());
+    }
+    return TRUE;
 }
 
 void CHttpSite::HandleQuery(CHttpConnection& connection) {

@@ -81,6 +81,8 @@ private:
     void FinishLogin(std::uint64_t check, const std::string& password, bool verified);
 
     BOOL MapCameraUrl(CServedTarget& target, CHttpConnection& connection);
+    // The camera's current frame from memory, or 404 with the reason it has none.
+    BOOL ServeLivePicture(CHttpCamera& camera, CServedTarget& target, CHttpConnection& connection);
     BOOL BuildIndexPage(CServedTarget& target, CHttpConnection& connection);
 
     CHttpServerSettings m_settings;

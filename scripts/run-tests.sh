@@ -41,14 +41,17 @@ status=0
 # Window tests share one X display and the cores with the fuzzers above, so a test that loses a
 # race for focus or the screen once is run a second time; one that fails twice fails the run.
 # Tests that drive the X server's own pointer or keyboard (a click at a point of the screen, a
-# lock key) run alone afterwards: another test's window could take their input.
+# lock key) run alone afterwards: another test's window could take their input. So does the web
+# server's flood, which judges the frames a camera keeps while the GUI thread is busy serving: it
+# needs that thread to get its share of the cores.
 real_input='^(CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ModuleWindow\.TheMainWindowsKeysRest|ProgramRun\.UnderATrayHost)'
+whole_cores='^HttpServerLoad\.OneFloodingAddress'
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 \
-    --repeat until-pass:2 -E "$real_input" || status=$?
+    --repeat until-pass:2 -E "$real_input|$whole_cores" || status=$?
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j 1 --timeout 300 \
-    --repeat until-pass:2 -R "$real_input" || status=$?
+    --repeat until-pass:2 -R "$real_input|$whole_cores" || status=$?
 
 # ThreadSanitizer cannot share a build with AddressSanitizer: a second, small build holds only
 # the tests labelled "tsan".

@@ -82,18 +82,27 @@ void CHttpServer::ServeReadySockets() {
     const int count = epoll_wait(m_epoll, events, static_cast<int>(kMaxEventsPerTurn), 0);
     m_inTurn = true;
     const auto turnStart = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i) {
-        if (i > 0 && std::chrono::steady_clock::now() - turnStart > kMaxTurnTime) {
-            break; // still ready, so met again at the next turn, after the frames
-        }
-        auto* connection = static_cast<CRequestSocket*>(events[i].data.ptr);
+    // The system lists ready sockets in the same order turn after turn: each turn starts one
+    // further on, so that no connection waits behind others that stay ready.
+    const int first = count > 0 ? static_cast<int>(m_turns++ % static_cast<unsigned>(count)) : 0;
+    bool waitingToBeAccepted = false;
+    for (int served = 0, i = 0; i < count; ++i) {
+        const epoll_event& event = events[(first + i) % count];
+        auto* connection = static_cast<CRequestSocket*>(event.data.ptr);
         if (!connection) {
-            AcceptWaiting(turnStart);
+            waitingToBeAccepted = true;
+        } else if (served > 0 && std::chrono::steady_clock::now() - turnStart > kMaxTurnTime) {
+            // Still ready, so met again at the next turn, after the frames.
         } else if (!connection->IsClosed()) {
-            const std::uint32_t ready = events[i].events;
-            connection->OnReady((ready & (EPOLLIN | EPOLLRDHUP)) != 0, (ready & EPOLLOUT) != 0,
-                                (ready & (EPOLLERR | EPOLLHUP)) != 0);
+            ++served;
+            connection->OnReady((event.events & (EPOLLIN | EPOLLRDHUP)) != 0,
+                                (event.events & EPOLLOUT) != 0,
+                                (event.events & (EPOLLERR | EPOLLHUP)) != 0);
         }
+    }
+    // New clients come after those already connected, but at least one each turn.
+    if (waitingToBeAccepted) {
+        AcceptWaiting(turnStart);
     }
     m_inTurn = false;
     DeleteRemoved();
@@ -112,7 +121,7 @@ void CHttpServer::AcceptWaiting(std::chrono::steady_clock::time_point turnStart)
         }
         const CHttpSlots::Admission admission = m_slots.Admit(address);
         if (!admission.admitted) {
-            CRequestSocket::RefuseAtOnce(*this, fd);
+            CRequestSocket::RefuseAtOnce(fd);
             continue;
         }
         if (admission.replaced != 0) {

@@ -86,6 +86,7 @@ private:
     bool m_deleteQueued = false;
     bool m_inTurn = false;
     std::uint64_t m_lastId = 0;
+    unsigned m_turns = 0;
     CHttpSlots m_slots;
     wxTimer m_timer;
     int m_port = 0;

@@ -226,6 +226,33 @@ TEST_F(HttpConnection, HeadersOfFilesPagesAndTheLivePicture) {
     EXPECT_EQ(post.Body(), "");
 }
 
+// The live picture is sent from the camera's memory, right behind its header, so that the
+// whole answer can go out in one write; a part sent moves on across the two.
+TEST_F(HttpConnection, LivePictureGoesOutFromMemoryBehindItsHeader) {
+    CHttpSite& site = Site();
+    CHttpConnection connection(site);
+    const std::string request = "GET /doc$1/live.jpg HTTP/1.0\r\n\r\n";
+    ASSERT_TRUE(connection.Receive(request.data(), request.size()));
+    connection.ProcessRequest("127.0.0.1");
+    const std::string live(web.camera.m_live->begin(), web.camera.m_live->end());
+
+    CHttpConnection::COutputPiece pieces[2];
+    ASSERT_EQ(connection.GetOutputPieces(pieces), 2u);
+    const std::string header(pieces[0].data, pieces[0].size);
+    EXPECT_EQ(header.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+    EXPECT_EQ(header.find("\r\n\r\n"), header.size() - 4);
+    EXPECT_EQ(pieces[1].data, reinterpret_cast<const char*>(web.camera.m_live->data()))
+        << "not copied";
+    EXPECT_EQ(std::string(pieces[1].data, pieces[1].size), live);
+
+    connection.OnSent(header.size() + 3);
+    ASSERT_EQ(connection.GetOutputPieces(pieces), 1u);
+    EXPECT_EQ(std::string(pieces[0].data, pieces[0].size), live.substr(3));
+    connection.OnSent(live.size() - 3);
+    EXPECT_EQ(connection.GetOutputPieces(pieces), 0u);
+    EXPECT_EQ(connection.GetRequest().m_bytesSent, header.size() + live.size());
+}
+
 TEST_F(HttpConnection, ListingsWhenAllowed) {
     CHttpSite& site = Site(true);
     qm::test::WriteFile(web.root() / "plain" / "x <\"&> y.txt", "odd name");
