@@ -2,12 +2,12 @@
 // serving the same JPEG as a static file on the same core. The camera is the capture window of a
 // document on the built-in "Test Pattern" device at ten frames a second; every live.jpg answer of a
 // new frame takes the settings lock, expands the title's keywords, stamps and encodes, as the
-// program does. wrk asks on 64 connections from the other cores; lighttpd is asked twice, with
-// kept-alive connections and with a new connection per request, as our HTTP/1.0 answers need. The
-// server keeps the program's own limits, so wrk's 64 connections from one address are a flood of
-// one client; a second client on another address asks meanwhile, one picture after another. In
-// the same run the frames the window received while the server was hammered are set against those
-// of a quiet spell.
+// program does. The server keeps the program's own limits. wrk asks from the other cores on 8
+// connections, as many as one address may keep busy; lighttpd is asked the same way twice, with
+// kept-alive connections and with a new connection per request, as our HTTP/1.0 answers need.
+// Then wrk floods from one address on 64 connections, far past that address's limit, while a
+// second client on another address asks for one picture after another, and the frames the window
+// received meanwhile are set against those of a quiet spell.
 #include "bench/bench_gui_main.h"
 #include "bench/bench_support.h"
 #include "engine/gui/capture_wnd.h"
@@ -50,7 +50,10 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kFrameIntervalMs = 100;
-constexpr int kConnections = 64;
+// wrk's connections, all from one address: a flood past the program's per-address limit, and
+// as many as one address may keep busy within it.
+constexpr int kFloodConnections = 64;
+constexpr int kConnectionsWithinLimit = 8;
 constexpr int kEndCheckMs = 20;
 constexpr const char* kSeconds = "5";
 constexpr const char* kLivePath = "/Doc$1/live.jpg";
@@ -156,9 +159,20 @@ double Number(const std::string& text, const std::string& pattern) {
     return std::regex_search(text, match, std::regex(pattern)) ? std::stod(match[1]) : 0.0;
 }
 
+constexpr const char* kRefusedPattern = R"(Non-2xx or 3xx responses:\s+([0-9]+))";
+
+// Only whole pictures count: refusals (503) are answers too for wrk.
+double WholePicturesPerSecond(const std::string& wrk) {
+    const double seconds = Number(wrk, R"(requests in ([0-9.]+)s)");
+    return seconds > 0
+               ? (Number(wrk, R"(([0-9]+) requests in)") - Number(wrk, kRefusedPattern)) / seconds
+               : 0;
+}
+
 // closing: every request on a new connection, as our HTTP/1.0 answers make wrk do anyway.
-std::vector<std::string> Wrk(int port, const std::string& path, bool closing = false) {
-    std::vector<std::string> command{"wrk", "-t2", "-c" + std::to_string(kConnections),
+std::vector<std::string> Wrk(int port, const std::string& path, int connections,
+                             bool closing = false) {
+    std::vector<std::string> command{"wrk", "-t2", "-c" + std::to_string(connections),
                                      std::string("-d") + kSeconds + "s"};
     if (closing) {
         command.insert(command.end(), {"-H", "Connection: close"});
@@ -282,28 +296,25 @@ void LiveJpegOfARunningCameraAgainstLighttpd(benchmark::State& state) {
             for (auto _ : state) {
                 long quietFrames = 0;
                 ServeWhile({"sleep", kSeconds}, serverCore, quietFrames, *window);
-                long busyFrames = 0;
                 const int port = server.GetPort();
+                long frames = 0;
+                const std::string live = ServeWhile(Wrk(port, kLivePath, kConnectionsWithinLimit),
+                                                    serverCore, frames, *window);
+                const std::string peer =
+                    ServeWhile(Wrk(staticPort, "/live.jpg", kConnectionsWithinLimit), serverCore,
+                               frames, *window);
+                const std::string peerClosing =
+                    ServeWhile(Wrk(staticPort, "/live.jpg", kConnectionsWithinLimit, true),
+                               serverCore, frames, *window);
+                long floodFrames = 0;
                 auto second = std::async(std::launch::async, [port, serverCore] {
                     return SecondClient(port, serverCore);
                 });
-                const std::string live =
-                    ServeWhile(Wrk(port, kLivePath), serverCore, busyFrames, *window, &second);
+                const std::string flood = ServeWhile(Wrk(port, kLivePath, kFloodConnections),
+                                                     serverCore, floodFrames, *window, &second);
                 const std::vector<int> secondStatuses = second.get();
-                long frames = 0;
-                const std::string peer =
-                    ServeWhile(Wrk(staticPort, "/live.jpg"), serverCore, frames, *window);
 
-                const std::string peerClosing =
-                    ServeWhile(Wrk(staticPort, "/live.jpg", true), serverCore, frames, *window);
-
-                // Only whole pictures count: refusals (503) are answers too for wrk.
-                const double liveRefused = Number(live, R"(Non-2xx or 3xx responses:\s+([0-9]+))");
-                const double liveSeconds = Number(live, R"(requests in ([0-9.]+)s)");
-                const double ours =
-                    liveSeconds > 0
-                        ? (Number(live, R"(([0-9]+) requests in)") - liveRefused) / liveSeconds
-                        : 0;
+                const double ours = WholePicturesPerSecond(live);
                 const double theirsClosing = Number(peerClosing, R"(Requests/sec:\s+([0-9.]+))");
                 const double theirs = Number(peer, R"(Requests/sec:\s+([0-9.]+))");
                 state.counters["live_per_s"] = ours;
@@ -311,18 +322,16 @@ void LiveJpegOfARunningCameraAgainstLighttpd(benchmark::State& state) {
                 state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
                 state.counters["lighttpd_closing_per_s"] = theirsClosing;
                 state.counters["ratio_closing"] = theirsClosing > 0 ? ours / theirsClosing : 0;
+                state.counters["live_refused"] = Number(live, kRefusedPattern);
+                state.counters["flood_per_s"] = WholePicturesPerSecond(flood);
+                state.counters["flood_refused"] = Number(flood, kRefusedPattern);
                 state.counters["frame_rate_kept"] =
-                    quietFrames > 0 ? static_cast<double>(busyFrames) / quietFrames : 0;
-                state.counters["live_refused"] = liveRefused;
+                    quietFrames > 0 ? static_cast<double>(floodFrames) / quietFrames : 0;
                 state.counters["second_client_answers"] = static_cast<double>(
                     std::count(secondStatuses.begin(), secondStatuses.end(), 200));
                 state.counters["second_client_failures"] = static_cast<double>(
                     secondStatuses.size() -
                     std::count(secondStatuses.begin(), secondStatuses.end(), 200));
-                state.counters["socket_errors"] =
-                    Number(live, R"(Socket errors: connect ([0-9]+))") +
-                    Number(live, R"(read ([0-9]+), write)") +
-                    Number(live, R"(timeout ([0-9]+)\s*$)");
                 state.counters["jpeg_bytes"] = static_cast<double>(jpeg->size());
             }
             window->Stop(TRUE);
