@@ -18,7 +18,11 @@ constexpr size_t kMaxBytesPerTurn = 256 * 1024;
 // Closes a socket after reading what the client has sent and nobody read (a little of it at
 // most): unread input would make the system answer the client with a reset, which can reach it
 // before it has read what was sent to it.
-void CloseAfterReading(int fd) {
+void CloseAfterReading(int fd, bool clientDone = false) {
+    if (clientDone) {
+        close(fd); // nothing more can come
+        return;
+    }
     char unread[kReadSize];
     for (size_t drained = 0; drained < kMaxBytesPerTurn; drained += kReadSize) {
         if (recv(fd, unread, sizeof unread, MSG_DONTWAIT) <= 0) {
@@ -48,18 +52,23 @@ void CRequestSocket::Close() {
     m_closed = true;
     m_owner.Remove(*this);
     // Freed at once: a flood of connections leaves nothing waiting to be cleaned up.
-    CloseAfterReading(m_fd);
+    CloseAfterReading(m_fd, m_clientDone);
     m_fd = -1;
 }
 
 void CRequestSocket::RefuseAtOnce(int fd) {
     const std::string busy = StatusLines(kHttpUnavailable) + "\r\n";
-    send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    // Held back (MSG_MORE) to go out with the close's FIN in one segment.
+    send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT | MSG_MORE);
     CloseAfterReading(fd);
 }
 
-void CRequestSocket::Refuse() {
+void CRequestSocket::GiveUpSlot() {
     if (m_closed) {
+        return;
+    }
+    if (m_lingering) {
+        Close();
         return;
     }
     m_closed = true;
@@ -156,7 +165,10 @@ void CRequestSocket::OnSend() {
         msghdr message{};
         message.msg_iov = parts;
         message.msg_iovlen = count;
-        ssize_t sent = sendmsg(m_fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        // An answer always ends in a shutdown: a last piece shorter than a segment is held
+        // back (MSG_MORE) until then and goes out with the FIN, in one segment and one wake-up
+        // of the client instead of two.
+        ssize_t sent = sendmsg(m_fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT | MSG_MORE);
         if (sent < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
                 m_moreToSend = true;
@@ -188,6 +200,7 @@ void CRequestSocket::FinishSending() {
         Close();
         return;
     }
+    m_owner.OnAnswerSent(*this);
     m_moreToSend = false;
     UpdateWatch();
 }

@@ -18,6 +18,8 @@ public:
         virtual void Watch(CRequestSocket& connection, bool read, bool write) = 0;
         // The connection has read its request.
         virtual void OnRequestRead(CRequestSocket& connection) = 0;
+        // The connection has sent its whole answer and waits only for its client to close.
+        virtual void OnAnswerSent(CRequestSocket& connection) = 0;
         // The connection has closed its socket and may be deleted once the turn is over.
         virtual void Remove(CRequestSocket& connection) = 0;
 
@@ -46,8 +48,9 @@ public:
     void OnReady(bool readable, bool writable, bool failed);
     // Closes a connection that has run past a deadline; true when it did.
     bool CloseIfLate(std::uint64_t now, const Deadlines& deadlines);
-    // Gives up the connection's slot for another client: answers 503 at once and closes.
-    void Refuse();
+    // Gives up the connection's slot for another client: closes, after answering 503 at once
+    // when it had not been answered yet.
+    void GiveUpSlot();
     void Close();
 
     // The answer to a client the server has no room for, on a socket just accepted: what the

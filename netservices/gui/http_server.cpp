@@ -78,11 +78,22 @@ void CHttpServer::OnReadWaiting() {
 }
 
 void CHttpServer::ServeReadySockets() {
-    epoll_event events[kMaxEventsPerTurn];
-    const int count = epoll_wait(m_epoll, events, static_cast<int>(kMaxEventsPerTurn), 0);
     m_inTurn = true;
     const auto turnStart = std::chrono::steady_clock::now();
-    // The system lists ready sockets in the same order turn after turn: each turn starts one
+    // Each round meets what became ready since the last: a client that was answered usually
+    // closes, or a new one connects, while the turn is still running. Going round again while
+    // the turn has time costs far less than a pass through the event loop per round.
+    while (ServeRound(turnStart) && std::chrono::steady_clock::now() - turnStart <= kMaxTurnTime) {
+    }
+    m_inTurn = false;
+    DeleteRemoved();
+    WatchSockets();
+}
+
+bool CHttpServer::ServeRound(std::chrono::steady_clock::time_point turnStart) {
+    epoll_event events[kMaxEventsPerRound];
+    const int count = epoll_wait(m_epoll, events, static_cast<int>(kMaxEventsPerRound), 0);
+    // The system lists ready sockets in the same order round after round: each round starts one
     // further on, so that no connection waits behind others that stay ready.
     const int first = count > 0 ? static_cast<int>(m_turns++ % static_cast<unsigned>(count)) : 0;
     bool waitingToBeAccepted = false;
@@ -100,18 +111,16 @@ void CHttpServer::ServeReadySockets() {
                                 (event.events & (EPOLLERR | EPOLLHUP)) != 0);
         }
     }
-    // New clients come after those already connected, but at least one each turn.
+    // New clients come after those already connected, but at least one each round.
     if (waitingToBeAccepted) {
         AcceptWaiting(turnStart);
     }
-    m_inTurn = false;
-    DeleteRemoved();
-    WatchSockets();
+    return count > 0;
 }
 
 void CHttpServer::AcceptWaiting(std::chrono::steady_clock::time_point turnStart) {
-    for (size_t accepted = 0; accepted < kMaxAcceptsPerTurn; ++accepted) {
-        if (accepted > 0 && std::chrono::steady_clock::now() - turnStart > kMaxTurnTime) {
+    for (size_t count = 0; count < kMaxAcceptsPerRound; ++count) {
+        if (count > 0 && std::chrono::steady_clock::now() - turnStart > kMaxTurnTime) {
             return;
         }
         std::string address;
@@ -125,7 +134,7 @@ void CHttpServer::AcceptWaiting(std::chrono::steady_clock::time_point turnStart)
             continue;
         }
         if (admission.replaced != 0) {
-            m_connections.at(admission.replaced)->Refuse();
+            m_connections.at(admission.replaced)->GiveUpSlot();
         }
         const std::uint64_t id = ++m_lastId;
         CRequestSocket::Owner& owner = *this;
@@ -137,7 +146,10 @@ void CHttpServer::AcceptWaiting(std::chrono::steady_clock::time_point turnStart)
             continue; // the connection closes its socket as it goes
         }
         m_slots.Take(id, address);
-        m_connections.emplace(id, std::move(connection));
+        CRequestSocket& client = *m_connections.emplace(id, std::move(connection)).first->second;
+        // A client sends its request as soon as it has connected: it is mostly here already and
+        // answered now, not one turn of the event loop later.
+        client.OnReady(true, false, false);
     }
 }
 
@@ -150,6 +162,10 @@ void CHttpServer::Watch(CRequestSocket& connection, bool read, bool write) {
 
 void CHttpServer::OnRequestRead(CRequestSocket& connection) {
     m_slots.StartAnswering(connection.GetId());
+}
+
+void CHttpServer::OnAnswerSent(CRequestSocket& connection) {
+    m_slots.FinishAnswering(connection.GetId());
 }
 
 void CHttpServer::Remove(CRequestSocket& connection) {

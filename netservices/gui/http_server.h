@@ -29,7 +29,8 @@ struct CHttpServerLimits {
 // The web server: listens on its port and serves its connections on the GUI thread, which it
 // shares with the cameras. All sockets are watched through one source of the event loop; when
 // any is ready, one turn of bounded work is queued behind the work already waiting (the cameras'
-// frames among it), and the sockets are watched again once that turn is done. The server keeps
+// frames among it), and the sockets are watched again once that turn is done. A turn goes round
+// the ready sockets again while it has time left. The server keeps
 // track of every connection, so that deleting it (the settings sheet's Apply) closes them all,
 // also mid-download.
 class CHttpServer : public wxEvtHandler,
@@ -38,9 +39,9 @@ class CHttpServer : public wxEvtHandler,
                     private wxEventLoopSourceHandler {
 public:
     static constexpr size_t kMaxConnections = 64;
-    // Connections accepted, and ready sockets served, in one turn at most.
-    static constexpr size_t kMaxAcceptsPerTurn = 16;
-    static constexpr size_t kMaxEventsPerTurn = 64;
+    // Connections accepted, and ready sockets served, in one round of a turn at most.
+    static constexpr size_t kMaxAcceptsPerRound = 16;
+    static constexpr size_t kMaxEventsPerRound = 64;
     // A turn takes on no further socket once it has run this long: a camera's frame, waiting
     // behind it, is kept only when it is taken in before the next one comes.
     static constexpr std::chrono::milliseconds kMaxTurnTime{1};
@@ -68,10 +69,13 @@ private:
     void OnExceptionWaiting() override {}
     void Watch(CRequestSocket& connection, bool read, bool write) override;
     void OnRequestRead(CRequestSocket& connection) override;
+    void OnAnswerSent(CRequestSocket& connection) override;
     void Remove(CRequestSocket& connection) override;
 
     void WatchSockets();
     void ServeReadySockets();
+    // One round of a turn: serves the sockets ready now; false when none was.
+    bool ServeRound(std::chrono::steady_clock::time_point turnStart);
     // Accepts the connections waiting, as many as the turn has room for.
     void AcceptWaiting(std::chrono::steady_clock::time_point turnStart);
     void DeleteRemoved();
