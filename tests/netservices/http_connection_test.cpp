@@ -227,13 +227,15 @@ TEST_F(HttpConnection, HeadersOfFilesPagesAndTheLivePicture) {
 }
 
 // The live picture is sent from the camera's memory, right behind its header, so that the
-// whole answer can go out in one write; a part sent moves on across the two.
+// whole answer can go out in one write; a part sent moves on across the two. It is recognised
+// before the camera's image folder is looked up.
 TEST_F(HttpConnection, LivePictureGoesOutFromMemoryBehindItsHeader) {
     CHttpSite& site = Site();
     CHttpConnection connection(site);
     const std::string request = "GET /doc$1/live.jpg HTTP/1.0\r\n\r\n";
     ASSERT_TRUE(connection.Receive(request.data(), request.size()));
     connection.ProcessRequest("127.0.0.1");
+    EXPECT_EQ(web.camera.m_folderLookups, 0);
     const std::string live(web.camera.m_live->begin(), web.camera.m_live->end());
 
     CHttpConnection::COutputPiece pieces[2];

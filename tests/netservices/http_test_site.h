@@ -24,7 +24,10 @@ class CFakeCamera : public CHttpCamera {
 public:
     explicit CFakeCamera(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
-    std::string GetImageFolder() const override { return m_folder.string(); }
+    std::string GetImageFolder() const override {
+        ++m_folderLookups;
+        return m_folder.string();
+    }
     std::string GetPageName() const override { return m_pageName; }
     std::string GetPageTemplate() const override { return m_pageTemplate; }
     bool IsServableName(const std::string& name) const override {
@@ -53,6 +56,8 @@ public:
         std::vector<BYTE>{0xFF, 0xD8, 0xFF, 0xE0, 'l', 'i', 'v', 'e', 0xFF, 0xD9});
     std::string m_noPictureReason = "the camera is switched off";
     int m_toggles = 0;
+    // A camera document finds its image folder on disk: the live picture must not ask for it.
+    mutable int m_folderLookups = 0;
 };
 
 class CFakeCameraDirectory : public CHttpCameraDirectory {
