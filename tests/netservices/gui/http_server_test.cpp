@@ -553,6 +553,34 @@ TEST_F(HttpServer, OneAddressHoldingItsConnectionsLeavesTheOthersServed) {
     }
 }
 
+// A client that reconnects at once, before closing the connections it has had its answers on,
+// is served: connections that only wait for their client to close do not hold their address's
+// limit.
+TEST_F(HttpServer, AnsweredConnectionsLeaveTheirAddressServed) {
+    CHttpServer& server = Start();
+    const int port = server.GetPort();
+    const size_t cap = CHttpServerLimits::kDefaultConnectionsPerAddress;
+    auto answered = std::async(std::launch::async, [port, cap] {
+        std::vector<int> open;
+        for (size_t i = 0; i < cap; ++i) {
+            open.push_back(ConnectTo(port, "127.0.0.1"));
+            send(open.back(), "GET /a%20b.htm HTTP/1.0\r\n\r\n", 27, MSG_NOSIGNAL);
+            EXPECT_NE(ReadAll(open.back()).find("blank name"), std::string::npos);
+        }
+        return open;
+    });
+    std::vector<int> open = PumpUntil(answered);
+    EXPECT_EQ(server.GetConnectionCount(), cap) << "still waiting for their client to close";
+
+    const std::string again = Curl("/a%20b.htm", {"--interface", "127.0.0.1"});
+    EXPECT_EQ(Status(again), 200);
+    EXPECT_NE(again.find("blank name"), std::string::npos);
+    for (int fd : open) {
+        close(fd);
+    }
+    qm::test::PumpWhile([&] { return server.GetConnectionCount() > 0; });
+}
+
 TEST_F(HttpServer, ResetMidDownloadAndDeletingTheServerMidDownloadAreSafe) {
     qm::test::WriteFile(web.root() / "big.bin", std::string(32 * 1024 * 1024, 'b'));
     CHttpServer& server = Start();
