@@ -6,8 +6,9 @@
 // connections, as many as one address may keep busy; lighttpd is asked the same way twice, with
 // kept-alive connections and with a new connection per request, as our HTTP/1.0 answers need.
 // Then wrk floods from one address on 64 connections, far past that address's limit, while a
-// second client on another address asks for one picture after another, and the frames the window
-// received meanwhile are set against those of a quiet spell.
+// second client on another address asks for one picture after another. The frames a second the
+// window received while our server was asked, within the limit and flooded, are set against
+// those of a quiet spell.
 #include "bench/bench_gui_main.h"
 #include "bench/bench_support.h"
 #include "engine/gui/capture_wnd.h"
@@ -137,10 +138,12 @@ std::vector<int> SecondClient(int port, int serverCore) {
 
 // Runs the GUI thread's own event loop, idle time included, as the program does, frames coming
 // in, until the command (started on the other cores) and the second client, when there is one,
-// have finished; returns the command's output and the frames the window received meanwhile.
-std::string ServeWhile(const std::vector<std::string>& command, int serverCore, long& frames,
+// have finished; returns the command's output and the frames a second the window received
+// meanwhile (a rate: the spells differ a little in length).
+std::string ServeWhile(const std::vector<std::string>& command, int serverCore, double& frameRate,
                        const CCaptureWnd& window, std::future<std::vector<int>>* second = nullptr) {
     const long before = FramesOf(window);
+    const auto start = std::chrono::steady_clock::now();
     auto result = std::async(std::launch::async, [command, serverCore] {
         PinAwayFrom(serverCore);
         return qm::RunChildProcess(command, "", std::chrono::minutes(1)).output;
@@ -150,7 +153,8 @@ std::string ServeWhile(const std::vector<std::string>& command, int serverCore, 
     end.Start(kEndCheckMs);
     loop.Run();
     end.Stop();
-    frames = FramesOf(window) - before;
+    const std::chrono::duration<double> spell = std::chrono::steady_clock::now() - start;
+    frameRate = static_cast<double>(FramesOf(window) - before) / spell.count();
     return result.get();
 }
 
@@ -294,24 +298,25 @@ void LiveJpegOfARunningCameraAgainstLighttpd(benchmark::State& state) {
             const int staticPort = FreePort();
             Lighttpd lighttpd(folder / "static", staticPort);
             for (auto _ : state) {
-                long quietFrames = 0;
-                ServeWhile({"sleep", kSeconds}, serverCore, quietFrames, *window);
+                double quietRate = 0;
+                ServeWhile({"sleep", kSeconds}, serverCore, quietRate, *window);
                 const int port = server.GetPort();
-                long frames = 0;
+                double liveRate = 0;
                 const std::string live = ServeWhile(Wrk(port, kLivePath, kConnectionsWithinLimit),
-                                                    serverCore, frames, *window);
+                                                    serverCore, liveRate, *window);
+                double peerRate = 0;
                 const std::string peer =
                     ServeWhile(Wrk(staticPort, "/live.jpg", kConnectionsWithinLimit), serverCore,
-                               frames, *window);
+                               peerRate, *window);
                 const std::string peerClosing =
                     ServeWhile(Wrk(staticPort, "/live.jpg", kConnectionsWithinLimit, true),
-                               serverCore, frames, *window);
-                long floodFrames = 0;
+                               serverCore, peerRate, *window);
+                double floodRate = 0;
                 auto second = std::async(std::launch::async, [port, serverCore] {
                     return SecondClient(port, serverCore);
                 });
                 const std::string flood = ServeWhile(Wrk(port, kLivePath, kFloodConnections),
-                                                     serverCore, floodFrames, *window, &second);
+                                                     serverCore, floodRate, *window, &second);
                 const std::vector<int> secondStatuses = second.get();
 
                 const double ours = WholePicturesPerSecond(live);
@@ -325,8 +330,8 @@ void LiveJpegOfARunningCameraAgainstLighttpd(benchmark::State& state) {
                 state.counters["live_refused"] = Number(live, kRefusedPattern);
                 state.counters["flood_per_s"] = WholePicturesPerSecond(flood);
                 state.counters["flood_refused"] = Number(flood, kRefusedPattern);
-                state.counters["frame_rate_kept"] =
-                    quietFrames > 0 ? static_cast<double>(floodFrames) / quietFrames : 0;
+                state.counters["frame_rate_kept"] = quietRate > 0 ? liveRate / quietRate : 0;
+                state.counters["flood_frame_rate_kept"] = quietRate > 0 ? floodRate / quietRate : 0;
                 state.counters["second_client_answers"] = static_cast<double>(
                     std::count(secondStatuses.begin(), secondStatuses.end(), 200));
                 state.counters["second_client_failures"] = static_cast<double>(
