@@ -58,8 +58,9 @@ void CRequestSocket::Close() {
 
 void CRequestSocket::RefuseAtOnce(int fd) {
     const std::string busy = StatusLines(kHttpUnavailable) + "\r\n";
-    // Held back (MSG_MORE) to go out with the close's FIN in one segment.
-    send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT | MSG_MORE);
+    // Sent at once, not held back for the close: a close that finds input still unread drops
+    // what it has not sent.
+    send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     CloseAfterReading(fd);
 }
 
