@@ -26,6 +26,8 @@ public:
     // Tells frames apart: each new frame of any window gets a number no frame had before, so a
     // picture made from one stays valid while the number does; 0 while there is no frame.
     virtual std::uint64_t GetFrameNumber() const = 0;
+    // Why the source gives no frames, as the window shows it; empty when it has nothing to say.
+    virtual std::string GetSourceError() const { return {}; }
     // Sends a command to the video pane that holds the window, as its own buttons do.
     virtual void SendParentCommand(UINT id) = 0;
     // Milliseconds between two frames.

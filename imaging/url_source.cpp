@@ -216,6 +216,7 @@ void CUrlSource::OnFileReady() {
         return;
     }
     m_lastFailed = false;
+    KeepFrameSize(*picture);
     if (!HandOn(std::move(picture))) {
         return;
     }
@@ -223,6 +224,18 @@ void CUrlSource::OnFileReady() {
          client = GetNextWaitingClient(client)) {
         qm::PostMessage(client->GetSafeHwnd(), UM_NEWFRAME, 0, 1);
         client->m_waiting = FALSE;
+    }
+}
+
+void CUrlSource::KeepFrameSize(const CImage& picture) {
+    const CImageSourceSettings* settings = m_pFirstClient->GetSourceSettings();
+    const int width = picture.GetWidth();
+    const int height = picture.GetHeight();
+    if (settings && (settings->m_width != width || settings->m_height != height)) {
+        m_pFirstClient->ChangeSourceSettings([width, height](CImageSourceSettings& changed) {
+            changed.m_width = width;
+            changed.m_height = height;
+        });
     }
 }
 

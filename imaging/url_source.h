@@ -65,6 +65,9 @@ private:
     void StartDownload(CImageSourceClient& client, const std::string& suffix);
     // Hands the picture to the first client; false when it did not change.
     bool HandOn(std::unique_ptr<CImage> picture);
+    // The camera's frame size is the size of the pictures it fetches, so that pages and
+    // keywords give the picture's real size.
+    void KeepFrameSize(const CImage& picture);
 
     std::shared_ptr<CUrlDownload> m_download; // running, or finished and not yet loaded
     std::unique_ptr<CImage> m_previousPicture;

@@ -7,6 +7,7 @@
 #include "platform/string_table.h"
 
 #include <algorithm>
+#include <set>
 #include <strings.h>
 
 namespace {
@@ -15,6 +16,13 @@ constexpr std::size_t kMaxDrivers = 10;
 constexpr int kFormatDialog = 0;
 constexpr int kSourceDialog = 1;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
+
+// The device nodes held by this program's cameras, so that a camera refused a busy device can
+// say which of the two holds it. GUI thread only, as sources open and close there.
+std::multiset<std::string>& HeldDevices() {
+    static std::multiset<std::string> held;
+    return held;
+}
 
 } // namespace
 
@@ -48,10 +56,7 @@ BOOL CVfwSource::EnumDevices(std::vector<std::string>& names) {
 
 BOOL CVfwSource::Open() {
     m_errorText.clear();
-    if (m_device) {
-        m_device->Close();
-        m_device.reset();
-    }
+    Close();
     m_driverIndex = -1;
     const CImageSourceSettings* settings = m_pFirstClient->GetSourceSettings();
     const std::string deviceName = settings ? settings->m_deviceName : std::string();
@@ -68,10 +73,13 @@ BOOL CVfwSource::Open() {
     m_infoText = drivers[index].version;
     m_device = MakeCaptureDevice(drivers[index]);
     if (!m_device->Open()) {
-        m_errorText = qm::FormatString(IDS_DRIVER_NOT_OPENED, deviceName.c_str());
+        const bool busy = m_device->IsBusy();
         m_device.reset();
+        m_errorText = BusyText(busy, drivers[index], deviceName);
         return FALSE;
     }
+    m_heldPath = drivers[index].path;
+    HeldDevices().insert(m_heldPath);
     m_driverIndex = static_cast<int>(index);
     ApplyKeptPicture(*settings);
     SetFrameRate();
@@ -79,12 +87,19 @@ BOOL CVfwSource::Open() {
     // A V4L2 node opens while another program streams from it; it is found busy only when
     // streaming starts.
     if (!Resume() && m_device->IsBusy()) {
-        m_errorText = qm::FormatString(IDS_DRIVER_NOT_OPENED, deviceName.c_str());
         Close();
+        m_errorText = BusyText(true, drivers[index], deviceName);
         m_driverIndex = -1;
         return FALSE;
     }
     return TRUE;
+}
+
+std::string CVfwSource::BusyText(bool busy, const CCaptureDeviceInfo& device,
+                                 const std::string& deviceName) {
+    const bool heldByCamera = busy && HeldDevices().contains(device.path);
+    return qm::FormatString(heldByCamera ? IDS_DRIVER_HELD_BY_CAMERA : IDS_DRIVER_NOT_OPENED,
+                            deviceName.c_str());
 }
 
 // The input and picture controls the camera keeps: a device plugged in again, or opened after a
@@ -180,6 +195,10 @@ void CVfwSource::Close() {
     if (m_device) {
         m_device->Close();
         m_device.reset();
+    }
+    if (!m_heldPath.empty()) {
+        HeldDevices().erase(HeldDevices().find(m_heldPath));
+        m_heldPath.clear();
     }
     m_grabber.Discard();
 }

@@ -49,9 +49,14 @@ private:
     void ApplyKeptPicture(const CImageSourceSettings& settings);
     // The camera's "FramesPerSecond" when set, else the motion-check period.
     void SetFrameRate();
+    // The reason to show when the device would not open or stream (busy: it said it is in
+    // use): held by another camera of this program, or by something else.
+    static std::string BusyText(bool busy, const CCaptureDeviceInfo& device,
+                                const std::string& deviceName);
 
     int m_driverIndex = -1;
     std::unique_ptr<CCaptureDevice> m_device;
+    std::string m_heldPath; // the device node this source holds, while it is open
     CSampleGrabberCB m_grabber;
     std::vector<BYTE> m_frame;
 };

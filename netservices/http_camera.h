@@ -27,6 +27,8 @@ public:
     virtual bool IsServableName(const std::string& name) const = 0;
     // The current frame, stamped and encoded; null when the camera has no picture to give.
     virtual Jpeg GetLiveJpeg() = 0;
+    // Why GetLiveJpeg has no picture, in words for the user.
+    virtual std::string GetNoPictureReason() = 0;
     // Switches monitoring on (with the camera's start delay) or off.
     virtual void ToggleMonitoring() = 0;
     // Fills a template for this camera into outputPath.

@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr const char* kHtmlType = "text/html; charset=utf-8";
+
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() &&
            qm::EqualsNoCase(std::string_view(text).substr(0, prefix.size()), prefix);
@@ -53,6 +55,11 @@ bool CHttpConnection::IsRequestRead() const {
     return state == CRequestParser::State::Complete || state == CRequestParser::State::Failed;
 }
 
+bool CHttpConnection::HasReadHeader() const {
+    auto state = m_parser.GetState();
+    return state != CRequestParser::State::RequestLine && state != CRequestParser::State::Headers;
+}
+
 void CHttpConnection::ProcessRequest(const std::string& clientAddress) {
     m_request.m_clientAddress = clientAddress;
     m_request.m_time = std::time(nullptr);
@@ -79,9 +86,9 @@ void CHttpConnection::AnswerRequest() {
         UrlToPath();
         if (m_request.m_status == 0) {
             m_site.HandleQuery(*this);
-            if (StartResponse()) {
-                FillBuffer();
-            }
+        }
+        if (m_request.m_status == 0 && StartResponse()) {
+            FillBuffer();
         }
     } else if (!hasBody && qm::EqualsNoCase(m_request.m_method, "HEAD")) {
         UrlToPath();
@@ -90,13 +97,14 @@ void CHttpConnection::AnswerRequest() {
                 AppendErrorStatus(kHttpNotImplemented);
             } else {
                 StartResponse();
-                CloseFile();
-                m_target.memoryBody.reset();
-                size_t headerEnd = m_buffer.find("\r\n\r\n");
-                if (headerEnd != std::string::npos) {
-                    m_buffer.resize(headerEnd + 4);
-                }
             }
+        }
+        // The header alone, also of an answer that explains itself in a body.
+        CloseFile();
+        m_target.memoryBody.reset();
+        size_t headerEnd = m_buffer.find("\r\n\r\n");
+        if (headerEnd != std::string::npos) {
+            m_buffer.resize(headerEnd + 4);
         }
     } else if (hasBody && qm::EqualsNoCase(m_request.m_method, "POST")) {
         m_request.m_hasArguments = TRUE;
@@ -130,6 +138,10 @@ void CHttpConnection::UrlToPath() {
         !m_target.camera->IsServableName(LastPart(resolved.path))) {
         resolved.status = kHttpNotFound;
     }
+    // Camera page templates are served only as built for a camera, never with their raw tags.
+    if (resolved.status == 0 && !m_target.camera && m_site.IsTemplatePath(resolved.relative)) {
+        resolved.status = kHttpNotFound;
+    }
     if (resolved.status != 0) {
         AppendErrorStatus(resolved.status);
         return;
@@ -138,8 +150,12 @@ void CHttpConnection::UrlToPath() {
     m_isFolder = resolved.isFolder;
     m_target.typeName = LastPart(resolved.path);
     if (m_isFolder && !RedirectToDefault(IDS_DEFAULT_DOCUMENTS, "") &&
-        !RedirectToDefault(IDS_DEFAULT_PROGRAMS, "?")) {
-        m_site.RedirectToIndex(*this);
+        !RedirectToDefault(IDS_DEFAULT_PROGRAMS, "?") && !m_site.RedirectToIndex(*this) &&
+        (url.empty() || url.back() != '/')) {
+        // A listing's links are relative to its URL, which must then end in "/".
+        CResolvedPath base = ResolveInside(m_target.base, "");
+        std::string folderUrl = PathToUrl(base.path, m_target.urlPrefix, resolved.path);
+        Redirect(folderUrl.back() == '/' ? folderUrl : folderUrl + "/");
     }
 }
 
@@ -181,14 +197,13 @@ bool CHttpConnection::StartResponse() {
             AppendErrorStatus(kHttpForbidden);
             return false;
         }
-        AppendStatus(kHttpOk);
-        AppendToBuffer("\r\n");
         CHttpCamera* camera = m_target.camera;
-        AppendToBuffer(BuildListing(m_request.m_filePath, m_request.m_url, m_site.GetServerName(),
-                                    m_site.HasIcons(), [camera](const CListingEntry& entry) {
-                                        return !camera || entry.isFolder ||
-                                               camera->IsServableName(entry.name);
-                                    }));
+        AppendText(kHttpOk, kHtmlType,
+                   BuildListing(m_request.m_filePath, m_request.m_url, m_site.GetAddress(),
+                                m_site.HasIcons(), [camera](const CListingEntry& entry) {
+                                    return !camera || entry.isFolder ||
+                                           camera->IsServableName(entry.name);
+                                }));
         return false;
     }
     m_file = open(m_request.m_filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -223,17 +238,8 @@ bool CHttpConnection::StartResponse() {
 }
 
 void CHttpConnection::FillBuffer() {
-    if (m_target.memoryBody) {
-        const auto& body = *m_target.memoryBody;
-        size_t size = std::min(kChunkSize, body.size() - m_memoryOffset);
-        m_buffer.append(reinterpret_cast<const char*>(body.data()) + m_memoryOffset, size);
-        m_memoryOffset += size;
-        if (m_memoryOffset == body.size()) {
-            m_target.memoryBody.reset();
-        }
-        return;
-    }
-    if (m_file < 0) {
+    // A body in memory is sent from where it lies (GetOutputPieces), not through the buffer.
+    if (m_target.memoryBody || m_file < 0) {
         return;
     }
     size_t old = m_buffer.size();
@@ -245,20 +251,44 @@ void CHttpConnection::FillBuffer() {
     }
 }
 
-bool CHttpConnection::GetOutput(const char*& data, size_t& size) {
+size_t CHttpConnection::GetOutputPieces(COutputPiece (&pieces)[2]) {
     if (m_bufferStart == m_buffer.size()) {
         m_buffer.clear();
         m_bufferStart = 0;
         FillBuffer();
     }
-    data = m_buffer.data() + m_bufferStart;
-    size = m_buffer.size() - m_bufferStart;
-    return size > 0;
+    size_t count = 0;
+    if (m_bufferStart < m_buffer.size()) {
+        pieces[count++] = {m_buffer.data() + m_bufferStart, m_buffer.size() - m_bufferStart};
+    }
+    if (m_target.memoryBody && m_memoryOffset < m_target.memoryBody->size()) {
+        pieces[count++] = {reinterpret_cast<const char*>(m_target.memoryBody->data()) +
+                               m_memoryOffset,
+                           m_target.memoryBody->size() - m_memoryOffset};
+    }
+    return count;
+}
+
+bool CHttpConnection::GetOutput(const char*& data, size_t& size) {
+    COutputPiece pieces[2];
+    if (GetOutputPieces(pieces) == 0) {
+        return false;
+    }
+    data = pieces[0].data;
+    size = pieces[0].size;
+    return true;
 }
 
 void CHttpConnection::OnSent(size_t size) {
-    m_bufferStart = std::min(m_buffer.size(), m_bufferStart + size);
     m_request.m_bytesSent += size;
+    const size_t fromBuffer = std::min(m_buffer.size() - m_bufferStart, size);
+    m_bufferStart += fromBuffer;
+    if (m_target.memoryBody) {
+        m_memoryOffset = std::min(m_target.memoryBody->size(), m_memoryOffset + size - fromBuffer);
+        if (m_memoryOffset == m_target.memoryBody->size()) {
+            m_target.memoryBody.reset();
+        }
+    }
 }
 
 void CHttpConnection::CloseFile() {
@@ -281,16 +311,20 @@ bool CHttpConnection::AppendStatus(int status) {
         return false;
     }
     m_request.m_status = status;
-    // Without its text (a missing string table) the line still carries the code.
-    std::string text = qm::LoadString(static_cast<UINT>(status));
-    AppendToBuffer("HTTP/1.0 " + (text.empty() ? std::to_string(status) + " " : text) + "\r\n");
-    std::string server = qm::LoadString(IDS_SERVER_TOKEN);
-    if (!server.empty()) {
-        AppendHeader("Server", server);
-    }
-    AppendHeader("Date", FormatHttpDate(std::time(nullptr)));
+    AppendToBuffer(StatusLines(status));
     AppendToBuffer(m_pendingHeaders);
     return true;
+}
+
+std::string CHttpConnection::StatusLines(int status) {
+    // Without its text (a missing string table) the line still carries the code.
+    std::string text = qm::LoadString(static_cast<UINT>(status));
+    std::string lines = "HTTP/1.0 " + (text.empty() ? std::to_string(status) + " " : text) + "\r\n";
+    std::string server = qm::LoadString(IDS_SERVER_TOKEN);
+    if (!server.empty()) {
+        lines += "Server: " + server + "\r\n";
+    }
+    return lines + "Date: " + FormatHttpDate(std::time(nullptr)) + "\r\n";
 }
 
 void CHttpConnection::AppendErrorStatus(int status) {
@@ -305,6 +339,15 @@ void CHttpConnection::AppendHeader(const std::string& name, const std::string& v
 
 void CHttpConnection::AppendNumberHeader(const std::string& name, unsigned long long value) {
     AppendHeader(name, std::to_string(value));
+}
+
+void CHttpConnection::AppendText(int status, const std::string& type, const std::string& text) {
+    if (AppendStatus(status)) {
+        AppendHeader("Content-type", type);
+        AppendNumberHeader("Content-length", text.size());
+        AppendToBuffer("\r\n");
+        AppendToBuffer(text);
+    }
 }
 
 void CHttpConnection::Redirect(const std::string& location) {

@@ -23,6 +23,8 @@ public:
     // Parses received bytes; true once the request is complete (or so bad it must be refused).
     bool Receive(const char* data, size_t size);
     bool IsRequestRead() const;
+    // The request line and header are in (or the request failed on the way).
+    bool HasReadHeader() const;
     bool HasStartedReading() const { return m_startedReading; }
 
     // Answers the request that was read; clientAddress is the peer's address in dotted form.
@@ -36,9 +38,17 @@ public:
     std::uint64_t GetLoginCheck() const { return m_loginCheck; }
     void ResumeAfterLogin();
 
-    // The bytes waiting to be sent; false when the answer is complete.
+    // The bytes waiting to be sent, in the order to send them: what is in the buffer (the
+    // header, a piece of a file), then a body kept in memory (the live picture) from where it
+    // lies, so that a whole answer can go out in one write. 0 when the answer is complete.
+    struct COutputPiece {
+        const char* data = nullptr;
+        size_t size = 0;
+    };
+    size_t GetOutputPieces(COutputPiece (&pieces)[2]);
+    // The first of those pieces; false when the answer is complete.
     bool GetOutput(const char*& data, size_t& size);
-    // size bytes of GetOutput were sent.
+    // size bytes of the pieces, from the first on, were sent.
     void OnSent(size_t size);
 
     CRequest& GetRequest() { return m_request; }
@@ -49,10 +59,15 @@ public:
     void AppendToBuffer(const std::string& text);
     void AppendStringResource(UINT id);
     bool AppendStatus(int status);
+    // The status line with the "Server" and "Date" headers, as every answer begins.
+    static std::string StatusLines(int status);
     void AppendErrorStatus(int status);
     void AppendHeader(const std::string& name, const std::string& value);
     void AppendNumberHeader(const std::string& name, unsigned long long value);
     void Redirect(const std::string& location);
+    // A whole answer whose body is text of the given content type, errors that explain
+    // themselves included.
+    void AppendText(int status, const std::string& type, const std::string& text);
     // A header that goes out right after the status line, whichever status it is.
     void AddResponseHeader(const std::string& name, const std::string& value);
 

@@ -6,6 +6,8 @@
 #include "imaging/image.h"
 #include "netservices/html_page_builder.h"
 #include "platform/ascii_case.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
 #include "platform/tick_clock.h"
 
 #include <algorithm>
@@ -102,6 +104,12 @@ CHttpCamera::Jpeg CDocumentHttpCamera::GetLiveJpeg() {
         CImage* stamped = entry->GetImage();
         return stamped ? EncodeJpeg(*stamped, m_doc.GetJpegQuality()) : nullptr;
     });
+}
+
+std::string CDocumentHttpCamera::GetNoPictureReason() {
+    CCaptureControl* capture = m_doc.GetCaptureControl();
+    std::string reason = capture ? capture->GetSourceError() : std::string();
+    return reason.empty() ? qm::LoadString(IDS_LIVE_NO_FRAME_YET) : reason;
 }
 
 void CDocumentHttpCamera::ToggleMonitoring() {

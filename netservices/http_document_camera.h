@@ -20,6 +20,7 @@ public:
     std::string GetPageTemplate() const override;
     bool IsServableName(const std::string& name) const override;
     Jpeg GetLiveJpeg() override;
+    std::string GetNoPictureReason() override;
     void ToggleMonitoring() override;
     bool BuildPage(const std::string& templatePath, const std::string& outputPath) override;
 

@@ -68,12 +68,13 @@ std::string FormatListingEntry(const CListingEntry& entry, const std::string& ur
 }
 
 std::string BuildListing(const std::string& folder, const std::string& url,
-                         const std::string& serverName, bool icons,
+                         const std::string& address, bool icons,
                          const std::function<bool(const CListingEntry&)>& listed) {
     const bool isRoot = url == "/";
     std::string urlWithSlash = url.empty() || url.back() != '/' ? url + "/" : url;
-    std::string out = qm::LoadString(IDS_LISTING_HEAD);
-    out += qm::EscapeMarkup("http://" + serverName + url);
+    const std::string title = qm::EscapeMarkup(address + url);
+    std::string out = qm::FormatString(IDS_LISTING_HEAD, title.c_str());
+    out += title;
     out += qm::LoadString(IDS_LISTING_TITLE_END) + "\n";
     if (isRoot) {
         out += qm::LoadString(IDS_LISTING_ROOT_NOTE) + "\n";
@@ -92,8 +93,11 @@ std::string BuildListing(const std::string& folder, const std::string& url,
     }
     out += qm::LoadString(IDS_LISTING_END);
     if (!isRoot) {
-        std::string parent = icons ? qm::LoadString(IDS_ICON_PARENT) : std::string();
-        out += qm::FormatString(IDS_LISTING_PARENT, parent.c_str());
+        std::string icon = icons ? qm::LoadString(IDS_ICON_PARENT) : std::string();
+        std::string parent = urlWithSlash.substr(0, urlWithSlash.size() - 1);
+        parent.erase(parent.find_last_of('/') + 1);
+        parent = qm::EscapeMarkup(PercentEncodePath(parent));
+        out += qm::FormatString(IDS_LISTING_PARENT, parent.c_str(), icon.c_str());
     }
     out += qm::LoadString(IDS_LISTING_FOOT);
     out += "\r\n";

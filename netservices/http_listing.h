@@ -19,8 +19,10 @@ struct CListingEntry {
 std::string FormatListingEntry(const CListingEntry& entry, const std::string& urlWithSlash,
                                bool icons);
 
-// The whole listing of folder, reached by url on server serverName. Names beginning with "." are
-// never listed; listed decides on the others (an image folder shows only its pictures).
+// The whole listing of folder, reached by url on the server of address ("http://name" and the
+// port when not 80), as a page with that full address for title and a link to the folder above.
+// Names beginning with "." are never listed; listed decides on the others (an image folder shows
+// only its pictures).
 std::string BuildListing(const std::string& folder, const std::string& url,
-                         const std::string& serverName, bool icons,
+                         const std::string& address, bool icons,
                          const std::function<bool(const CListingEntry&)>& listed);

@@ -31,19 +31,32 @@ void CHttpLogin::DropExpired() {
                   [&](const Session& session) { return now - session.lastRequest > m_validity; });
 }
 
-bool CHttpLogin::IsClientAuthorized(const std::string& token, const std::string& address) {
+CHttpLogin::Session* CHttpLogin::FindSession(const std::string& token, const std::string& address) {
     DropExpired();
     if (token.size() != kTokenBytes * 2) {
-        return false;
+        return nullptr;
     }
     for (Session& session : m_sessions) {
         if (CRYPTO_memcmp(session.token.data(), token.data(), token.size()) == 0 &&
             session.address == address) {
-            session.lastRequest = Now();
-            return true;
+            return &session;
         }
     }
-    return false;
+    return nullptr;
+}
+
+bool CHttpLogin::IsClientAuthorized(const std::string& token, const std::string& address) {
+    Session* session = FindSession(token, address);
+    if (session) {
+        session->lastRequest = Now();
+    }
+    return session != nullptr;
+}
+
+void CHttpLogin::EndSession(const std::string& token, const std::string& address) {
+    if (Session* session = FindSession(token, address)) {
+        m_sessions.erase(m_sessions.begin() + (session - m_sessions.data()));
+    }
 }
 
 std::array<unsigned char, 32> CHttpLogin::Digest(const std::string& password) const {
@@ -143,6 +156,10 @@ std::string CHttpLogin::AuthorizeClient(const std::string& address) {
 
 std::string CHttpLogin::CookieValue(const std::string& token) {
     return std::string(kCookieName) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
+}
+
+std::string CHttpLogin::ExpiredCookieValue() {
+    return std::string(kCookieName) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict";
 }
 
 std::string CHttpLogin::TokenFromCookieHeader(const std::string& header) {

@@ -46,8 +46,12 @@ public:
     // Opens a session for the address, or refreshes the one it has, and returns its token.
     std::string AuthorizeClient(const std::string& address);
 
-    // The "Set-Cookie" value that hands a token to the browser.
+    // Ends the session of the token when it belongs to the address.
+    void EndSession(const std::string& token, const std::string& address);
+
+    // The "Set-Cookie" value that hands a token to the browser, and the one that takes it back.
     static std::string CookieValue(const std::string& token);
+    static std::string ExpiredCookieValue();
 
     // The session token in a "Cookie" header, empty when there is none.
     static std::string TokenFromCookieHeader(const std::string& header);
@@ -60,6 +64,7 @@ private:
     };
 
     static std::uint64_t Now();
+    Session* FindSession(const std::string& token, const std::string& address);
     std::array<unsigned char, 32> Digest(const std::string& password) const;
     bool MayCheck(const std::string& address);
     void DropExpired();

@@ -1,9 +1,11 @@
 #include "netservices/http_path.h"
 
 #include "netservices/http_status.h"
+#include "platform/ascii_case.h"
 
 #include <algorithm>
 #include <cctype>
+#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -21,11 +23,40 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-std::string Join(const std::string& base, const std::vector<std::string>& parts, size_t count) {
+// The name of folder's entry that is name in another case (the first in name order), or empty.
+std::string FindNoCase(const std::string& folder, const std::string& name) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        return {};
+    }
+    std::string found;
+    while (dirent* entry = readdir(dir)) {
+        std::string candidate = entry->d_name;
+        if (qm::EqualsNoCase(candidate, name) && (found.empty() || candidate < found)) {
+            found = candidate;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+// Follows parts below base while they exist, each in its own spelling or, failing that, in
+// another case, as the web's file names were found on the system the pages were written for.
+// Returns the path of the last part found and how many parts it took.
+std::string FollowExisting(const std::string& base, std::vector<std::string>& parts,
+                           size_t& count) {
     std::string path = base;
-    for (size_t i = 0; i < count; ++i) {
-        path += '/';
-        path += parts[i];
+    for (count = 0; count < parts.size(); ++count) {
+        std::string next = path + '/' + parts[count];
+        if (!Exists(next)) {
+            std::string spelled = FindNoCase(path, parts[count]);
+            if (spelled.empty()) {
+                break;
+            }
+            parts[count] = spelled;
+            next = path + '/' + spelled;
+        }
+        path = std::move(next);
     }
     return path;
 }
@@ -62,12 +93,10 @@ CResolvedPath ResolveInside(const std::string& base, const std::string& urlPath)
         part.clear();
     }
 
-    size_t count = parts.size();
-    while (count > 0 && !Exists(Join(base, parts, count))) {
-        --count;
-    }
+    size_t count = 0;
+    const std::string found = FollowExisting(base, parts, count);
     std::string realBase = RealPath(base);
-    std::string real = RealPath(Join(base, parts, count));
+    std::string real = RealPath(found);
     if (realBase.empty() || real.empty()) {
         result.status = kHttpNotFound;
         return result;

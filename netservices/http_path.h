@@ -14,9 +14,11 @@ struct CResolvedPath {
 
 // Joins a decoded URL path below base, as text: "/" and "\\" separate parts, "." and empty parts
 // drop out and ".." removes the part before it. A ".." above base or a control byte gives 400.
-// A path that does not exist is cut back part by part to the first that exists: a file found that
-// way is served, a folder or nothing gives 404. The result must still lie inside base once every
-// symbolic link is resolved (else 400); a part whose name begins with "." is hidden (403).
+// A part that does not exist in its own spelling is looked for in any case (URLs name files
+// without regard to case). A path that does not exist is cut back part by part to the first that
+// exists: a file found that way is served, a folder or nothing gives 404. The result must still lie
+// inside base once every symbolic link is resolved (else 400); a part whose name begins with "." is
+// hidden (403).
 CResolvedPath ResolveInside(const std::string& base, const std::string& urlPath);
 
 // The URL of a path that lies below base: urlPrefix ("/" or "/Doc$1/") and the rest, every part

@@ -1,7 +1,6 @@
 #include "netservices/http_site.h"
 
 #include "netservices/http_connection.h"
-#include "netservices/http_password.h"
 #include "netservices/http_path.h"
 #include "netservices/http_request.h"
 #include "netservices/http_status.h"
@@ -15,11 +14,12 @@
 
 namespace {
 
-constexpr const char* kLoginPage = "/login.htm";
 constexpr const char* kIndexPage = "/index.htm";
 constexpr const char* kIconsFolder = "SvrAdmin";
 constexpr const char* kCameraPrefix = "/doc$";
 constexpr const char* kCameraTemplates = "/doc$/";
+constexpr const char* kCameraTemplateFolder = "doc$";
+constexpr const char* kLivePicture = "live.jpg";
 
 bool IsFolder(const std::string& path) {
     struct stat info;
@@ -82,85 +82,14 @@ std::string CHttpSite::NewTemporaryFile() {
     return pattern;
 }
 
-void CHttpSite::CheckPasswordsOnWorker(CHttpPasswordChecker::Deliver deliver) {
-    m_checker = std::make_unique<CHttpPasswordChecker>(std::move(deliver));
+std::string CHttpSite::GetAddress() const {
+    std::string homepage = HttpServerHomepage(m_serverName, m_settings.port);
+    homepage.pop_back();
+    return homepage;
 }
 
-void CHttpSite::StopPasswordChecks() {
-    m_checker.reset();
-    m_waitingForLogin.clear();
-}
-
-CHttpSite::Login CHttpSite::CheckLogin(CHttpConnection& connection) {
-    if (!m_login.IsEnabled()) {
-        return Login::Decided;
-    }
-    CRequest& request = connection.GetRequest();
-    std::string token = CHttpLogin::TokenFromCookieHeader(request.GetHeader("Cookie"));
-    if (m_login.IsClientAuthorized(token, request.m_clientAddress)) {
-        return Login::Decided;
-    }
-    std::string password = DecodeFormValue(GetQueryArgument(request.m_query, "Password"));
-    CHttpLogin::Check check = password.empty()
-                                  ? CHttpLogin::Check::Refused
-                                  : m_login.BeginCheck(password, request.m_clientAddress);
-    if (check == CHttpLogin::Check::Hash && m_checker) {
-        std::uint64_t number = ++m_lastCheck;
-        m_waitingForLogin[number] = &connection;
-        connection.SetLoginCheck(number);
-        m_checker->Check(
-            m_login.GetPasswordHash(), password,
-            [this, number, password](bool verified) { FinishLogin(number, password, verified); });
-        return Login::Pending;
-    }
-    if (check == CHttpLogin::Check::Hash) {
-        bool verified = VerifyHttpPassword(m_login.GetPasswordHash(), password);
-        m_login.FinishCheck(password, verified);
-        check = verified ? CHttpLogin::Check::Accepted : CHttpLogin::Check::Refused;
-    }
-    if (check == CHttpLogin::Check::Accepted) {
-        AcceptLogin(connection);
-    } else {
-        RefuseLogin(connection);
-    }
-    return Login::Decided;
-}
-
-void CHttpSite::FinishLogin(std::uint64_t check, const std::string& password, bool verified) {
-    m_login.FinishCheck(password, verified);
-    auto waiting = m_waitingForLogin.find(check);
-    if (waiting == m_waitingForLogin.end()) {
-        return;
-    }
-    CHttpConnection& connection = *waiting->second;
-    m_waitingForLogin.erase(waiting);
-    connection.SetLoginCheck(0);
-    if (verified) {
-        AcceptLogin(connection);
-    } else {
-        RefuseLogin(connection);
-    }
-    connection.ResumeAfterLogin();
-}
-
-void CHttpSite::ForgetLogin(CHttpConnection& connection) {
-    m_waitingForLogin.erase(connection.GetLoginCheck());
-}
-
-void CHttpSite::AcceptLogin(CHttpConnection& connection) {
-    CRequest& request = connection.GetRequest();
-    std::string token = m_login.AuthorizeClient(request.m_clientAddress);
-    connection.AddResponseHeader("Set-Cookie", CHttpLogin::CookieValue(token));
-    if (request.m_url == kLoginPage) {
-        connection.Redirect("/");
-    }
-}
-
-void CHttpSite::RefuseLogin(CHttpConnection& connection) {
-    CRequest& request = connection.GetRequest();
-    if (!request.m_query.empty() || request.m_url != kLoginPage) {
-        connection.Redirect(kLoginPage);
-    }
+bool CHttpSite::IsTemplatePath(const std::string& relative) const {
+    return qm::EqualsNoCase(relative.substr(0, relative.find('/')), kCameraTemplateFolder);
 }
 
 BOOL CHttpSite::RedirectToIndex(CHttpConnection& connection) {
@@ -202,40 +131,44 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
     const std::string& url = connection.GetRequest().m_url;
     size_t end = 0;
     int number = CameraNumber(url, 5, end);
-    if (number == 0 || end >= url.size() || url[end] != '/') {
+    if (number == 0 || (end < url.size() && url[end] != '/')) {
         return FALSE;
     }
     CHttpCamera* camera = m_cameras ? m_cameras->GetCamera(number) : nullptr;
     if (!camera) {
         return FALSE;
     }
+    if (end == url.size()) {
+        // The camera's folder, named without its "/".
+        connection.Redirect("/Doc$" + std::to_string(number) + "/");
+        return TRUE;
+    }
     std::string name = url.substr(end + 1);
+    const std::string lowerName = qm::AsciiLower(name);
     // The page answers to its name in any case; the file keeps the camera's own spelling.
     const std::string pageName = camera->GetPageName();
-    if (!name.empty() && qm::AsciiLower(name) == qm::AsciiLower(pageName)) {
+    const bool isPage = !name.empty() && lowerName == qm::AsciiLower(pageName);
+    target.urlPrefix = "/Doc$" + std::to_string(number) + "/";
+    target.camera = camera;
+    // The live picture, asked for many times a second, touches neither disk nor image folder.
+    if (lowerName == kLivePicture && !isPage) {
+        return ServeLivePicture(*camera, target, connection);
+    }
+    if (isPage) {
         name = pageName;
     }
     target.base = camera->GetImageFolder();
     target.relative = name;
-    target.urlPrefix = "/Doc$" + std::to_string(number) + "/";
-    target.camera = camera;
 
     CResolvedPath inFolder = ResolveInside(target.base, name);
     if (inFolder.status == kHttpBadRequest) {
         return FALSE;
     }
-    const std::string lowerName = qm::AsciiLower(name);
-    if (!name.empty() && name == pageName &&
-        camera->BuildPage(camera->GetPageTemplate(), target.base + "/" + name)) {
+    if (isPage && camera->BuildPage(camera->GetPageTemplate(), target.base + "/" + name)) {
         return TRUE;
     }
-    if (lowerName == "live.jpg") {
-        target.memoryBody = camera->GetLiveJpeg();
-        if (target.memoryBody) {
-            target.typeName = name;
-            return TRUE;
-        }
-        return FALSE;
+    if (lowerName == kLivePicture) {
+        return ServeLivePicture(*camera, target, connection);
     }
     if (lowerName == "switcher") {
         if (!m_settings.disallowAdmin) {
@@ -244,7 +177,7 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
         connection.Redirect(kIndexPage);
         return TRUE;
     }
-    if (inFolder.status == 0 && inFolder.relative == name) {
+    if (inFolder.status == 0 && qm::EqualsNoCase(inFolder.relative, name)) {
         return TRUE;
     }
     CResolvedPath templateFile = ResolveInside(m_settings.root, kCameraTemplates + name);
@@ -260,6 +193,18 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
         }
     }
     return FALSE;
+}
+
+BOOL CHttpSite::ServeLivePicture(CHttpCamera& camera, CServedTarget& target,
+                                 CHttpConnection& connection) {
+    target.memoryBody = camera.GetLiveJpeg();
+    if (target.memoryBody) {
+        target.typeName = kLivePicture;
+    } else {
+        connection.AppendText(kHttpNotFound, "text/plain; charset=utf-8",
+                              camera.GetNoPictureReason());
+    }
+    return TRUE;
 }
 
 void CHttpSite::HandleQuery(CHttpConnection& connection) {
@@ -279,5 +224,8 @@ void CHttpSite::HandleQuery(CHttpConnection& connection) {
     }
     if (CHttpCamera* camera = m_cameras->GetCamera(number)) {
         camera->ToggleMonitoring();
+        // Back to the page without the switch, which then shows the new state; reloading it
+        // does not switch again.
+        connection.Redirect(PercentEncodePath(connection.GetRequest().m_url));
     }
 }

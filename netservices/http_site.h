@@ -11,6 +11,7 @@
 #include <string>
 
 class CHttpConnection;
+class CRequest;
 
 // What a URL means to the web server, where it leads on disk and who may ask for it: the login,
 // the index page, the camera URLs "/Doc$N/..." and the files of the web root. It knows no sockets;
@@ -35,9 +36,16 @@ public:
     const CHttpServerSettings& GetSettings() const { return m_settings; }
     const std::string& GetRoot() const { return m_settings.root; }
     const std::string& GetServerName() const { return m_serverName; }
+    // "http://" and the server name, with the port listened on unless it is 80.
+    std::string GetAddress() const;
     bool HasIcons() const { return m_icons; }
+    // The path below the web root (as ResolveInside gives it) lies in the folder of camera page
+    // templates, which are served only as built for a camera.
+    bool IsTemplatePath(const std::string& relative) const;
 
-    // Runs before every route: may answer with a redirect to the login page. Pending when the
+    // Runs before every route: may answer with a redirect to the login page (which carries the
+    // page asked for, so the login leads there), takes the password from the login page's query
+    // or from its form posted, and logs out on "/logout.htm". Pending when the
     // password is being compared on the checker's thread: the site then calls the connection's
     // ResumeAfterLogin once the check is done (never after the connection has gone).
     enum class Login { Decided, Pending };
@@ -48,7 +56,8 @@ public:
     BOOL RedirectToIndex(CHttpConnection& connection);
     // TRUE when the URL was taken here; target then says what to serve.
     BOOL MapUrlToFile(CServedTarget& target, CHttpConnection& connection);
-    // "doc$N=switcher" in the query of a GET switches that camera's monitoring.
+    // "doc$N=switcher" in the query of a GET switches that camera's monitoring and redirects to
+    // the URL without the query.
     void HandleQuery(CHttpConnection& connection);
 
     // A new empty file in the server's private folder, for a page built for one request.
@@ -56,6 +65,8 @@ public:
     const std::string& GetTemporaryFolder() const { return m_temporaryFolder; }
 
 protected:
+    // The port the server listens on, once it does (the settings may say 0: any).
+    void SetListeningPort(int port) { m_settings.port = port; }
     // Passwords are then compared on a worker, the result delivered to this site's thread;
     // without it they are compared where the request is answered.
     void CheckPasswordsOnWorker(CHttpPasswordChecker::Deliver deliver);
@@ -63,11 +74,15 @@ protected:
     void StopPasswordChecks();
 
 private:
+    static std::string PageAfterLogin(const CRequest& request);
     void AcceptLogin(CHttpConnection& connection);
     void RefuseLogin(CHttpConnection& connection);
+    void Logout(CHttpConnection& connection);
     void FinishLogin(std::uint64_t check, const std::string& password, bool verified);
 
     BOOL MapCameraUrl(CServedTarget& target, CHttpConnection& connection);
+    // The camera's current frame from memory, or 404 with the reason it has none.
+    BOOL ServeLivePicture(CHttpCamera& camera, CServedTarget& target, CHttpConnection& connection);
     BOOL BuildIndexPage(CServedTarget& target, CHttpConnection& connection);
 
     CHttpServerSettings m_settings;

@@ -43,8 +43,10 @@ status=0
 # needed its second try is named at the end, to be mended (a race in the program, or a test
 # that judges by timing). Tests that drive the X server's own pointer or keyboard (a click at a
 # point of the screen, a lock key, typed keys) or judge the pixels on the screen run alone
-# afterwards: another test's window could take their input or cover theirs.
-alone='^(CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ViewerWindow\.LockKeyPanes|ModuleWindow\.TheMainWindowsKeysRest|ProgramRun\.UnderATrayHost|ViewerWindow\.TypedTGoesIntoTheEdits|ScheduleEditor\.SelectionMovedByKeyboard|MultiView\.EachCellShowsItsCamera)'
+# afterwards: another test's window could take their input or cover theirs. So does the web
+# server's flood, which judges the frames a camera keeps while the GUI thread is busy serving: it
+# needs that thread to get its share of the cores.
+alone='^(CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ViewerWindow\.LockKeyPanes|ModuleWindow\.TheMainWindowsKeysRest|ProgramRun\.UnderATrayHost|ViewerWindow\.TypedTGoesIntoTheEdits|ScheduleEditor\.SelectionMovedByKeyboard|MultiView\.EachCellShowsItsCamera|HttpServerLoad\.OneFloodingAddress)'
 ctest_log="$scratch/ctest.log"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 \

@@ -138,6 +138,10 @@ void CCaptureWnd::Invalidate(BOOL erase) {
     Refresh(erase != FALSE);
 }
 
+std::string CCaptureWnd::GetSourceError() const {
+    return m_pSource ? m_pSource->GetErrorText() : std::string();
+}
+
 void CCaptureWnd::SendParentCommand(UINT id) {
     if (wxWindow* parent = GetParent()) {
         wxCommandEvent command(wxEVT_MENU, WxCommandId(id));

@@ -63,6 +63,7 @@ public:
     // frame.
     CImageEntry* NewImageEntry(int eventType, int counter) override;
     std::uint64_t GetFrameNumber() const override { return m_currentFrame ? m_frameNumber : 0; }
+    std::string GetSourceError() const override;
     void SendParentCommand(UINT id) override;
     virtual void ReleaseSource();
     // Makes (or keeps and reopens) the source of the type for the device; FALSE when it does not

@@ -232,10 +232,13 @@ TEST_F(DeviceSources, NumberedDriverDropsFramesNobodyWaitsForAndReportsABusyDevi
     CVfwSource busy(&second);
     EXPECT_FALSE(busy.Open());
     EXPECT_EQ(busy.GetErrorText(),
-              "Could not open the selected Capture Driver: Test Pattern\nPossibly  the driver is "
-              "currently accessed  by another application. You may need to restart your system.");
+              "Could not open the selected Capture Driver: Test Pattern\nThe device is in use by "
+              "another camera of this program, and a device serves one camera at a time. Close "
+              "that camera, or choose another device for this one.");
     EXPECT_EQ(busy.GetDriverIndex(), -1);
     m_source.reset();
+    EXPECT_TRUE(busy.Open()) << "the device is free once the other camera let it go";
+    EXPECT_EQ(busy.GetErrorText(), "");
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -107,6 +108,21 @@ TEST_F(UrlSourceTest, EachChangeGivesOneFrameWithItsPixels) {
     }
     // The worker lets its file go just after it has reported.
     EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
+}
+
+// Pages declare a camera's picture by its frame size, which for a URL camera is the size of the
+// pictures it fetches, whatever the settings said before.
+TEST_F(UrlSourceTest, FrameSizeFollowsThePictures) {
+    ASSERT_TRUE(qm::test::Magick("-size 320x256 gradient:red-blue " +
+                                 qm::test::Quoted(m_pictures / "e.jpg")));
+    UrlCamera camera(Url("/cam.jpg"));
+    for (const auto& [picture, width, height] :
+         {std::tuple{"a.jpg", 640, 480}, std::tuple{"e.jpg", 320, 256}}) {
+        Publish(picture);
+        ASSERT_TRUE(camera.Request());
+        EXPECT_EQ(camera.m_client.m_settings.m_width, width) << picture;
+        EXPECT_EQ(camera.m_client.m_settings.m_height, height) << picture;
+    }
 }
 
 TEST_F(UrlSourceTest, NameDecidesHowThePictureIsRead) {

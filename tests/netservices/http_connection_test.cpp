@@ -156,9 +156,9 @@ TEST_F(HttpConnection, IndexTemplateIsReadAtEachRequest) {
     EXPECT_EQ(Get(site, "/Index.htm").Body(), "<html>index page</html>");
 }
 
-// "doc$N=switcher" as the only query argument switches camera N and the page is served as
-// asked; the path form switches and redirects. "HttpServerDisallowAdmin" leaves the answers and
-// switches nothing.
+// "doc$N=switcher" as the only query argument switches camera N and redirects to the page
+// without it, so a reload does not switch again; the path form switches and redirects to the
+// index. "HttpServerDisallowAdmin" switches nothing and serves the page asked for.
 TEST_F(HttpConnection, SwitcherInQueryAndPath) {
     struct Case {
         const char* url;
@@ -168,8 +168,8 @@ TEST_F(HttpConnection, SwitcherInQueryAndPath) {
         int toggles;
     };
     const Case cases[] = {
-        {"/index.htm?doc$1=switcher", false, 200, "", 1},
-        {"/index.htm?DOC$1=Switcher", false, 200, "", 1},
+        {"/index.htm?doc$1=switcher", false, 302, "/index.htm", 1},
+        {"/Index.htm?DOC$1=Switcher", false, 302, "/Index.htm", 1},
         {"/index.htm?doc$1=switcher&x=1", false, 200, "", 0},
         {"/index.htm?doc$2=switcher", false, 200, "", 0},
         {"/index.htm?doc$1=switcher", true, 200, "", 0},
@@ -224,6 +224,35 @@ TEST_F(HttpConnection, HeadersOfFilesPagesAndTheLivePicture) {
     Answer post = Ask(site, "POST /a%20b.htm HTTP/1.0\r\nContent-Length: 3\r\n\r\nabc");
     EXPECT_EQ(post.status, 501);
     EXPECT_EQ(post.Body(), "");
+}
+
+// The live picture is sent from the camera's memory, right behind its header, so that the
+// whole answer can go out in one write; a part sent moves on across the two. It is recognised
+// before the camera's image folder is looked up.
+TEST_F(HttpConnection, LivePictureGoesOutFromMemoryBehindItsHeader) {
+    CHttpSite& site = Site();
+    CHttpConnection connection(site);
+    const std::string request = "GET /doc$1/live.jpg HTTP/1.0\r\n\r\n";
+    ASSERT_TRUE(connection.Receive(request.data(), request.size()));
+    connection.ProcessRequest("127.0.0.1");
+    EXPECT_EQ(web.camera.m_folderLookups, 0);
+    const std::string live(web.camera.m_live->begin(), web.camera.m_live->end());
+
+    CHttpConnection::COutputPiece pieces[2];
+    ASSERT_EQ(connection.GetOutputPieces(pieces), 2u);
+    const std::string header(pieces[0].data, pieces[0].size);
+    EXPECT_EQ(header.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+    EXPECT_EQ(header.find("\r\n\r\n"), header.size() - 4);
+    EXPECT_EQ(pieces[1].data, reinterpret_cast<const char*>(web.camera.m_live->data()))
+        << "not copied";
+    EXPECT_EQ(std::string(pieces[1].data, pieces[1].size), live);
+
+    connection.OnSent(header.size() + 3);
+    ASSERT_EQ(connection.GetOutputPieces(pieces), 1u);
+    EXPECT_EQ(std::string(pieces[0].data, pieces[0].size), live.substr(3));
+    connection.OnSent(live.size() - 3);
+    EXPECT_EQ(connection.GetOutputPieces(pieces), 0u);
+    EXPECT_EQ(connection.GetRequest().m_bytesSent, header.size() + live.size());
 }
 
 TEST_F(HttpConnection, ListingsWhenAllowed) {
@@ -334,11 +363,16 @@ TEST_F(HttpLoginRoutes, EveryRouteIsBehindThePassword) {
                            std::string(method) + " " + target + " HTTP/1.0\r\n" + headers + body,
                            address);
             };
-            auto toLogin = [](const Answer& a) {
-                return a.status == 302 && a.Header("Location") == "/login.htm";
+            // The login page, told the page asked for and whether a password was refused.
+            const std::string target = url.substr(0, url.find('?'));
+            auto toLogin = [&target](const Answer& a, bool refused = false) {
+                return a.status == 302 &&
+                       a.Header("Location") == std::string("/login.htm?") +
+                                                   (refused ? "Refused=1&" : "") +
+                                                   "Target=" + target;
             };
             EXPECT_TRUE(toLogin(ask(url, "", "127.0.0.1"))) << line << " without login";
-            EXPECT_TRUE(toLogin(ask(wrongPassword, "", "127.0.0.1"))) << line << " wrong";
+            EXPECT_TRUE(toLogin(ask(wrongPassword, "", "127.0.0.1"), true)) << line << " wrong";
             EXPECT_TRUE(toLogin(ask(url, "Cookie: " + expired + "\r\n", "127.0.0.1")))
                 << line << " expired cookie";
             EXPECT_TRUE(toLogin(ask(url, "Cookie: " + current + "\r\n", "127.0.0.2")))

@@ -90,6 +90,25 @@ TEST_F(HttpDocumentCamera, CameraWithNowhereToStoreAPictureHasNoLivePicture) {
     EXPECT_EQ(camera.GetLiveJpeg(), nullptr);
 }
 
+// A capture window whose source gives no frames, and says why as the window shows it.
+class FailingCapture : public FakeCapture {
+public:
+    using FakeCapture::FakeCapture;
+    std::string GetSourceError() const override { return m_error; }
+    std::string m_error;
+};
+
+TEST_F(HttpDocumentCamera, CameraWithoutAPictureSaysWhy) {
+    CDocumentHttpCamera unwatched(m_doc);
+    EXPECT_EQ(unwatched.GetNoPictureReason(), "The camera has not delivered a picture yet.");
+    FailingCapture capture(m_doc);
+    capture.DropFrame();
+    CDocumentHttpCamera camera(m_doc);
+    EXPECT_EQ(camera.GetNoPictureReason(), "The camera has not delivered a picture yet.");
+    capture.m_error = "Could not open the selected Capture Driver: Test Pattern";
+    EXPECT_EQ(camera.GetNoPictureReason(), capture.m_error);
+}
+
 TEST_F(HttpDocumentCamera, SwitchStartsThroughTheVideoPaneAndStopsTheAlarmEngine) {
     FakeCapture capture(m_doc);
     CDocumentHttpCamera camera(m_doc);

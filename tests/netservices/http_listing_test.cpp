@@ -41,8 +41,10 @@ TEST(HttpListing, RootAndSubFoldersDifferOnlyInNoteAndParentLink) {
     WriteFile(dir / "b.txt", "b");
     WriteFile(dir / ".hidden", "h");
     WriteFile(dir / "inner" / "x", "x");
-    std::string root = BuildListing(dir.Path().string(), "/", "cam<host>", false, kEverything);
-    EXPECT_NE(root.find("http://cam&lt;host&gt;/"), std::string::npos);
+    std::string root =
+        BuildListing(dir.Path().string(), "/", "http://cam<host>", false, kEverything);
+    EXPECT_NE(root.find("<title>http://cam&lt;host&gt;/</title>"), std::string::npos);
+    EXPECT_NE(root.find("<h1>http://cam&lt;host&gt;/</h1>"), std::string::npos);
     EXPECT_NE(root.find("does not contain a default document"), std::string::npos);
     EXPECT_EQ(root.find("Parent Folder"), std::string::npos);
     EXPECT_EQ(root.find(".hidden"), std::string::npos);
@@ -50,10 +52,12 @@ TEST(HttpListing, RootAndSubFoldersDifferOnlyInNoteAndParentLink) {
     EXPECT_LT(root.find(">b.txt<"), root.find(">inner<"));
     EXPECT_NE(root.find("  Folder <a href=\"/inner\">inner</a>"), std::string::npos);
 
-    std::string sub = BuildListing(dir.Path().string(), "/sub", "host", true,
+    std::string sub = BuildListing(dir.Path().string(), "/top/sub dir/", "http://host:8080", true,
                                    [](const CListingEntry& e) { return e.name != "b.txt"; });
+    EXPECT_NE(sub.find("<title>http://host:8080/top/sub dir/</title>"), std::string::npos);
     EXPECT_EQ(sub.find("does not contain a default document"), std::string::npos);
-    EXPECT_NE(sub.find("Parent Folder"), std::string::npos);
+    EXPECT_NE(sub.find("<a href=\"/top/\"><img src=\"/SvrAdmin/Prev.gif\""), std::string::npos)
+        << "the parent folder is the folder above, not this one";
     EXPECT_NE(sub.find("/SvrAdmin/Folder.gif"), std::string::npos);
     EXPECT_EQ(sub.find("b.txt"), std::string::npos);
 }

@@ -123,7 +123,9 @@ TEST(HttpPasswordChecker, LoginWaitsForTheWorkerAndAGoneConnectionIsNotReached) 
     EXPECT_NE(accepted.find("Set-Cookie: QmSession="), std::string::npos) << accepted;
     EXPECT_NE(accepted.find("Location: /\r\n"), std::string::npos) << accepted;
     const std::string refused = wrong.Answer();
-    EXPECT_NE(refused.find("Location: /login.htm\r\n"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("Location: /login.htm?Refused=1&Target=/index.htm\r\n"),
+              std::string::npos)
+        << refused;
     EXPECT_EQ(refused.find("Set-Cookie"), std::string::npos) << refused;
 
     CWaitingConnection remembered(site);

@@ -42,6 +42,33 @@ TEST(HttpPath, PartsThatDoNotExistAreCutBackToAFile) {
     EXPECT_EQ(ResolveInside("", "/index.htm").status, 400);
 }
 
+// URLs name files without regard to case; a file's own spelling is taken when it exists.
+TEST(HttpPath, NamesAreFoundInAnyCase) {
+    CWebFixture web;
+    const std::string root = web.root().string();
+    qm::test::WriteFile(web.root() / "sub" / "Index.htm", "other spelling");
+    struct Case {
+        const char* url;
+        const char* found; // below root; nullptr: 404
+    };
+    const Case cases[] = {
+        {"/SUB/index.htm", "sub/index.htm"},
+        {"/sub/Index.htm", "sub/Index.htm"},
+        {"/A B.HTM", "a b.htm"},
+        {"/SUB/missing.htm", nullptr},
+        {"/.SECRET", nullptr},
+    };
+    for (const Case& c : cases) {
+        CResolvedPath resolved = ResolveInside(root, c.url);
+        if (c.found) {
+            EXPECT_EQ(resolved.status, 0) << c.url;
+            EXPECT_EQ(resolved.path, root + "/" + c.found) << c.url;
+        } else {
+            EXPECT_NE(resolved.status, 0) << c.url;
+        }
+    }
+}
+
 TEST(HttpPath, UrlsOfPathsArePercentEncoded) {
     EXPECT_EQ(PathToUrl("/srv/images", "/Doc$1/", "/srv/images/day/a b#?.jpg"),
               "/Doc$1/day/a%20b%23%3F.jpg");

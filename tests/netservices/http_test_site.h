@@ -24,13 +24,17 @@ class CFakeCamera : public CHttpCamera {
 public:
     explicit CFakeCamera(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
-    std::string GetImageFolder() const override { return m_folder.string(); }
+    std::string GetImageFolder() const override {
+        ++m_folderLookups;
+        return m_folder.string();
+    }
     std::string GetPageName() const override { return m_pageName; }
     std::string GetPageTemplate() const override { return m_pageTemplate; }
     bool IsServableName(const std::string& name) const override {
         return name == m_pageName || m_storedNames.count(name) != 0;
     }
     Jpeg GetLiveJpeg() override { return m_live; }
+    std::string GetNoPictureReason() override { return m_noPictureReason; }
     void ToggleMonitoring() override { ++m_toggles; }
     bool BuildPage(const std::string& templatePath, const std::string& outputPath) override {
         std::ifstream in(templatePath, std::ios::binary);
@@ -50,7 +54,10 @@ public:
                                            "qlm_md.jpg"};
     Jpeg m_live = std::make_shared<const std::vector<BYTE>>(
         std::vector<BYTE>{0xFF, 0xD8, 0xFF, 0xE0, 'l', 'i', 'v', 'e', 0xFF, 0xD9});
+    std::string m_noPictureReason = "the camera is switched off";
     int m_toggles = 0;
+    // A camera document finds its image folder on disk: the live picture must not ask for it.
+    mutable int m_folderLookups = 0;
 };
 
 class CFakeCameraDirectory : public CHttpCameraDirectory {

@@ -2,12 +2,14 @@
 #include "netservices/gui/http_test_client.h"
 #include "netservices/http_password.h"
 #include "netservices/http_test_site.h"
+#include "platform/ascii_case.h"
 #include "platform/tick_clock.h"
 #include "platform/user_services.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
+#include <sstream>
 #include <vector>
 #include <wx/timer.h>
 
@@ -59,6 +61,22 @@ protected:
 
     static int Status(const std::string& answer) {
         return answer.rfind("HTTP/1.0 ", 0) == 0 ? std::stoi(answer.substr(9, 3)) : 0;
+    }
+
+    // The value of the header of that name (in any case) in an answer's head.
+    static std::string HeaderValue(const std::string& head, const std::string& name) {
+        std::istringstream lines(head);
+        for (std::string line; std::getline(lines, line);) {
+            size_t colon = line.find(':');
+            if (colon != std::string::npos && qm::EqualsNoCase(line.substr(0, colon), name)) {
+                size_t start = line.find_first_not_of(' ', colon + 1);
+                size_t end = line.find_last_not_of('\r');
+                return start == std::string::npos || end < start
+                           ? std::string()
+                           : line.substr(start, end + 1 - start);
+            }
+        }
+        return {};
     }
 
     CWebFixture web;
@@ -162,6 +180,210 @@ TEST_F(HttpServer, LoginWithCookieJarAndFromAnotherAddress) {
     EXPECT_EQ(Status(Curl("/doc$1/live.jpg?Password=pass%20word")), 200)
         << "the viewer sends the password with every frame";
     EXPECT_EQ(Status(Curl("/login.htm")), 200);
+}
+
+// What a browser or script meets, request by request, with no password set, with one set and
+// not logged in, and logged in through the login form. Every answer goes through the real
+// server and curl.
+TEST_F(HttpServer, AnswersByRequestAndLogin) {
+    enum class Login { NoPassword, LoggedOut, LoggedIn };
+    struct Header {
+        const char* name;
+        const char* begins; // nullptr: the answer must not have it
+    };
+    struct Case {
+        Login login;
+        std::vector<std::string> request; // curl's options, then the path
+        int status;
+        std::vector<Header> headers;
+        std::vector<std::string> bodyHas;
+        std::vector<std::string> bodyLacks;
+    };
+    const std::string form = "/login.htm?Target=%2Fdoc%241%2Flive.htm";
+    const Case cases[] = {
+        // Paths in any case, folders with and without "/", listings, never a raw template.
+        {Login::NoPassword,
+         {"/doc$1/LIVE.HTM"},
+         200,
+         {{"Content-type", "text/html"}},
+         {"live template"},
+         {}},
+        {Login::NoPassword, {"/INDEX.HTM"}, 200, {}, {"index page"}, {}},
+        {Login::NoPassword, {"/Doc$1"}, 302, {{"Location", "/Doc$1/"}}, {}, {}},
+        {Login::NoPassword, {"/plain"}, 302, {{"Location", "/plain/"}}, {}, {}},
+        {Login::NoPassword,
+         {"/plain/"},
+         200,
+         {{"Content-type", "text/html"}},
+         {"<title>http://cam:{port}/plain/</title>", "<h1>http://cam:{port}/plain/</h1>",
+          "<a href=\"/\"> Parent Folder", ">readme.txt</a>"},
+         {}},
+        {Login::NoPassword,
+         {"/Doc$1/day/"},
+         200,
+         {{"Content-type", "text/html"}},
+         {"<a href=\"/Doc$1/\"> Parent Folder", "ts_24-12-14_02-03-07.jpg"},
+         {}},
+        {Login::NoPassword, {"/Doc$1/"}, 200, {}, {"<a href=\"/\"> Parent Folder"}, {"Toto.txt"}},
+        {Login::NoPassword, {"/doc$/"}, 404, {}, {}, {"live.htm"}},
+        {Login::NoPassword, {"/doc$/live.htm"}, 404, {}, {}, {"live template"}},
+        {Login::NoPassword, {"/DOC$/Live.htm"}, 404, {}, {}, {"live template"}},
+        {Login::NoPassword, {"/sub/../doc$/live.htm"}, 404, {}, {}, {"live template"}},
+        // A switch goes back to the page, which then shows the new state.
+        {Login::NoPassword,
+         {"/index.htm?doc$1=switcher"},
+         302,
+         {{"Location", "/index.htm"}},
+         {},
+         {"index page"}},
+        {Login::NoPassword,
+         {"/Doc$1/live.htm?doc$1=switcher"},
+         302,
+         {{"Location", "/Doc$1/live.htm"}},
+         {},
+         {}},
+        // A camera without a picture says why.
+        {Login::NoPassword,
+         {"/doc$2/live.jpg"},
+         404,
+         {{"Content-type", "text/plain"}},
+         {"the camera is switched off"},
+         {}},
+        {Login::NoPassword, {"-I", "/doc$2/live.jpg"}, 404, {}, {}, {"switched off"}},
+        {Login::NoPassword, {"/logout.htm"}, 302, {{"Location", "/index.htm"}}, {}, {}},
+        {Login::NoPassword,
+         {"-d", "Password=x", "/login.htm?Target=%2Fa%20b.htm"},
+         302,
+         {{"Location", "/a%20b.htm"}},
+         {},
+         {}},
+        // The login leads to the page asked for; the shipped form posts the password.
+        {Login::LoggedOut,
+         {"/doc$1/live.htm"},
+         302,
+         {{"Location", "/login.htm?Target=/doc$1/live.htm"}},
+         {},
+         {}},
+        {Login::LoggedOut, {form}, 200, {}, {"login page"}, {}},
+        {Login::LoggedOut,
+         {"/login.htm?Refused=1&Target=%2Fdoc%241%2Flive.htm"},
+         200,
+         {},
+         {"login page"},
+         {}},
+        {Login::LoggedOut, {"/login.htm?x=1"}, 302, {{"Location", "/login.htm"}}, {}, {}},
+        {Login::LoggedOut,
+         {"--interface", "127.0.0.3", "-d", "Password=wrong", form},
+         302,
+         {{"Location", "/login.htm?Refused=1&Target=/doc$1/live.htm"}, {"Set-Cookie", nullptr}},
+         {},
+         {}},
+        {Login::LoggedOut,
+         {"-d", "Password=pass+word", form},
+         302,
+         {{"Location", "/doc$1/live.htm"}, {"Set-Cookie", "QmSession="}},
+         {},
+         {}},
+        {Login::LoggedOut,
+         {"-d", "Password=pass+word", "/login.htm?Target=%2F%2Fevil.example%2F"},
+         302,
+         {{"Location", "/"}},
+         {},
+         {}},
+        {Login::LoggedOut,
+         {"/login.htm?Password=pass+word&Target=%2Findex.htm"},
+         302,
+         {{"Location", "/index.htm"}, {"Set-Cookie", "QmSession="}},
+         {},
+         {}},
+        {Login::LoggedOut,
+         {"/doc$1/live.jpg?Password=pass%20word"},
+         200,
+         {{"Content-type", "image/jpeg"}},
+         {"live"},
+         {}},
+        {Login::LoggedOut,
+         {"--interface", "127.0.0.4", "/doc$1/live.jpg?Password=wrong"},
+         302,
+         {{"Location", "/login.htm?Refused=1&Target=/doc$1/live.jpg"}},
+         {},
+         {}},
+        // Logged in: pages served, the form leads on, the logout ends the session.
+        {Login::LoggedIn, {"/doc$1/live.htm"}, 200, {}, {"live template"}, {}},
+        {Login::LoggedIn, {"/login.htm"}, 200, {}, {"login page"}, {}},
+        {Login::LoggedIn,
+         {"-d", "Password=", "/login.htm?Target=%2Fplain%2F"},
+         302,
+         {{"Location", "/plain/"}},
+         {},
+         {}},
+        {Login::LoggedIn,
+         {"/logout.htm"},
+         302,
+         {{"Location", "/login.htm"}, {"Set-Cookie", "QmSession=;"}},
+         {},
+         {}},
+        {Login::LoggedIn,
+         {"/doc$1/live.htm"},
+         302,
+         {{"Location", "/login.htm?Target=/doc$1/live.htm"}},
+         {},
+         {}},
+    };
+
+    qm::test::CFakeCamera dark(web.dir / "dark");
+    dark.m_live = nullptr;
+    web.cameras.m_cameras.push_back(&dark);
+    qm::test::TempDir jar;
+    const std::string cookies = (jar / "cookies").string();
+    Login started = Login::NoPassword;
+    for (const Case& c : cases) {
+        if (!m_server || c.login != started) {
+            CHttpServerSettings settings;
+            settings.serverName = "cam";
+            settings.allowListing = true;
+            if (c.login != Login::NoPassword) {
+                settings.passwordHash = HashHttpPassword("pass word");
+            }
+            Start(settings);
+            started = c.login;
+            if (c.login == Login::LoggedIn) {
+                ASSERT_EQ(Status(Curl("/login.htm", {"-c", cookies, "-d", "Password=pass+word"})),
+                          302);
+            }
+        }
+        std::vector<std::string> options(c.request.begin(), c.request.end() - 1);
+        if (c.login == Login::LoggedIn) {
+            options.insert(options.end(), {"-b", cookies, "-c", cookies});
+        }
+        const std::string answer = Curl(c.request.back(), options);
+        const std::string line = c.request.back() + " " + std::to_string(int(c.login));
+        const size_t headerEnd = answer.find("\r\n\r\n");
+        const std::string head = answer.substr(0, headerEnd);
+        const std::string body = headerEnd == std::string::npos ? "" : answer.substr(headerEnd + 4);
+        EXPECT_EQ(Status(answer), c.status) << line << "\n" << answer;
+        for (const Header& header : c.headers) {
+            const std::string value = HeaderValue(head, header.name);
+            if (header.begins) {
+                EXPECT_EQ(value.rfind(header.begins, 0), 0u)
+                    << line << ": " << header.name << ": " << value;
+            } else {
+                EXPECT_EQ(head.find(std::string("\r\n") + header.name + ":"), std::string::npos)
+                    << line << ": " << header.name;
+            }
+        }
+        const std::string port = std::to_string(m_server->GetPort());
+        for (std::string text : c.bodyHas) {
+            for (size_t at; (at = text.find("{port}")) != std::string::npos;) {
+                text.replace(at, 6, port);
+            }
+            EXPECT_NE(body.find(text), std::string::npos) << line << ": " << text << "\n" << body;
+        }
+        for (const std::string& text : c.bodyLacks) {
+            EXPECT_EQ(body.find(text), std::string::npos) << line << ": " << text << "\n" << body;
+        }
+    }
+    EXPECT_EQ(web.camera.m_toggles, 2);
 }
 
 // Stands for a camera's frame timer on the GUI thread.
@@ -329,6 +551,34 @@ TEST_F(HttpServer, OneAddressHoldingItsConnectionsLeavesTheOthersServed) {
     for (int fd : slow) {
         close(fd);
     }
+}
+
+// A client that reconnects at once, before closing the connections it has had its answers on,
+// is served: connections that only wait for their client to close do not hold their address's
+// limit.
+TEST_F(HttpServer, AnsweredConnectionsLeaveTheirAddressServed) {
+    CHttpServer& server = Start();
+    const int port = server.GetPort();
+    const size_t cap = CHttpServerLimits::kDefaultConnectionsPerAddress;
+    auto answered = std::async(std::launch::async, [port, cap] {
+        std::vector<int> open;
+        for (size_t i = 0; i < cap; ++i) {
+            open.push_back(ConnectTo(port, "127.0.0.1"));
+            send(open.back(), "GET /a%20b.htm HTTP/1.0\r\n\r\n", 27, MSG_NOSIGNAL);
+            EXPECT_NE(ReadAll(open.back()).find("blank name"), std::string::npos);
+        }
+        return open;
+    });
+    std::vector<int> open = PumpUntil(answered);
+    EXPECT_EQ(server.GetConnectionCount(), cap) << "still waiting for their client to close";
+
+    const std::string again = Curl("/a%20b.htm", {"--interface", "127.0.0.1"});
+    EXPECT_EQ(Status(again), 200);
+    EXPECT_NE(again.find("blank name"), std::string::npos);
+    for (int fd : open) {
+        close(fd);
+    }
+    qm::test::PumpWhile([&] { return server.GetConnectionCount() > 0; });
 }
 
 TEST_F(HttpServer, ResetMidDownloadAndDeletingTheServerMidDownloadAreSafe) {

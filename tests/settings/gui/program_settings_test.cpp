@@ -141,7 +141,7 @@ TEST_F(ProgramSettingsTest, ServerFromApplyIsJudgedByCurlAndDisablingStopsIt) {
     ASSERT_NE(m_server, nullptr) << (m_messages.empty() ? "" : m_messages.front());
     std::string location;
     EXPECT_EQ(CurlStatus(port, "/index.htm", &location), 302);
-    EXPECT_EQ(location, "/login.htm");
+    EXPECT_EQ(location, "/login.htm?Target=/index.htm");
     EXPECT_EQ(CurlStatus(port, "/index.htm?Password=gate%207"), 200);
     const std::string stored = m_key.ReadString("HttpServerPassword");
     EXPECT_TRUE(IsHttpPasswordHash(stored));

@@ -1,0 +1,201 @@
+#include "netservices/http_connection.h"
+#include "netservices/http_password.h"
+#include "netservices/http_path.h"
+#include "netservices/http_request.h"
+#include "netservices/http_site.h"
+#include "platform/ascii_case.h"
+
+#include <algorithm>
+#include <vector>
+
+// The site's login: who may ask, the login and logout pages, and the password checks.
+
+namespace {
+
+constexpr const char* kLoginPage = "/login.htm";
+constexpr const char* kLogoutPage = "/logout.htm";
+constexpr const char* kIndexPage = "/index.htm";
+// The login page's own query: the page asked for before the login, and whether a password was
+// just refused (for the page to say so).
+constexpr const char* kTargetArgument = "Target";
+constexpr const char* kRefusedArgument = "Refused";
+constexpr size_t kMaxTargetLength = 2048;
+
+std::vector<std::string> ArgumentNames(const std::string& query) {
+    std::vector<std::string> names;
+    for (size_t start = 0; start <= query.size();) {
+        size_t end = std::min(query.find('&', start), query.size());
+        std::string argument = query.substr(start, end - start);
+        names.push_back(argument.substr(0, argument.find('=')));
+        start = end + 1;
+    }
+    return names;
+}
+
+bool HasArgument(const std::string& query, const std::string& name) {
+    const std::vector<std::string> names = ArgumentNames(query);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A query the login page itself is asked with: none, or only its own arguments.
+bool IsLoginPageQuery(const std::string& query) {
+    if (query.empty()) {
+        return true;
+    }
+    for (const std::string& name : ArgumentNames(query)) {
+        if (name != kTargetArgument && name != kRefusedArgument) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The shipped login form posts the password to the login page, so it stays out of the address.
+bool IsLoginForm(const CRequest& request) {
+    return request.m_url == kLoginPage && qm::EqualsNoCase(request.m_method, "POST");
+}
+
+// A page of this server that a login may lead to; empty for anything else, so that no link can
+// send a user elsewhere through the login.
+std::string SafeTarget(const std::string& target) {
+    if (target.empty() || target.size() > kMaxTargetLength || target[0] != '/' ||
+        (target.size() > 1 && (target[1] == '/' || target[1] == '\\')) || target == kLoginPage ||
+        target == kLogoutPage) {
+        return {};
+    }
+    for (unsigned char c : target) {
+        if (c < 0x20 || c == 0x7F) {
+            return {};
+        }
+    }
+    return target;
+}
+
+// The page the request wants once logged in: the login page carries it in its query, any
+// other request is itself that page.
+std::string TargetOf(const CRequest& request) {
+    if (request.m_url == kLoginPage) {
+        return SafeTarget(DecodeFormValue(GetQueryArgument(request.m_query, kTargetArgument)));
+    }
+    return SafeTarget(request.m_url);
+}
+
+std::string LoginPageUrl(const std::string& target, bool refused) {
+    std::string url = kLoginPage;
+    if (refused) {
+        url += std::string("?") + kRefusedArgument + "=1";
+    }
+    if (!target.empty()) {
+        url += std::string(refused ? "&" : "?") + kTargetArgument + "=" + PercentEncodePath(target);
+    }
+    return url;
+}
+
+} // namespace
+
+void CHttpSite::CheckPasswordsOnWorker(CHttpPasswordChecker::Deliver deliver) {
+    m_checker = std::make_unique<CHttpPasswordChecker>(std::move(deliver));
+}
+
+void CHttpSite::StopPasswordChecks() {
+    m_checker.reset();
+    m_waitingForLogin.clear();
+}
+
+CHttpSite::Login CHttpSite::CheckLogin(CHttpConnection& connection) {
+    CRequest& request = connection.GetRequest();
+    if (request.m_url == kLogoutPage) {
+        Logout(connection);
+        return Login::Decided;
+    }
+    const bool form = IsLoginForm(request);
+    std::string token = CHttpLogin::TokenFromCookieHeader(request.GetHeader("Cookie"));
+    if (!m_login.IsEnabled() || m_login.IsClientAuthorized(token, request.m_clientAddress)) {
+        if (form) {
+            connection.Redirect(PageAfterLogin(request));
+        }
+        return Login::Decided;
+    }
+    std::string password =
+        DecodeFormValue(GetQueryArgument(form ? request.m_body : request.m_query, "Password"));
+    CHttpLogin::Check check = password.empty()
+                                  ? CHttpLogin::Check::Refused
+                                  : m_login.BeginCheck(password, request.m_clientAddress);
+    if (check == CHttpLogin::Check::Hash && m_checker) {
+        std::uint64_t number = ++m_lastCheck;
+        m_waitingForLogin[number] = &connection;
+        connection.SetLoginCheck(number);
+        m_checker->Check(
+            m_login.GetPasswordHash(), password,
+            [this, number, password](bool verified) { FinishLogin(number, password, verified); });
+        return Login::Pending;
+    }
+    if (check == CHttpLogin::Check::Hash) {
+        bool verified = VerifyHttpPassword(m_login.GetPasswordHash(), password);
+        m_login.FinishCheck(password, verified);
+        check = verified ? CHttpLogin::Check::Accepted : CHttpLogin::Check::Refused;
+    }
+    if (check == CHttpLogin::Check::Accepted) {
+        AcceptLogin(connection);
+    } else {
+        RefuseLogin(connection);
+    }
+    return Login::Decided;
+}
+
+void CHttpSite::FinishLogin(std::uint64_t check, const std::string& password, bool verified) {
+    m_login.FinishCheck(password, verified);
+    auto waiting = m_waitingForLogin.find(check);
+    if (waiting == m_waitingForLogin.end()) {
+        return;
+    }
+    CHttpConnection& connection = *waiting->second;
+    m_waitingForLogin.erase(waiting);
+    connection.SetLoginCheck(0);
+    if (verified) {
+        AcceptLogin(connection);
+    } else {
+        RefuseLogin(connection);
+    }
+    connection.ResumeAfterLogin();
+}
+
+void CHttpSite::ForgetLogin(CHttpConnection& connection) {
+    m_waitingForLogin.erase(connection.GetLoginCheck());
+}
+
+std::string CHttpSite::PageAfterLogin(const CRequest& request) {
+    std::string target = TargetOf(request);
+    return target.empty() ? "/" : PercentEncodePath(target);
+}
+
+void CHttpSite::AcceptLogin(CHttpConnection& connection) {
+    CRequest& request = connection.GetRequest();
+    std::string token = m_login.AuthorizeClient(request.m_clientAddress);
+    connection.AddResponseHeader("Set-Cookie", CHttpLogin::CookieValue(token));
+    if (request.m_url == kLoginPage) {
+        connection.Redirect(PageAfterLogin(request));
+    }
+}
+
+void CHttpSite::RefuseLogin(CHttpConnection& connection) {
+    CRequest& request = connection.GetRequest();
+    const bool form = IsLoginForm(request);
+    if (request.m_url == kLoginPage && !form && IsLoginPageQuery(request.m_query)) {
+        return; // the login page itself
+    }
+    const bool refused = form || HasArgument(request.m_query, "Password");
+    connection.Redirect(LoginPageUrl(TargetOf(request), refused));
+}
+
+void CHttpSite::Logout(CHttpConnection& connection) {
+    CRequest& request = connection.GetRequest();
+    if (!m_login.IsEnabled()) {
+        connection.Redirect(kIndexPage);
+        return;
+    }
+    m_login.EndSession(CHttpLogin::TokenFromCookieHeader(request.GetHeader("Cookie")),
+                       request.m_clientAddress);
+    connection.AddResponseHeader("Set-Cookie", CHttpLogin::ExpiredCookieValue());
+    connection.Redirect(kLoginPage);
+}
