@@ -1,8 +1,11 @@
 #include "platform/gui/keyboard_locks.h"
 
+#include "platform/tick_clock.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <mutex>
+#include <utility>
 
 namespace qm::gui {
 namespace {
@@ -34,6 +37,19 @@ bool ReadKeyboardLocks(KeyboardLocks& locks) {
     locks.num = IndicatorOn(display, "Num Lock");
     locks.scroll = IndicatorOn(display, "Scroll Lock");
     return true;
+}
+
+KeyboardLocksCache::KeyboardLocksCache(Reader reader) : m_reader(std::move(reader)) {}
+
+bool KeyboardLocksCache::Get(KeyboardLocks& locks) {
+    const std::uint64_t now = TickCount();
+    if (m_stale || now - m_readAt >= kIntervalMs) {
+        m_read = m_reader(m_locks);
+        m_readAt = now;
+        m_stale = false;
+    }
+    locks = m_locks;
+    return m_read;
 }
 
 } // namespace qm::gui

@@ -65,6 +65,11 @@ void CMainFrame::InstallFrameAccelerators() {
         entries.emplace_back(key.flags, key.keyCode, key.command);
     }
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+    // Every key pressed in the frame's windows passes here first: a lock key may have changed.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        m_keyboardLocks.KeyPressed();
+        event.Skip();
+    });
 }
 
 void CMainFrame::OnInternalIdle() {
@@ -78,7 +83,7 @@ void CMainFrame::UpdateKeyIndicators() {
         return;
     }
     qm::gui::KeyboardLocks locks;
-    qm::gui::ReadKeyboardLocks(locks);
+    m_keyboardLocks.Get(locks);
     const struct {
         int pane;
         bool on;

@@ -16,9 +16,11 @@
 #include "support/scoped_program_services.h"
 #include "support/temp_dir.h"
 
+#include <chrono>
 #include <ctime>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <wx/accel.h>
 #include <wx/app.h>
@@ -26,6 +28,7 @@
 #include <wx/gauge.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/utils.h>
 #include <wx/weakref.h>
 
 namespace {
@@ -503,18 +506,29 @@ TEST_F(MainFrame, EnterOpensTheAddressOnlyWhileTheAddressBoxHasTheFocus) {
 
 TEST_F(MainFrame, NumLockPaneFollowsTheKeyboard) {
     MakeFrame();
-    // The frame reads the keyboard when its event loop goes idle.
+    // The frame shows the keyboard's state when its event loop goes idle, reading it a few
+    // times a second at most: the pane is waited for.
     auto numPane = [&] {
         wxTheApp->ProcessIdle();
         return m_frame->GetStatusBar()->GetStatusText(3).utf8_string();
     };
+    auto numPaneOnce = [&](const std::function<bool(const std::string&)>& shows) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string text = numPane();
+        while (!shows(text) && std::chrono::steady_clock::now() < deadline) {
+            wxMilliSleep(20);
+            text = numPane();
+        }
+        return text;
+    };
     const std::string before = numPane();
     qm::RunChildProcess({"xdotool", "key", "Num_Lock"}, "", std::chrono::seconds(30));
-    const std::string toggled = numPane();
+    const std::string toggled =
+        numPaneOnce([&](const std::string& text) { return text != before; });
     qm::RunChildProcess({"xdotool", "key", "Num_Lock"}, "", std::chrono::seconds(30));
     EXPECT_EQ(before.empty() ? toggled : before, "NUM");
     EXPECT_NE(toggled, before);
-    EXPECT_EQ(numPane(), before);
+    EXPECT_EQ(numPaneOnce([&](const std::string& text) { return text == before; }), before);
 }
 
 } // namespace
