@@ -93,12 +93,21 @@ BOOL CImage::SetJpegQuality(int quality) {
 }
 
 BOOL CImage::Create(int width, int height, int depth, int colorType) {
+    EnsureImpl();
+    return m_impl->Create(width, height, depth, colorType);
+}
+
+BOOL CImage::CreateForOverwrite(int width, int height, int depth, int colorType) {
+    EnsureImpl();
+    return m_impl->CreateForOverwrite(width, height, depth, colorType);
+}
+
+void CImage::EnsureImpl() {
     if (!m_impl) {
         CreateImpl(std::string(), kImageTypeBmp);
         m_imageType = kImageTypeBmp;
         m_fileName.clear();
     }
-    return m_impl->Create(width, height, depth, colorType);
 }
 
 BOOL CImage::CreateImpl(const std::string& name, int type) {

@@ -45,6 +45,8 @@ public:
     BOOL Inside(int x, int y) const { return m_impl ? m_impl->Inside(x, y) : FALSE; }
     // A new empty image; an image without implementation first becomes a bitmap image.
     BOOL Create(int width, int height, int depth, int colorType);
+    // A new image whose every pixel the caller writes: the pixels are not cleared first.
+    BOOL CreateForOverwrite(int width, int height, int depth, int colorType);
     // Replaces the implementation by a new one for type 0, 1 or 4; any other type leaves none
     // and gives FALSE. The image type member is not changed.
     BOOL CreateImpl(const std::string& name, int type);
@@ -107,6 +109,8 @@ public:
 
 private:
     void LoadResource(UINT resourceId, HINSTANCE module);
+    // An image without implementation becomes a bitmap image.
+    void EnsureImpl();
 
     int m_jpegQuality = kDefaultJpegQuality;
     int m_imageType = kImageTypeNone;
