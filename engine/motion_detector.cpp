@@ -242,6 +242,21 @@ BYTE* Row(CImage& image, int y) {
     return image.GetBits() + static_cast<std::size_t>(y) * image.GetEffWidth();
 }
 
+bool DrawsDisplayRows(int displayMode) {
+    return displayMode != kDisplayImage && displayMode != kDisplayMask &&
+           displayMode != kDisplayImageEdges;
+}
+
+std::array<short, 3> MeanOf(const RowSet& row) {
+    return {row.mean[0], row.mean[1], row.mean[2]};
+}
+
+void SetMean(RowSet& row, const std::array<short, 3>& mean) {
+    for (int j = 0; j < kBlockBytes; ++j) {
+        row.mean[j] = mean[j % kBytesPerPixel];
+    }
+}
+
 std::unique_ptr<CImage> NewWorkingImage(int width, int height) {
     auto image = std::make_unique<CImage>();
     if (!image->Create(width, height, 24, kColorTypeByDepth) || !image->IsValid()) {
@@ -273,6 +288,7 @@ CMotionDetector::CMotionDetector() = default;
 CMotionDetector::~CMotionDetector() = default;
 
 void CMotionDetector::Reset() {
+    m_sample = {};
     m_previous.reset();
     m_current.reset();
     m_display.reset();
@@ -289,6 +305,7 @@ void CMotionDetector::DeleteDisplayImage() {
 }
 
 void CMotionDetector::SetLearnMask(BOOL on) {
+    m_sample = {};
     m_maskCopy.reset();
     m_learning = on;
 }
@@ -310,14 +327,17 @@ CMotionDetector::WorkingSize CMotionDetector::GetWorkingSize(int frameWidth, int
 MotionOutcome CMotionDetector::Detect(const CImage* frame, const CImage* documentMask,
                                       int displayMode, CCaptureSettings& settings) {
     if (!frame || !frame->IsValid()) {
+        m_sample = {};
         return MotionOutcome::kNoLevel;
     }
     PrepareMaskCopy(documentMask);
     const WorkingSize size = GetWorkingSize(frame->GetWidth(), frame->GetHeight());
     if (!FitMaskCopy(size) || !PrepareWorkingImages(size)) {
+        m_sample = {};
         return MotionOutcome::kNoLevel;
     }
     const DWORD level = ComparePictures(*frame, size, displayMode);
+    m_sample = {};
     DrawEdges(displayMode);
     std::swap(m_previous, m_current);
 
@@ -393,10 +413,74 @@ BOOL CMotionDetector::PrepareWorkingImages(const WorkingSize& size) {
     return m_display != nullptr;
 }
 
+BOOL CMotionDetector::CopyAndSample(CImage& image, const BITMAPINFOHEADER& format, const BYTE* bits,
+                                    std::size_t length, const CImage* documentMask) {
+    if (!bits || format.biBitCount != 24 || format.biCompression != BI_RGB ||
+        image.GetDepth() != 24 || image.GetWidth() != format.biWidth ||
+        image.GetHeight() != format.biHeight) {
+        return FALSE;
+    }
+    const auto stride = static_cast<std::size_t>(image.GetEffWidth());
+    const std::size_t available = std::min<std::size_t>(length, image.GetImageSize());
+    WriteAndSample(image, documentMask, [&](int y, BYTE* row) {
+        const std::size_t start = static_cast<std::size_t>(y) * stride;
+        if (start < available) {
+            std::memcpy(row, bits + start, std::min(stride, available - start));
+        }
+    });
+    return TRUE;
+}
+
+void CMotionDetector::WriteAndSample(CImage& image, const CImage* documentMask,
+                                     const RowWriter& writeRow) {
+    m_sample = {};
+    const int height = image.GetHeight();
+    WorkingSize size{};
+    bool sampling = image.IsValid();
+    if (sampling) {
+        PrepareMaskCopy(documentMask);
+        size = GetWorkingSize(image.GetWidth(), height);
+        sampling = FitMaskCopy(size) && PrepareWorkingImages(size);
+    }
+    if (sampling) {
+        m_rowMeans.resize(static_cast<std::size_t>(size.height));
+    }
+    DWORD level = 0;
+    for (int y = 0; y < height; ++y) {
+        writeRow(y, Row(image, y));
+        const int workingY = sampling ? y / size.stepY : 0;
+        if (!sampling || y % size.stepY != 0 || workingY >= size.height) {
+            continue;
+        }
+        RowSet row{Row(*m_current, workingY),
+                   Row(*m_previous, workingY),
+                   m_maskCopy ? Row(*m_maskCopy, workingY) : nullptr,
+                   nullptr,
+                   size.width * kBytesPerPixel,
+                   {}};
+        SampleRow(image, y, size.stepX, row.current, size.width);
+        ComputeRowMean(row);
+        level += RowLevel(row);
+        m_rowMeans[static_cast<std::size_t>(workingY)] = MeanOf(row);
+    }
+    if (sampling) {
+        m_sample = {&image, image.GetBits(), m_previous.get(), m_maskCopy.get(), level};
+    }
+}
+
+bool CMotionDetector::HasSampleOf(const CImage& frame) const {
+    return m_sample.frame == &frame && m_sample.bits == frame.GetBits() &&
+           m_sample.previous == m_previous.get() && m_sample.mask == m_maskCopy.get();
+}
+
 DWORD CMotionDetector::ComparePictures(const CImage& frame, const WorkingSize& size,
                                        int displayMode) {
     const bool learning = m_learning && m_warmUp == 0 && m_maskCopy;
-    DWORD level = 0;
+    const bool sampled = HasSampleOf(frame);
+    if (sampled && !learning && !DrawsDisplayRows(displayMode)) {
+        return m_sample.level;
+    }
+    DWORD level = sampled ? m_sample.level : 0;
     for (int y = 0; y < size.height; ++y) {
         RowSet row{Row(*m_current, y),
                    Row(*m_previous, y),
@@ -404,9 +488,13 @@ DWORD CMotionDetector::ComparePictures(const CImage& frame, const WorkingSize& s
                    Row(*m_display, y),
                    size.width * kBytesPerPixel,
                    {}};
-        SampleRow(frame, y * size.stepY, size.stepX, row.current, size.width);
-        ComputeRowMean(row);
-        level += RowLevel(row);
+        if (sampled) {
+            SetMean(row, m_rowMeans[static_cast<std::size_t>(y)]);
+        } else {
+            SampleRow(frame, y * size.stepY, size.stepX, row.current, size.width);
+            ComputeRowMean(row);
+            level += RowLevel(row);
+        }
         if (learning) {
             LearnMaskRow(row);
         }
