@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -37,8 +38,7 @@ int CreateUniqueFile(std::string& pattern, mode_t mode) {
     return -1;
 }
 
-void SyncFolderOf(const std::string& path) {
-    std::string folder = std::filesystem::path(path).parent_path().string();
+void SyncFolder(const std::string& folder) {
     int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         fsync(fd);
@@ -46,7 +46,55 @@ void SyncFolderOf(const std::string& path) {
     }
 }
 
+void SyncFolderOf(const std::string& path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (!FolderSyncBatch::DeferFolderSync(folder)) {
+        SyncFolder(folder);
+    }
+}
+
+thread_local FolderSyncBatch* t_openBatch = nullptr;
+
 } // namespace
+
+FolderSyncBatch::FolderSyncBatch() {
+    t_openBatch = this;
+}
+
+FolderSyncBatch::~FolderSyncBatch() {
+    Flush();
+    t_openBatch = nullptr;
+}
+
+void FolderSyncBatch::Flush() {
+    for (const std::string& folder : m_folders) {
+        SyncFolder(folder);
+    }
+    m_folders.clear();
+    for (const std::string& path : m_removals) {
+        unlink(path.c_str());
+    }
+    m_removals.clear();
+}
+
+void FolderSyncBatch::RemoveAfterSync(const std::string& path) {
+    if (t_openBatch) {
+        t_openBatch->m_removals.push_back(path);
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+bool FolderSyncBatch::DeferFolderSync(const std::string& folder) {
+    if (!t_openBatch) {
+        return false;
+    }
+    std::vector<std::string>& folders = t_openBatch->m_folders;
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+        folders.push_back(folder);
+    }
+    return true;
+}
 
 AtomicFile::AtomicFile(const std::string& path, AtomicFileOptions options)
     : m_path(path), m_options(options) {

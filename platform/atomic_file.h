@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -37,6 +38,28 @@ private:
     AtomicFileOptions m_options;
     std::string m_tempPath;
     std::FILE* m_stream = nullptr;
+};
+
+// Lets the synced files that this thread commits while the batch is open share one sync of each
+// folder: Flush (and the destructor) syncs every folder they went to, once, and only then
+// removes the files given to RemoveAfterSync, so that a crash can never find an old file gone
+// while its replacement's name is not on the disk yet. Batches do not nest.
+class FolderSyncBatch {
+public:
+    FolderSyncBatch();
+    ~FolderSyncBatch();
+    FolderSyncBatch(const FolderSyncBatch&) = delete;
+    FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+
+    void Flush();
+    // Removes the file after the open batch's syncs, or at once when none is open.
+    static void RemoveAfterSync(const std::string& path);
+    // The open batch takes the folder; false when none is open.
+    static bool DeferFolderSync(const std::string& folder);
+
+private:
+    std::vector<std::string> m_folders;
+    std::vector<std::string> m_removals;
 };
 
 // Replaces path by a private, synced file holding exactly text. Returns 0 or the errno of the
