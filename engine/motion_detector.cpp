@@ -103,7 +103,8 @@ std::uint32_t Load32(const BYTE* in) {
 // Sums value(i, j) over the bytes i of a row into one total per block place j. The values, at most
 // 510 in magnitude, add up in 16-bit lanes, which the vector units handle at twice the rate of
 // 32-bit ones, and move into the totals before a lane could overflow.
-template <typename Value> std::array<int, kBlockBytes> SumOverRow(int bytes, Value value) {
+template <typename Value>
+[[gnu::always_inline]] inline std::array<int, kBlockBytes> SumOverRow(int bytes, Value value) {
     constexpr int kBlocksPerLaneSum = 64; // 64 × 510 fits a 16-bit lane
     std::array<int, kBlockBytes> totals{};
     for (int i = 0; i < bytes;) {
@@ -154,7 +155,8 @@ short CompensatedDifference(const RowSet& row, int i, int j) {
 }
 
 // The sum of (current - previous) per channel divided by the width, truncated towards zero.
-void ComputeRowMean(RowSet& row) {
+// The two sums over every row have a version for AVX2, which adds twice the lanes at a time.
+[[gnu::target_clones("avx2", "default")]] void ComputeRowMean(RowSet& row) {
     const auto sums = SumOverRow(row.bytes, [&](int i, int) { return Change(row, i); });
     // Block places step by whole pixels, so that no place needs its channel worked out.
     int blue = 0, green = 0, red = 0;
@@ -171,7 +173,7 @@ void ComputeRowMean(RowSet& row) {
     }
 }
 
-DWORD RowLevel(const RowSet& row) {
+[[gnu::target_clones("avx2", "default")]] DWORD RowLevel(const RowSet& row) {
     std::array<int, kBlockBytes> sums;
     if (row.mask) {
         sums = SumOverRow(row.bytes, [&](int i, int j) {
@@ -189,7 +191,10 @@ DWORD RowLevel(const RowSet& row) {
 }
 
 // An unchanged weight grows by 5 % of (weight + 100); each unit of raw change takes one away.
-void LearnMaskRow(const RowSet& row) {
+// The row set is a copy, here and in DrawDisplayRow: a byte stored through one of its pointers
+// could otherwise be the caller's pointer itself, which would then be read again for every byte
+// and keep the loop from being vectorised.
+void LearnMaskRow(const RowSet row) {
     for (int i = 0; i < row.bytes; ++i) {
         const auto grown =
             static_cast<unsigned short>((row.mask[i] + kLearnBias) * kLearnGrowthPercent / 100);
@@ -199,7 +204,7 @@ void LearnMaskRow(const RowSet& row) {
     }
 }
 
-void DrawDisplayRow(const RowSet& row, int displayMode) {
+void DrawDisplayRow(const RowSet row, int displayMode) {
     switch (displayMode) {
     case kDisplayMaskedImage:
         if (row.mask) {
