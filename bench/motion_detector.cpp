@@ -128,6 +128,7 @@ void BM_ConvertAndDetectMotion(benchmark::State& state) {
 
 BENCHMARK(BM_ConvertAndDetectMotion)
     ->ArgNames({"w", "h", "yuyv", "mask", "mode"})
+    ->ArgsProduct({{320}, {240}, {0, 1}, {0, 1}, {0, 7}})
     ->ArgsProduct({{640}, {480}, {0, 1}, {0, 1}, {0, 7}})
     ->ArgsProduct({{1920}, {1080}, {0, 1}, {0, 1}, {0, 7}})
     ->Unit(benchmark::kMicrosecond);
