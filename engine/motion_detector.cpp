@@ -62,6 +62,12 @@ std::uint32_t Load32(const BYTE* in) {
 // row loop, with the row's other pointers live, its own would spill to the stack.
 [[gnu::noinline]] void SampleRow(const CImage& frame, int frameY, int stepX, BYTE* out, int width) {
     const int depth = frame.GetDepth();
+    if (depth == 24 && stepX == 1) {
+        // Every pixel of a frame within the working size: the row as it is.
+        std::memcpy(out, frame.GetBits() + static_cast<std::size_t>(frameY) * frame.GetEffWidth(),
+                    static_cast<std::size_t>(width) * kBytesPerPixel);
+        return;
+    }
     if (depth == 24 || depth == 32) {
         const std::size_t stride = static_cast<std::size_t>(depth / 8 * stepX);
         const BYTE* in = frame.GetBits() + static_cast<std::size_t>(frameY) * frame.GetEffWidth();
