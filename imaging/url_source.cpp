@@ -4,18 +4,16 @@
 #include "imaging/dib_palette.h"
 #include "imaging/frame_conversion.h"
 #include "imaging/image.h"
+#include "platform/file_transfer.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -47,45 +45,6 @@ bool SamePicture(const CImage& a, const CImage& b) {
            std::memcmp(a.GetBits(), b.GetBits(), a.GetImageSize()) == 0;
 }
 
-// Copies at most limit bytes of the file at path into fd; false when it cannot be read whole.
-bool CopyLimited(const std::string& path, int fd, std::uint64_t limit) {
-    int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0) {
-        return false;
-    }
-    char buffer[65536];
-    std::uint64_t copied = 0;
-    bool ok = true;
-    for (;;) {
-        ssize_t got = ::read(source, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        copied += static_cast<std::uint64_t>(got);
-        if (copied > limit) {
-            ok = false;
-            break;
-        }
-        for (ssize_t done = 0; done < got;) {
-            ssize_t written = ::write(fd, buffer + done, static_cast<size_t>(got - done));
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                ::close(source);
-                return false;
-            }
-            done += written;
-        }
-    }
-    ::close(source);
-    return ok;
-}
-
 } // namespace
 
 CUrlDownload::CUrlDownload(const std::string& source, const std::string& suffix)
@@ -105,7 +64,9 @@ std::string UrlSourceSuffix(const std::string& source) {
     return ".jpg";
 }
 
-void DownloadThreadProc(std::shared_ptr<CUrlDownload> download) {
+namespace {
+
+void FetchOverHttp(const std::shared_ptr<CUrlDownload>& download) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const int fd = download->localFile.Descriptor();
@@ -134,6 +95,27 @@ void DownloadThreadProc(std::shared_ptr<CUrlDownload> download) {
             result.received
                 ? qm::FormatString(IDS_HTTP_ERROR, std::to_string(result.status).c_str())
                 : result.errorText;
+    }
+}
+
+// A picture file is copied as a download is fetched: a FIFO nobody writes or a network mount
+// that stopped answering holds this worker, never the capture window.
+void CopyPictureFile(CUrlDownload& download) {
+    download.succeeded = qm::TransferFileToFile(download.url, download.localFile.Descriptor(),
+                                                download.limits, &download.cancel)
+                             .received;
+    if (!download.succeeded) {
+        download.errorText = qm::LoadString(IDS_CANNOT_READ_SOURCE);
+    }
+}
+
+} // namespace
+
+void DownloadThreadProc(std::shared_ptr<CUrlDownload> download) {
+    if (IsUrlSourceAddress(download->url)) {
+        FetchOverHttp(download);
+    } else {
+        CopyPictureFile(*download);
     }
     HWND window = download->window;
     download->finished.Set();
@@ -195,11 +177,7 @@ CImage* CUrlSource::RequestFrame(CImageSourceClient* client) {
     if (m_download) {
         return nullptr;
     }
-    if (IsUrlSourceAddress(device)) {
-        StartDownload(*client, UrlSourceSuffix(device));
-    } else {
-        CopyFile(*client, UrlSourceSuffix(device));
-    }
+    StartDownload(*client, UrlSourceSuffix(device));
     return nullptr;
 }
 
@@ -219,20 +197,6 @@ void CUrlSource::StartDownload(CImageSourceClient& client, const std::string& su
     }
     m_download = download;
     std::thread(DownloadThreadProc, std::move(download)).detach();
-}
-
-void CUrlSource::CopyFile(CImageSourceClient& client, const std::string& suffix) {
-    auto download = std::make_shared<CUrlDownload>(m_source, suffix);
-    download->succeeded =
-        download->localFile.IsOpen() &&
-        CopyLimited(m_source, download->localFile.Descriptor(), CurrentLimits().maxBytes);
-    if (!download->succeeded) {
-        download->errorText = qm::LoadString(IDS_CANNOT_READ_SOURCE);
-    }
-    download->finished.Set();
-    m_download = std::move(download);
-    // Announced like a download, so a picture ready before the window waits is not lost.
-    qm::PostMessage(client.GetSafeHwnd(), UM_FILEREADY, 1, 0);
 }
 
 void CUrlSource::OnFileReady() {

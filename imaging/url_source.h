@@ -36,9 +36,9 @@ struct CUrlDownload {
 
 // A camera made of a picture that something else keeps publishing: the camera's "Device Name" is
 // an http(s) address ("HTTP" in any case as its first four characters) or a picture file. Each
-// frame request fetches it again on a worker (a file is copied at once), and the GUI thread loads
-// it and hands it on when it changed. Failures leave their reason as the error text, which the
-// window shows while it has no frame.
+// frame request fetches it again on a worker, a file with the same limits as an address, and the
+// GUI thread loads it and hands it on when it changed. Failures leave their reason as the error
+// text, which the window shows while it has no frame.
 class CUrlSource : public CImageSource {
 public:
     explicit CUrlSource(CImageSourceClient* client);
@@ -63,7 +63,6 @@ public:
 
 private:
     void StartDownload(CImageSourceClient& client, const std::string& suffix);
-    void CopyFile(CImageSourceClient& client, const std::string& suffix);
     // Hands the picture to the first client; false when it did not change.
     bool HandOn(std::unique_ptr<CImage> picture);
 
@@ -74,9 +73,10 @@ private:
     bool m_lastFailed = false;
 };
 
-// The worker of one download: fetches into the download's file, following up to five
-// redirects; when that fails it tries once more answering each 401 with CBindCallback. Posts
-// UM_FILEREADY to the window in the end, whatever the outcome.
+// The worker of one download: fetches an address into the download's file, following up to five
+// redirects, and when that fails tries once more answering each 401 with CBindCallback; copies a
+// picture file within the same limits. Posts UM_FILEREADY to the window in the end, whatever the
+// outcome.
 void DownloadThreadProc(std::shared_ptr<CUrlDownload> download);
 
 // ".jpg" or ".bmp": the extension of the last path segment of an address or path (query and

@@ -2,10 +2,10 @@
 
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/write_all.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -45,21 +45,6 @@ struct TransferState {
     bool writeFailed = false;
 };
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t done = ::write(fd, data, size);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            return false;
-        }
-        data += done;
-        size -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
 size_t OnBody(char* data, size_t, size_t size, void* userData) {
     auto& state = *static_cast<TransferState*>(userData);
     state.received += size;
@@ -72,7 +57,7 @@ size_t OnBody(char* data, size_t, size_t size, void* userData) {
     if (status != kHttpOk) {
         return size;
     }
-    if (!WriteAll(state.fd, data, size)) {
+    if (!qm::WriteAllBytes(state.fd, data, size)) {
         state.writeFailed = true;
         return CURL_WRITEFUNC_ERROR;
     }
@@ -162,8 +147,8 @@ CURLcode Perform(CURL* curl, const std::atomic<bool>* cancel) {
         if (running == 0) {
             int left = 0;
             CURLMsg* message = curl_multi_info_read(multi.get(), &left);
-            code = message && message->msg == CURLMSG_DONE ? message->data.result
-                                                           : CURLE_RECV_ERROR;
+            code =
+                message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_RECV_ERROR;
             break;
         }
         if (cancel && cancel->load()) {
@@ -222,6 +207,11 @@ HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd) {
     if (result.status == 401) {
         result.realm = RealmOf(curl.get());
     }
+    char* contentType = nullptr;
+    if (curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
+        contentType) {
+        result.contentType = contentType;
+    }
     result.bytesWritten = state.written;
     result.received = code == CURLE_OK;
     result.errorCode = static_cast<int>(code);
@@ -235,6 +225,24 @@ HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd) {
         result.errorText = TextOf(code, errorBuffer);
     }
     return result;
+}
+
+std::string ResolveHttpAddress(const std::string& base, const std::string& reference) {
+    if (HttpOrigin(base).empty()) {
+        return {};
+    }
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), CURLU_ALLOW_SPACE) != CURLUE_OK) {
+        return {};
+    }
+    char* text = nullptr;
+    std::string resolved;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) == CURLUE_OK && text) {
+        resolved = text;
+    }
+    curl_free(text);
+    return HttpOrigin(resolved).empty() ? std::string() : resolved;
 }
 
 std::string HttpOrigin(const std::string& url) {

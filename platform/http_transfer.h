@@ -75,6 +75,8 @@ struct HttpTransferResult {
     std::string realm;
     // For a 3xx answer not followed: its "Location" resolved against lastUrl; else empty.
     std::string redirectUrl;
+    // The final answer's Content-Type as the server sent it; empty when it sent none.
+    std::string contentType;
 };
 
 // Truncates the file and writes the 200 answer's body into it from offset 0. Blocks until done;
@@ -85,5 +87,10 @@ HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd);
 // always written out; "" when the text is no such address. Two addresses share an origin when
 // these are equal.
 std::string HttpOrigin(const std::string& url);
+
+// Where a reference found on the page at base leads, resolved as a browser resolves links and
+// picture sources (a relative path, "/path", "//host/path" or a whole address); "" when base is
+// no http or https address or the reference leads to another scheme.
+std::string ResolveHttpAddress(const std::string& base, const std::string& reference);
 
 } // namespace qm

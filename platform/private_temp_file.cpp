@@ -1,6 +1,7 @@
 #include "platform/private_temp_file.h"
 
-#include <cerrno>
+#include "platform/write_all.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -33,17 +34,8 @@ bool PrivateTempFile::WriteAll(const void* data, std::size_t size) {
     if (m_fd < 0) {
         return false;
     }
-    const char* next = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t written = write(m_fd, next, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        next += written;
-        size -= static_cast<std::size_t>(written);
+    if (!WriteAllBytes(m_fd, data, size)) {
+        return false;
     }
     int fd = m_fd;
     m_fd = -1;

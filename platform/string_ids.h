@@ -234,6 +234,7 @@ constexpr UINT IDS_LEGEND_MOTION = 2090;
 constexpr UINT IDS_LEGEND_TIMER = 2091;
 constexpr UINT IDS_LEGEND_TRIGGER = 2092;
 constexpr UINT IDS_CANNOT_OPEN_ADDRESS = 40260; // %s the address
+constexpr UINT IDS_HTML_LOADING = 40281;        // %s the address
 constexpr UINT IDS_MENU_MINIMIZE = 40261;
 constexpr UINT IDS_DIRECTX_RENDERER = 3018;
 constexpr UINT IDS_SAVE_IMAGE_HINT = 32777;

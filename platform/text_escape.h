@@ -12,5 +12,8 @@ std::string UnescapeLineText(const std::string& text);
 
 // Text for HTML pages and XML files: "&", "<", ">", '"' and "'" as entities.
 std::string EscapeMarkup(const std::string& text);
+// Markup text back to plain: those five entities ("&apos;" too) and numeric ones ("&#65;",
+// "&#x41;", as UTF-8); any other "&" stays as it stands.
+std::string UnescapeMarkup(const std::string& text);
 
 } // namespace qm

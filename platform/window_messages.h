@@ -52,6 +52,9 @@ constexpr UINT WM_GRAPHNOTIFY = WM_USER + 13;
 // Posted by the Create AVI worker to its dialog: wParam the picture's index, lParam what
 // happened to it (CreateAviStatus, shell/create_avi_job.h).
 constexpr UINT UM_CREATEAVISTATUS = WM_USER + 14;
+// Posted by an HTML view's fetch worker to its view: the page and its pictures are fetched (or
+// the fetch failed or was cancelled).
+constexpr UINT UM_PAGEFETCHED = WM_USER + 15;
 // The tab strip to itself, to lay out its tabs once it exists.
 constexpr UINT UM_TABLAYOUT = WM_USER + 71;
 // To the views of a tab strip: wParam 0 to the view being hidden (lParam the one shown), 1 to
@@ -98,6 +101,7 @@ enum MessageReceiver : unsigned {
     kCreateAviDialog = 1u << 14,
     kUpdateDialog = 1u << 15,
     kMessageBoxService = 1u << 16,
+    kHtmlView = 1u << 17,
 };
 
 struct WindowMessage {
@@ -131,6 +135,7 @@ inline constexpr WindowMessage kWindowMessages[] = {
     QM_WINDOW_MESSAGE(UM_DISKFULL, kImageListView),
     QM_WINDOW_MESSAGE(WM_GRAPHNOTIFY, kPictureControl),
     QM_WINDOW_MESSAGE(UM_CREATEAVISTATUS, kCreateAviDialog),
+    QM_WINDOW_MESSAGE(UM_PAGEFETCHED, kHtmlView),
     QM_WINDOW_MESSAGE(UM_TABLAYOUT, kTabStrip),
     QM_WINDOW_MESSAGE(UM_TABACTIVATE, kTabView),
     QM_WINDOW_MESSAGE(UM_CHECKITEMCHANGED, kCheckComboParent),

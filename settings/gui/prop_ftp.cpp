@@ -28,7 +28,14 @@ namespace {
 // Whether the page's dial test holds the line, for every instance of the page.
 bool s_dialled = false;
 
-const NetworkFolderTest kNetworkFolders = qm::IsOnNetworkFileSystem;
+NetworkFolderTest& NetworkFolders() {
+    static NetworkFolderTest test = qm::IsOnNetworkFileSystem;
+    return test;
+}
+
+bool IsFolderName(const std::string& server) {
+    return !server.empty() && server.front() == '/';
+}
 
 constexpr int kEdits[] = {CPropFTP::IDC_SOURCE_FILE,  CPropFTP::IDC_DESTINATION,
                           CPropFTP::IDC_SERVER,       CPropFTP::IDC_LOGIN,
@@ -40,7 +47,10 @@ constexpr int kEdits[] = {CPropFTP::IDC_SOURCE_FILE,  CPropFTP::IDC_DESTINATION,
 
 CPropFTP::CPropFTP(CQuillmereDoc* doc, CDialUpManager* dialUp)
     : CPropertyPage(qm::gui::LoadText(IDS_PAGE_HTML_UPLOAD), "IDD_PROP_FTP"), m_pDoc(doc),
-      m_pDialUp(dialUp), m_testRun(this), m_uploadTimer(this) {
+      m_pDialUp(dialUp), m_testRun(this),
+      m_networkCheck(NetworkFolders(),
+                     [this](const std::string&, const bool&) { ShowConnection(); }),
+      m_uploadTimer(this) {
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnUploadTimer(); });
 }
 
@@ -56,6 +66,16 @@ CPropFTP::~CPropFTP() {
 
 bool CPropFTP::HasDialled() {
     return s_dialled;
+}
+
+void CPropFTP::SetNetworkFolderTest(NetworkFolderTest test) {
+    NetworkFolders() = test ? std::move(test) : NetworkFolderTest(qm::IsOnNetworkFileSystem);
+}
+
+UploadConnection CPropFTP::KnownConnection() const {
+    return ConnectionOf(EditText(IDC_SERVER), [this](const std::string& folder) {
+        return m_networkCheck.Known(folder).value_or(false);
+    });
 }
 
 wxTextCtrl* CPropFTP::Edit(int id) const {
@@ -124,6 +144,13 @@ bool CPropFTP::OnInitDialog() {
     for (int id : kEdits) {
         FindWindow(id)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnControlChanged(); });
     }
+    FindWindow(IDC_SERVER)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        const std::string server = EditText(IDC_SERVER);
+        if (IsFolderName(server)) {
+            m_networkCheck.RequestNow(server);
+        }
+    });
     for (int id : {IDC_UPLOAD_ON, IDC_RATE_LIMIT_ON, IDC_USE_DIAL_IN}) {
         FindWindow(id)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnControlChanged(); });
     }
@@ -153,10 +180,23 @@ void CPropFTP::OnControlChanged() {
     }
     FindWindow(IDC_RATE_LIMIT)->Enable(upload && Checked(IDC_RATE_LIMIT_ON));
     FindWindow(IDC_USE_DIAL_IN)->Enable(upload && CQuillmereDoc::IsDialUpAvailable());
-    const UploadConnection connection = ConnectionOf(EditText(IDC_SERVER), kNetworkFolders);
+    ShowConnection();
+    const std::string server = EditText(IDC_SERVER);
+    if (IsFolderName(server)) {
+        m_networkCheck.Request(server);
+    }
+    NormalizeTarget();
+    SetModified();
+}
+
+void CPropFTP::ShowConnection() {
+    const UploadConnection connection = KnownConnection();
     if (connection != UploadConnection::kFtp) {
         FindWindow(IDC_LOGIN)->Disable();
         FindWindow(IDC_PASSWORD)->Disable();
+    } else if (Checked(IDC_UPLOAD_ON)) {
+        FindWindow(IDC_LOGIN)->Enable();
+        FindWindow(IDC_PASSWORD)->Enable();
     }
     // A radio group always has one checked radio: the hidden one stands for a target of none of
     // the three kinds.
@@ -169,14 +209,12 @@ void CPropFTP::OnControlChanged() {
         radio = IDC_LOCAL;
     }
     static_cast<wxRadioButton*>(FindWindow(radio))->SetValue(true);
-    NormalizeTarget();
-    SetModified();
 }
 
 void CPropFTP::NormalizeTarget() {
     std::string server = EditText(IDC_SERVER);
     std::string directory = EditText(IDC_DIRECTORY);
-    NormalizeUploadTarget(server, directory, kNetworkFolders);
+    NormalizeUploadTarget(server, directory, nullptr);
     // Without a change event: the change handler calls here.
     if (EditText(IDC_DIRECTORY) != directory) {
         Edit(IDC_DIRECTORY)->ChangeValue(wxString::FromUTF8(directory));

@@ -3,8 +3,10 @@
 #include "engine/html_settings.h"
 #include "engine/upload_settings.h"
 #include "platform/win_types.h"
+#include "settings/gui/folder_check.h"
 #include "settings/gui/page_test_run.h"
 #include "settings/gui/property_sheet.h"
+#include "settings/upload_target_text.h"
 
 #include <string>
 #include <wx/timer.h>
@@ -67,8 +69,17 @@ public:
     bool IsTestRunning() const { return m_testRun.IsRunning() || m_uploadTimer.IsRunning(); }
     // Whether the page's dial test holds the line; one flag for the whole program.
     static bool HasDialled();
+    // How pages made afterwards tell a network folder (LAN) from a local one; run off the GUI
+    // thread (CFolderCheck). Tests put in a mount of their own; null puts the file system's back.
+    static void SetNetworkFolderTest(NetworkFolderTest test);
+    bool IsNetworkCheckPending() const { return m_networkCheck.IsPending(); }
 
 private:
+    // The server's kind as far as the network check has answered: a folder not yet known is
+    // taken as local until its answer arrives.
+    UploadConnection KnownConnection() const;
+    // The radios, and the login fields only an FTP server has.
+    void ShowConnection();
     wxTextCtrl* Edit(int id) const;
     void SetText(int id, const std::string& text);
     std::string SelectedEntry() const;
@@ -81,6 +92,7 @@ private:
     CQuillmereDoc* m_pDoc;
     CDialUpManager* m_pDialUp;
     CPageTestRun m_testRun;
+    CFolderCheck<bool> m_networkCheck;
     wxTimer m_uploadTimer;
     // The camera's target while a test upload runs with the page's values.
     CUploadSettings m_savedUpload;

@@ -39,10 +39,26 @@ std::string Utf8(const wxString& text) {
     return text.ToStdString(wxConvUTF8);
 }
 
+// Only an absolute folder is asked about; the file system of a relative one is unknown.
+bool IsCheckableFolder(const std::string& folder) {
+    return !IsBlank(folder) && folder.front() == '/';
+}
+
+std::optional<std::uint64_t> FreeMegabytes(const std::string& folder) {
+    std::uint64_t freeMB = 0;
+    if (!CAppServices::GetDiskFreeMB(folder, freeMB)) {
+        return std::nullopt;
+    }
+    return freeMB;
+}
+
 } // namespace
 
 CPropSaveImage::CPropSaveImage()
-    : CPropertyPage(qm::gui::LoadText(IDS_TAB_SAVE_IMAGE), "IDD_PROP_SAVE_IMAGE") {
+    : CPropertyPage(qm::gui::LoadText(IDS_TAB_SAVE_IMAGE), "IDD_PROP_SAVE_IMAGE"),
+      m_freeSpace(FreeMegabytes, [this](const std::string&, const FreeSpace& megabytes) {
+          ShowFreeSpace(megabytes);
+      }) {
     SetHasHelp(true);
 }
 
@@ -113,6 +129,13 @@ bool CPropSaveImage::OnInitDialog() {
     for (const char* name : kEdits) {
         Edit(name)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnControlChanged(); });
     }
+    Edit("IDC_DIRECTORY")->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        const std::string folder = Utf8(Edit("IDC_DIRECTORY")->GetValue());
+        if (IsCheckableFolder(folder)) {
+            m_freeSpace.RequestNow(folder);
+        }
+    });
     for (const char* name : kFormatRadios) {
         Radio(name)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnControlChanged(); });
     }
@@ -144,15 +167,23 @@ void CPropSaveImage::OnControlChanged() {
     Check("IDC_STATIC_PERIODIC")->Enable(periodic);
     Edit("IDC_KEEP_PERIODIC_COUNT")->Enable(periodic && keepPeriodic);
     Edit("IDC_DAYS")->Enable(Check("IDC_DELETE_OLD")->GetValue());
-    std::uint64_t freeMB = 0;
     const std::string folder = Utf8(Edit("IDC_DIRECTORY")->GetValue());
+    const bool checkable = IsCheckableFolder(folder);
+    ShowFreeSpace(checkable ? m_freeSpace.Known(folder) : std::nullopt);
+    if (checkable) {
+        m_freeSpace.Request(folder);
+    }
+    SetModified();
+}
+
+// Empty until the folder's answer arrived, and for a folder whose space cannot be read.
+void CPropSaveImage::ShowFreeSpace(const std::optional<FreeSpace>& megabytes) {
     auto* freeSpace = static_cast<wxStaticText*>(FindWindow(XRCID("IDC_FREE_SPACE")));
-    if (!IsBlank(folder) && folder.front() == '/' && CAppServices::GetDiskFreeMB(folder, freeMB)) {
-        freeSpace->SetLabel(qm::FormatString(IDS_FREE_SPACE, static_cast<int>(freeMB)));
+    if (megabytes && *megabytes) {
+        freeSpace->SetLabel(qm::FormatString(IDS_FREE_SPACE, static_cast<int>(**megabytes)));
     } else {
         freeSpace->SetLabel(wxString());
     }
-    SetModified();
 }
 
 void CPropSaveImage::OnBrowse() {

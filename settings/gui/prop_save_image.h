@@ -1,7 +1,10 @@
 #pragma once
 
+#include "settings/gui/folder_check.h"
 #include "settings/gui/property_sheet.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 class CQuillmereDoc;
@@ -31,8 +34,16 @@ public:
     // How it stores a sub-folder template: no leading "/", one trailing; empty stays empty.
     static std::string NormalizeSubDirectory(const std::string& text);
 
+    // The free space shown below the folder: asked off the GUI thread (CFolderCheck).
+    bool IsFreeSpacePending() const { return m_freeSpace.IsPending(); }
+
 private:
+    using FreeSpace = std::optional<std::uint64_t>;
+
+    void ShowFreeSpace(const std::optional<FreeSpace>& megabytes);
     wxCheckBox* Check(const char* name) const;
     wxTextCtrl* Edit(const char* name) const;
     wxRadioButton* Radio(const char* name) const;
+
+    CFolderCheck<FreeSpace> m_freeSpace;
 };

@@ -4,17 +4,24 @@
 #include "engine/quillmere_doc.h"
 #include "netservices/html_page_builder.h"
 #include "platform/ascii_case.h"
+#include "platform/dispatch_wait.h"
 #include "platform/format_string.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
 #include "platform/string_table_format.h"
 #include "platform/text_escape.h"
-#include "shell/gui/http_file_system.h"
+#include "platform/window_messages.h"
+#include "shell/gui/fetched_file_system.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/shell_ids.h"
+#include "shell/html_page_fetch.h"
+#include "shell/page_address.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <wx/accel.h>
 #include <wx/aui/auibar.h>
 #include <wx/combobox.h>
@@ -24,6 +31,10 @@ namespace {
 
 constexpr char kManualIndex[] = "HttpRoot/manual/qlm.htm";
 constexpr char kStartAddressValue[] = "WWWAddress";
+constexpr char kPageFileName[] = "page";
+// A page or picture from a server; the largest the view takes is the budget of the whole page.
+constexpr qm::TransferLimits kPageLimits{std::chrono::seconds(10), std::chrono::seconds(15),
+                                         std::chrono::seconds(60), 16 * qm::kMiB};
 
 std::string HistoryValueName(int index) {
     return qm::FormatString("URL%d", index);
@@ -44,13 +55,42 @@ wxComboBox* MainFrameAddressBox() {
 
 } // namespace
 
+// One navigation's fetch, owned by its worker and by the view until a newer one replaces it: the
+// worker reads and writes only this, so a fetch the view let go touches nothing of the view.
+struct CHtmlViewFetch {
+    // As typed or followed, with its "#" part.
+    std::string address;
+    std::string fragment;
+    PageFetchRequest request;
+    HWND window = nullptr;
+    std::atomic<bool> cancel = false;
+    // Set by the worker once result is written.
+    qm::Event finished{true, false};
+    FetchedPage result;
+};
+
+namespace {
+
+void FetchThreadProc(std::shared_ptr<CHtmlViewFetch> fetch) {
+    fetch->result = FetchHtmlPage(fetch->request, fetch->cancel);
+    const HWND window = fetch->window;
+    fetch->finished.Set();
+    qm::PostMessage(window, UM_PAGEFETCHED);
+}
+
+} // namespace
+
 CQMHtmlView::CQMHtmlView(wxWindow* parent, int id, CQuillmereDoc& doc, wxComboBox* address)
     : wxHtmlWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxHW_DEFAULT_STYLE), m_doc(doc),
       m_address(address ? address : MainFrameAddressBox()) {
-    CHttpFileSystemHandler::Install();
+    CFetchedFileSystem::Install();
     Bind(wxEVT_SHOW, &CQMHtmlView::OnShow, this);
+    Bind(
+        qm::gui::qmEVT_USER_MESSAGE, [this](qm::gui::MessageEvent&) { OnPageFetched(0, 0); },
+        static_cast<int>(UM_PAGEFETCHED));
     for (UINT command : {ID_HTML_REFRESH, ID_HTML_HOME, ID_HTML_NEXT, ID_HTML_PREVIOUS,
-                         ID_HTML_STOP, ID_HTML_OPEN, ID_EDIT_SELECT_ALL, ID_EDIT_COPY}) {
+                         ID_HTML_STOP, ID_HTML_OPEN, ID_EDIT_SELECT_ALL, ID_EDIT_COPY,
+                         ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW}) {
         // The frame routes commands by their number; the view's own keys use the alias.
         for (int id : {static_cast<int>(command), MenuIdOf(command)}) {
             Bind(wxEVT_MENU, &CQMHtmlView::OnCommand, this, id);
@@ -67,9 +107,22 @@ CQMHtmlView::CQMHtmlView(wxWindow* parent, int id, CQuillmereDoc& doc, wxComboBo
     m_doc.AddView(this);
 }
 
+// Closing cancels the fetch in flight and gives the cancelled workers a moment to end, so that
+// none is still running when the program ends; one held by a file system that stopped answering
+// is let go.
 CQMHtmlView::~CQMHtmlView() {
     SaveHistory();
     m_doc.RemoveView(this);
+    m_messages.Release();
+    CancelFetch();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+    for (const std::shared_ptr<CHtmlViewFetch>& fetch : m_cancelled) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !fetch->finished.Wait(left)) {
+            break;
+        }
+    }
 }
 
 std::string CQMHtmlView::GetBuiltInAddress() {
@@ -89,10 +142,10 @@ void CQMHtmlView::OnInitialUpdate() {
     for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
         AddUrlToHistory(*it);
     }
-    if (IsShownOnScreen()) {
+    if (IsShownOnScreen() && !IsBusy()) {
         OnRefresh();
     }
-    AddUrlToHistory(GetLocation());
+    AddUrlToHistory(CurrentAddress());
     std::string start = key.ReadString(kStartAddressValue);
     AddUrlToHistory(start.empty() ? GetBuiltInAddress() : start);
 }
@@ -123,7 +176,12 @@ void CQMHtmlView::AddUrlToHistory(const std::string& address) {
     m_address->SetSelection(0);
 }
 
-void CQMHtmlView::OnActivateView(bool) {
+// Leaving the tab cancels the fetch in flight; coming back shows the page anew.
+void CQMHtmlView::OnActivateView(bool activate) {
+    if (!activate) {
+        OnStop();
+        return;
+    }
     OnRefresh();
     SetFocus();
 }
@@ -134,12 +192,13 @@ void CQMHtmlView::OnShow(wxShowEvent& event) {
 }
 
 void CQMHtmlView::OnUpdate(CImageStoreView*, LPARAM hint, CStoreObject*) {
-    if (hint != HINT_IMAGEREMOVED && IsShownOnScreen()) {
+    if (hint != HINT_IMAGEREMOVED && IsShownOnScreen() && !IsBusy()) {
         PostRefresh();
     }
 }
 
-// However many pictures arrive meanwhile, the page is built once after them.
+// However many pictures arrive meanwhile, the page is built once after them; a navigation the
+// user started meanwhile is not replaced by it.
 void CQMHtmlView::PostRefresh() {
     if (m_refreshPending) {
         return;
@@ -147,7 +206,9 @@ void CQMHtmlView::PostRefresh() {
     m_refreshPending = true;
     CallAfter([this] {
         m_refreshPending = false;
-        OnRefresh();
+        if (!IsBusy()) {
+            OnRefresh();
+        }
     });
 }
 
@@ -158,12 +219,29 @@ bool CQMHtmlView::OnBeforeNavigate2(const wxString& url) const {
     return true;
 }
 
-wxHtmlOpeningStatus CQMHtmlView::OnOpeningURL(wxHtmlURLType type, const wxString& url,
-                                              wxString* redirect) const {
-    if (type == wxHTML_URL_PAGE && !OnBeforeNavigate2(url)) {
-        return wxHTML_BLOCK;
+wxHtmlOpeningStatus CQMHtmlView::OnOpeningURL(wxHtmlURLType, const wxString& url, wxString*) const {
+    return CFetchedFileSystem::Holds(url) ? wxHTML_OPEN : wxHTML_BLOCK;
+}
+
+bool CQMHtmlView::LoadPage(const wxString& location) {
+    const std::string reference = location.utf8_string();
+    const PageAddress target = reference.starts_with("#")
+                                   ? PageAddress{m_location, reference.substr(1)}
+                                   : ResolvePageReference(m_location, reference);
+    if (target.location.empty()) {
+        SetStatus(qm::FormatString(IDS_CANNOT_OPEN_ADDRESS, reference.c_str()));
+        return false;
     }
-    return wxHtmlWindow::OnOpeningURL(type, url, redirect);
+    if (target.location == m_location && !target.fragment.empty()) {
+        return ScrollToAnchor(wxString::FromUTF8(target.fragment));
+    }
+    Navigate(target.fragment.empty() ? target.location : target.location + "#" + target.fragment);
+    return true;
+}
+
+bool CQMHtmlView::SetPage(const wxString& source) {
+    m_source = source;
+    return wxHtmlWindow::SetPage(source);
 }
 
 std::string CQMHtmlView::GetPagePath() const {
@@ -190,24 +268,33 @@ std::string CQMHtmlView::BuildDocumentPage() {
 
 // The previous page stays shown; with none yet, a page that says what went wrong.
 void CQMHtmlView::ShowError(const std::string& text) {
-    m_statusText = text;
-    if (CMainFrame* frame = CMainFrame::Get()) {
-        frame->SetStatusText(text);
-    }
-    if (GetLocation().empty()) {
+    SetStatus(text);
+    if (m_location.empty() && !IsBusy()) {
         std::error_code ignored;
         if (std::filesystem::exists(GetPagePath(), ignored)) {
             Navigate(GetPagePath());
         } else {
+            m_files.reset();
             SetPage(wxString::FromUTF8("<html><body><p>" + qm::EscapeMarkup(text) +
                                        "</p></body></html>"));
         }
     }
 }
 
+void CQMHtmlView::SetStatus(const std::string& text) {
+    m_statusText = text;
+    if (CMainFrame* frame = CMainFrame::Get()) {
+        frame->SetStatusText(text);
+    }
+}
+
+std::string CQMHtmlView::CurrentAddress() const {
+    return m_fetch ? m_fetch->address : m_location;
+}
+
 // Reloading keeps the reader's place on the page.
 void CQMHtmlView::OnRefresh() {
-    const std::string location = GetLocation();
+    const std::string location = m_location;
     const std::string page = BuildDocumentPage();
     if (location.empty()) {
         if (!page.empty()) {
@@ -215,16 +302,10 @@ void CQMHtmlView::OnRefresh() {
         }
         return;
     }
-    if (page.empty() && location == GetPagePath()) {
+    if (page.empty() && location == ParsePageAddress(GetPagePath()).location) {
         return;
     }
-    int x = 0;
-    int y = 0;
-    GetViewStart(&x, &y);
-    // Loading the page shown again adds no history entry.
-    wxLogNull quiet;
-    LoadPage(wxString::FromUTF8(location));
-    Scroll(x, y);
+    Navigate(location, Move::kReload);
 }
 
 void CQMHtmlView::OnHome() {
@@ -247,24 +328,109 @@ void CQMHtmlView::OnOpenUrl() {
 }
 
 void CQMHtmlView::OnNext() {
-    wxLogNull quiet;
-    HistoryForward();
+    if (m_historyPosition + 1 < static_cast<int>(m_history.size())) {
+        Navigate(m_history[m_historyPosition + 1], Move::kHistory, m_historyPosition + 1);
+    }
 }
 
 void CQMHtmlView::OnPrevious() {
-    wxLogNull quiet;
-    HistoryBack();
+    if (m_historyPosition > 0) {
+        Navigate(m_history[m_historyPosition - 1], Move::kHistory, m_historyPosition - 1);
+    }
 }
 
+void CQMHtmlView::OnStop() {
+    if (IsBusy()) {
+        CancelFetch();
+        SetStatus("");
+    }
+}
+
+void CQMHtmlView::CancelFetch() {
+    std::erase_if(m_cancelled, [](const std::shared_ptr<CHtmlViewFetch>& fetch) {
+        return fetch->finished.IsSet();
+    });
+    if (m_fetch) {
+        m_fetch->cancel = true;
+        m_cancelled.push_back(std::move(m_fetch));
+    }
+}
+
+// The page is fetched on a worker; the one shown stays until the newest navigation's arrives.
 // Navigation errors are the browser's: the status text names the address it could not open.
-void CQMHtmlView::Navigate(const std::string& address) {
-    wxLogNull quiet;
-    if (!LoadPage(wxString::FromUTF8(address))) {
-        m_statusText = qm::FormatString(IDS_CANNOT_OPEN_ADDRESS, address.c_str());
-        if (CMainFrame* frame = CMainFrame::Get()) {
-            frame->SetStatusText(m_statusText);
+void CQMHtmlView::Navigate(const std::string& address, Move move, int historyIndex) {
+    CancelFetch();
+    const PageAddress target = ParsePageAddress(address);
+    if (target.location.empty()) {
+        SetStatus(qm::FormatString(IDS_CANNOT_OPEN_ADDRESS, address.c_str()));
+        return;
+    }
+    OnBeforeNavigate2(wxString::FromUTF8(address));
+    auto fetch = std::make_shared<CHtmlViewFetch>();
+    fetch->address = address;
+    fetch->fragment = target.fragment;
+    fetch->request.location = target.location;
+    fetch->request.namePrefix = CFetchedFiles::NewPrefix();
+    fetch->request.limits = kPageLimits;
+    fetch->request.maxTotalBytes = 4 * kPageLimits.maxBytes;
+    fetch->window = m_messages.GetSafeHwnd();
+    m_fetch = fetch;
+    m_fetchMove = move;
+    m_fetchHistoryIndex = historyIndex;
+    SetStatus(qm::FormatString(IDS_HTML_LOADING, address.c_str()));
+    std::thread(FetchThreadProc, std::move(fetch)).detach();
+}
+
+// A fetch the view has let go of (a newer navigation, Stop) reports here too and is ignored.
+LRESULT CQMHtmlView::OnPageFetched(WPARAM, LPARAM) {
+    if (!m_fetch || !m_fetch->finished.IsSet()) {
+        return 0;
+    }
+    const std::shared_ptr<CHtmlViewFetch> fetch = std::move(m_fetch);
+    if (!fetch->result.received) {
+        SetStatus(qm::FormatString(IDS_CANNOT_OPEN_ADDRESS, fetch->address.c_str()));
+        return 0;
+    }
+    ShowFetched(*fetch);
+    return 0;
+}
+
+void CQMHtmlView::ShowFetched(CHtmlViewFetch& fetch) {
+    FetchedPage& fetched = fetch.result;
+    auto files = std::make_shared<CFetchedFiles>(fetch.request.namePrefix);
+    for (size_t i = 0; i < fetched.pictures.size(); ++i) {
+        FetchedFile& picture = fetched.pictures[i];
+        files->Add(std::to_string(i), std::move(picture.bytes),
+                   FetchedMimeType(picture.contentType, picture.address));
+    }
+    files->Add(kPageFileName, std::move(fetched.page.bytes),
+               FetchedMimeType(fetched.page.contentType, fetched.page.address));
+    int x = 0;
+    int y = 0;
+    GetViewStart(&x, &y);
+    {
+        wxLogNull quiet;
+        wxHtmlWindow::LoadPage(wxString::FromUTF8(files->GetPrefix() + kPageFileName));
+    }
+    // The view keeps its own history of addresses; the base's would name the fetched copies.
+    HistoryClear();
+    m_files = std::move(files);
+    m_location = fetched.page.address;
+    if (!fetch.fragment.empty()) {
+        ScrollToAnchor(wxString::FromUTF8(fetch.fragment));
+    } else if (m_fetchMove == Move::kReload) {
+        Scroll(x, y);
+    }
+    if (m_fetchMove == Move::kHistory) {
+        m_historyPosition = m_fetchHistoryIndex;
+    } else if (m_fetchMove == Move::kNew || m_history.empty()) {
+        if (m_historyPosition < 0 || m_history[m_historyPosition] != fetch.address) {
+            m_history.resize(m_historyPosition + 1);
+            m_history.push_back(fetch.address);
+            m_historyPosition = static_cast<int>(m_history.size()) - 1;
         }
     }
+    SetStatus("");
 }
 
 void CQMHtmlView::OnCommand(wxCommandEvent& event) {
@@ -281,20 +447,32 @@ void CQMHtmlView::OnCommand(wxCommandEvent& event) {
         OnOpenUrl();
     } else if (id == static_cast<int>(ID_EDIT_SELECT_ALL)) {
         SelectAll();
+    } else if (id == static_cast<int>(ID_HTML_STOP)) {
+        OnStop();
+    } else if (id == static_cast<int>(ID_EDIT_SELECT_ALL)) {
+        SelectAll();
     } else if (id == static_cast<int>(ID_EDIT_COPY)) {
         CopySelection();
+    } else if (id == static_cast<int>(ID_FILE_PRINT) ||
+               id == static_cast<int>(ID_FILE_PRINT_DIRECT)) {
+        OnFilePrint(id == static_cast<int>(ID_FILE_PRINT));
+    } else if (id == static_cast<int>(ID_FILE_PRINT_PREVIEW)) {
+        OnFilePrintPreview();
     }
 }
 
-// Loading is synchronous: there is never a load to stop.
 void CQMHtmlView::OnUpdateCommand(wxUpdateUIEvent& event) {
     const int id = CommandIdOf(event.GetId());
     if (id == static_cast<int>(ID_HTML_STOP)) {
-        event.Enable(false);
+        event.Enable(IsBusy());
     } else if (id == static_cast<int>(ID_HTML_NEXT)) {
-        event.Enable(HistoryCanForward());
+        event.Enable(m_historyPosition + 1 < static_cast<int>(m_history.size()));
     } else if (id == static_cast<int>(ID_HTML_PREVIOUS)) {
-        event.Enable(HistoryCanBack());
+        event.Enable(m_historyPosition > 0);
+    } else if (id == static_cast<int>(ID_FILE_PRINT) ||
+               id == static_cast<int>(ID_FILE_PRINT_DIRECT) ||
+               id == static_cast<int>(ID_FILE_PRINT_PREVIEW)) {
+        event.Enable(!m_source.empty());
     } else {
         event.Enable(true);
     }

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -282,6 +284,82 @@ TEST_F(UrlSourceTest, HugeOrEndlessBodiesEndCleanly) {
     }
     // The worker lets its file go just after it has reported.
     EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
+}
+
+// A picture file that never arrives (a FIFO nobody writes) is a failed fetch after the camera's
+// time-out, read on the source's worker: meanwhile a camera on a file that does arrive goes on
+// getting its changed pictures on the same GUI thread.
+TEST_F(UrlSourceTest, FileThatNeverArrivesFailsAfterItsTimeOutAndHoldsNoOtherCamera) {
+    CUrlSource::SetTransferLimits({2s, 2s, 4s, qm::kMiB});
+    const std::filesystem::path fifo = m_pictures / "door.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    UrlCamera stalled(fifo.string());
+    stalled.m_client.m_waiting = TRUE;
+    stalled.m_source.RequestFrame(&stalled.m_client);
+    EXPECT_EQ(stalled.m_source.GetErrorText(), qm::LoadString(2070));
+
+    const std::filesystem::path published = m_pictures / "garage.jpg";
+    qm::test::UrlSourceClient other;
+    other.m_settings.m_deviceName = published.string();
+    other.m_settings.m_sourceType = 3;
+    CUrlSource otherSource(&other);
+    int otherReports = 0;
+    other.m_onFileReady = [&] {
+        otherSource.OnFileReady();
+        ++otherReports;
+    };
+    for (const char* picture : {"a.jpg", "b.jpg", "a.jpg"}) {
+        std::filesystem::copy_file(m_pictures / picture, published,
+                                   std::filesystem::copy_options::overwrite_existing);
+        const int before = otherReports;
+        other.m_waiting = TRUE;
+        otherSource.RequestFrame(&other);
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (otherReports == before && std::chrono::steady_clock::now() < end) {
+            stalled.m_queue.RunNext(100ms);
+        }
+        stalled.m_queue.RunPending();
+    }
+    EXPECT_EQ(other.m_newFrames, 3);
+
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (stalled.m_fileReadies == 0 && std::chrono::steady_clock::now() < end) {
+        stalled.m_queue.RunNext(100ms);
+    }
+    EXPECT_EQ(stalled.m_fileReadies, 1);
+    EXPECT_EQ(stalled.m_client.m_newFrames, 0);
+    EXPECT_EQ(stalled.m_source.GetErrorText(), qm::LoadString(2012));
+    EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
+}
+
+// Stopping a camera whose file never arrives ends its worker instead of letting it go after the
+// stop's wait; a writer that comes later within the time-out delivers the picture.
+TEST_F(UrlSourceTest, StoppingAFileThatNeverArrivesEndsItsWorkerAtOnce) {
+    const std::filesystem::path fifo = m_pictures / "door.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    UrlCamera camera(fifo.string());
+    camera.m_client.m_waiting = TRUE;
+    camera.m_source.RequestFrame(&camera.m_client);
+    const auto start = std::chrono::steady_clock::now();
+    camera.m_source.Stop(TRUE);
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(CUrlSource::kStopWaitMs));
+    EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
+    // The stopped worker's report reaches a source that no longer waits for it.
+    EXPECT_TRUE(camera.m_queue.RunNext(3s));
+    EXPECT_EQ(camera.m_client.m_newFrames, 0);
+
+    std::thread writer([&] {
+        std::ifstream picture(m_pictures / "a.jpg", std::ios::binary);
+        std::ofstream(fifo, std::ios::binary) << picture.rdbuf();
+    });
+    const bool reported = camera.Request();
+    writer.join();
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(camera.m_source.GetErrorText(), qm::LoadString(2070));
+    EXPECT_EQ(camera.m_client.m_newFrames, 1);
+    ASSERT_TRUE(camera.m_client.m_currentFrame);
+    EXPECT_TRUE(SamePixels(*camera.m_client.m_currentFrame, *Loaded(m_pictures / "a.jpg")));
 }
 
 // lighttpd asks for a login on /private/; python3 on another port answers 401 to anyone.

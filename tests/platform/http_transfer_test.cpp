@@ -63,6 +63,7 @@ TEST_F(HttpTransferTest, WholeAnswerReplacesWhatTheFileHeld) {
     EXPECT_EQ(result.status, 200);
     EXPECT_EQ(result.bytesWritten, m_body.size());
     EXPECT_EQ(result.errorText, "");
+    EXPECT_EQ(result.contentType, "image/jpeg");
     EXPECT_TRUE(Downloaded() == m_body);
 }
 
@@ -212,6 +213,26 @@ TEST(HttpOrigin, SchemeHostAndPortInOneForm) {
     for (const auto& [url, origin] : cases) {
         EXPECT_EQ(qm::HttpOrigin(url), origin) << url;
     }
+}
+
+TEST(ResolveHttpAddress, ReferencesOnAPageLeadWhereABrowserGoes) {
+    const std::string page = "http://cam.test:8080/pages/view.htm?x=1";
+    const std::pair<std::string, std::string> cases[] = {
+        {"live.jpg", "http://cam.test:8080/pages/live.jpg"},
+        {"../live.jpg#top", "http://cam.test:8080/live.jpg#top"},
+        {"/Doc$1/live.jpg", "http://cam.test:8080/Doc$1/live.jpg"},
+        {"//other.test/a.png", "http://other.test/a.png"},
+        {"https://other.test/b.png", "https://other.test/b.png"},
+        {"?y=2", "http://cam.test:8080/pages/view.htm?y=2"},
+        {"my picture.jpg", "http://cam.test:8080/pages/my%20picture.jpg"},
+        {"mailto:someone@example.test", ""},
+        {"file:///etc/passwd", ""},
+        {"ftp://cam.test/a.jpg", ""},
+    };
+    for (const auto& [reference, address] : cases) {
+        EXPECT_EQ(qm::ResolveHttpAddress(page, reference), address) << reference;
+    }
+    EXPECT_EQ(qm::ResolveHttpAddress("/home/user/page.htm", "a.jpg"), "");
 }
 
 } // namespace

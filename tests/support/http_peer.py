@@ -1,7 +1,7 @@
 """A small HTTP server for download tests, on 127.0.0.1 with a port the system chooses.
 
-Prints its port on the first line, then serves files from the folder given as first argument and
-a few scripted answers:
+Prints its port on the first line, then serves files from the folder given as first argument (typed
+by their extension, "image/jpeg" when it tells nothing) and a few scripted answers:
   /cut/<name>?length=1   the first half of the file, then the connection is closed (with the
                          whole file's length, or without any)
   /redirect?to=<url>&code=<c>&lower=1   a redirect; lower=1 writes the header as "location",
@@ -11,10 +11,13 @@ a few scripted answers:
   /auth/<user>/<password>/<name>   Basic login, then the file <name> of the folder
   /status/<code>       that status with a short body
   /endless             a body that never ends
+  /slow/<name>?pause=<s>   the file one byte at a time, <s> seconds apart (1 unless given)
+  /silent              reads the request and never answers
   /headers             the request headers of every earlier request, one per line
   /requests            the path of every earlier request, one per line
 """
 import http.server
+import mimetypes
 import os
 import sys
 import time
@@ -83,6 +86,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_file(parts[3])
         elif parts[0] == "status":
             self.send_body(int(parts[1]), b"status body", "text/plain")
+        elif parts[0] == "slow":
+            with open(os.path.join(FOLDER, parts[1]), "rb") as f:
+                body = f.read()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            try:
+                for i in range(len(body)):
+                    self.wfile.write(body[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(float(query.get("pause", "1")))
+            except OSError:
+                self.close_connection = True
+        elif parts[0] == "silent":
+            time.sleep(3600)
         elif parts[0] == "endless":
             self.send_response(200)
             self.send_header("Connection", "close")
@@ -104,7 +123,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             self.send_body(404, b"not found", "text/plain")
             return
-        self.send_body(200, body, "image/jpeg")
+        self.send_body(200, body, mimetypes.guess_type(name)[0] or "image/jpeg")
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)

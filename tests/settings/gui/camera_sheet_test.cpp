@@ -1,3 +1,4 @@
+#include "engine/app_services.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
@@ -24,6 +25,7 @@
 #include <wx/odcombo.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
@@ -121,6 +123,39 @@ TEST_F(CameraSheet, AnEmptiedFolderAndTemplateApplyAsTheDefaultFolderAndNoSubFol
     EXPECT_EQ(m_doc.m_captureSettings.m_imageDir, folder);
     EXPECT_EQ(Find<wxTextCtrl>(page, "IDC_DIRECTORY")->GetValue(), folder);
     EXPECT_EQ(m_doc.m_captureSettings.m_useSubFolder, FALSE);
+}
+
+// The free space below the folder is asked off the GUI thread once typing rests, and shown when
+// the answer for the folder still typed arrives; a relative folder is not asked about.
+TEST_F(CameraSheet, FreeSpaceOfTheTypedFolderIsShownWhenItsAnswerArrives) {
+    CPropSheet& sheet = OpenSheet(2);
+    CPropSaveImage* page = sheet.m_pPropSaveImage;
+    auto* label = Find<wxStaticText>(page, "IDC_FREE_SPACE");
+    auto* folder = Find<wxTextCtrl>(page, "IDC_DIRECTORY");
+    auto settled = [&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (page->IsFreeSpacePending() && std::chrono::steady_clock::now() < end) {
+            wxMilliSleep(5);
+            wxYield();
+        }
+        return !page->IsFreeSpacePending();
+    };
+    ASSERT_TRUE(settled());
+    folder->SetValue("images/");
+    EXPECT_FALSE(page->IsFreeSpacePending());
+    EXPECT_EQ(label->GetLabel(), "");
+    const std::string typed = (m_folder.Path() / "new" / "place").string() + "/";
+    folder->SetValue(wxString::FromUTF8(typed));
+    EXPECT_EQ(label->GetLabel(), "");
+    EXPECT_TRUE(page->IsFreeSpacePending());
+    ASSERT_TRUE(settled());
+    std::uint64_t freeMB = 0;
+    ASSERT_TRUE(CAppServices::GetDiskFreeMB(typed, freeMB));
+    EXPECT_NE(label->GetLabel().Find(" MB free on the destination directory"), wxNOT_FOUND)
+        << label->GetLabel();
+    // Other programs write to the same disk meanwhile.
+    EXPECT_NEAR(std::atof(label->GetLabel().Mid(1).utf8_string().c_str()),
+                static_cast<double>(freeMB), 1000.0);
 }
 
 TEST_F(CameraSheet, AdvancedCancelRestoresEverythingAndTheCamerasFormatStays) {

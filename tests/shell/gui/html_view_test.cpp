@@ -1,23 +1,15 @@
-#include "engine/quillmere_doc.h"
-#include "platform/registry.h"
-#include "platform/registry_profile.h"
-#include "shell/gui/qm_html_view.h"
-#include "support/file_text.h"
-#include "support/peer_process.h"
-#include "support/temp_dir.h"
+#include "html_view_fixture.h"
+#include "shell/gui/shell_ids.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
-#include <wx/combobox.h>
-#include <wx/frame.h>
-#include <wx/utils.h>
+#include <signal.h>
 
 namespace {
 
-constexpr char kProgramKey[] = "SOFTWARE\\Merrowin\\Quillmere";
+using namespace std::chrono_literals;
+using qm::test::MakeDot;
+using qm::test::WriteAll;
 
 std::string Curl(const std::string& url) {
     std::string text;
@@ -31,46 +23,7 @@ std::string Curl(const std::string& url) {
     return text;
 }
 
-void WriteAll(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-class HtmlView : public ::testing::Test {
-protected:
-    void SetUp() override {
-        qm::SetProfileKey(kProgramKey);
-        m_frame = new wxFrame(nullptr, wxID_ANY, "html", wxPoint(0, 0), wxSize(700, 500));
-        m_address = new wxComboBox(m_frame, wxID_ANY, "", wxPoint(0, 0), wxSize(600, -1));
-        auto lock = m_doc.LockSettings();
-        m_doc.m_captureSettings.m_imageDir = (m_dir / "images").string() + "/";
-        m_doc.m_htmlSettings.m_templateFile = (m_dir / "template.htm").string();
-        m_doc.m_htmlSettings.m_pageName = "Destination.htm";
-    }
-    void TearDown() override { delete m_frame; }
-
-    CQMHtmlView* MakeView(bool shown = true) {
-        m_view = new CQMHtmlView(m_frame, wxID_ANY, m_doc, m_address);
-        m_view->SetSize(0, 40, 700, 400);
-        m_frame->Show(shown);
-        wxYield();
-        m_view->OnInitialUpdate();
-        return m_view;
-    }
-
-    std::vector<std::string> History() const {
-        std::vector<std::string> entries;
-        for (unsigned i = 0; i < m_address->GetCount(); ++i) {
-            entries.push_back(m_address->GetString(i).utf8_string());
-        }
-        return entries;
-    }
-
-    qm::test::TempDir m_dir;
-    CQuillmereDoc m_doc;
-    wxFrame* m_frame = nullptr;
-    wxComboBox* m_address = nullptr;
-    CQMHtmlView* m_view = nullptr;
-};
+using HtmlView = qm::test::HtmlViewTest;
 
 TEST_F(HtmlView, WithoutStoredHistoryTheBuiltInAddressIsOffered) {
     MakeView(false);
@@ -79,7 +32,7 @@ TEST_F(HtmlView, WithoutStoredHistoryTheBuiltInAddressIsOffered) {
 
 TEST_F(HtmlView, StoredHistoryLoadsUpToTheFirstGapInItsOrder) {
     CRegistry key(HKEY_CURRENT_USER);
-    key.Create(kProgramKey);
+    key.Create(qm::test::kProgramKey);
     for (int i : {0, 1, 2, 3, 5}) {
         key.WriteString("URL" + std::to_string(i), "http://example.test/" + std::to_string(i));
     }
@@ -102,7 +55,7 @@ TEST_F(HtmlView, AnAddressDifferingOnlyInCaseReplacesItsEntryAtTheTop) {
     EXPECT_EQ(History(), expected);
     EXPECT_EQ(m_address->GetSelection(), 0);
     m_view->SaveHistory();
-    CRegistry key(kProgramKey, HKEY_CURRENT_USER);
+    CRegistry key(qm::test::kProgramKey, HKEY_CURRENT_USER);
     EXPECT_EQ(key.ReadString("URL0"), "HTTP://camera.test/page.htm");
     EXPECT_EQ(key.ReadString("URL2"), CQMHtmlView::GetBuiltInAddress());
     EXPECT_EQ(key.ReadString("URL3"), "");
@@ -111,6 +64,7 @@ TEST_F(HtmlView, AnAddressDifferingOnlyInCaseReplacesItsEntryAtTheTop) {
 TEST_F(HtmlView, ShownViewBuildsThePageAndKeepsItWhenTheTemplateGoes) {
     WriteAll(m_dir / "template.htm", "<html><body><p>Camera page one</p></body></html>");
     MakeView();
+    ASSERT_TRUE(WaitIdle());
     const std::string page = m_view->GetPagePath();
     EXPECT_EQ(m_view->GetLocation(), page);
     EXPECT_NE(m_view->ToText().Find("Camera page one"), wxNOT_FOUND);
@@ -118,12 +72,14 @@ TEST_F(HtmlView, ShownViewBuildsThePageAndKeepsItWhenTheTemplateGoes) {
 
     std::filesystem::remove(m_dir / "template.htm");
     m_view->OnRefresh();
+    ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(qm::test::ReadFile(page), built);
     EXPECT_EQ(m_view->GetLocation(), page);
     EXPECT_NE(m_view->ToText().Find("Camera page one"), wxNOT_FOUND);
     EXPECT_EQ(m_view->GetStatusText(), "Could not read source file.");
     WriteAll(m_dir / "template.htm", "<html><body><p>Camera page two</p></body></html>");
     m_view->OnHome();
+    ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_view->GetLocation(), page);
     EXPECT_EQ(m_address->GetValue().utf8_string(), page);
     EXPECT_NE(m_view->ToText().Find("Camera page two"), wxNOT_FOUND);
@@ -139,6 +95,7 @@ TEST_F(HtmlView, WithoutTemplateOrPageTheViewShowsTheError) {
 TEST_F(HtmlView, NewPicturesRefreshOnceAndRemovalsNever) {
     WriteAll(m_dir / "template.htm", "<html><body>one</body></html>");
     MakeView();
+    ASSERT_TRUE(WaitIdle());
     m_doc.NotifyViews(nullptr, HINT_IMAGEREMOVED, nullptr);
     EXPECT_FALSE(m_view->IsRefreshPending());
     WriteAll(m_dir / "template.htm", "<html><body>two</body></html>");
@@ -148,6 +105,7 @@ TEST_F(HtmlView, NewPicturesRefreshOnceAndRemovalsNever) {
     EXPECT_TRUE(m_view->IsRefreshPending());
     wxYield();
     EXPECT_FALSE(m_view->IsRefreshPending());
+    ASSERT_TRUE(WaitIdle());
     EXPECT_NE(m_view->ToText().Find("two"), wxNOT_FOUND);
 }
 
@@ -155,40 +113,119 @@ TEST_F(HtmlView, HistoryOfVisitedPagesGoesBackAndForward) {
     WriteAll(m_dir / "template.htm", "<html><body>camera</body></html>");
     WriteAll(m_dir / "other.htm", "<html><body>other</body></html>");
     MakeView();
-    m_address->SetValue(wxString::FromUTF8((m_dir / "other.htm").string()));
-    m_view->OnOpenUrl();
+    ASSERT_TRUE(WaitIdle());
+    Go((m_dir / "other.htm").string());
+    ASSERT_TRUE(WaitIdle());
     EXPECT_NE(m_view->ToText().Find("other"), wxNOT_FOUND);
     EXPECT_EQ(History().front(), (m_dir / "other.htm").string());
     m_view->OnRefresh();
+    ASSERT_TRUE(WaitIdle());
     m_view->OnPrevious();
+    ASSERT_TRUE(WaitIdle());
     EXPECT_NE(m_view->ToText().Find("camera"), wxNOT_FOUND);
     m_view->OnNext();
+    ASSERT_TRUE(WaitIdle());
     EXPECT_NE(m_view->ToText().Find("other"), wxNOT_FOUND);
 }
 
-// Pages and their pictures come over http through the program's transfers; a failed address
-// leaves the page shown and says so.
+// Pages and their pictures come over http through the program's transfers, relative addresses
+// resolved against where a redirect led; a failed address leaves the page shown and says so.
 TEST_F(HtmlView, HttpPagesAndPicturesLoadThroughTheTransfers) {
-    const qm::test::TempDir served;
-    WriteAll(served / "page.htm",
+    WriteAll(m_served / "page.htm",
              "<html><body><p>Served page</p><img src=\"dot.png\"></body></html>");
-    std::system(("convert -size 4x4 xc:blue '" + (served / "dot.png").string() + "'").c_str());
-    qm::test::PeerProcess peer({"/usr/bin/python3",
-                                (qm::test::SourceDir() / "tests/support/http_peer.py").string(),
-                                served.Path().string()});
-    ASSERT_GT(peer.Port(), 0);
-    const std::string base = "http://127.0.0.1:" + std::to_string(peer.Port()) + "/";
+    MakeDot(m_served / "dot.png");
+    StartPeer();
     MakeView(false);
-    m_address->SetValue(wxString::FromUTF8(base + "redirect?to=/page.htm"));
-    m_view->OnOpenUrl();
+    Go(Url("/redirect?to=/page.htm"));
+    EXPECT_EQ(m_view->GetStatusText(), "Loading " + Url("/redirect?to=/page.htm") + "...");
+    ASSERT_TRUE(WaitIdle());
     EXPECT_NE(m_view->ToText().Find("Served page"), wxNOT_FOUND);
-    const std::string requests = Curl(base + "requests");
+    EXPECT_EQ(m_view->GetLocation(), Url("/page.htm"));
+    EXPECT_EQ(m_view->GetStatusText(), "");
+    const std::string requests = Curl(Url("/requests"));
     EXPECT_NE(requests.find("/dot.png"), std::string::npos) << requests;
 
-    m_address->SetValue(wxString::FromUTF8(base + "status/404"));
-    m_view->OnOpenUrl();
+    Go(Url("/status/404"));
+    ASSERT_TRUE(WaitIdle());
     EXPECT_NE(m_view->ToText().Find("Served page"), wxNOT_FOUND);
-    EXPECT_EQ(m_view->GetStatusText(), "Cannot open " + base + "status/404");
+    EXPECT_EQ(m_view->GetStatusText(), "Cannot open " + Url("/status/404"));
+}
+
+// A server that never answers holds neither the view nor anything else: the page shown stays,
+// Stop is offered while the fetch runs and ends it at once, and a later answer changes nothing.
+TEST_F(HtmlView, StopEndsTheLoadOfASilentServerAtOnce) {
+    WriteAll(m_dir / "template.htm", "<html><body>camera</body></html>");
+    StartPeer();
+    MakeView();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(CommandEnabled(ID_HTML_STOP));
+
+    Go(Url("/silent"));
+    EXPECT_TRUE(m_view->IsBusy());
+    EXPECT_TRUE(CommandEnabled(ID_HTML_STOP));
+    EXPECT_EQ(m_view->GetStatusText(), "Loading " + Url("/silent") + "...");
+    EXPECT_EQ(m_view->GetLocation(), m_view->GetPagePath());
+
+    RunCommand(ID_HTML_STOP);
+    EXPECT_FALSE(m_view->IsBusy());
+    EXPECT_FALSE(CommandEnabled(ID_HTML_STOP));
+    EXPECT_EQ(m_view->GetStatusText(), "");
+    EXPECT_EQ(m_view->GetLocation(), m_view->GetPagePath());
+    EXPECT_NE(m_view->ToText().Find("camera"), wxNOT_FOUND);
+}
+
+// Leaving the tab cancels the fetch in flight, and closing the camera ends one at once instead
+// of waiting for the server.
+TEST_F(HtmlView, LeavingTheTabOrClosingCancelsTheLoad) {
+    WriteAll(m_dir / "template.htm", "<html><body>camera</body></html>");
+    StartPeer();
+    MakeView();
+    ASSERT_TRUE(WaitIdle());
+    Go(Url("/silent"));
+    ASSERT_TRUE(m_view->IsBusy());
+    m_view->Hide();
+    EXPECT_FALSE(m_view->IsBusy());
+    EXPECT_EQ(m_view->GetStatusText(), "");
+
+    m_view->Show();
+    ASSERT_TRUE(WaitIdle());
+    Go(Url("/silent"));
+    ASSERT_TRUE(m_view->IsBusy());
+    const auto start = std::chrono::steady_clock::now();
+    delete m_view;
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(CQMHtmlView::kCloseWaitMs));
+}
+
+// Go and F5 pressed again and again while slow pages load: every fetch but the newest is
+// dropped, whatever order they end in, and the last page asked for is the one shown.
+TEST_F(HtmlView, RepeatedGoAndRefreshWhileLoadingShowTheLastPageAskedFor) {
+    WriteAll(m_dir / "template.htm", "<html><body>camera</body></html>");
+    WriteAll(m_served / "slow.htm", "<html><body>slow page</body></html>");
+    WriteAll(m_served / "last.htm", "<html><body>last page</body></html>");
+    StartPeer();
+    MakeView();
+    ASSERT_TRUE(WaitIdle());
+    for (int i = 0; i < 20; ++i) {
+        if (i % 2 == 0) {
+            Go(Url("/slow/slow.htm?n=" + std::to_string(i)));
+            EXPECT_TRUE(m_view->IsBusy());
+        } else {
+            RunCommand(ID_HTML_REFRESH);
+        }
+        qm::test::RunEventsFor(20ms);
+    }
+    const std::string last = Url("/slow/last.htm?pause=0.1");
+    Go(last);
+    std::vector<std::string> shown;
+    ASSERT_TRUE(qm::test::RunEventsUntil([&] {
+        if (shown.empty() || shown.back() != m_view->GetLocation()) {
+            shown.push_back(m_view->GetLocation());
+        }
+        return !m_view->IsBusy();
+    }));
+    EXPECT_EQ(shown, (std::vector<std::string>{m_view->GetPagePath(), last}));
+    EXPECT_NE(m_view->ToText().Find("last page"), wxNOT_FOUND);
 }
 
 } // namespace
