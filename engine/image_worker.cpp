@@ -175,19 +175,21 @@ void ImageWorker::WorkPass() {
     // The pictures saved in this pass: each file is synced as it is written, their folders once
     // for all of them before any is reported.
     std::vector<std::pair<CImageEntry*, int>> saved;
+    bool completedAny = false;
     {
         qm::FolderSyncBatch folderSyncs;
         for (; m_position < static_cast<int>(m_snapshot.size()); ++m_position) {
             CImageEntry* record = m_snapshot[m_position];
             const std::uint16_t flags = record->m_flags.load();
-            // Asked for each record: a record completed in this pass may have started the upload.
             const bool uploadRunning = flags == IEF_DELETE && m_handler.IsUploadRunning();
             if (uploadRunning) {
                 m_heldBack = true;
             }
             if (flags == IEF_DELETE && !uploadRunning) {
-                if (!saved.empty()) {
-                    break; // the next pass, once the saved ones are reported
+                // The records completed in this pass start their upload when the batch ends,
+                // and the saved ones are reported then: the removal waits for the next pass.
+                if (completedAny) {
+                    break;
                 }
                 const int index = m_position;
                 HandBackRemoved(static_cast<size_t>(index));
@@ -195,7 +197,11 @@ void ImageWorker::WorkPass() {
                 m_changed = true;
                 return;
             }
-            if (flags && m_handler.CompleteImage(record)) {
+            if (!flags) {
+                continue;
+            }
+            completedAny = true;
+            if (m_handler.CompleteImage(record)) {
                 saved.emplace_back(record, m_position);
                 if (saved.size() == kPicturesPerSync) {
                     break;

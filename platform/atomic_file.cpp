@@ -75,6 +75,10 @@ void FolderSyncBatch::Flush() {
         unlink(path.c_str());
     }
     m_removals.clear();
+    for (const auto& step : m_afterSync) {
+        step();
+    }
+    m_afterSync.clear();
 }
 
 void FolderSyncBatch::RemoveAfterSync(const std::string& path) {
@@ -82,6 +86,14 @@ void FolderSyncBatch::RemoveAfterSync(const std::string& path) {
         t_openBatch->m_removals.push_back(path);
     } else {
         unlink(path.c_str());
+    }
+}
+
+void FolderSyncBatch::AfterSync(std::function<void()> step) {
+    if (t_openBatch) {
+        t_openBatch->m_afterSync.push_back(std::move(step));
+    } else {
+        step();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ private:
 // Lets the synced files that this thread commits while the batch is open share one sync of each
 // folder: Flush (and the destructor) syncs every folder they went to, once, and only then
 // removes the files given to RemoveAfterSync, so that a crash can never find an old file gone
-// while its replacement's name is not on the disk yet. Batches do not nest.
+// while its replacement's name is not on the disk yet, and then runs what AfterSync was given,
+// so that a save is reported done only once its files are as they stay. Batches do not nest.
 class FolderSyncBatch {
 public:
     FolderSyncBatch();
@@ -54,12 +56,15 @@ public:
     void Flush();
     // Removes the file after the open batch's syncs, or at once when none is open.
     static void RemoveAfterSync(const std::string& path);
+    // Runs step after the open batch's syncs and removals, or at once when none is open.
+    static void AfterSync(std::function<void()> step);
     // The open batch takes the folder; false when none is open.
     static bool DeferFolderSync(const std::string& folder);
 
 private:
     std::vector<std::string> m_folders;
     std::vector<std::string> m_removals;
+    std::vector<std::function<void()>> m_afterSync;
 };
 
 // Replaces path by a private, synced file holding exactly text. Returns 0 or the errno of the
