@@ -5,6 +5,7 @@
 #include "imaging/jpeg_codec.h"
 #include "platform/resource_module.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -98,6 +99,9 @@ public:
     // FALSE when the file is missing or empty, its type has no implementation or it cannot be
     // read. Type kImageTypeNone takes the type from the extension.
     BOOL Load(const std::string& fileName, int type = kImageTypeNone);
+    // Decodes a whole file of the type (kImageTypeBmp, Jpg or Png) held in memory, such as a
+    // download; FALSE when it cannot be read, and the image is then unchanged.
+    BOOL LoadFromMemory(const void* data, std::size_t size, int type);
     // Writes the file in the type's format (from the extension for kImageTypeNone), handing the
     // pixels to an implementation of that format first. A failed save leaves no file behind
     // and the pixels unchanged. A file that is not temporary is on the disk when TRUE comes back;

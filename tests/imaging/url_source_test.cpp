@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <signal.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -105,8 +107,32 @@ TEST_F(UrlSourceTest, EachChangeGivesOneFrameWithItsPixels) {
         EXPECT_EQ(camera.m_client.m_newFrames, 2);
         EXPECT_TRUE(expect("b.jpg"));
     }
-    // The worker lets its file go just after it has reported.
+    // No picture goes through a file.
     EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
+}
+
+// A camera keeps its connection from frame to frame, and its pictures never touch the disk.
+TEST_F(UrlSourceTest, FramesComeOverOneKeptConnectionWithoutFiles) {
+    UrlCamera camera(Url("/cam.jpg"));
+    for (const char* picture : {"a.jpg", "b.jpg", "a.jpg", "b.jpg"}) {
+        Publish(picture);
+        ASSERT_TRUE(camera.Request());
+        EXPECT_TRUE(m_tmp.LeftFiles().empty());
+    }
+    EXPECT_EQ(camera.m_client.m_newFrames, 4);
+
+    qm::HttpSession session;
+    qm::HttpTransfer transfer;
+    transfer.url = Url("/clients");
+    std::vector<unsigned char> clients;
+    ASSERT_EQ(session.TransferToMemory(transfer, clients).status, 200);
+    std::istringstream lines(std::string(clients.begin(), clients.end()));
+    std::vector<std::string> ports;
+    for (std::string port; std::getline(lines, port);) {
+        ports.push_back(port);
+    }
+    ASSERT_EQ(ports.size(), 4u);
+    EXPECT_EQ(std::set<std::string>(ports.begin(), ports.end()).size(), 1u);
 }
 
 TEST_F(UrlSourceTest, NameDecidesHowThePictureIsRead) {
@@ -143,7 +169,7 @@ TEST_F(UrlSourceTest, NameDecidesHowThePictureIsRead) {
                 SamePixels(*camera.m_client.m_currentFrame, *Loaded(m_pictures / c.picture)));
         }
     }
-    // The worker lets its file go just after it has reported.
+    // No picture goes through a file.
     EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
 }
 
@@ -174,7 +200,7 @@ TEST_F(UrlSourceTest, CutAnswerGivesNoFrame) {
         EXPECT_NE(camera.m_source.GetErrorText(), "");
         EXPECT_NE(camera.m_source.GetErrorText(), qm::LoadString(2070));
     }
-    // The worker lets its file go just after it has reported.
+    // No picture goes through a file.
     EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
 }
 
@@ -241,7 +267,7 @@ TEST_F(UrlSourceTest, StalledServerEndsWithinTheLimitsAndRecovers) {
 
     ASSERT_TRUE(camera.Request());
     EXPECT_EQ(camera.m_client.m_newFrames, 1);
-    // The worker lets its file go just after it has reported.
+    // No picture goes through a file.
     EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
 }
 
@@ -282,7 +308,7 @@ TEST_F(UrlSourceTest, HugeOrEndlessBodiesEndCleanly) {
         EXPECT_EQ(camera.m_client.m_newFrames, 0);
         EXPECT_NE(camera.m_source.GetErrorText(), "");
     }
-    // The worker lets its file go just after it has reported.
+    // No picture goes through a file.
     EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
 }
 
