@@ -208,6 +208,8 @@ void ImageWorker::WorkPass() {
                 }
             }
         }
+        // Starting mail or upload may fail: the pass's failure, as when it ran for each record.
+        folderSyncs.Flush();
     }
     if (saved.empty()) {
         return;

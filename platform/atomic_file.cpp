@@ -62,7 +62,12 @@ FolderSyncBatch::FolderSyncBatch() {
 }
 
 FolderSyncBatch::~FolderSyncBatch() {
-    Flush();
+    // With steps left here the owner is leaving by an exception, which it reports; one more
+    // from a step could not be.
+    try {
+        Flush();
+    } catch (...) {
+    }
     t_openBatch = nullptr;
 }
 
@@ -75,10 +80,11 @@ void FolderSyncBatch::Flush() {
         unlink(path.c_str());
     }
     m_removals.clear();
-    for (const auto& step : m_afterSync) {
+    const std::vector<std::function<void()>> steps = std::move(m_afterSync);
+    m_afterSync.clear();
+    for (const auto& step : steps) {
         step();
     }
-    m_afterSync.clear();
 }
 
 void FolderSyncBatch::RemoveAfterSync(const std::string& path) {

@@ -53,6 +53,8 @@ public:
     FolderSyncBatch(const FolderSyncBatch&) = delete;
     FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
 
+    // A step that throws ends Flush with its exception; the steps after it are dropped. Call it
+    // before the batch's end where a step may throw: the destructor drops such an exception.
     void Flush();
     // Removes the file after the open batch's syncs, or at once when none is open.
     static void RemoveAfterSync(const std::string& path);
