@@ -197,6 +197,8 @@ public:
         camera.m_captureSettings.m_motionThreshold = 1;
         camera.m_captureSettings.m_fixedThreshold = TRUE;
         camera.m_eventSettings.m_saveImages = saving ? TRUE : FALSE;
+        // motion takes no timed snapshots either.
+        camera.m_eventSettings.m_timerPictures = FALSE;
         camera.m_eventSettings.m_freeSpaceMinimum = 0;
         camera.ScanImageFolder("", nullptr);
 
