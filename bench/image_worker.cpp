@@ -117,23 +117,17 @@ struct Camera {
         worker.Join();
     }
 
-    // What the alarm engine does at once. Buffer type 1 (the default): the picture stamped in
-    // memory, its save left to the worker. Buffer type 2: the raw frame as a BMP file, the
+    // What the alarm engine does at once (CActionHandler::ProcessImage). Buffer type 1 (the
+    // default): the picture stamped in memory, its save left to the worker. Buffer type 2: the
+    // raw frame kept in memory for the worker while it keeps up, else written as a BMP file; the
     // stamping and the JPEG left to the worker.
     void AddPicture(std::time_t time, int bufferType) {
         auto entry = std::make_unique<CImageEntry>();
         entry->InitNew(&doc, nullptr, time, EVT_MOTION, 0);
         entry->SetImage(std::make_unique<CImage>(scene.Next()));
-        if (bufferType == 1) {
-            entry->ApplyOverlay();
-            entry->m_flags.store(IEF_SAVEPENDING | IEF_ACTIONSPENDING);
-        } else {
-            entry->Save(FMT_BMP);
-            entry->m_flags.store(IEF_OVERLAYPENDING | IEF_SAVEPENDING | IEF_ACTIONSPENDING);
-        }
         added.push_back(entry.get());
-        doc.CountImage(EVT_MOTION, TRUE);
-        doc.AppendImage(std::move(entry));
+        doc.m_captureSettings.m_bufferType = bufferType;
+        doc.m_actionHandler.ProcessImage(entry.release());
     }
     bool AllDone() const {
         for (const CImageEntry* record : added) {

@@ -1,6 +1,7 @@
-// The motion check as a camera runs it: the captured frame converted into the window's image,
-// then compared; beside it, in the same loop, the vectorised absolute difference of the same
-// two whole frames, the least work any comparison of them could do.
+// The motion check as a camera runs it: the captured frame copied into the window's image with
+// the working picture sampled and compared in the same pass, then the check; beside it, in the
+// same loop, the vectorised absolute difference of the same two whole frames, the least work any
+// comparison of them could do.
 
 #include "engine/motion_detector.h"
 
@@ -37,7 +38,8 @@ struct CaptureBuffer {
 };
 
 // What happens to each frame before the check: the device layer makes a 24-bit frame of a YUYV
-// one; the source converts the 24-bit frame into the window's image.
+// one; the capture window, whose check is due, copies the 24-bit frame into its image and samples
+// it for the check in the same pass (the first frame, with no image yet, is converted).
 class FramePath {
 public:
     explicit FramePath(const CaptureBuffer& buffer)
@@ -45,7 +47,8 @@ public:
         m_converter.SetFormat(buffer.format);
         m_dib.resize(m_converter.GetDibSize());
     }
-    const CImage* Convert(const CaptureBuffer& frame) {
+    const CImage* Convert(const CaptureBuffer& frame, CMotionDetector* detector = nullptr,
+                          const CImage* mask = nullptr) {
         const BYTE* bits = frame.bits.data();
         size_t length = frame.bits.size();
         if (m_yuyv) {
@@ -53,7 +56,11 @@ public:
             bits = m_dib.data();
             length = m_dib.size();
         }
-        m_image = RotateMirrorImage(m_converter.GetHeader(), bits, length, 0, std::move(m_image));
+        if (!detector || !m_image ||
+            !detector->CopyAndSample(*m_image, m_converter.GetHeader(), bits, length, mask)) {
+            m_image =
+                RotateMirrorImage(m_converter.GetHeader(), bits, length, 0, std::move(m_image));
+        }
         return m_image.get();
     }
 
@@ -107,8 +114,9 @@ void BM_ConvertAndDetectMotion(benchmark::State& state) {
         const CaptureBuffer& frame = frames[next];
         next ^= 1;
         times.Ours([&] {
-            benchmark::DoNotOptimize(
-                detector.Detect(path.Convert(frame), withMask ? &mask : nullptr, mode, settings));
+            const CImage* checkMask = withMask ? &mask : nullptr;
+            benchmark::DoNotOptimize(detector.Detect(path.Convert(frame, &detector, checkMask),
+                                                     checkMask, mode, settings));
         });
         times.Theirs([&] {
             benchmark::DoNotOptimize(WholeFrameDifference(
@@ -120,6 +128,7 @@ void BM_ConvertAndDetectMotion(benchmark::State& state) {
 
 BENCHMARK(BM_ConvertAndDetectMotion)
     ->ArgNames({"w", "h", "yuyv", "mask", "mode"})
+    ->ArgsProduct({{320}, {240}, {0, 1}, {0, 1}, {0, 7}})
     ->ArgsProduct({{640}, {480}, {0, 1}, {0, 1}, {0, 7}})
     ->ArgsProduct({{1920}, {1080}, {0, 1}, {0, 1}, {0, 7}})
     ->Unit(benchmark::kMicrosecond);

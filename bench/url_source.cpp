@@ -1,5 +1,5 @@
 // A URL camera's frame path over loopback: lighttpd serves a 640x480 JPEG, CUrlSource fetches it
-// on its worker, loads it on the GUI thread (here a dispatch queue run by the benchmark's thread)
+// on its worker, decodes it on the GUI thread (here a dispatch queue run by the benchmark's thread)
 // and hands it to the window, with two pictures alternating so that every fetch is a new frame.
 // Beside it, the plain CImage::Load of the same files, the decode the download adds to. The
 // last benchmark asks at the capture window's shortest interval and counts how many requests
@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -105,7 +106,8 @@ void PlainLoad(benchmark::State& state) {
 }
 BENCHMARK(PlainLoad)->Unit(benchmark::kMillisecond);
 
-// The fetch alone, on the benchmark's thread: what libcurl and lighttpd cost.
+// The fetch alone, on the benchmark's thread, with a new handle into a file each time: what
+// libcurl and lighttpd cost.
 void FetchOnly(benchmark::State& state) {
     Site& site = TheSite();
     char name[] = "/tmp/qm-bench-fetch-XXXXXX";
@@ -119,6 +121,19 @@ void FetchOnly(benchmark::State& state) {
     unlink(name);
 }
 BENCHMARK(FetchOnly)->Unit(benchmark::kMillisecond);
+
+// The same through one kept session into memory, as a camera's worker fetches.
+void FetchKept(benchmark::State& state) {
+    Site& site = TheSite();
+    qm::HttpSession session;
+    std::vector<unsigned char> picture;
+    qm::HttpTransfer transfer;
+    transfer.url = site.Url();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(session.TransferToMemory(transfer, picture));
+    }
+}
+BENCHMARK(FetchKept)->Unit(benchmark::kMillisecond);
 
 void UrlSourceFrame(benchmark::State& state) {
     Site& site = TheSite();

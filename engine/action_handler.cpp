@@ -17,6 +17,10 @@ qm::InstalledHook<CActionHandler::Services> g_services;
 
 constexpr int kBufferTypeAtOnce = 0;
 constexpr int kBufferTypeOverlaid = 1;
+// Raw frames a camera keeps in memory for its worker (buffer type 2): about what a worker that
+// keeps up has not taken yet. Beyond them the worker is behind, and a frame is written as BMP
+// first rather than piling up in memory.
+constexpr int kRawPicturesKept = 8;
 
 bool HasFile(const CImageEntry& record) {
     return record.m_format != FMT_MEMORY && record.m_format != FMT_NEW;
@@ -207,10 +211,27 @@ void CActionHandler::PrepareImage(CImageEntry& record) const {
         record.m_flags.fetch_or(IEF_SAVEPENDING);
         break;
     default:
-        record.Save(FMT_BMP);
+        if (!KeepRawPicture(record)) {
+            record.Save(FMT_BMP);
+        }
         record.m_flags.fetch_or(IEF_OVERLAYPENDING | IEF_SAVEPENDING);
         break;
     }
+}
+
+BOOL CActionHandler::KeepRawPicture(CImageEntry& record) const {
+    if (!record.GetImage() || m_rawPicturesKept->load() >= kRawPicturesKept) {
+        return FALSE;
+    }
+    if (record.m_format == FMT_NEW) {
+        // The capture window's frame is overwritten by the next one.
+        record.SetImage(std::make_unique<CImage>(*record.GetImage()));
+    }
+    if (record.m_format != FMT_MEMORY) {
+        return FALSE;
+    }
+    record.CountAsKeptRaw(m_rawPicturesKept);
+    return TRUE;
 }
 
 void CActionHandler::QueueImage(std::unique_ptr<CImageEntry> record) {

@@ -189,6 +189,9 @@ private:
     std::unique_ptr<CImageEntry> NewImageEntry(int eventType, int counter) const;
     // The part of a picture's work done at once, by the buffer type.
     void PrepareImage(CImageEntry& record) const;
+    // Buffer type 2: keeps the raw frame in memory for the worker, as long as few enough wait
+    // there; FALSE when it is to be written as BMP instead.
+    BOOL KeepRawPicture(CImageEntry& record) const;
     void QueueImage(std::unique_ptr<CImageEntry> record);
     void RunAlarmActions();
     void SetTrayIconState(int state) const;
@@ -200,6 +203,9 @@ private:
     void StartAviRecording(const CImageEntry& frame);
 
     std::atomic<bool> m_running{false};
+    // Raw frames of buffer type 2 in memory, not yet stamped by the worker; shared with the
+    // records that hold them, which may outlive the handler.
+    std::shared_ptr<std::atomic<int>> m_rawPicturesKept = std::make_shared<std::atomic<int>>(0);
     BOOL m_monitoringWanted = FALSE;
     std::unique_ptr<CImageEntry> m_recordingRecord;
     std::unique_ptr<CAviWriter> m_recorder;

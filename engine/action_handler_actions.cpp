@@ -4,6 +4,7 @@
 #include "engine/keyword_expansion.h"
 #include "engine/program_arguments.h"
 #include "engine/quillmere_doc.h"
+#include "platform/atomic_file.h"
 #include "platform/child_process.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -81,7 +82,6 @@ BOOL CActionHandler::CompleteImage(CImageEntry* record) {
             DropUnwrittenPicture(*record, reason);
         }
         saved = TRUE;
-        record->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_SAVEPENDING));
     } else {
         // Saved at once on the GUI thread, before it was known that a static copy was due.
         record->CopyStaticIfDue();
@@ -99,8 +99,15 @@ BOOL CActionHandler::CompleteImage(CImageEntry* record) {
         }
         record->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_ACTIONSPENDING));
     }
-    StartMailThread();
-    StartUploadIfDue();
+    // The save is done, and the picture may be mailed or uploaded, once the file it replaces is
+    // gone: when the worker syncs the folders of several pictures, after that.
+    qm::FolderSyncBatch::AfterSync([this, record, saved] {
+        if (saved) {
+            record->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_SAVEPENDING));
+        }
+        StartMailThread();
+        StartUploadIfDue();
+    });
     // The mail thread releases its own use when it ends; releasing it here would hang up in
     // the middle of a mail.
     ReleaseConnection(kNetSendUser);

@@ -51,6 +51,12 @@ void CImageEntry::ReleaseImage() {
         delete m_pImage;
     }
     m_pImage = nullptr;
+    m_keptRaw.reset();
+}
+
+void CImageEntry::CountAsKeptRaw(const std::shared_ptr<std::atomic<int>>& kept) {
+    kept->fetch_add(1);
+    m_keptRaw = std::shared_ptr<void>(nullptr, [kept](void*) { kept->fetch_sub(1); });
 }
 
 void CImageEntry::SetImage(std::unique_ptr<CImage> image) {

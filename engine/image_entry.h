@@ -110,6 +110,9 @@ public:
     }
     // The record takes the picture as its own (FMT_MEMORY); an owned one before it is deleted.
     void SetImage(std::unique_ptr<CImage> image);
+    // The record's picture in memory is a raw frame that the worker is to stamp: counted in
+    // kept until the record gives up that picture (stamped, saved or freed).
+    void CountAsKeptRaw(const std::shared_ptr<std::atomic<int>>& kept);
 
     static constexpr BYTE kNoSubIndex = 255;
 
@@ -147,6 +150,8 @@ private:
     // Stamped from the file, waiting for the pending save: writing it back to the file first
     // would cost a second write and sync of the full-size picture.
     std::unique_ptr<CImage> m_stampedForSave;
+    // Holds the count of CountAsKeptRaw while the raw picture is in memory.
+    std::shared_ptr<void> m_keptRaw;
 };
 
 // A copy of a frame stamped as the camera's next picture would be, for a settings page's

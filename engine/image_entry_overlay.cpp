@@ -39,7 +39,9 @@ BYTE* RowFromTop(CImage& canvas, int row) {
 
 std::unique_ptr<CImage> MakeCanvas(const CImage& picture, const TitleLayout& layout) {
     auto canvas = std::make_unique<CImage>();
-    if (!canvas->Create(picture.GetWidth(), layout.canvasHeight, 24, kColorTypeByDepth)) {
+    // Every row is written below: the picture's rows by copy, a band outside it by FillBand.
+    if (!canvas->CreateForOverwrite(picture.GetWidth(), layout.canvasHeight, 24,
+                                    kColorTypeByDepth)) {
         return nullptr;
     }
     const int width = picture.GetWidth();

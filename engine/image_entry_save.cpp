@@ -79,6 +79,7 @@ BOOL CImageEntry::Save(int format) {
     std::unique_ptr<CImage> owned(m_format == FMT_MEMORY ? m_pImage : nullptr);
     CImage* picture = m_pImage;
     m_pImage = nullptr;
+    m_keptRaw.reset();
 
     std::string oldPath;
     const bool stamped = !picture && m_stampedForSave;
@@ -109,7 +110,8 @@ BOOL CImageEntry::Save(int format) {
         return FALSE;
     }
     if (!oldPath.empty() && oldPath != newPath) {
-        std::remove(oldPath.c_str());
+        // Not before the new name is on the disk, when the folder's sync waits for others.
+        qm::FolderSyncBatch::RemoveAfterSync(oldPath);
     }
     if (m_flags.load() & IEF_COPYSTATIC) {
         CopyToStaticName(newPath);

@@ -97,8 +97,14 @@ void CImageStore::ClearStore() {
     m_pCurrentNode = nullptr;
     m_pTargetFolder = nullptr;
     m_images.clear();
+    PublishArrayState(true);
     m_folders.clear();
     std::fill(std::begin(m_imageCounts), std::end(m_imageCounts), 0);
+}
+
+void CImageStore::PublishArrayState(bool reordered) {
+    const std::uint64_t changes = ArrayChanges(m_arrayState.load()) + (reordered ? 1 : 0);
+    m_arrayState.store(MakeArrayState(changes, m_images.size()));
 }
 
 CImageFolder* CImageStore::GetTargetFolder(std::time_t) {
@@ -245,6 +251,7 @@ void CImageStore::FinishReading() {
     std::stable_sort(m_images.begin(), m_images.end(), [](const auto& first, const auto& second) {
         return CompareImageTime(first.get(), second.get()) < 0;
     });
+    PublishArrayState(true);
     ShowStatus(qm::FormatString(IDS_FILL_LIST, title.c_str()));
     NotifyViews(nullptr, 0, nullptr);
     ReadPendingWork();
@@ -288,6 +295,7 @@ int CImageStore::GetImageCountOfType(int eventType) const {
 
 int CImageStore::AppendImage(std::unique_ptr<CImageEntry> entry) {
     m_images.push_back(std::move(entry));
+    PublishArrayState(false);
     return static_cast<int>(m_images.size());
 }
 
@@ -297,6 +305,7 @@ std::unique_ptr<CImageEntry> CImageStore::RemoveImage(int index) {
     }
     std::unique_ptr<CImageEntry> entry = std::move(m_images[index]);
     m_images.erase(m_images.begin() + index);
+    PublishArrayState(true);
     return entry;
 }
 
@@ -458,10 +467,16 @@ void CImageStore::CloseImageStore() {
             std::remove(entry->GetFullPath().c_str());
             continue;
         }
-        // A picture that lives only in memory would be gone with its record.
-        if ((flags & IEF_SAVEPENDING) && entry->m_format == FMT_MEMORY &&
-            entry->Save(GetSaveFormat())) {
-            entry->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_SAVEPENDING));
+        // A picture that lives only in memory would be gone with its record. A raw frame still
+        // to be stamped is kept raw, as BMP, with its work listed below.
+        if ((flags & IEF_SAVEPENDING) && entry->m_format == FMT_MEMORY) {
+            if (flags & IEF_OVERLAYPENDING) {
+                // The static copy is of the stamped picture; it is not listed as work.
+                entry->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_COPYSTATIC));
+                entry->Save(FMT_BMP);
+            } else if (entry->Save(GetSaveFormat())) {
+                entry->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_SAVEPENDING));
+            }
         }
         const std::uint16_t left = entry->m_flags.load() & kPendingWorkFlags;
         if (left && entry->m_format < kFileFormatCount) {
@@ -470,6 +485,7 @@ void CImageStore::CloseImageStore() {
         }
     }
     m_images.clear();
+    PublishArrayState(true);
 
     // The image folder itself stays: new pictures of the top folder need it.
     std::error_code error;

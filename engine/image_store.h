@@ -5,7 +5,9 @@
 #include "platform/dispatch_wait.h"
 #include "platform/win_types.h"
 
+#include <atomic>
 #include <bitset>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -82,6 +84,15 @@ public:
     static int CompareImages(const CImageEntry* first, const CImageEntry* second, int column);
 
     const std::vector<std::unique_ptr<CImageEntry>>& GetImages() const { return m_images; }
+    // What other threads may watch of the record array, in one value: the number of records,
+    // and a count of every change other than an append at the end (removal, reordering, a new
+    // reading). Equal values mean the same records in the same places, plus any appended.
+    std::uint64_t GetArrayState() const { return m_arrayState.load(); }
+    static std::uint64_t ArrayRecordCount(std::uint64_t state) { return state & 0xFFFFFFFF; }
+    static std::uint64_t ArrayChanges(std::uint64_t state) { return state >> 32; }
+    static std::uint64_t MakeArrayState(std::uint64_t changes, std::uint64_t count) {
+        return changes << 32 | count;
+    }
     const std::vector<std::unique_ptr<CImageFolder>>& GetFolders() const { return m_folders; }
     // Takes the record; the new number of records.
     int AppendImage(std::unique_ptr<CImageEntry> entry);
@@ -127,6 +138,8 @@ protected:
     virtual void RequeueForMail(CImageEntry& /*record*/) {}
 
 private:
+    // After every change of the record array; reordered says it was not only an append.
+    void PublishArrayState(bool reordered);
     void FinishReading();
     // Opens the next folder not yet read; false when every folder is read.
     bool OpenNextFolder();
@@ -137,6 +150,7 @@ private:
     void ShowStatus(const std::string& text) const;
 
     std::vector<std::unique_ptr<CImageEntry>> m_images;
+    std::atomic<std::uint64_t> m_arrayState{0};
     std::vector<std::unique_ptr<CImageFolder>> m_folders; // parents before their children
     int m_imageCounts[kEventTypeCount] = {};
     CImageFolder* m_pTargetFolder = nullptr;

@@ -4,6 +4,7 @@
 #include "engine/image_list.h"
 #include "engine/quillmere_doc.h"
 #include "engine/status_text.h"
+#include "platform/atomic_file.h"
 #include "platform/format_string.h"
 #include "platform/thread_priority.h"
 #include "platform/tick_clock.h"
@@ -11,11 +12,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr auto kIdleWait = std::chrono::milliseconds(100);
+// Pictures saved in one pass before they are reported: their folder is synced once for all.
+constexpr size_t kPicturesPerSync = 16;
 constexpr std::time_t kSecondsPerDay = 3600 * 24;
 
 // Backlogs above which the worker moves up a priority class.
@@ -39,18 +45,38 @@ qm::ThreadPriority ThreadPriorityOf(int priorityClass) {
                                            static_cast<int>(qm::ThreadPriority::Normal));
 }
 
-// The worker's snapshot: the camera's records themselves, whose pending work it does.
+// The worker's snapshot: the camera's records themselves. A snapshot that matched the array
+// when it was taken, with nothing but appends since, only takes the new records.
 class SnapshotRequest : public CImageListRequest {
 public:
-    explicit SnapshotRequest(std::vector<CImageEntry*>& snapshot) : m_snapshot(snapshot) {}
+    SnapshotRequest(std::vector<CImageEntry*>& snapshot, std::optional<std::uint64_t> matched)
+        : m_snapshot(snapshot), m_matched(matched) {}
     void CopyImageList(const CImageStore& store) override {
-        for (const auto& entry : store.GetImages()) {
-            m_snapshot.push_back(entry.get());
+        const auto& images = store.GetImages();
+        m_state = store.GetArrayState();
+        const bool onlyAppended =
+            m_matched &&
+            CImageStore::ArrayChanges(*m_matched) == CImageStore::ArrayChanges(*m_state) &&
+            CImageStore::ArrayRecordCount(*m_matched) == m_snapshot.size() &&
+            m_snapshot.size() <= images.size();
+        if (!onlyAppended) {
+            m_snapshot.clear();
+        }
+        m_first = m_snapshot.size();
+        for (std::size_t i = m_first; i < images.size(); ++i) {
+            m_snapshot.push_back(images[i].get());
         }
     }
+    // The array's state the snapshot now matches; none when the view did not answer.
+    std::optional<std::uint64_t> GetState() const { return m_state; }
+    // Where the records taken by this request begin.
+    std::size_t GetFirst() const { return m_first; }
 
 private:
     std::vector<CImageEntry*>& m_snapshot;
+    std::optional<std::uint64_t> m_matched;
+    std::optional<std::uint64_t> m_state;
+    std::size_t m_first = 0;
 };
 
 class ImageWorker {
@@ -72,7 +98,11 @@ private:
         int m_timerKept;
     };
 
+    // Brings the snapshot up to the array; the GUI thread is asked only when the array changed.
     void FetchSnapshot();
+    // Takes the record at index out of the snapshot and hands it to the view, which removes it
+    // from the array unless it no longer is to go.
+    void HandBackRemoved(size_t index);
     void WorkPass();
     void ApplyRetention(const Retention& retention);
     // Hands the record at index to the view for deletion and drops it from the snapshot.
@@ -88,6 +118,8 @@ private:
     CQuillmereDoc& m_doc;
     CActionHandler& m_handler;
     std::vector<CImageEntry*> m_snapshot;
+    // The array's state that the snapshot matches; none when it may not.
+    std::optional<std::uint64_t> m_matched;
     int m_counts[kEventTypeCount] = {};
     int m_position = 0;
     int m_priorityClass = -1;
@@ -98,55 +130,95 @@ private:
 };
 
 void ImageWorker::FetchSnapshot() {
-    m_snapshot.clear();
-    SnapshotRequest request(m_snapshot);
-    qm::SendMessage(m_host.m_listView, UM_GETIMAGELIST, reinterpret_cast<WPARAM>(&request));
+    if (m_matched && *m_matched == m_doc.GetArrayState()) {
+        return;
+    }
+    SnapshotRequest request(m_snapshot, m_matched);
+    if (!qm::SendMessage(m_host.m_listView, UM_GETIMAGELIST, reinterpret_cast<WPARAM>(&request))) {
+        m_snapshot.clear();
+    }
+    m_matched = request.GetState();
     // Counted from the snapshot rather than read from the document's counters, which belong to
     // the GUI thread; the two agree, as the snapshot is the whole array.
-    std::fill(std::begin(m_counts), std::end(m_counts), 0);
-    for (const CImageEntry* record : m_snapshot) {
-        ++m_counts[record->m_eventType % kEventTypeCount];
+    if (request.GetFirst() == 0) {
+        std::fill(std::begin(m_counts), std::end(m_counts), 0);
+    }
+    for (size_t i = request.GetFirst(); i < m_snapshot.size(); ++i) {
+        ++m_counts[m_snapshot[i]->m_eventType % kEventTypeCount];
     }
 }
 
-void ImageWorker::DeleteRecord(size_t index) {
+void ImageWorker::HandBackRemoved(size_t index) {
     CImageEntry* record = m_snapshot[index];
-    record->m_flags.fetch_or(IEF_DELETE);
     --m_counts[record->m_eventType % kEventTypeCount];
     m_snapshot.erase(m_snapshot.begin() + static_cast<std::ptrdiff_t>(index));
     qm::SendMessage(m_host.m_listView, UM_IMAGEDONE, reinterpret_cast<WPARAM>(record),
                     static_cast<LPARAM>(index));
+    // The snapshot still matches when exactly this removal changed the array.
+    if (m_matched) {
+        const std::uint64_t removed =
+            CImageStore::MakeArrayState(CImageStore::ArrayChanges(*m_matched) + 1,
+                                        CImageStore::ArrayRecordCount(*m_matched) - 1);
+        m_matched = m_doc.GetArrayState() == removed ? std::optional(removed) : std::nullopt;
+    }
+}
+
+void ImageWorker::DeleteRecord(size_t index) {
+    m_snapshot[index]->m_flags.fetch_or(IEF_DELETE);
+    HandBackRemoved(index);
     if (m_position > static_cast<int>(index)) {
         --m_position;
     }
 }
 
 void ImageWorker::WorkPass() {
-    for (; m_position < static_cast<int>(m_snapshot.size()); ++m_position) {
-        CImageEntry* record = m_snapshot[m_position];
-        const std::uint16_t flags = record->m_flags.load();
-        // Asked for each record: a record completed in this pass may have started the upload.
-        const bool uploadRunning = flags == IEF_DELETE && m_handler.IsUploadRunning();
-        if (uploadRunning) {
-            m_heldBack = true;
+    // The pictures saved in this pass: each file is synced as it is written, their folders once
+    // for all of them before any is reported.
+    std::vector<std::pair<CImageEntry*, int>> saved;
+    bool completedAny = false;
+    {
+        qm::FolderSyncBatch folderSyncs;
+        for (; m_position < static_cast<int>(m_snapshot.size()); ++m_position) {
+            CImageEntry* record = m_snapshot[m_position];
+            const std::uint16_t flags = record->m_flags.load();
+            const bool uploadRunning = flags == IEF_DELETE && m_handler.IsUploadRunning();
+            if (uploadRunning) {
+                m_heldBack = true;
+            }
+            if (flags == IEF_DELETE && !uploadRunning) {
+                // The records completed in this pass start their upload when the batch ends,
+                // and the saved ones are reported then: the removal waits for the next pass.
+                if (completedAny) {
+                    break;
+                }
+                const int index = m_position;
+                HandBackRemoved(static_cast<size_t>(index));
+                m_position = index - 1;
+                m_changed = true;
+                return;
+            }
+            if (!flags) {
+                continue;
+            }
+            completedAny = true;
+            if (m_handler.CompleteImage(record)) {
+                saved.emplace_back(record, m_position);
+                if (saved.size() == kPicturesPerSync) {
+                    break;
+                }
+            }
         }
-        if (flags == IEF_DELETE && !uploadRunning) {
-            const int index = m_position;
-            m_snapshot.erase(m_snapshot.begin() + index);
-            qm::SendMessage(m_host.m_listView, UM_IMAGEDONE, reinterpret_cast<WPARAM>(record),
-                            index);
-            m_position = index - 1;
-            m_changed = true;
-            return;
-        }
-        if (flags && m_handler.CompleteImage(record)) {
-            qm::SendMessage(m_host.m_listView, UM_IMAGEDONE, reinterpret_cast<WPARAM>(record),
-                            m_position);
-            m_position -= 1;
-            m_changed = true;
-            return;
-        }
+        // Starting mail or upload may fail: the pass's failure, as when it ran for each record.
+        folderSyncs.Flush();
     }
+    if (saved.empty()) {
+        return;
+    }
+    for (const auto& [record, index] : saved) {
+        qm::SendMessage(m_host.m_listView, UM_IMAGEDONE, reinterpret_cast<WPARAM>(record), index);
+    }
+    m_position = saved.front().second - 1;
+    m_changed = true;
 }
 
 int ImageWorker::FindOldestUnflagged(int eventType) const {

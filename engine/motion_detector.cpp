@@ -62,6 +62,12 @@ std::uint32_t Load32(const BYTE* in) {
 // row loop, with the row's other pointers live, its own would spill to the stack.
 [[gnu::noinline]] void SampleRow(const CImage& frame, int frameY, int stepX, BYTE* out, int width) {
     const int depth = frame.GetDepth();
+    if (depth == 24 && stepX == 1) {
+        // Every pixel of a frame within the working size: the row as it is.
+        std::memcpy(out, frame.GetBits() + static_cast<std::size_t>(frameY) * frame.GetEffWidth(),
+                    static_cast<std::size_t>(width) * kBytesPerPixel);
+        return;
+    }
     if (depth == 24 || depth == 32) {
         const std::size_t stride = static_cast<std::size_t>(depth / 8 * stepX);
         const BYTE* in = frame.GetBits() + static_cast<std::size_t>(frameY) * frame.GetEffWidth();
@@ -103,7 +109,8 @@ std::uint32_t Load32(const BYTE* in) {
 // Sums value(i, j) over the bytes i of a row into one total per block place j. The values, at most
 // 510 in magnitude, add up in 16-bit lanes, which the vector units handle at twice the rate of
 // 32-bit ones, and move into the totals before a lane could overflow.
-template <typename Value> std::array<int, kBlockBytes> SumOverRow(int bytes, Value value) {
+template <typename Value>
+[[gnu::always_inline]] inline std::array<int, kBlockBytes> SumOverRow(int bytes, Value value) {
     constexpr int kBlocksPerLaneSum = 64; // 64 × 510 fits a 16-bit lane
     std::array<int, kBlockBytes> totals{};
     for (int i = 0; i < bytes;) {
@@ -154,7 +161,8 @@ short CompensatedDifference(const RowSet& row, int i, int j) {
 }
 
 // The sum of (current - previous) per channel divided by the width, truncated towards zero.
-void ComputeRowMean(RowSet& row) {
+// The two sums over every row have a version for AVX2, which adds twice the lanes at a time.
+[[gnu::target_clones("avx2", "default")]] void ComputeRowMean(RowSet& row) {
     const auto sums = SumOverRow(row.bytes, [&](int i, int) { return Change(row, i); });
     // Block places step by whole pixels, so that no place needs its channel worked out.
     int blue = 0, green = 0, red = 0;
@@ -171,7 +179,7 @@ void ComputeRowMean(RowSet& row) {
     }
 }
 
-DWORD RowLevel(const RowSet& row) {
+[[gnu::target_clones("avx2", "default")]] DWORD RowLevel(const RowSet& row) {
     std::array<int, kBlockBytes> sums;
     if (row.mask) {
         sums = SumOverRow(row.bytes, [&](int i, int j) {
@@ -189,7 +197,10 @@ DWORD RowLevel(const RowSet& row) {
 }
 
 // An unchanged weight grows by 5 % of (weight + 100); each unit of raw change takes one away.
-void LearnMaskRow(const RowSet& row) {
+// The row set is a copy, here and in DrawDisplayRow: a byte stored through one of its pointers
+// could otherwise be the caller's pointer itself, which would then be read again for every byte
+// and keep the loop from being vectorised.
+void LearnMaskRow(const RowSet row) {
     for (int i = 0; i < row.bytes; ++i) {
         const auto grown =
             static_cast<unsigned short>((row.mask[i] + kLearnBias) * kLearnGrowthPercent / 100);
@@ -199,7 +210,7 @@ void LearnMaskRow(const RowSet& row) {
     }
 }
 
-void DrawDisplayRow(const RowSet& row, int displayMode) {
+void DrawDisplayRow(const RowSet row, int displayMode) {
     switch (displayMode) {
     case kDisplayMaskedImage:
         if (row.mask) {
@@ -242,6 +253,21 @@ BYTE* Row(CImage& image, int y) {
     return image.GetBits() + static_cast<std::size_t>(y) * image.GetEffWidth();
 }
 
+bool DrawsDisplayRows(int displayMode) {
+    return displayMode != kDisplayImage && displayMode != kDisplayMask &&
+           displayMode != kDisplayImageEdges;
+}
+
+std::array<short, 3> MeanOf(const RowSet& row) {
+    return {row.mean[0], row.mean[1], row.mean[2]};
+}
+
+void SetMean(RowSet& row, const std::array<short, 3>& mean) {
+    for (int j = 0; j < kBlockBytes; ++j) {
+        row.mean[j] = mean[j % kBytesPerPixel];
+    }
+}
+
 std::unique_ptr<CImage> NewWorkingImage(int width, int height) {
     auto image = std::make_unique<CImage>();
     if (!image->Create(width, height, 24, kColorTypeByDepth) || !image->IsValid()) {
@@ -273,6 +299,7 @@ CMotionDetector::CMotionDetector() = default;
 CMotionDetector::~CMotionDetector() = default;
 
 void CMotionDetector::Reset() {
+    m_sample = {};
     m_previous.reset();
     m_current.reset();
     m_display.reset();
@@ -289,6 +316,7 @@ void CMotionDetector::DeleteDisplayImage() {
 }
 
 void CMotionDetector::SetLearnMask(BOOL on) {
+    m_sample = {};
     m_maskCopy.reset();
     m_learning = on;
 }
@@ -310,14 +338,17 @@ CMotionDetector::WorkingSize CMotionDetector::GetWorkingSize(int frameWidth, int
 MotionOutcome CMotionDetector::Detect(const CImage* frame, const CImage* documentMask,
                                       int displayMode, CCaptureSettings& settings) {
     if (!frame || !frame->IsValid()) {
+        m_sample = {};
         return MotionOutcome::kNoLevel;
     }
     PrepareMaskCopy(documentMask);
     const WorkingSize size = GetWorkingSize(frame->GetWidth(), frame->GetHeight());
     if (!FitMaskCopy(size) || !PrepareWorkingImages(size)) {
+        m_sample = {};
         return MotionOutcome::kNoLevel;
     }
     const DWORD level = ComparePictures(*frame, size, displayMode);
+    m_sample = {};
     DrawEdges(displayMode);
     std::swap(m_previous, m_current);
 
@@ -393,10 +424,74 @@ BOOL CMotionDetector::PrepareWorkingImages(const WorkingSize& size) {
     return m_display != nullptr;
 }
 
+BOOL CMotionDetector::CopyAndSample(CImage& image, const BITMAPINFOHEADER& format, const BYTE* bits,
+                                    std::size_t length, const CImage* documentMask) {
+    if (!bits || format.biBitCount != 24 || format.biCompression != BI_RGB ||
+        image.GetDepth() != 24 || image.GetWidth() != format.biWidth ||
+        image.GetHeight() != format.biHeight) {
+        return FALSE;
+    }
+    const auto stride = static_cast<std::size_t>(image.GetEffWidth());
+    const std::size_t available = std::min<std::size_t>(length, image.GetImageSize());
+    WriteAndSample(image, documentMask, [&](int y, BYTE* row) {
+        const std::size_t start = static_cast<std::size_t>(y) * stride;
+        if (start < available) {
+            std::memcpy(row, bits + start, std::min(stride, available - start));
+        }
+    });
+    return TRUE;
+}
+
+void CMotionDetector::WriteAndSample(CImage& image, const CImage* documentMask,
+                                     const RowWriter& writeRow) {
+    m_sample = {};
+    const int height = image.GetHeight();
+    WorkingSize size{};
+    bool sampling = image.IsValid();
+    if (sampling) {
+        PrepareMaskCopy(documentMask);
+        size = GetWorkingSize(image.GetWidth(), height);
+        sampling = FitMaskCopy(size) && PrepareWorkingImages(size);
+    }
+    if (sampling) {
+        m_rowMeans.resize(static_cast<std::size_t>(size.height));
+    }
+    DWORD level = 0;
+    for (int y = 0; y < height; ++y) {
+        writeRow(y, Row(image, y));
+        const int workingY = sampling ? y / size.stepY : 0;
+        if (!sampling || y % size.stepY != 0 || workingY >= size.height) {
+            continue;
+        }
+        RowSet row{Row(*m_current, workingY),
+                   Row(*m_previous, workingY),
+                   m_maskCopy ? Row(*m_maskCopy, workingY) : nullptr,
+                   nullptr,
+                   size.width * kBytesPerPixel,
+                   {}};
+        SampleRow(image, y, size.stepX, row.current, size.width);
+        ComputeRowMean(row);
+        level += RowLevel(row);
+        m_rowMeans[static_cast<std::size_t>(workingY)] = MeanOf(row);
+    }
+    if (sampling) {
+        m_sample = {&image, image.GetBits(), m_previous.get(), m_maskCopy.get(), level};
+    }
+}
+
+bool CMotionDetector::HasSampleOf(const CImage& frame) const {
+    return m_sample.frame == &frame && m_sample.bits == frame.GetBits() &&
+           m_sample.previous == m_previous.get() && m_sample.mask == m_maskCopy.get();
+}
+
 DWORD CMotionDetector::ComparePictures(const CImage& frame, const WorkingSize& size,
                                        int displayMode) {
     const bool learning = m_learning && m_warmUp == 0 && m_maskCopy;
-    DWORD level = 0;
+    const bool sampled = HasSampleOf(frame);
+    if (sampled && !learning && !DrawsDisplayRows(displayMode)) {
+        return m_sample.level;
+    }
+    DWORD level = sampled ? m_sample.level : 0;
     for (int y = 0; y < size.height; ++y) {
         RowSet row{Row(*m_current, y),
                    Row(*m_previous, y),
@@ -404,9 +499,13 @@ DWORD CMotionDetector::ComparePictures(const CImage& frame, const WorkingSize& s
                    Row(*m_display, y),
                    size.width * kBytesPerPixel,
                    {}};
-        SampleRow(frame, y * size.stepY, size.stepX, row.current, size.width);
-        ComputeRowMean(row);
-        level += RowLevel(row);
+        if (sampled) {
+            SetMean(row, m_rowMeans[static_cast<std::size_t>(y)]);
+        } else {
+            SampleRow(frame, y * size.stepY, size.stepX, row.current, size.width);
+            ComputeRowMean(row);
+            level += RowLevel(row);
+        }
         if (learning) {
             LearnMaskRow(row);
         }

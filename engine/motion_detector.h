@@ -3,7 +3,10 @@
 #include "platform/win_types.h"
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class CImage;
 struct CCaptureSettings;
@@ -61,6 +64,18 @@ public:
     MotionOutcome Detect(const CImage* frame, const CImage* documentMask, int displayMode,
                          CCaptureSettings& settings);
 
+    // The first half of the next check, done while a frame is copied into the window's image:
+    // the rows are copied one at a time, as RotateMirrorImage copies a 24-bit frame of the
+    // image's size that is neither turned nor mirrored, and each row the working picture samples
+    // is sampled at once, while it is still in the cache, and compared with the previous working
+    // picture. The next Detect of this image takes that comparison instead of reading the image
+    // again, unless anything it used has changed meanwhile. FALSE, with nothing written, for any
+    // other frame.
+    BOOL CopyAndSample(CImage& image, const BITMAPINFOHEADER& format, const BYTE* bits,
+                       std::size_t length, const CImage* documentMask);
+    // The image was written otherwise: the next Detect reads it.
+    void ForgetSample() { m_sample = {}; }
+
     // Forgets the pictures, the mask copy, the average and the identical-frame count, stops
     // learning, and withholds the next checks' results again: a start of the camera.
     void Reset();
@@ -86,14 +101,21 @@ private:
     };
     static WorkingSize GetWorkingSize(int frameWidth, int frameHeight);
 
+    // Writes row y (counted from the bottom, as the image's rows are) of a frame into row.
+    using RowWriter = std::function<void(int y, BYTE* row)>;
+    // CopyAndSample with rows of any making.
+    void WriteAndSample(CImage& image, const CImage* documentMask, const RowWriter& writeRow);
+
     // Steps that make the images a check needs; FALSE when one cannot be made.
     void PrepareMaskCopy(const CImage* documentMask);
     BOOL FitMaskCopy(const WorkingSize& size);
     BOOL PrepareWorkingImages(const WorkingSize& size);
 
-    // Fills the current picture from the frame and compares it with the previous one; returns
-    // the level.
+    // Fills the current picture from the frame and compares it with the previous one, or takes
+    // the comparison WriteAndSample made of it; returns the level.
     DWORD ComparePictures(const CImage& frame, const WorkingSize& size, int displayMode);
+    // Whether WriteAndSample's comparison still holds for the frame and the current pictures.
+    bool HasSampleOf(const CImage& frame) const;
     void DrawEdges(int displayMode);
     MotionOutcome CountIdenticalFrame(int identicalLimit);
     void AdjustThresholds(CCaptureSettings& settings, BOOL firstLevel);
@@ -108,4 +130,16 @@ private:
     int m_identicalFrames = 0;
     BOOL m_learning = FALSE;
     DWORD m_level = 0;
+
+    // What WriteAndSample compared: the image and the pictures it used, and the result.
+    struct Sample {
+        const CImage* frame = nullptr;
+        const BYTE* bits = nullptr;
+        const CImage* previous = nullptr;
+        const CImage* mask = nullptr;
+        DWORD level = 0;
+    };
+    Sample m_sample;
+    // Per working row: the row's mean change of blue, green and red.
+    std::vector<std::array<short, 3>> m_rowMeans;
 };

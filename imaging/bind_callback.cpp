@@ -71,11 +71,11 @@ bool CBindCallback::Authenticate(const std::string& origin, const std::string& r
     return true;
 }
 
-qm::HttpTransferResult CBindCallback::Download(qm::HttpTransfer transfer, int fd) {
+qm::HttpTransferResult CBindCallback::Download(qm::HttpTransfer transfer, const Get& get) {
     transfer.cancel = &m_cancel;
     qm::HttpCredentials login;
     for (int round = 0;; ++round) {
-        qm::HttpTransferResult result = qm::TransferToFile(transfer, fd);
+        qm::HttpTransferResult result = get(transfer);
         if (!result.received || result.status != 401 || round == kMaxLoginRounds ||
             !Authenticate(qm::HttpOrigin(result.lastUrl), result.realm, login)) {
             return result;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,11 @@ public:
     // The user was asked and chose Cancel.
     bool UserCancelled() const { return m_userCancelled; }
 
-    // GETs transfer.url into fd, answering each 401 through Authenticate with a new request to
-    // the address that asked, until an answer is not 401 or no login is left.
-    qm::HttpTransferResult Download(qm::HttpTransfer transfer, int fd);
+    // One GET, into wherever the caller keeps the body.
+    using Get = std::function<qm::HttpTransferResult(const qm::HttpTransfer&)>;
+    // GETs transfer.url through get, answering each 401 through Authenticate with a new request
+    // to the address that asked, until an answer is not 401 or no login is left.
+    qm::HttpTransferResult Download(qm::HttpTransfer transfer, const Get& get);
 
     // Forgets the logins typed in this run (tests).
     static void ForgetTypedLogins();

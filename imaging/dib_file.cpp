@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little,
@@ -32,18 +31,21 @@ bool IsInfoHeaderSize(DWORD size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
+// A stream read from its start: a file, or a picture in memory. Its size is taken once, as
+// neither changes while it is read.
 class InputFile {
 public:
-    explicit InputFile(const std::string& name) : m_file(std::fopen(name.c_str(), "rb")) {}
-    ~InputFile() {
-        if (m_file) {
-            std::fclose(m_file);
+    explicit InputFile(std::FILE* file) : m_file(file) {
+        if (fseeko(m_file, 0, SEEK_END) == 0) {
+            const off_t end = ftello(m_file);
+            m_size = end < 0 ? 0 : static_cast<std::uint64_t>(end);
         }
+        m_open = fseeko(m_file, 0, SEEK_SET) == 0;
     }
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_open; }
     bool Read(void* out, std::size_t size) { return std::fread(out, 1, size, m_file) == size; }
     bool Seek(std::uint64_t offset) {
         return offset <= Size() && fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) == 0;
@@ -52,13 +54,12 @@ public:
         off_t position = ftello(m_file);
         return position < 0 ? 0 : static_cast<std::uint64_t>(position);
     }
-    std::uint64_t Size() const {
-        struct stat info;
-        return fstat(fileno(m_file), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    }
+    std::uint64_t Size() const { return m_size; }
 
 private:
     std::FILE* m_file;
+    std::uint64_t m_size = 0;
+    bool m_open = false;
 };
 
 struct FileDibHeader {
@@ -211,7 +212,17 @@ bool ReadBits(InputFile& file, const BITMAPINFOHEADER& info, const DibGeometry& 
 } // namespace
 
 PackedDib ReadDibFile(const std::string& name) {
-    InputFile file(name);
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (!file) {
+        return {};
+    }
+    PackedDib dib = ReadDibStream(file);
+    std::fclose(file);
+    return dib;
+}
+
+PackedDib ReadDibStream(std::FILE* stream) {
+    InputFile file(stream);
     if (!file.IsOpen()) {
         return {};
     }

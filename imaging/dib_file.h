@@ -3,6 +3,7 @@
 #include "platform/win_types.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ struct PackedDib {
 // read has an uncompressed 40-byte header and a colour table in colour form. A damaged, truncated
 // or lying file gives nothing.
 PackedDib ReadDibFile(const std::string& name);
+// The same from a stream read from its start (a picture in memory), which stays open.
+PackedDib ReadDibStream(std::FILE* stream);
 
 // Writes the 14-byte file header and the whole DIB; TRUE when every byte reached the file. The
 // file appears only when complete; unless it is temporary it is on the disk when TRUE comes back.

@@ -3,7 +3,6 @@
 #include "imaging/image_bmp_impl.h"
 #include "imaging/image_jpeg_impl.h"
 #include "imaging/image_png_impl.h"
-#include "platform/private_temp_file.h"
 
 #include <array>
 #include <sys/stat.h>
@@ -66,23 +65,19 @@ CImage::~CImage() = default;
 void CImage::LoadResource(UINT resourceId, HINSTANCE module) {
     struct Kind {
         qm::ResourceType type;
-        const char* extension;
+        int imageType;
     };
-    constexpr std::array<Kind, 4> kKinds = {{{qm::ResourceType::Png, ".png"},
-                                             {qm::ResourceType::Jpg, ".jpg"},
-                                             {qm::ResourceType::Gif, ".gif"},
-                                             {qm::ResourceType::Bitmap, ".bmp"}}};
+    constexpr std::array<Kind, 4> kKinds = {{{qm::ResourceType::Png, kImageTypePng},
+                                             {qm::ResourceType::Jpg, kImageTypeJpg},
+                                             {qm::ResourceType::Gif, kImageTypeGif},
+                                             {qm::ResourceType::Bitmap, kImageTypeBmp}}};
     const qm::ResourceModule& resources = module ? *module : qm::ResourceModule::Program();
     for (const Kind& kind : kKinds) {
         auto data = resources.Find(kind.type, resourceId);
         if (data.empty()) {
             continue;
         }
-        // The readers work on files; a private file keeps the picture from other users.
-        qm::PrivateTempFile file("png", kind.extension);
-        if (file.WriteAll(data.data(), data.size())) {
-            Load(file.Path(), kImageTypeNone);
-        }
+        LoadFromMemory(data.data(), data.size(), kind.imageType);
         return;
     }
 }
@@ -93,12 +88,21 @@ BOOL CImage::SetJpegQuality(int quality) {
 }
 
 BOOL CImage::Create(int width, int height, int depth, int colorType) {
+    EnsureImpl();
+    return m_impl->Create(width, height, depth, colorType);
+}
+
+BOOL CImage::CreateForOverwrite(int width, int height, int depth, int colorType) {
+    EnsureImpl();
+    return m_impl->CreateForOverwrite(width, height, depth, colorType);
+}
+
+void CImage::EnsureImpl() {
     if (!m_impl) {
         CreateImpl(std::string(), kImageTypeBmp);
         m_imageType = kImageTypeBmp;
         m_fileName.clear();
     }
-    return m_impl->Create(width, height, depth, colorType);
 }
 
 BOOL CImage::CreateImpl(const std::string& name, int type) {
@@ -174,6 +178,27 @@ BOOL CImage::Load(const std::string& fileName, int type) {
         return FALSE;
     }
     return m_impl->ReadFile(fileName);
+}
+
+BOOL CImage::LoadFromMemory(const void* data, std::size_t size, int type) {
+    std::unique_ptr<CImageFileImpl> impl = MakeImpl(std::string(), type);
+    if (!impl || size == 0) {
+        return FALSE;
+    }
+    // The readers take streams; this one reads the memory in place.
+    std::FILE* stream = fmemopen(const_cast<void*>(data), size, "rb");
+    if (!stream) {
+        return FALSE;
+    }
+    const BOOL read = impl->ReadStream(stream);
+    std::fclose(stream);
+    if (!read) {
+        return FALSE;
+    }
+    m_impl = std::move(impl);
+    m_imageType = type;
+    m_fileName.clear();
+    return TRUE;
 }
 
 BOOL CImage::SaveAs(const std::string& fileName, int type, BOOL temporary) {

@@ -5,6 +5,7 @@
 #include "imaging/jpeg_codec.h"
 #include "platform/resource_module.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,8 @@ public:
     BOOL Inside(int x, int y) const { return m_impl ? m_impl->Inside(x, y) : FALSE; }
     // A new empty image; an image without implementation first becomes a bitmap image.
     BOOL Create(int width, int height, int depth, int colorType);
+    // A new image whose every pixel the caller writes: the pixels are not cleared first.
+    BOOL CreateForOverwrite(int width, int height, int depth, int colorType);
     // Replaces the implementation by a new one for type 0, 1 or 4; any other type leaves none
     // and gives FALSE. The image type member is not changed.
     BOOL CreateImpl(const std::string& name, int type);
@@ -96,6 +99,9 @@ public:
     // FALSE when the file is missing or empty, its type has no implementation or it cannot be
     // read. Type kImageTypeNone takes the type from the extension.
     BOOL Load(const std::string& fileName, int type = kImageTypeNone);
+    // Decodes a whole file of the type (kImageTypeBmp, Jpg or Png) held in memory, such as a
+    // download; FALSE when it cannot be read, and the image is then unchanged.
+    BOOL LoadFromMemory(const void* data, std::size_t size, int type);
     // Writes the file in the type's format (from the extension for kImageTypeNone), handing the
     // pixels to an implementation of that format first. A failed save leaves no file behind
     // and the pixels unchanged. A file that is not temporary is on the disk when TRUE comes back;
@@ -107,6 +113,8 @@ public:
 
 private:
     void LoadResource(UINT resourceId, HINSTANCE module);
+    // An image without implementation becomes a bitmap image.
+    void EnsureImpl();
 
     int m_jpegQuality = kDefaultJpegQuality;
     int m_imageType = kImageTypeNone;

@@ -33,7 +33,14 @@ CImageBmpImpl::CImageBmpImpl(const BITMAPINFOHEADER* header) : CImageFileImpl(st
 }
 
 BOOL CImageBmpImpl::ReadFile(const std::string& name) {
-    PackedDib dib = ReadDibFile(UseFileName(name));
+    return AdoptRead(ReadDibFile(UseFileName(name)));
+}
+
+BOOL CImageBmpImpl::ReadStream(std::FILE* stream) {
+    return AdoptRead(ReadDibStream(stream));
+}
+
+BOOL CImageBmpImpl::AdoptRead(PackedDib dib) {
     if (!dib) {
         return FALSE;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/dib_file.h"
 #include "imaging/image_file_impl.h"
 
 // Windows bitmap files (".bmp"), read and written by the program itself.
@@ -15,5 +16,10 @@ public:
     explicit CImageBmpImpl(const wxBitmap& bitmap);
 
     BOOL ReadFile(const std::string& name) override;
+    BOOL ReadStream(std::FILE* stream) override;
     BOOL SaveFile(const std::string& name, BOOL temporary) override;
+
+private:
+    // The DIB read becomes the image's; FALSE when none was read.
+    BOOL AdoptRead(PackedDib dib);
 };

@@ -5,9 +5,14 @@ BOOL CImageFileImpl::DecodeFile(const std::string& name, StreamDecoder decode) {
     if (!file) {
         return FALSE;
     }
-    CImageImpl decoded;
-    BOOL read = decode(file, decoded);
+    const BOOL read = DecodeStream(file, decode);
     std::fclose(file);
+    return read;
+}
+
+BOOL CImageFileImpl::DecodeStream(std::FILE* stream, StreamDecoder decode) {
+    CImageImpl decoded;
+    const BOOL read = decode(stream, decoded);
     if (read) {
         TransferFrom(decoded);
     }

@@ -78,15 +78,41 @@ BOOL CImageImpl::Inside(int x, int y) const {
 }
 
 BOOL CImageImpl::Create(int width, int height, int depth, int colorType) {
+    return Allocate(width, height, depth, colorType, true);
+}
+
+BOOL CImageImpl::CreateForOverwrite(int width, int height, int depth, int colorType) {
+    return Allocate(width, height, depth, colorType, false);
+}
+
+BOOL CImageImpl::Allocate(int width, int height, int depth, int colorType, bool zeroPixels) {
     FreeDib();
     auto geometry = ComputeDibGeometry(width, height, depth);
     if (!geometry) {
         return FALSE;
     }
     std::size_t size = geometry->imageSize + kDibReserve;
-    std::unique_ptr<BYTE[]> dib(new (std::nothrow) BYTE[size]());
+    std::unique_ptr<BYTE[]> dib(zeroPixels ? new (std::nothrow) BYTE[size]()
+                                           : new (std::nothrow) BYTE[size]);
     if (!dib) {
         return FALSE;
+    }
+    if (!zeroPixels) {
+        // The pixels of a large picture would be cleared only to be overwritten; what a file
+        // could carry besides them (header fields, padding, the unused tail) is cleared.
+        const std::size_t bitsOffset =
+            kDibHeaderSize + static_cast<std::size_t>(NewColorEntries(depth)) * sizeof(RGBQUAD);
+        const std::size_t used = (static_cast<std::size_t>(width) * depth + 7) / 8;
+        std::memset(dib.get(), 0, bitsOffset);
+        if (used < geometry->stride) {
+            for (int row = 0; row < height; ++row) {
+                std::memset(dib.get() + bitsOffset +
+                                static_cast<std::size_t>(row) * geometry->stride + used,
+                            0, geometry->stride - used);
+            }
+        }
+        std::memset(dib.get() + bitsOffset + geometry->imageSize, 0,
+                    size - bitsOffset - geometry->imageSize);
     }
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.get());
     int entries = NewColorEntries(depth);

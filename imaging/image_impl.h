@@ -41,6 +41,9 @@ public:
     // A new zeroed DIB; colour type kColorTypeByDepth gives 0 up to 8 bits and 2 above.
     // Non-zero when the block was allocated.
     virtual BOOL Create(int width, int height, int depth, int colorType);
+    // The same for a caller that writes every pixel of every row itself (a decoder, a copy):
+    // only the pixels are left as the heap gave them; header, table and row padding are zero.
+    BOOL CreateForOverwrite(int width, int height, int depth, int colorType);
     // -1 outside the image and for depths above 8.
     virtual int GetPixelIndex(int x, int y) const;
     virtual BOOL GetPixelRGB(int x, int y, BYTE& red, BYTE& green, BYTE& blue) const;
@@ -117,6 +120,7 @@ protected:
     void AdoptDib(std::unique_ptr<BYTE[]> dib, std::size_t size);
 
 private:
+    BOOL Allocate(int width, int height, int depth, int colorType, bool zeroPixels);
     // Puts a new block in place of the DIB, keeping the palette and the colour type.
     void ReplaceDib(std::unique_ptr<BYTE[]> dib, std::size_t size);
     void FreeDib();

@@ -9,6 +9,10 @@ BOOL CImageJpegImpl::ReadFile(const std::string& name) {
     return DecodeFile(name, ReadJpeg);
 }
 
+BOOL CImageJpegImpl::ReadStream(std::FILE* stream) {
+    return DecodeStream(stream, ReadJpeg);
+}
+
 BOOL CImageJpegImpl::SaveFile(const std::string& name, BOOL temporary) {
     const std::string& fileName = UseFileName(name);
     if (!HasDib()) {

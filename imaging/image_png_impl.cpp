@@ -9,6 +9,10 @@ BOOL CImagePngImpl::ReadFile(const std::string& name) {
     return DecodeFile(name, ReadPng);
 }
 
+BOOL CImagePngImpl::ReadStream(std::FILE* stream) {
+    return DecodeStream(stream, ReadPng);
+}
+
 BOOL CImagePngImpl::SaveFile(const std::string& name, BOOL temporary) {
     const std::string& fileName = UseFileName(name);
     if (!HasDib()) {

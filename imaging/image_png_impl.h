@@ -10,5 +10,6 @@ public:
 
     // A failed read leaves the pixels the image held.
     BOOL ReadFile(const std::string& name) override;
+    BOOL ReadStream(std::FILE* stream) override;
     BOOL SaveFile(const std::string& name, BOOL temporary) override;
 };

@@ -32,6 +32,11 @@ std::vector<qm::HttpCredentials> CImageSourceClient::GetDownloadLogins() const {
 
 void CImageSourceClient::ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>&) {}
 
+void CImageSourceClient::TakeFrame(const BITMAPINFOHEADER& format, const BYTE* bits,
+                                   std::size_t length, int rotation) {
+    m_currentFrame = RotateMirrorImage(format, bits, length, rotation, std::move(m_currentFrame));
+}
+
 CImageSource::CImageSource(CImageSourceClient* client) : m_pFirstClient(client) {}
 
 CImageSource::~CImageSource() = default;
@@ -161,8 +166,7 @@ int CImageSource::GetSharedInterval() const {
 
 void CImageSource::ServeClient(CImageSourceClient& client, const BITMAPINFOHEADER& format,
                                const BYTE* bits, std::size_t length, int rotation) {
-    client.m_currentFrame =
-        RotateMirrorImage(format, bits, length, rotation, std::move(client.m_currentFrame));
+    client.TakeFrame(format, bits, length, rotation);
     client.m_waiting = FALSE;
     // A frame that could not be converted is not announced: the window has none to show.
     if (client.m_currentFrame) {

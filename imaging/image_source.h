@@ -42,6 +42,10 @@ public:
     // processing around it. TRUE when the window runs afterwards.
     virtual void StopForSourceDialog() {}
     virtual BOOL StartAfterSourceDialog() { return FALSE; }
+    // Puts a frame the source delivers into m_currentFrame, converted as RotateMirrorImage
+    // converts it; a window may look at each row as it is written.
+    virtual void TakeFrame(const BITMAPINFOHEADER& format, const BYTE* bits, std::size_t length,
+                           int rotation);
 
     std::unique_ptr<CImage> m_currentFrame;
     BOOL m_waiting = FALSE;       // asked for a frame, none delivered yet

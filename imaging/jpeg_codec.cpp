@@ -162,8 +162,8 @@ bool Decompress(std::FILE* file, CImageImpl& image, std::vector<JSAMPROW>& rows)
     cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
     int depth = grey ? 8 : 24;
     if (!IsLoadableSize(cinfo.image_width, cinfo.image_height) ||
-        !image.Create(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
-                      depth, kColorTypeByDepth) ||
+        !image.CreateForOverwrite(static_cast<int>(cinfo.image_width),
+                                  static_cast<int>(cinfo.image_height), depth, kColorTypeByDepth) ||
         (grey && !image.SetGrayPalette(256))) {
         jpeg_destroy_decompress(&cinfo);
         return false;

@@ -4,6 +4,7 @@
 #include "imaging/dib_palette.h"
 #include "imaging/frame_conversion.h"
 #include "imaging/image.h"
+#include "imaging/image_type.h"
 #include "platform/file_transfer.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -47,9 +48,6 @@ bool SamePicture(const CImage& a, const CImage& b) {
 
 } // namespace
 
-CUrlDownload::CUrlDownload(const std::string& source, const std::string& suffix)
-    : url(source), localFile("qm-url-", suffix) {}
-
 bool IsUrlSourceAddress(const std::string& source) {
     return source.size() >= 4 && Lower(source.substr(0, 4)) == "http";
 }
@@ -66,66 +64,89 @@ std::string UrlSourceSuffix(const std::string& source) {
 
 namespace {
 
-void FetchOverHttp(const std::shared_ptr<CUrlDownload>& download) {
+void FetchOverHttp(CUrlDownload& download, qm::HttpSession& session) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    const int fd = download->localFile.Descriptor();
+    auto get = [&](const qm::HttpTransfer& transfer) {
+        return session.TransferToMemory(transfer, download.picture);
+    };
 
     qm::HttpTransfer transfer;
-    transfer.url = download->url;
+    transfer.url = download.url;
     transfer.userAgent = kUserAgent;
     transfer.maxRedirects = kMaxRedirects;
-    transfer.limits = download->limits;
-    transfer.cancel = &download->cancel;
-    qm::HttpTransferResult result = qm::TransferToFile(transfer, fd);
+    transfer.limits = download.limits;
+    transfer.cancel = &download.cancel;
+    qm::HttpTransferResult result = get(transfer);
     auto succeeded = [&] { return result.received && result.status == kHttpOk; };
 
     // The second try shares the first one's time limit, so a silent server costs no more.
     auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    if (!succeeded() && !result.cancelled && spent < download->limits.total) {
-        transfer.limits.total = download->limits.total - spent;
-        CBindCallback callback(download->cancel, download->url, download->logins,
-                               download->mayAskUser);
-        result = callback.Download(transfer, fd);
-        download->loginRefused = callback.UserCancelled();
+    download.loginRefused = false;
+    if (!succeeded() && !result.cancelled && spent < download.limits.total) {
+        transfer.limits.total = download.limits.total - spent;
+        CBindCallback callback(download.cancel, download.url, download.logins, download.mayAskUser);
+        result = callback.Download(transfer, get);
+        download.loginRefused = callback.UserCancelled();
     }
-    download->succeeded = succeeded();
-    if (!download->succeeded) {
-        download->errorText =
+    download.succeeded = succeeded();
+    if (!download.succeeded) {
+        download.errorText =
             result.received
                 ? qm::FormatString(IDS_HTTP_ERROR, std::to_string(result.status).c_str())
                 : result.errorText;
     }
 }
 
-// A picture file is copied as a download is fetched: a FIFO nobody writes or a network mount
+// A picture file is read as a download is fetched: a FIFO nobody writes or a network mount
 // that stopped answering holds this worker, never the capture window.
-void CopyPictureFile(CUrlDownload& download) {
-    download.succeeded = qm::TransferFileToFile(download.url, download.localFile.Descriptor(),
-                                                download.limits, &download.cancel)
-                             .received;
+void ReadPictureFile(CUrlDownload& download) {
+    download.loginRefused = false;
+    download.succeeded =
+        qm::TransferFileToMemory(download.url, download.picture, download.limits, &download.cancel)
+            .received;
     if (!download.succeeded) {
         download.errorText = qm::LoadString(IDS_CANNOT_READ_SOURCE);
     }
 }
 
+int PictureTypeOf(const std::string& source) {
+    return UrlSourceSuffix(source) == ".bmp" ? kImageTypeBmp : kImageTypeJpg;
+}
+
 } // namespace
 
-void DownloadThreadProc(std::shared_ptr<CUrlDownload> download) {
-    if (IsUrlSourceAddress(download->url)) {
-        FetchOverHttp(download);
-    } else {
-        CopyPictureFile(*download);
+void UrlWorkerProc(std::shared_ptr<CUrlDownload> download) {
+    {
+        qm::HttpSession session;
+        for (;;) {
+            download->request.Wait();
+            if (download->quit) {
+                break;
+            }
+            if (IsUrlSourceAddress(download->url)) {
+                FetchOverHttp(*download, session);
+            } else {
+                ReadPictureFile(*download);
+            }
+            HWND window = download->window;
+            download->finished.Set();
+            qm::PostMessage(window, UM_FILEREADY, 1, 0);
+        }
     }
-    HWND window = download->window;
-    download->finished.Set();
-    qm::PostMessage(window, UM_FILEREADY, 1, 0);
+    download->ended.Set();
 }
 
 CUrlSource::CUrlSource(CImageSourceClient* client) : CImageSource(client) {}
 
 CUrlSource::~CUrlSource() {
     Stop(TRUE);
+    if (m_download) {
+        std::shared_ptr<CUrlDownload> download = m_download;
+        LetWorkerGo();
+        // Idle now, it ends at once; its handle is closed before the camera is gone.
+        download->ended.Wait(std::chrono::milliseconds(kStopWaitMs));
+    }
 }
 
 int CUrlSource::GetMaxInterval() {
@@ -174,44 +195,50 @@ CImage* CUrlSource::RequestFrame(CImageSourceClient* client) {
     }
     m_source = device;
     // One fetch at a time: a finished one waits for its UM_FILEREADY.
-    if (m_download) {
+    if (m_fetching) {
         return nullptr;
     }
-    StartDownload(*client, UrlSourceSuffix(device));
+    StartDownload(*client);
     return nullptr;
 }
 
-void CUrlSource::StartDownload(CImageSourceClient& client, const std::string& suffix) {
-    auto download = std::make_shared<CUrlDownload>(m_source, suffix);
-    if (!download->localFile.IsOpen()) {
-        m_errorText = qm::LoadString(IDS_CANNOT_READ_SOURCE);
-        return;
+void CUrlSource::StartDownload(CImageSourceClient& client) {
+    if (!m_download) {
+        m_download = std::make_shared<CUrlDownload>();
+        std::thread(UrlWorkerProc, m_download).detach();
     }
-    download->window = client.GetSafeHwnd();
-    download->logins = client.GetDownloadLogins();
-    download->mayAskUser = !m_loginRefused;
-    download->limits = CurrentLimits();
+    CUrlDownload& download = *m_download;
+    download.url = m_source;
+    download.window = client.GetSafeHwnd();
+    download.logins = client.GetDownloadLogins();
+    download.mayAskUser = !m_loginRefused;
+    download.limits = CurrentLimits();
+    download.cancel = false;
     // A camera that keeps failing goes on showing why while it retries.
     if (!m_lastFailed) {
         m_errorText = qm::LoadString(IDS_DOWNLOADING);
     }
-    m_download = download;
-    std::thread(DownloadThreadProc, std::move(download)).detach();
+    download.finished.Reset();
+    m_fetching = true;
+    download.request.Set();
 }
 
 void CUrlSource::OnFileReady() {
-    if (!m_download || !m_download->finished.IsSet()) {
+    if (!m_fetching || !m_download->finished.IsSet()) {
         return;
     }
-    std::shared_ptr<CUrlDownload> download = std::move(m_download);
+    m_fetching = false;
+    const CUrlDownload& download = *m_download;
     m_lastFailed = true;
-    if (!download->succeeded) {
-        m_errorText = download->errorText;
-        m_loginRefused = m_loginRefused || download->loginRefused;
+    if (!download.succeeded) {
+        m_errorText = download.errorText;
+        m_loginRefused = m_loginRefused || download.loginRefused;
         return;
     }
     auto picture = std::make_unique<CImage>();
-    if (!picture->Load(download->localFile.Path()) || !picture->IsValid()) {
+    if (!picture->LoadFromMemory(download.picture.data(), download.picture.size(),
+                                 PictureTypeOf(download.url)) ||
+        !picture->IsValid()) {
         m_errorText = qm::LoadString(IDS_CANNOT_READ_SOURCE);
         return;
     }
@@ -270,10 +297,18 @@ bool CUrlSource::HandOn(std::unique_ptr<CImage> picture) {
 }
 
 void CUrlSource::Stop(BOOL) {
-    if (!m_download) {
+    if (!m_fetching) {
         return;
     }
-    std::shared_ptr<CUrlDownload> download = std::move(m_download);
-    download->cancel = true;
-    download->finished.Wait(std::chrono::milliseconds(kStopWaitMs));
+    m_fetching = false;
+    m_download->cancel = true;
+    if (!m_download->finished.Wait(std::chrono::milliseconds(kStopWaitMs))) {
+        LetWorkerGo();
+    }
+}
+
+void CUrlSource::LetWorkerGo() {
+    m_download->quit = true;
+    m_download->request.Set();
+    m_download.reset();
 }

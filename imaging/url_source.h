@@ -3,7 +3,6 @@
 #include "imaging/image_source.h"
 #include "platform/dispatch_wait.h"
 #include "platform/http_transfer.h"
-#include "platform/private_temp_file.h"
 
 #include <atomic>
 #include <memory>
@@ -12,33 +11,38 @@
 
 class CImage;
 
-// One fetch of a URL source's picture. It owns copies of everything its worker reads, its own
-// error text and its local file, so a worker the source stopped waiting for touches nothing
-// else; the file goes with the last owner.
+// What a URL source shares with its worker for the source's life: the worker keeps one libcurl
+// handle, and each picture arrives in the same buffer. It holds copies of everything the worker
+// reads, so a worker the source stopped waiting for touches nothing else; it goes with the last
+// owner.
 struct CUrlDownload {
-    CUrlDownload(const std::string& source, const std::string& suffix);
-
-    // Read-only once the worker runs.
+    // Written by the GUI thread before request is set; read-only while a fetch runs.
     std::string url;
     HWND window = nullptr;
     std::vector<qm::HttpCredentials> logins;
     bool mayAskUser = true;
     qm::TransferLimits limits = qm::kFrameTransferLimits;
-    qm::PrivateTempFile localFile;
 
     std::atomic<bool> cancel = false;
-    // Set by the worker once the results below are written.
-    qm::Event finished{true, false};
+    // The worker ends once it is set and request is set after it.
+    std::atomic<bool> quit = false;
+    // A fetch is asked for (auto-reset).
+    qm::Event request;
+    // Set by the worker once the results below are written; reset with each request.
+    qm::Event finished{true, true};
+    // Set by the worker when it has let go of its handle and is about to end.
+    qm::Event ended{true, false};
     bool succeeded = false;
     std::string errorText;
     bool loginRefused = false;
+    std::vector<unsigned char> picture;
 };
 
 // A camera made of a picture that something else keeps publishing: the camera's "Device Name" is
 // an http(s) address ("HTTP" in any case as its first four characters) or a picture file. Each
-// frame request fetches it again on a worker, a file with the same limits as an address, and the
-// GUI thread loads it and hands it on when it changed. Failures leave their reason as the error
-// text, which the window shows while it has no frame.
+// frame request fetches it again on the source's worker, a file with the same limits as an
+// address, and the GUI thread decodes it and hands it on when it changed. Failures leave their
+// reason as the error text, which the window shows while it has no frame.
 class CUrlSource : public CImageSource {
 public:
     explicit CUrlSource(CImageSourceClient* client);
@@ -50,8 +54,8 @@ public:
     BOOL Resume() override;
     CImage* RequestFrame(CImageSourceClient* client) override;
     void OnFileReady() override;
-    // Cancels a running download and waits for its worker at most kStopWaitMs (answering sent
-    // messages meanwhile); a worker still running then is let go.
+    // Cancels a running fetch and waits for it at most kStopWaitMs (answering sent messages
+    // meanwhile); a worker still fetching then is let go, and the next request starts another.
     void Stop(BOOL full) override;
     std::string GetSourceInfo() override;
 
@@ -62,25 +66,28 @@ public:
     static constexpr int kStopWaitMs = 3200;
 
 private:
-    void StartDownload(CImageSourceClient& client, const std::string& suffix);
+    void StartDownload(CImageSourceClient& client);
+    // Tells the worker to end once it is idle, and forgets it.
+    void LetWorkerGo();
     // Hands the picture to the first client; false when it did not change.
     bool HandOn(std::unique_ptr<CImage> picture);
     // The camera's frame size is the size of the pictures it fetches, so that pages and
     // keywords give the picture's real size.
     void KeepFrameSize(const CImage& picture);
 
-    std::shared_ptr<CUrlDownload> m_download; // running, or finished and not yet loaded
+    std::shared_ptr<CUrlDownload> m_download; // the worker's, from the first request on
+    bool m_fetching = false;                  // running, or finished and not yet decoded
     std::unique_ptr<CImage> m_previousPicture;
     std::string m_source;
     bool m_loginRefused = false;
     bool m_lastFailed = false;
 };
 
-// The worker of one download: fetches an address into the download's file, following up to five
-// redirects, and when that fails tries once more answering each 401 with CBindCallback; copies a
-// picture file within the same limits. Posts UM_FILEREADY to the window in the end, whatever the
-// outcome.
-void DownloadThreadProc(std::shared_ptr<CUrlDownload> download);
+// The worker of a URL source, until quit: each request fetches an address into the picture
+// buffer, following up to five redirects, and when that fails tries once more answering each
+// 401 with CBindCallback; or reads a picture file within the same limits. Posts UM_FILEREADY to
+// the window after each fetch, whatever the outcome.
+void UrlWorkerProc(std::shared_ptr<CUrlDownload> download);
 
 // ".jpg" or ".bmp": the extension of the last path segment of an address or path (query and
 // fragment cut off), ".bmp" only when it is one, in any case.

@@ -72,8 +72,7 @@ int CreateLockedFile(std::string& pattern, mode_t mode) {
     return -1;
 }
 
-void SyncFolderOf(const std::string& path) {
-    std::string folder = std::filesystem::path(path).parent_path().string();
+void SyncFolder(const std::string& folder) {
     int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         fsync(fd);
@@ -81,7 +80,73 @@ void SyncFolderOf(const std::string& path) {
     }
 }
 
+void SyncFolderOf(const std::string& path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (!FolderSyncBatch::DeferFolderSync(folder)) {
+        SyncFolder(folder);
+    }
+}
+
+thread_local FolderSyncBatch* t_openBatch = nullptr;
+
 } // namespace
+
+FolderSyncBatch::FolderSyncBatch() {
+    t_openBatch = this;
+}
+
+FolderSyncBatch::~FolderSyncBatch() {
+    // With steps left here the owner is leaving by an exception, which it reports; one more
+    // from a step could not be.
+    try {
+        Flush();
+    } catch (...) {
+    }
+    t_openBatch = nullptr;
+}
+
+void FolderSyncBatch::Flush() {
+    for (const std::string& folder : m_folders) {
+        SyncFolder(folder);
+    }
+    m_folders.clear();
+    for (const std::string& path : m_removals) {
+        unlink(path.c_str());
+    }
+    m_removals.clear();
+    const std::vector<std::function<void()>> steps = std::move(m_afterSync);
+    m_afterSync.clear();
+    for (const auto& step : steps) {
+        step();
+    }
+}
+
+void FolderSyncBatch::RemoveAfterSync(const std::string& path) {
+    if (t_openBatch) {
+        t_openBatch->m_removals.push_back(path);
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+void FolderSyncBatch::AfterSync(std::function<void()> step) {
+    if (t_openBatch) {
+        t_openBatch->m_afterSync.push_back(std::move(step));
+    } else {
+        step();
+    }
+}
+
+bool FolderSyncBatch::DeferFolderSync(const std::string& folder) {
+    if (!t_openBatch) {
+        return false;
+    }
+    std::vector<std::string>& folders = t_openBatch->m_folders;
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+        folders.push_back(folder);
+    }
+    return true;
+}
 
 AtomicFile::AtomicFile(const std::string& path, AtomicFileOptions options)
     : m_path(path), m_options(options) {

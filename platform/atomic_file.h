@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -50,6 +52,34 @@ std::string AtomicFileTarget(const std::string& name);
 // Removes a temporary file of AtomicFile's that no writer holds any more (its writer was killed
 // or lost its power); one still being written stays. True when it was removed.
 bool RemoveAbandonedAtomicFile(const std::string& path);
+
+// Lets the synced files that this thread commits while the batch is open share one sync of each
+// folder: Flush (and the destructor) syncs every folder they went to, once, and only then
+// removes the files given to RemoveAfterSync, so that a crash can never find an old file gone
+// while its replacement's name is not on the disk yet, and then runs what AfterSync was given,
+// so that a save is reported done only once its files are as they stay. Batches do not nest.
+class FolderSyncBatch {
+public:
+    FolderSyncBatch();
+    ~FolderSyncBatch();
+    FolderSyncBatch(const FolderSyncBatch&) = delete;
+    FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+
+    // A step that throws ends Flush with its exception; the steps after it are dropped. Call it
+    // before the batch's end where a step may throw: the destructor drops such an exception.
+    void Flush();
+    // Removes the file after the open batch's syncs, or at once when none is open.
+    static void RemoveAfterSync(const std::string& path);
+    // Runs step after the open batch's syncs and removals, or at once when none is open.
+    static void AfterSync(std::function<void()> step);
+    // The open batch takes the folder; false when none is open.
+    static bool DeferFolderSync(const std::string& folder);
+
+private:
+    std::vector<std::string> m_folders;
+    std::vector<std::string> m_removals;
+    std::vector<std::function<void()>> m_afterSync;
+};
 
 // Replaces path by a private, synced file holding exactly text. Returns 0 or the errno of the
 // step that failed; path is then unchanged.

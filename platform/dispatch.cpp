@@ -2,7 +2,9 @@
 
 #include "platform/dispatch_internal.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -12,14 +14,20 @@
 namespace qm {
 namespace {
 
-using dispatch_detail::Changed;
 using dispatch_detail::Lock;
+
+// What the calling thread sleeps on while it waits for an event or for the answer to a send.
+std::condition_variable& ThisThreadsWakeUp() {
+    thread_local std::condition_variable wakeUp;
+    return wakeUp;
+}
 
 struct SentMessage {
     HWND window;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    std::condition_variable* sender;
     LRESULT result = 0;
     bool answered = false;
 };
@@ -28,6 +36,15 @@ struct SentMessage {
 DispatchBackend* g_backend = nullptr;
 std::thread::id g_guiThread;
 std::deque<std::shared_ptr<SentMessage>> g_sent;
+// The GUI thread's condition while it waits (for an event, say), else null: a sent message
+// wakes it there.
+std::condition_variable* g_guiWaiting = nullptr;
+
+void Answer(SentMessage& sent, LRESULT result) {
+    sent.result = result;
+    sent.answered = true;
+    sent.sender->notify_one();
+}
 
 // Handles are numbers that are never reused; the map is only changed on the GUI thread but read
 // by IsWindow and PostMessage from any thread.
@@ -59,9 +76,7 @@ bool AnswerOneSent(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     LRESULT result = Deliver(sent->window, sent->message, sent->wParam, sent->lParam);
     lock.lock();
-    sent->result = result;
-    sent->answered = true;
-    Changed().notify_all();
+    Answer(*sent, result);
     return true;
 }
 
@@ -80,14 +95,33 @@ std::mutex& Lock() {
     return mutex;
 }
 
-std::condition_variable& Changed() {
-    static std::condition_variable changed;
-    return changed;
+void WakeAll(const WaitingThreads& waiting) {
+    for (std::condition_variable* thread : waiting) {
+        thread->notify_one();
+    }
 }
 
-bool WaitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready,
-               std::optional<Clock::time_point> deadline) {
-    bool answersSends = std::this_thread::get_id() == g_guiThread;
+bool WaitUntil(std::unique_lock<std::mutex>& lock, WaitingThreads& waiting,
+               const std::function<bool()>& ready, std::optional<Clock::time_point> deadline) {
+    std::condition_variable& wakeUp = ThisThreadsWakeUp();
+    const bool answersSends = std::this_thread::get_id() == g_guiThread;
+    // Listed for the time of the wait only; a wait within a wait (a message answered meanwhile
+    // may wait too) restores the outer one's entry.
+    struct Listing {
+        WaitingThreads& waiting;
+        std::condition_variable* guiWaitingBefore;
+        bool gui;
+        ~Listing() {
+            waiting.erase(std::find(waiting.begin(), waiting.end(), &ThisThreadsWakeUp()));
+            if (gui) {
+                g_guiWaiting = guiWaitingBefore;
+            }
+        }
+    } listing{waiting, g_guiWaiting, answersSends};
+    waiting.push_back(&wakeUp);
+    if (answersSends) {
+        g_guiWaiting = &wakeUp;
+    }
     for (;;) {
         if (answersSends && AnswerOneSent(lock)) {
             continue;
@@ -96,8 +130,8 @@ bool WaitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& 
             return true;
         }
         if (!deadline) {
-            Changed().wait(lock);
-        } else if (Changed().wait_until(lock, *deadline) == std::cv_status::timeout) {
+            wakeUp.wait(lock);
+        } else if (wakeUp.wait_until(lock, *deadline) == std::cv_status::timeout) {
             return ready();
         }
     }
@@ -145,16 +179,20 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (IsGuiThread()) {
         return Deliver(window, message, wParam, lParam);
     }
-    auto sent = std::make_shared<SentMessage>(SentMessage{window, message, wParam, lParam});
+    std::condition_variable& wakeUp = ThisThreadsWakeUp();
+    auto sent =
+        std::make_shared<SentMessage>(SentMessage{window, message, wParam, lParam, &wakeUp});
     std::unique_lock lock(Lock());
     if (!g_backend || !IsWindow(window)) {
         return 0;
     }
     g_sent.push_back(sent);
-    Changed().notify_all();
     // The GUI thread answers in its event loop or, while it waits for a worker, in that wait.
+    if (g_guiWaiting) {
+        g_guiWaiting->notify_one();
+    }
     g_backend->Queue(AnswerSentMessages);
-    Changed().wait(lock, [&] { return sent->answered; });
+    wakeUp.wait(lock, [&] { return sent->answered; });
     return sent->result;
 }
 
@@ -164,10 +202,9 @@ void InstallDispatchBackend(DispatchBackend* backend) {
     g_guiThread = std::this_thread::get_id();
     if (!backend) {
         for (auto& sent : g_sent) {
-            sent->answered = true;
+            Answer(*sent, 0);
         }
         g_sent.clear();
-        Changed().notify_all();
     }
 }
 

@@ -7,7 +7,6 @@
 
 namespace qm {
 
-using dispatch_detail::Changed;
 using dispatch_detail::Clock;
 using dispatch_detail::Lock;
 
@@ -17,7 +16,7 @@ Event::Event(bool manualReset, bool initiallySet)
 void Event::Set() {
     std::lock_guard lock(Lock());
     m_set = true;
-    Changed().notify_all();
+    dispatch_detail::WakeAll(m_waiting);
 }
 
 void Event::Reset() {
@@ -43,13 +42,13 @@ bool Event::TakeSignal() {
 void Event::Wait() {
     std::unique_lock lock(Lock());
     dispatch_detail::WaitUntil(
-        lock, [this] { return TakeSignal(); }, std::nullopt);
+        lock, m_waiting, [this] { return TakeSignal(); }, std::nullopt);
 }
 
 bool Event::Wait(std::chrono::milliseconds timeout) {
     std::unique_lock lock(Lock());
     return dispatch_detail::WaitUntil(
-        lock, [this] { return TakeSignal(); }, Clock::now() + timeout);
+        lock, m_waiting, [this] { return TakeSignal(); }, Clock::now() + timeout);
 }
 
 WorkerThread::~WorkerThread() {

@@ -1,14 +1,21 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <thread>
+#include <vector>
 
 // Waits that keep the GUI thread answering: a worker may send a message to a window while the GUI
 // thread waits for that worker, so every wait made on the GUI thread answers sent messages until
 // it is over. On other threads they are plain waits.
 
 namespace qm {
+
+namespace dispatch_detail {
+// The conditions of the threads waiting for one thing, guarded by the dispatch lock.
+using WaitingThreads = std::vector<std::condition_variable*>;
+} // namespace dispatch_detail
 
 // An auto-reset event wakes one wait and is reset by it; a manual-reset one stays set until Reset.
 class Event {
@@ -29,6 +36,7 @@ private:
 
     const bool m_manualReset;
     bool m_set;
+    dispatch_detail::WaitingThreads m_waiting;
 };
 
 // A thread that can be joined from the GUI thread without deadlock. The body must not throw; an

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,16 +33,13 @@ private:
     int m_fd;
 };
 
-} // namespace
+using qm::FileTransferResult;
 
-namespace qm {
-
-FileTransferResult TransferFileToFile(const std::string& path, int fd, const TransferLimits& limits,
-                                      const std::atomic<bool>* cancel) {
+// Reads the file at path to its end within the limits, handing each piece to write.
+FileTransferResult CopyFileWithin(const std::string& path, const qm::TransferLimits& limits,
+                                  const std::atomic<bool>* cancel,
+                                  const std::function<bool(const char*, std::size_t)>& write) {
     FileTransferResult result;
-    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
-        return result;
-    }
     // Without O_NONBLOCK, opening a FIFO waits for a writer and reading it waits for data, where
     // neither the flag nor the limits can reach the thread.
     const Descriptor source(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -82,12 +80,36 @@ FileTransferResult TransferFileToFile(const std::string& path, int fd, const Tra
             return result;
         }
         if (result.bytesWritten + static_cast<std::uint64_t>(got) > limits.maxBytes ||
-            !qm::WriteAllBytes(fd, buffer, static_cast<size_t>(got))) {
+            !write(buffer, static_cast<std::size_t>(got))) {
             return result;
         }
         result.bytesWritten += static_cast<std::uint64_t>(got);
         lastData = Clock::now();
     }
+}
+
+} // namespace
+
+namespace qm {
+
+FileTransferResult TransferFileToFile(const std::string& path, int fd, const TransferLimits& limits,
+                                      const std::atomic<bool>* cancel) {
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+        return {};
+    }
+    return CopyFileWithin(path, limits, cancel, [fd](const char* data, std::size_t size) {
+        return qm::WriteAllBytes(fd, data, size);
+    });
+}
+
+FileTransferResult TransferFileToMemory(const std::string& path, std::vector<unsigned char>& body,
+                                        const TransferLimits& limits,
+                                        const std::atomic<bool>* cancel) {
+    body.clear();
+    return CopyFileWithin(path, limits, cancel, [&body](const char* data, std::size_t size) {
+        body.insert(body.end(), data, data + size);
+        return true;
+    });
 }
 
 } // namespace qm

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A local file read as a download is: the file may be a FIFO that nobody writes, a device that
 // never ends or a file on a network mount, so the copy keeps the limits of an HTTP transfer and
@@ -25,5 +26,9 @@ struct FileTransferResult {
 // when cancel is set it ends within a few tens of milliseconds (while the file is silent).
 FileTransferResult TransferFileToFile(const std::string& path, int fd, const TransferLimits& limits,
                                       const std::atomic<bool>* cancel = nullptr);
+// The same into memory: the file replaces what body held (its capacity stays).
+FileTransferResult TransferFileToMemory(const std::string& path, std::vector<unsigned char>& body,
+                                        const TransferLimits& limits,
+                                        const std::atomic<bool>* cancel = nullptr);
 
 } // namespace qm

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,10 +35,11 @@ void InitialiseCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// What the callbacks of one transfer share.
+// What the callbacks of one transfer share. The body goes to the file when memory is null.
 struct TransferState {
     CURL* curl;
     int fd;
+    std::vector<unsigned char>* memory;
     const qm::HttpTransfer& transfer;
     std::uint64_t received = 0;
     std::uint64_t written = 0;
@@ -57,7 +59,9 @@ size_t OnBody(char* data, size_t, size_t size, void* userData) {
     if (status != kHttpOk) {
         return size;
     }
-    if (!qm::WriteAllBytes(state.fd, data, size)) {
+    if (state.memory) {
+        state.memory->insert(state.memory->end(), data, data + size);
+    } else if (!qm::WriteAllBytes(state.fd, data, size)) {
         state.writeFailed = true;
         return CURL_WRITEFUNC_ERROR;
     }
@@ -132,21 +136,20 @@ std::string RealmOf(CURL* curl) {
 // a camera stopping must not wait that long, so the transfer looks at the flag itself this often.
 constexpr int kCancelCheckMilliseconds = 50;
 
-CURLcode Perform(CURL* curl, const std::atomic<bool>* cancel) {
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) {
+CURLcode Perform(CURLM* multi, CURL* curl, const std::atomic<bool>* cancel) {
+    if (!multi || curl_multi_add_handle(multi, curl) != CURLM_OK) {
         return CURLE_OUT_OF_MEMORY;
     }
     CURLcode code = CURLE_OK;
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
             code = CURLE_OUT_OF_MEMORY;
             break;
         }
         if (running == 0) {
             int left = 0;
-            CURLMsg* message = curl_multi_info_read(multi.get(), &left);
+            CURLMsg* message = curl_multi_info_read(multi, &left);
             code =
                 message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_RECV_ERROR;
             break;
@@ -155,9 +158,9 @@ CURLcode Perform(CURL* curl, const std::atomic<bool>* cancel) {
             code = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        curl_multi_poll(multi.get(), nullptr, 0, kCancelCheckMilliseconds, nullptr);
+        curl_multi_poll(multi, nullptr, 0, kCancelCheckMilliseconds, nullptr);
     }
-    curl_multi_remove_handle(multi.get(), curl);
+    curl_multi_remove_handle(multi, curl);
     return code;
 }
 
@@ -169,14 +172,43 @@ std::string TextOf(CURLcode code, const char* errorBuffer) {
 
 namespace qm {
 
-HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd) {
+struct HttpSession::Handles {
+    std::unique_ptr<CURLM, MultiDeleter> multi;
+    std::unique_ptr<CURL, HandleDeleter> curl;
+};
+
+HttpSession::HttpSession() : m_handles(std::make_unique<Handles>()) {
     InitialiseCurlOnce();
-    HttpTransferResult result;
+    m_handles->multi.reset(curl_multi_init());
+    m_handles->curl.reset(curl_easy_init());
+}
+
+HttpSession::~HttpSession() = default;
+
+HttpTransferResult HttpSession::TransferToFile(const HttpTransfer& transfer, int fd) {
     if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+        HttpTransferResult result;
         result.errorText = LoadString(IDS_TRANSFER_WRITE_FAILED);
         return result;
     }
-    std::unique_ptr<CURL, HandleDeleter> curl(curl_easy_init());
+    return Transfer(transfer, fd, nullptr);
+}
+
+HttpTransferResult HttpSession::TransferToMemory(const HttpTransfer& transfer,
+                                                 std::vector<unsigned char>& body) {
+    body.clear();
+    return Transfer(transfer, -1, &body);
+}
+
+HttpTransferResult HttpSession::Transfer(const HttpTransfer& transfer, int fd,
+                                         std::vector<unsigned char>* memory) {
+    HttpTransferResult result;
+    CURL* curl = m_handles->curl.get();
+    // The handle keeps its connections, resolved names and TLS sessions; every option is set
+    // again for each transfer.
+    if (curl) {
+        curl_easy_reset(curl);
+    }
     curl_slist* list = curl_slist_append(nullptr, "Accept: */*");
     for (const std::string& header : transfer.headers) {
         if (curl_slist* longer = curl_slist_append(list, header.c_str())) {
@@ -188,28 +220,26 @@ HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd) {
         result.errorText = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
         return result;
     }
-    TransferState state{curl.get(), fd, transfer};
+    TransferState state{curl, fd, memory, transfer};
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    SetOptions(curl.get(), transfer, state, headers.get(), errorBuffer);
+    SetOptions(curl, transfer, state, headers.get(), errorBuffer);
 
-    CURLcode code = Perform(curl.get(), transfer.cancel);
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &result.status);
+    CURLcode code = Perform(m_handles->multi.get(), curl, transfer.cancel);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     char* lastUrl = nullptr;
-    if (curl_easy_getinfo(curl.get(), CURLINFO_EFFECTIVE_URL, &lastUrl) == CURLE_OK && lastUrl) {
+    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &lastUrl) == CURLE_OK && lastUrl) {
         result.lastUrl = lastUrl;
     }
     char* redirectUrl = nullptr;
     if (result.status >= 300 && result.status < 400 &&
-        curl_easy_getinfo(curl.get(), CURLINFO_REDIRECT_URL, &redirectUrl) == CURLE_OK &&
-        redirectUrl) {
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirectUrl) == CURLE_OK && redirectUrl) {
         result.redirectUrl = redirectUrl;
     }
     if (result.status == 401) {
-        result.realm = RealmOf(curl.get());
+        result.realm = RealmOf(curl);
     }
     char* contentType = nullptr;
-    if (curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
-        contentType) {
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
         result.contentType = contentType;
     }
     result.bytesWritten = state.written;
@@ -224,7 +254,13 @@ HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd) {
     } else if (code != CURLE_OK) {
         result.errorText = TextOf(code, errorBuffer);
     }
+    // The handle outlives this transfer; the error buffer does not.
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     return result;
+}
+
+HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd) {
+    return HttpSession().TransferToFile(transfer, fd);
 }
 
 std::string ResolveHttpAddress(const std::string& base, const std::string& reference) {

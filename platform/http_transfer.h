@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,30 @@ HttpNoAnswer NoAnswerReason(const HttpTransferResult& result);
 // Truncates the file and writes the 200 answer's body into it from offset 0. Blocks until done;
 // may be called on any thread.
 HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd);
+
+// One libcurl handle for many transfers, one after the other on one thread at a time: a camera
+// that fetches a picture every frame keeps its connection, resolved names and TLS session
+// instead of building them anew.
+class HttpSession {
+public:
+    HttpSession();
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    // As the function of that name.
+    HttpTransferResult TransferToFile(const HttpTransfer& transfer, int fd);
+    // As TransferToFile, the 200 answer's body replacing what body held (its capacity stays).
+    HttpTransferResult TransferToMemory(const HttpTransfer& transfer,
+                                        std::vector<unsigned char>& body);
+
+private:
+    struct Handles;
+    HttpTransferResult Transfer(const HttpTransfer& transfer, int fd,
+                                std::vector<unsigned char>* memory);
+
+    std::unique_ptr<Handles> m_handles;
+};
 
 // "scheme://host:port" of an http or https address, scheme and host in lower case and the port
 // always written out; "" when the text is no such address. Two addresses share an origin when

@@ -14,6 +14,8 @@ packages=(
     xvfb xauth imagemagick ffmpeg curl media-types desktop-file-utils shared-mime-info
     locales-all chromium wrk clang libclang-rt-14-dev lighttpd poppler-utils
     trayer xdotool xclip openbox x11-utils
+    # the peer bench_cameras_per_core compares with
+    motion
     python3 python3-pyftpdlib python3-aiosmtpd openssl xdg-utils
 )
 

@@ -11,7 +11,8 @@ build=build-bench
 # falsely about std::string copies.)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DQM_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+# QM_JOBS limits the build on a shared machine.
+cmake --build "$build" -j "${QM_JOBS:-$(nproc)}"
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

@@ -287,6 +287,7 @@ BOOL CCaptureWnd::SetSource(const std::string& deviceName, int type) {
         return FALSE;
     }
     m_frameTimer.Stop();
+    m_motion.ForgetSample();
     wxBusyCursor wait;
     if (!m_pSource || type != m_pSource->GetType() || m_pSource->HasOtherClients()) {
         DetachSource();
@@ -633,13 +634,37 @@ void CCaptureWnd::PollTrigger(std::uint64_t now) {
     }
 }
 
+const CImage* CCaptureWnd::GetCheckMask() const {
+    const CQuillmereDoc* doc = GetDocument();
+    return m_pSettings && m_pSettings->m_useMask && doc ? doc->GetMask() : nullptr;
+}
+
+bool CCaptureWnd::IsCheckDue() const {
+    if (!m_running || !m_pSettings) {
+        return false;
+    }
+    const CCaptureSettings& settings = *m_pSettings;
+    return (settings.m_liveSettingsWnd || settings.m_motionDetection || settings.m_inactivityOn) &&
+           qm::TickCount() >= m_nextCheck;
+}
+
+void CCaptureWnd::TakeFrame(const BITMAPINFOHEADER& format, const BYTE* bits, std::size_t length,
+                            int rotation) {
+    // A plain frame into the image of the previous one, for a check: copied and sampled in one
+    // pass.
+    if (rotation == 0 && m_currentFrame && IsCheckDue() &&
+        m_motion.CopyAndSample(*m_currentFrame, format, bits, length, GetCheckMask())) {
+        return;
+    }
+    m_motion.ForgetSample();
+    CImageSourceClient::TakeFrame(format, bits, length, rotation);
+}
+
 BOOL CCaptureWnd::DetectMotion() {
     if (!m_currentFrame || !m_pSettings) {
         return FALSE;
     }
-    const CQuillmereDoc* doc = GetDocument();
-    const CImage* mask = m_pSettings->m_useMask && doc ? doc->GetMask() : nullptr;
-    switch (m_motion.Detect(m_currentFrame.get(), mask, m_displayMode, *m_pSettings)) {
+    switch (m_motion.Detect(m_currentFrame.get(), GetCheckMask(), m_displayMode, *m_pSettings)) {
     case MotionOutcome::kLevel:
         m_motionLevel = m_motion.GetLevel();
         return TRUE;

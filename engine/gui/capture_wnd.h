@@ -42,6 +42,9 @@ public:
     void ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change) override;
     void StopForSourceDialog() override;
     BOOL StartAfterSourceDialog() override;
+    // A frame that the next motion check will read is sampled for it as it is written.
+    void TakeFrame(const BITMAPINFOHEADER& format, const BYTE* bits, std::size_t length,
+                   int rotation) override;
 
     // Forwarded to the image source.
     virtual BOOL ShowSettingsDialog(int id);
@@ -96,6 +99,10 @@ public:
     void ProcessFrame(std::uint64_t now);
     // One motion check of the current frame; TRUE when it produced a level.
     BOOL DetectMotion();
+    // The document's mask when the settings use it, else null.
+    const CImage* GetCheckMask() const;
+    // Whether a motion check would run if a frame came now.
+    bool IsCheckDue() const;
 
     // A temporary frame file for the URL or file source: "tm" and the time in the image folder.
     std::string MakeFileName();

@@ -2,6 +2,7 @@
 
 #include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
+#include "platform/tick_clock.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -41,9 +42,22 @@ bool ReadKeyboardLocks(KeyboardLocks& locks) {
     return true;
 }
 
-void ShowKeyboardLocks(wxStatusBar& bar, int firstPane) {
+KeyboardLocksCache::KeyboardLocksCache(Reader reader) : m_reader(std::move(reader)) {}
+
+bool KeyboardLocksCache::Get(KeyboardLocks& locks) {
+    const std::uint64_t now = TickCount();
+    if (m_stale || now - m_readAt >= kIntervalMs) {
+        m_read = m_reader(m_locks);
+        m_readAt = now;
+        m_stale = false;
+    }
+    locks = m_locks;
+    return m_read;
+}
+
+void ShowKeyboardLocks(wxStatusBar& bar, int firstPane, KeyboardLocksCache& cache) {
     KeyboardLocks locks;
-    ReadKeyboardLocks(locks);
+    cache.Get(locks);
     const std::pair<bool, UINT> panes[] = {{locks.caps, IDS_INDICATOR_CAPS},
                                            {locks.num, IDS_INDICATOR_NUM},
                                            {locks.scroll, IDS_INDICATOR_SCRL}};

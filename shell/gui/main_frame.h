@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gui/keyboard_locks.h"
 #include "platform/gui/message_event.h"
 #include "shell/gui/tray_icon_window.h"
 #include "shell/tray_icon.h"
@@ -87,7 +88,8 @@ public:
     // The active camera window's view popup and the toolbars of its view: 0 the picture list,
     // 1 the time chart, 2 the HTML view.
     void SetViewMenu(int view);
-    // The Caps, Num and Scroll Lock panes as the keyboard's indicators stand.
+    // The Caps, Num and Scroll Lock panes as the keyboard's indicators stand (read again after
+    // a key press, otherwise a few times a second at most).
     void UpdateKeyIndicators();
 
 protected:
@@ -136,6 +138,8 @@ private:
     wxGauge* m_uploadGauge = nullptr;
     wxTimer m_checkTimer;
     int m_checkPeriodMs = 0;
+    // The lock panes are refreshed at every idle time, the X server asked only now and then.
+    qm::gui::KeyboardLocksCache m_keyboardLocks;
     std::string m_programPassword; // its hash; empty when none is set
     bool m_locked = false;
     bool m_away = false;

@@ -63,6 +63,11 @@ void CMainFrame::InstallFrameAccelerators() {
         entries.emplace_back(key.flags, key.keyCode, key.command);
     }
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+    // Every key pressed in the frame's windows passes here first: a lock key may have changed.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        m_keyboardLocks.KeyPressed();
+        event.Skip();
+    });
 }
 
 void CMainFrame::OnInternalIdle() {
@@ -72,6 +77,6 @@ void CMainFrame::OnInternalIdle() {
 
 void CMainFrame::UpdateKeyIndicators() {
     if (wxStatusBar* bar = GetStatusBar()) {
-        qm::gui::ShowKeyboardLocks(*bar, kCapsPane);
+        qm::gui::ShowKeyboardLocks(*bar, kCapsPane, m_keyboardLocks);
     }
 }

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -271,7 +273,8 @@ TEST_F(AlarmEngine, ClosingTheCameraSavesWhatIsInMemoryAndDropsTheRingsAndTheRec
         }
         doc.m_captureSettings.m_bufferType = 1;
         doc.m_actionHandler.ProcessImage(capture.NewImageEntry(EVT_SNAPSHOT, 0));
-        EXPECT_EQ(Files(".bmp", folder), 2);
+        // The raw frames wait in the pre-alarm ring in memory.
+        EXPECT_EQ(Files(".bmp", folder), 0);
         EXPECT_EQ(Files(".avi", folder), 1);
         EXPECT_EQ(Files(".jpg", folder), 0);
     }
@@ -289,7 +292,7 @@ TEST_F(AlarmEngine, BufferTypeDecidesWhatIsDoneAtOnce) {
     } cases[] = {
         {0, FMT_JPG, 0, ".jpg"},
         {1, FMT_MEMORY, IEF_SAVEPENDING, nullptr},
-        {2, FMT_BMP, IEF_SAVEPENDING | IEF_OVERLAYPENDING, ".bmp"},
+        {2, FMT_MEMORY, IEF_SAVEPENDING | IEF_OVERLAYPENDING, nullptr},
     };
     for (const auto& test : cases) {
         m_doc.m_captureSettings.m_bufferType = test.bufferType;
@@ -306,6 +309,46 @@ TEST_F(AlarmEngine, BufferTypeDecidesWhatIsDoneAtOnce) {
         } else {
             ASSERT_NE(record.GetImage(), nullptr);
         }
+    }
+}
+
+// Buffer type 2 leaves stamping and saving to the worker. The raw frame waits for it in memory
+// while few do; once the worker is that far behind, frames are written as BMP first, and as it
+// stamps the ones in memory, new frames wait in memory again.
+TEST_F(AlarmEngine, BufferTypeTwoKeepsRawFramesInMemoryWhileTheWorkerKeepsUp) {
+    m_doc.m_captureSettings.m_bufferType = 2;
+    m_doc.m_eventSettings.m_addTitle = TRUE; // in a band below the picture: stamping shows
+    const std::unique_ptr<CImageEntry> probe(m_capture.NewImageEntry(EVT_SNAPSHOT, 0));
+    const CImage& frame = *probe->GetImage();
+    std::vector<BYTE> formats;
+    for (int i = 0; i < 10; ++i) {
+        Engine().ProcessImage(m_capture.NewImageEntry(EVT_SNAPSHOT, 0));
+        formats.push_back(Image(Queued() - 1).m_format);
+    }
+    EXPECT_EQ(formats,
+              (std::vector<BYTE>{FMT_MEMORY, FMT_MEMORY, FMT_MEMORY, FMT_MEMORY, FMT_MEMORY,
+                                 FMT_MEMORY, FMT_MEMORY, FMT_MEMORY, FMT_BMP, FMT_BMP}));
+    EXPECT_EQ(Files(".bmp"), 2);
+    // Raw: the capture window's frame as it was, in a copy of the record's own.
+    const CImage* raw = Image(0).GetImage();
+    ASSERT_NE(raw, nullptr);
+    EXPECT_NE(raw, &frame);
+    EXPECT_EQ(raw->GetHeight(), frame.GetHeight());
+
+    // The worker stamps two of them.
+    const_cast<CImageEntry&>(Image(0)).ApplyOverlay();
+    const_cast<CImageEntry&>(Image(1)).ApplyOverlay();
+    EXPECT_GT(Image(0).GetImage()->GetHeight(), frame.GetHeight());
+    for (int i = 0; i < 3; ++i) {
+        Engine().ProcessImage(m_capture.NewImageEntry(EVT_SNAPSHOT, 0));
+    }
+    EXPECT_EQ(Image(10).m_format, FMT_MEMORY);
+    EXPECT_EQ(Image(11).m_format, FMT_MEMORY);
+    EXPECT_EQ(Image(12).m_format, FMT_BMP);
+    for (size_t i = 2; i < Queued(); ++i) {
+        EXPECT_EQ(Image(i).m_flags.load() & (IEF_SAVEPENDING | IEF_OVERLAYPENDING),
+                  IEF_SAVEPENDING | IEF_OVERLAYPENDING)
+            << i;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 
 namespace {
@@ -91,24 +92,91 @@ TEST_F(ImageWorker, PriorityFollowsTheBacklogOf300PendingPictures) {
     }
     RunToRest();
 
-    // Each line: "LastToDo: p, Rest: r, ListSize: n, Thread: c".
+    // Each line: "LastToDo: p, Rest: r, ListSize: n, Thread: c". A pass saves several pictures,
+    // so the rest falls in steps; each pass's class is the one its rest calls for.
     const std::regex line(R"(Rest: (-?\d+), ListSize: \d+, Thread: (-?\d+))");
-    std::vector<std::pair<int, int>> firstRestOfClass; // (class, rest where it was first seen)
+    std::vector<int> classes;
     for (const std::string& text : m_status.m_lines) {
         std::smatch match;
         ASSERT_TRUE(std::regex_search(text, match, line)) << text;
         const int rest = std::stoi(match[1]);
         const int priorityClass = std::stoi(match[2]);
-        if (firstRestOfClass.empty() || firstRestOfClass.back().first != priorityClass) {
-            firstRestOfClass.emplace_back(priorityClass, rest);
+        EXPECT_EQ(priorityClass, rest > 200 ? 2 : rest > 100 ? 1 : rest > 50 ? 0 : -1) << text;
+        if (classes.empty() || classes.back() != priorityClass) {
+            classes.push_back(priorityClass);
         }
     }
-    const std::vector<std::pair<int, int>> expected{{2, 301}, {1, 200}, {0, 100}, {-1, 50}};
-    EXPECT_EQ(firstRestOfClass, expected);
+    ASSERT_FALSE(m_status.m_lines.empty());
+    EXPECT_NE(m_status.m_lines.front().find("Rest: 301,"), std::string::npos);
+    EXPECT_EQ(classes, (std::vector<int>{2, 1, 0, -1}));
     for (const auto& entry : m_camera.Doc().GetImages()) {
         EXPECT_EQ(entry->m_flags.load(), 0);
         EXPECT_EQ(entry->m_format, FMT_JPG);
     }
+}
+
+// A pass saves several pictures, each file synced as it is written, and reports them only once
+// their folder is synced too: by then each is in its final file and a raw file it replaced is
+// gone.
+TEST_F(ImageWorker, APassReportsSeveralSavedPicturesEachInItsFinalFile) {
+    std::vector<std::string> raw;
+    for (int i = 0; i < 20; ++i) {
+        auto entry = m_camera.NewPicture(EVT_MOTION, kNow - 100 + i, 16, 16);
+        ASSERT_TRUE(entry->Save(FMT_BMP));
+        raw.push_back(entry->GetFullPath());
+        m_camera.Add(std::move(entry), IEF_OVERLAYPENDING | IEF_SAVEPENDING);
+    }
+    std::vector<size_t> passOfReport;
+    std::vector<std::string> problems;
+    m_camera.m_view.m_onRedraw = [&](const CImageEntry& record) {
+        passOfReport.push_back(m_status.m_lines.size());
+        if (record.m_format != FMT_JPG || !std::filesystem::exists(record.GetFullPath())) {
+            problems.push_back("not in its file: " + record.GetFullPath());
+        }
+        const std::string bitmap =
+            std::filesystem::path(record.GetFullPath()).replace_extension(".bmp").string();
+        if (std::filesystem::exists(bitmap)) {
+            problems.push_back("raw file still there: " + bitmap);
+        }
+    };
+    RunToRest();
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    ASSERT_EQ(passOfReport.size(), 20u);
+    // Pictures reported before the same debug line were saved in the same pass.
+    std::map<size_t, int> picturesPerPass;
+    for (size_t pass : passOfReport) {
+        ++picturesPerPass[pass];
+    }
+    EXPECT_LT(picturesPerPass.size(), 20u);
+    for (const std::string& path : raw) {
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    }
+}
+
+// An idle worker does not ask the list view for the records while they stay as they were: it
+// asks when one was added, takes only the new one, and its own removals keep its copy in step.
+TEST_F(ImageWorker, TheRecordsAreAskedForOnlyWhenTheyChanged) {
+    CEventSettings& events = m_camera.Doc().m_eventSettings;
+    events.m_limitMotionPictures = TRUE;
+    events.m_motionPicturesKept = 3;
+    for (int i = 0; i < 3; ++i) {
+        AddSaved(EVT_MOTION, kNow - 100 + i);
+    }
+    m_camera.m_host.m_debug = TRUE;
+    m_camera.StartWorker();
+    ASSERT_TRUE(m_camera.RunUntil([&] { return m_status.m_lines.size() >= 6; }));
+    EXPECT_EQ(m_camera.m_view.m_listRequests, 1);
+
+    auto entry = m_camera.NewPicture(EVT_MOTION, kNow - 10, 16, 16);
+    CImageEntry* added = m_camera.Add(std::move(entry), IEF_SAVEPENDING);
+    ASSERT_TRUE(m_camera.RunUntil(
+        [&] { return added->m_format == FMT_JPG && !m_camera.m_view.m_deleted.empty(); }));
+    const size_t linesAfterWork = m_status.m_lines.size();
+    ASSERT_TRUE(m_camera.RunUntil([&] { return m_status.m_lines.size() >= linesAfterWork + 5; }));
+    m_camera.StopWorker();
+    EXPECT_EQ(m_camera.m_view.m_listRequests, 2);
+    EXPECT_EQ(Count(), 3u);
+    EXPECT_NE(m_status.m_lines.back().find("qv: 3,"), std::string::npos) << m_status.m_lines.back();
 }
 
 TEST_F(ImageWorker, DeletionByAgeStopsAtTheFirstYoungOrBusyPicture) {

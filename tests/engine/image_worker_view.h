@@ -24,6 +24,7 @@ public:
 
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM) override {
         if (message == UM_GETIMAGELIST) {
+            ++m_listRequests;
             return AnswerImageListRequest(wParam, m_doc);
         }
         if (message == UM_IMAGEDONE) {
@@ -32,6 +33,9 @@ public:
                 Remove(record);
             } else {
                 ++m_redrawn;
+                if (m_onRedraw) {
+                    m_onRedraw(*record);
+                }
             }
         } else if (message == UM_DISKFULL) {
             m_diskFull.push_back(static_cast<int>(wParam));
@@ -42,6 +46,9 @@ public:
     }
 
     int m_redrawn = 0;
+    int m_listRequests = 0;
+    // Sees each record handed back done, as the view redraws it.
+    std::function<void(const CImageEntry&)> m_onRedraw;
     std::vector<std::string> m_deleted; // relative paths, in order
     std::vector<int> m_diskFull;
     std::vector<int> m_saveFailed; // the error numbers told

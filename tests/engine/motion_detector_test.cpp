@@ -1,5 +1,6 @@
 #include "engine/capture_settings.h"
 #include "engine/motion_detector.h"
+#include "imaging/frame_conversion.h"
 #include "imaging/image.h"
 
 #include <algorithm>
@@ -594,6 +595,152 @@ TEST_F(MotionDetection, RowLoopsMatchThePixelByPixelRules) {
             }
         }
     }
+}
+
+// A frame as a source delivers it: a header and the bits of a 24-bit DIB.
+struct DeliveredFrame {
+    BITMAPINFOHEADER header;
+    std::vector<BYTE> bits;
+};
+
+DeliveredFrame Delivered(const CImage& frame) {
+    const BYTE* bits = frame.GetBits();
+    return {*frame.GetDIB(), std::vector<BYTE>(bits, bits + frame.GetImageSize())};
+}
+
+// Copying a frame into the window's image and sampling it in the same pass gives the checks,
+// display and mask that converting it first and checking it afterwards give, frame after frame.
+TEST_F(MotionDetection, SamplingWhileCopyingGivesTheLevelsOfCheckingAfterwards) {
+    const struct {
+        int width, height;
+    } sizes[] = {{37, 23}, {17, 487}, {643, 7}, {330, 250}, {1283, 5}};
+    std::mt19937 random(7);
+    for (const auto& size : sizes) {
+        std::vector<DeliveredFrame> frames;
+        for (int check = 0; check < 5; ++check) {
+            frames.push_back(Delivered(*RandomFrame(size.width, size.height, 24, random)));
+        }
+        const int workingWidth = size.width / (size.width > 320 ? size.width > 640 ? 3 : 2 : 1);
+        const int workingHeight = size.height / (size.height > 240 ? size.height > 480 ? 3 : 2 : 1);
+        auto documentMask = RandomFrame(workingWidth, workingHeight, 24, random);
+        for (int mode : {kDisplayImage, kDisplayChanges, kDisplayMaskedChanges,
+                         kDisplayImageAndChangeEdges, kDisplayCompensatedChanges}) {
+            for (int maskKind = 0; maskKind < 3; ++maskKind) { // none, document's, learning
+                SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " mode "
+                                                << mode << " mask " << maskKind);
+                const CImage* mask = maskKind == 1 ? documentMask.get() : nullptr;
+                CMotionDetector afterwards;
+                CMotionDetector whileCopying;
+                afterwards.SetLearnMask(maskKind == 2);
+                whileCopying.SetLearnMask(maskKind == 2);
+                std::unique_ptr<CImage> converted;
+                std::unique_ptr<CImage> copied;
+                for (int check = 0; check < 5; ++check) {
+                    const DeliveredFrame& frame = frames[static_cast<std::size_t>(check)];
+                    converted = RotateMirrorImage(frame.header, frame.bits.data(),
+                                                  frame.bits.size(), 0, std::move(converted));
+                    // The window's image exists from the first frame on.
+                    if (!copied ||
+                        !whileCopying.CopyAndSample(*copied, frame.header, frame.bits.data(),
+                                                    frame.bits.size(), mask)) {
+                        ASSERT_EQ(check, 0);
+                        copied = RotateMirrorImage(frame.header, frame.bits.data(),
+                                                   frame.bits.size(), 0, std::move(copied));
+                    }
+                    ASSERT_TRUE(std::equal(copied->GetBits(),
+                                           copied->GetBits() + copied->GetImageSize(),
+                                           converted->GetBits()))
+                        << "check " << check;
+                    const MotionOutcome expected =
+                        afterwards.Detect(converted.get(), mask, mode, m_settings);
+                    ASSERT_EQ(whileCopying.Detect(copied.get(), mask, mode, m_settings), expected)
+                        << "check " << check;
+                    EXPECT_EQ(whileCopying.GetLevel(), afterwards.GetLevel()) << "check " << check;
+                    EXPECT_EQ(whileCopying.GetAverage(), afterwards.GetAverage());
+                    ASSERT_EQ(Pixels(*whileCopying.GetDisplayImage()),
+                              Pixels(*afterwards.GetDisplayImage()))
+                        << "check " << check;
+                    if (maskKind != 0) {
+                        ASSERT_EQ(Pixels(*whileCopying.GetMaskImage()),
+                                  Pixels(*afterwards.GetMaskImage()))
+                            << "check " << check;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A sample is the first half of one check only: what changes between it and the check (a
+// frame copied without sampling, learning started, a mask that came after it) makes the check
+// read the picture itself.
+TEST_F(MotionDetection, ASampleThatNoLongerFitsIsNotTaken) {
+    std::mt19937 random(8);
+    std::vector<DeliveredFrame> frames;
+    for (int i = 0; i < 8; ++i) {
+        frames.push_back(Delivered(*RandomFrame(64, 48, 24, random)));
+    }
+    auto documentMask = RandomFrame(64, 48, 24, random);
+    enum Between { kCopyWithoutSample, kStartLearning, kMaskAppears, kSampleAgain };
+    for (Between between : {kCopyWithoutSample, kStartLearning, kMaskAppears, kSampleAgain}) {
+        SCOPED_TRACE(between);
+        CMotionDetector reference;
+        CMotionDetector sampled;
+        auto referenceImage = std::make_unique<CImage>(*Frame(64, 48));
+        auto image = std::make_unique<CImage>(*Frame(64, 48));
+        for (int check = 0; check < 4; ++check) {
+            const DeliveredFrame& first = frames[static_cast<std::size_t>(2 * check)];
+            const DeliveredFrame& second = frames[static_cast<std::size_t>(2 * check + 1)];
+            const CImage* mask = nullptr;
+            ASSERT_TRUE(sampled.CopyAndSample(*image, first.header, first.bits.data(),
+                                              first.bits.size(), nullptr));
+            const DeliveredFrame* checked = &first;
+            switch (between) {
+            case kCopyWithoutSample:
+                image = RotateMirrorImage(second.header, second.bits.data(), second.bits.size(), 0,
+                                          std::move(image));
+                sampled.ForgetSample();
+                checked = &second;
+                break;
+            case kStartLearning:
+                sampled.SetLearnMask(check % 2 == 0);
+                reference.SetLearnMask(check % 2 == 0);
+                break;
+            case kMaskAppears:
+                mask = documentMask.get();
+                break;
+            case kSampleAgain:
+                ASSERT_TRUE(sampled.CopyAndSample(*image, second.header, second.bits.data(),
+                                                  second.bits.size(), nullptr));
+                checked = &second;
+                break;
+            }
+            referenceImage = RotateMirrorImage(checked->header, checked->bits.data(),
+                                               checked->bits.size(), 0, std::move(referenceImage));
+            const MotionOutcome expected =
+                reference.Detect(referenceImage.get(), mask, kDisplayChanges, m_settings);
+            ASSERT_EQ(sampled.Detect(image.get(), mask, kDisplayChanges, m_settings), expected)
+                << "check " << check;
+            EXPECT_EQ(sampled.GetLevel(), reference.GetLevel()) << "check " << check;
+            ASSERT_EQ(Pixels(*sampled.GetDisplayImage()), Pixels(*reference.GetDisplayImage()))
+                << "check " << check;
+        }
+    }
+}
+
+// Only a plain 24-bit frame of the image's size is copied; any other is left to the converter.
+TEST_F(MotionDetection, OnlyAFrameOfTheImagesSizeAndDepthIsCopiedAndSampled) {
+    std::mt19937 random(9);
+    auto image = Frame(32, 24);
+    const std::vector<int> before = Pixels(*image);
+    const DeliveredFrame wider = Delivered(*RandomFrame(33, 24, 24, random));
+    const DeliveredFrame paletted = Delivered(*RandomFrame(32, 24, 8, random));
+    EXPECT_FALSE(m_detector.CopyAndSample(*image, wider.header, wider.bits.data(),
+                                          wider.bits.size(), nullptr));
+    EXPECT_FALSE(m_detector.CopyAndSample(*image, paletted.header, paletted.bits.data(),
+                                          paletted.bits.size(), nullptr));
+    EXPECT_FALSE(m_detector.CopyAndSample(*image, wider.header, nullptr, 0, nullptr));
+    EXPECT_EQ(Pixels(*image), before);
 }
 
 TEST_F(MotionDetection, NoFrameOrAnEmptyFrameGivesNoLevel) {

@@ -195,6 +195,14 @@ TEST_F(ImageFiles, FilesImageMagickWritesLoadWithItsPixels) {
         EXPECT_EQ(image.GetHeight(), kHeight);
         EXPECT_EQ(image.GetDepth(), c.depth);
         EXPECT_LE(LargestDifference(PixelsOf(image), MagickPixels(file)), c.tolerance);
+
+        // The same file downloaded into memory.
+        const std::vector<char> bytes = FileBytes(file);
+        CImage fromMemory;
+        ASSERT_TRUE(fromMemory.LoadFromMemory(bytes.data(), bytes.size(),
+                                              ImageTypeFromExtension(ImageFileExtension(c.name))));
+        EXPECT_EQ(fromMemory.GetDepth(), c.depth);
+        EXPECT_EQ(PixelsOf(fromMemory), PixelsOf(image));
     }
 }
 
@@ -439,7 +447,7 @@ TEST_F(ImageFiles, EmptyOrMissingFileFailsWithoutTouchingTheImage) {
     EXPECT_EQ(r, 9);
 }
 
-TEST_F(ImageFiles, BitmapResourceWithoutFileHeaderLoadsThroughAPrivateFile) {
+TEST_F(ImageFiles, BitmapResourceWithoutFileHeaderLoadsFromMemory) {
     struct {
         BITMAPINFOHEADER header;
         RGBQUAD colors[2];
@@ -456,7 +464,7 @@ TEST_F(ImageFiles, BitmapResourceWithoutFileHeaderLoadsThroughAPrivateFile) {
     BYTE r, g, b;
     image.GetPixelRGB(1, 0, r, g, b);
     EXPECT_EQ(r, 200);
-    EXPECT_FALSE(fs::exists(image.GetFileName()));
+    EXPECT_EQ(image.GetFileName(), "") << "read where it lies, through no file";
 }
 
 // Stands in for a full disk: writes past the limit fail with EFBIG.
@@ -616,6 +624,9 @@ TEST_F(ImageFiles, DamagedFilesFailCleanlyAndKeepThePicture) {
         ASSERT_TRUE(image.IsValid());
         EXPECT_EQ(PixelsOf(image), before);
         EXPECT_FALSE(CImage(damaged.string(), kImageTypeNone).IsValid());
+        EXPECT_FALSE(
+            image.LoadFromMemory(bytes.data(), bytes.size(), ImageTypeFromExtension(extension)));
+        EXPECT_EQ(PixelsOf(image), before);
     }
 }
 

@@ -52,6 +52,38 @@ TEST(ImagePixels, NewImageHasTheDibLayoutAndColourTypeOfItsDepth) {
     }
 }
 
+// A picture made for overwrite carries the heap's bytes only where its pixels go: its header,
+// colour table and row padding, which a BMP file would carry too, are a new image's.
+TEST(ImagePixels, ImageForOverwriteLeavesOnlyThePixelsUncleared) {
+    for (int depth : {8, 24, 32}) {
+        for (int width : {1, 2, 3, 5, 64}) {
+            SCOPED_TRACE(testing::Message() << depth << " bits, width " << width);
+            CImage cleared;
+            CImage forOverwrite;
+            ASSERT_TRUE(cleared.Create(width, 7, depth, kColorTypeByDepth));
+            ASSERT_TRUE(forOverwrite.CreateForOverwrite(width, 7, depth, kColorTypeByDepth));
+            ASSERT_EQ(forOverwrite.GetEffWidth(), cleared.GetEffWidth());
+            EXPECT_EQ(forOverwrite.GetColorType(), cleared.GetColorType());
+            const auto* clearedBlock = reinterpret_cast<const BYTE*>(cleared.GetDIB());
+            const auto* block = reinterpret_cast<const BYTE*>(forOverwrite.GetDIB());
+            const std::size_t bitsOffset =
+                static_cast<std::size_t>(cleared.GetBits() - clearedBlock);
+            ASSERT_EQ(forOverwrite.GetBits() - block, static_cast<std::ptrdiff_t>(bitsOffset));
+            EXPECT_EQ(std::memcmp(block, clearedBlock, bitsOffset), 0);
+            const std::size_t used = static_cast<std::size_t>(width) * depth / 8;
+            for (int row = 0; row < 7; ++row) {
+                const BYTE* padding = forOverwrite.GetBits() +
+                                      static_cast<std::size_t>(row) * forOverwrite.GetEffWidth() +
+                                      used;
+                for (std::size_t i = used; i < static_cast<std::size_t>(forOverwrite.GetEffWidth());
+                     ++i) {
+                    ASSERT_EQ(padding[i - used], 0) << "row " << row << ", byte " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(ImagePixels, NewEightBitImageHasTheVgaColoursRepeated) {
     CImage image;
     ASSERT_TRUE(image.Create(2, 2, 8, kColorTypeByDepth));

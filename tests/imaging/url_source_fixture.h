@@ -73,7 +73,7 @@ public:
         return names;
     }
 
-    // A download the source let go removes its file when its worker ends.
+    // Waits until no file of a URL source is left there.
     bool WaitUntilNoneLeft(std::chrono::seconds timeout = std::chrono::seconds(20)) const {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (!LeftFiles().empty() && std::chrono::steady_clock::now() < end) {

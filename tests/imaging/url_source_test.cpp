@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <signal.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <tuple>
@@ -106,7 +108,7 @@ TEST_F(UrlSourceTest, EachChangeGivesOneFrameWithItsPixels) {
         EXPECT_EQ(camera.m_client.m_newFrames, 2);
         EXPECT_TRUE(expect("b.jpg"));
     }
-    // The worker lets its file go just after it has reported.
+    // No picture goes through a file.
     EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
 }
 
@@ -123,6 +125,30 @@ TEST_F(UrlSourceTest, FrameSizeFollowsThePictures) {
         EXPECT_EQ(camera.m_client.m_settings.m_width, width) << picture;
         EXPECT_EQ(camera.m_client.m_settings.m_height, height) << picture;
     }
+}
+
+// A camera keeps its connection from frame to frame, and its pictures never touch the disk.
+TEST_F(UrlSourceTest, FramesComeOverOneKeptConnectionWithoutFiles) {
+    UrlCamera camera(Url("/cam.jpg"));
+    for (const char* picture : {"a.jpg", "b.jpg", "a.jpg", "b.jpg"}) {
+        Publish(picture);
+        ASSERT_TRUE(camera.Request());
+        EXPECT_TRUE(m_tmp.LeftFiles().empty());
+    }
+    EXPECT_EQ(camera.m_client.m_newFrames, 4);
+
+    qm::HttpSession session;
+    qm::HttpTransfer transfer;
+    transfer.url = Url("/clients");
+    std::vector<unsigned char> clients;
+    ASSERT_EQ(session.TransferToMemory(transfer, clients).status, 200);
+    std::istringstream lines(std::string(clients.begin(), clients.end()));
+    std::vector<std::string> ports;
+    for (std::string port; std::getline(lines, port);) {
+        ports.push_back(port);
+    }
+    ASSERT_EQ(ports.size(), 4u);
+    EXPECT_EQ(std::set<std::string>(ports.begin(), ports.end()).size(), 1u);
 }
 
 TEST_F(UrlSourceTest, NameDecidesHowThePictureIsRead) {
@@ -159,7 +185,7 @@ TEST_F(UrlSourceTest, NameDecidesHowThePictureIsRead) {
                 SamePixels(*camera.m_client.m_currentFrame, *Loaded(m_pictures / c.picture)));
         }
     }
-    // The worker lets its file go just after it has reported.
+    // No picture goes through a file.
     EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
 }
 
@@ -190,7 +216,7 @@ TEST_F(UrlSourceTest, CutAnswerGivesNoFrame) {
         EXPECT_NE(camera.m_source.GetErrorText(), "");
         EXPECT_NE(camera.m_source.GetErrorText(), qm::LoadString(2070));
     }
-    // The worker lets its file go just after it has reported.
+    // No picture goes through a file.
     EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
 }
 
@@ -257,7 +283,7 @@ TEST_F(UrlSourceTest, StalledServerEndsWithinTheLimitsAndRecovers) {
 
     ASSERT_TRUE(camera.Request());
     EXPECT_EQ(camera.m_client.m_newFrames, 1);
-    // The worker lets its file go just after it has reported.
+    // No picture goes through a file.
     EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
 }
 
@@ -298,7 +324,7 @@ TEST_F(UrlSourceTest, HugeOrEndlessBodiesEndCleanly) {
         EXPECT_EQ(camera.m_client.m_newFrames, 0);
         EXPECT_NE(camera.m_source.GetErrorText(), "");
     }
-    // The worker lets its file go just after it has reported.
+    // No picture goes through a file.
     EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
 }
 

@@ -2,9 +2,11 @@
 #include "platform/dispatch_queue.h"
 #include "platform/dispatch_wait.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -109,6 +111,72 @@ TEST(DispatchThreads, AutoResetEventWakesOneWaitAndTimesOutAfterwards) {
     EXPECT_TRUE(manual.Wait(1ms));
     manual.Reset();
     EXPECT_FALSE(manual.IsSet());
+}
+
+// Each waiting thread sleeps on a condition of its own: every waiter of a manual-reset event
+// wakes, and a thread waiting for another event stays asleep until that one is set.
+TEST(DispatchThreads, EveryWaiterOfAnEventWakesAndNoneOfAnother) {
+    qm::Event opened(true);
+    std::array<qm::Event, 8> own;
+    std::atomic<int> woken{0};
+    std::atomic<int> ownWoken{0};
+    std::array<qm::WorkerThread, 8> workers;
+    for (size_t i = 0; i < workers.size(); ++i) {
+        workers[i].Start([&, i] {
+            opened.Wait();
+            ++woken;
+            own[i].Wait();
+            ++ownWoken;
+        });
+    }
+    opened.Set();
+    for (int waited = 0; woken < 8 && waited < 60000; ++waited) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(woken, 8);
+    for (size_t i = 0; i < own.size(); ++i) {
+        own[i].Set();
+        workers[i].Join();
+        EXPECT_EQ(ownWoken, static_cast<int>(i) + 1);
+    }
+}
+
+// The GUI thread waits for one worker and answers its message, whose handling waits for a second
+// worker's event: the inner wait ends, and the outer one still answers and ends.
+class WaitingWindow : public qm::MessageTarget {
+public:
+    explicit WaitingWindow(qm::Event& inner) : m_inner(inner) {}
+    LRESULT OnMessage(UINT, WPARAM, LPARAM) override {
+        m_inner.Wait();
+        return 7;
+    }
+
+    qm::Event& m_inner;
+    qm::WindowHandle m_handle{*this};
+};
+
+TEST(DispatchThreads, AWaitWithinTheGuiThreadsWaitEndsAndTheOuterGoesOn) {
+    qm::DispatchQueue queue;
+    qm::Event inner;
+    WaitingWindow window(inner);
+    CountingWindow counter;
+    qm::Event outer;
+    std::atomic<LRESULT> first{0};
+    std::atomic<LRESULT> second{0};
+    qm::WorkerThread sender;
+    sender.Start([&] {
+        first = qm::SendMessage(window.m_handle.Get(), UM_QUESTION);
+        second = qm::SendMessage(counter.m_handle.Get(), UM_QUESTION, 1);
+        outer.Set();
+    });
+    qm::WorkerThread setter;
+    setter.Start([&] { inner.Set(); });
+
+    EXPECT_TRUE(outer.Wait(60s));
+    EXPECT_EQ(first, 7);
+    EXPECT_EQ(second, 2);
+    sender.Join();
+    setter.Join();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -48,6 +49,11 @@ TEST_F(FileTransferTest, WholeFileReplacesWhatTheCopyHeld) {
     EXPECT_TRUE(result.received);
     EXPECT_EQ(result.bytesWritten, 700u);
     EXPECT_EQ(Copied(), std::string(700, 'p'));
+
+    std::vector<unsigned char> memory(9, 'x');
+    EXPECT_TRUE(
+        qm::TransferFileToMemory((m_dir / "picture.jpg").string(), memory, kQuickLimits).received);
+    EXPECT_EQ(std::string(memory.begin(), memory.end()), std::string(700, 'p'));
 }
 
 TEST_F(FileTransferTest, WhatCannotBeReadWholeIsNoCopy) {
@@ -57,6 +63,8 @@ TEST_F(FileTransferTest, WhatCannotBeReadWholeIsNoCopy) {
           std::filesystem::path("/dev/zero")}) {
         SCOPED_TRACE(source);
         EXPECT_FALSE(Copy(source).received);
+        std::vector<unsigned char> memory;
+        EXPECT_FALSE(qm::TransferFileToMemory(source.string(), memory, kQuickLimits).received);
     }
 }
 

@@ -7,9 +7,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <set>
 #include <signal.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -198,6 +201,42 @@ TEST_F(HttpTransferTest, CredentialsReachOnlyTheirOrigin) {
     transfer.url = Url("/headers", elsewhere.get());
     Fetch(transfer);
     EXPECT_EQ(Downloaded().find("Authorization"), std::string::npos) << Downloaded();
+}
+
+// A session kept for many transfers, as a camera keeps one: the transfers go over one
+// connection, each with only its own options (no login of an earlier one), and each body
+// replaces the last one in memory.
+TEST_F(HttpTransferTest, SessionKeepsItsConnectionAndNoOptionsOfEarlierTransfers) {
+    qm::HttpSession session;
+    std::vector<unsigned char> body(7, 'x');
+    qm::HttpCredentials login{"cam", "secret"};
+    HttpTransfer transfer;
+    transfer.credentials = &login;
+    transfer.url = Url("/auth/cam/secret/picture.jpg");
+    EXPECT_EQ(session.TransferToMemory(transfer, body).status, 200);
+    EXPECT_TRUE(std::string(body.begin(), body.end()) == m_body);
+
+    transfer.credentials = nullptr;
+    HttpTransferResult result = session.TransferToMemory(transfer, body);
+    EXPECT_EQ(result.status, 401) << "the login of the transfer before";
+    EXPECT_TRUE(body.empty());
+
+    transfer.url = Url("/picture.jpg");
+    EXPECT_EQ(session.TransferToMemory(transfer, body).status, 200);
+    EXPECT_EQ(body.size(), m_body.size());
+    EXPECT_EQ(session.TransferToFile(transfer, m_fd).status, 200);
+    EXPECT_TRUE(Downloaded() == m_body);
+
+    transfer.url = Url("/clients");
+    ASSERT_EQ(session.TransferToMemory(transfer, body).status, 200);
+    std::istringstream ports(std::string(body.begin(), body.end()));
+    std::set<std::string> distinct;
+    int requests = 0;
+    for (std::string port; std::getline(ports, port); ++requests) {
+        distinct.insert(port);
+    }
+    EXPECT_EQ(requests, 5) << "the login is asked for, then sent";
+    EXPECT_EQ(distinct.size(), 1u) << "one kept connection";
 }
 
 TEST(HttpOrigin, SchemeHostAndPortInOneForm) {

@@ -15,6 +15,8 @@ by their extension, "image/jpeg" when it tells nothing) and a few scripted answe
   /silent              reads the request and never answers
   /headers             the request headers of every earlier request, one per line
   /requests            the path of every earlier request, one per line
+  /clients             the client port of every earlier request, one per line: requests made
+                       on one kept connection share it
 """
 import http.server
 import mimetypes
@@ -27,6 +29,7 @@ import base64
 FOLDER = sys.argv[1]
 SEEN = []
 PATHS = []
+CLIENTS = []
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -55,7 +58,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if parts[0] == "requests":
             self.send_body(200, "".join(p + "\n" for p in PATHS).encode(), "text/plain")
             return
+        if parts[0] == "clients":
+            self.send_body(200, "".join("%d\n" % c for c in CLIENTS).encode(), "text/plain")
+            return
         PATHS.append(self.path)
+        CLIENTS.append(self.client_address[1])
         for name, value in self.headers.items():
             SEEN.append((name, value))
         if parts[0] == "cut":

@@ -235,7 +235,7 @@ void CMainFrame::OnInternalIdle() {
 
 void CMainFrame::UpdateKeyIndicators() {
     if (wxStatusBar* bar = GetStatusBar()) {
-        qm::gui::ShowKeyboardLocks(*bar, kCapsPane);
+        qm::gui::ShowKeyboardLocks(*bar, kCapsPane, m_keyboardLocks);
     }
 }
 
@@ -388,6 +388,8 @@ void CMainFrame::OnUpdateViewStatusBar(wxUpdateUIEvent& event) {
 }
 
 void CMainFrame::OnCharHook(wxKeyEvent& event) {
+    // A lock key may have changed.
+    m_keyboardLocks.KeyPressed();
     bool plainT = (event.GetUnicodeKey() == 't' || event.GetUnicodeKey() == 'T') &&
                   event.GetModifiers() == wxMOD_NONE;
     if (plainT && !dynamic_cast<wxTextCtrl*>(FindFocus())) {

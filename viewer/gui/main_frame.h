@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gui/keyboard_locks.h"
 #include "platform/win_types.h"
 
 #include <memory>
@@ -83,6 +84,7 @@ private:
     wxWindow* m_viewWindow = nullptr;
     wxMenuBar* m_detachedMenuBar = nullptr;
     wxRect m_normalRect;
+    qm::gui::KeyboardLocksCache m_keyboardLocks;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -24,6 +24,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <wx/accel.h>
@@ -32,6 +33,7 @@
 #include <wx/gauge.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/utils.h>
 #include <wx/weakref.h>
 
 namespace {
@@ -543,7 +545,7 @@ TEST_F(MainFrame, DroppedCameraFilesOpenAsCameras) {
 
 TEST_F(MainFrame, NumLockPaneFollowsTheKeyboard) {
     MakeFrame();
-    // The frame reads the keyboard when its event loop goes idle.
+    // The frame shows the keyboard's state when its event loop goes idle.
     qm::test::ExpectPaneFollowsNumLock([&] {
         wxTheApp->ProcessIdle();
         return m_frame->GetStatusBar()->GetStatusText(3).utf8_string();
