@@ -403,16 +403,18 @@ void CQuillmereApp::CloseSplash() {
     if (!m_splash) {
         return;
     }
-    const std::uint64_t waited = qm::TickCount() - m_splashShownAt;
-    if (waited < kSplashMs) {
-        m_splash->Update();
-        qm::RunStartupStep("splash time", [this, waited] {
+    // The step is taken even when the start-up outlasted the splash time, so that the order of
+    // the steps does not depend on how long the cameras took to open.
+    m_splash->Update();
+    qm::RunStartupStep("splash time", [this] {
+        const std::uint64_t waited = qm::TickCount() - m_splashShownAt;
+        if (waited < kSplashMs) {
             std::unique_lock lock(m_startupMutex);
             m_closeAskedChanged.wait_for(lock, std::chrono::milliseconds(kSplashMs - waited),
                                          [this] { return m_closeAsked; });
-            return true;
-        });
-    }
+        }
+        return true;
+    });
     m_splash->Destroy();
     m_splash = nullptr;
 }

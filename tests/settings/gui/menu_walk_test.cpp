@@ -38,6 +38,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 #include <wx/app.h>
 #include <wx/aui/auibar.h>
 #include <wx/clipbrd.h>
@@ -102,10 +103,10 @@ struct Control {
     wxAuiToolBar* bar = nullptr;
 };
 
+constexpr const char* kViews[] = {"list", "chart", "page"};
+
 class MenuWalk : public testing::Test {
 protected:
-    static constexpr const char* kViews[] = {"list", "chart", "page"};
-
     void SetUp() override {
         CRegistry::DeleteKeyTree(HKEY_CURRENT_USER, kProgramKey);
         qm::SetProfileKey(kProgramKey);
@@ -484,34 +485,37 @@ protected:
     std::map<int, std::set<std::string>> m_used;
 };
 
-TEST_F(MenuWalk, EveryCommandOfEveryViewIsGreyedOrDoesSomething) {
+// One view a case: each walk takes long enough under the sanitizers that three in one test
+// would come near the test command's time limit on a loaded machine.
+class MenuWalkOfView : public MenuWalk, public testing::WithParamInterface<int> {};
+
+TEST_P(MenuWalkOfView, EveryCommandIsGreyedOrDoesSomething) {
     OpenCamera("Door");
     ASSERT_TRUE(m_frame);
-    const std::set<int> last = {wxID_CLOSE, wxID_EXIT};
-    for (int view = 0; view < 3; ++view) {
-        Walk(view, last);
-    }
+    const int view = GetParam();
+    Walk(view, {wxID_CLOSE, wxID_EXIT});
     // What each view must offer, and what it greys because it has nothing to do it with.
-    for (int view = 0; view < 3; ++view) {
-        for (const char* used :
-             {"menu Configuration/Settings...", "menu Configuration/Module Settings...",
-              "menu Help/Help", "menu Tools/Program Settings...",
-              "menu Tools/Check for new version...", "menu Supervision/Save Image",
-              "menu Edit/Select All"}) {
-            EXPECT_TRUE(m_used[view].count(used)) << kViews[view] << ": " << used;
-        }
-    }
-    for (const char* used : {"menu Edit/Copy", "menu Edit/Create AVI...",
-                             "menu Configuration/Print...", "menu Configuration/Print Setup..."}) {
-        EXPECT_TRUE(m_used[0].count(used)) << "list: " << used;
-    }
     for (const char* used :
-         {"menu TimeView/Zoom Out", "menu Edit/Create AVI...", "menu Configuration/Print...",
-          "menu Configuration/Print Preview", "tool Print"}) {
-        EXPECT_TRUE(m_used[1].count(used)) << "chart: " << used;
+         {"menu Configuration/Settings...", "menu Configuration/Module Settings...",
+          "menu Help/Help", "menu Tools/Program Settings...", "menu Tools/Check for new version...",
+          "menu Supervision/Save Image", "menu Edit/Select All"}) {
+        EXPECT_TRUE(m_used[view].count(used)) << used;
     }
-    EXPECT_TRUE(m_greyed[1].count("menu Edit/Copy")) << "the chart has nothing to copy";
-    EXPECT_TRUE(m_greyed[2].count("menu HTMLView/Stop")) << "a page never loads for long";
+    const std::vector<const char*> usedByView[] = {
+        {"menu Edit/Copy", "menu Edit/Create AVI...", "menu Configuration/Print...",
+         "menu Configuration/Print Setup..."},
+        {"menu TimeView/Zoom Out", "menu Edit/Create AVI...", "menu Configuration/Print...",
+         "menu Configuration/Print Preview", "tool Print"},
+        {}};
+    for (const char* used : usedByView[view]) {
+        EXPECT_TRUE(m_used[view].count(used)) << used;
+    }
+    if (view == 1) {
+        EXPECT_TRUE(m_greyed[1].count("menu Edit/Copy")) << "the chart has nothing to copy";
+    }
+    if (view == 2) {
+        EXPECT_TRUE(m_greyed[2].count("menu HTMLView/Stop")) << "a page never loads for long";
+    }
 
     // Closing the camera, then the program.
     const Seen open = Look();
@@ -524,6 +528,9 @@ TEST_F(MenuWalk, EveryCommandOfEveryViewIsGreyedOrDoesSomething) {
     Pump();
     EXPECT_FALSE(m_alive) << "Exit closed the main window";
 }
+
+INSTANTIATE_TEST_SUITE_P(Views, MenuWalkOfView, testing::Values(0, 1, 2),
+                         [](const auto& info) { return std::string(kViews[info.param]); });
 
 // "AutoUpdate" set to "disabled" keeps the update dialog out of reach.
 TEST_F(MenuWalk, CheckForNewVersionIsGreyedWhileAutoUpdateIsDisabled) {
