@@ -363,8 +363,6 @@ constexpr UINT IDS_MODULE_ITEM_TASKBAR = 64125;
 constexpr UINT IDS_MODULE_ITEM_HTML = 64126;
 constexpr UINT IDS_MODULE_ITEM_MULTIVIEW = 64127;
 // The update check, the About dialog and the program settings sheet.
-constexpr UINT IDS_ABOUT_WEB_ADDRESS = 2031;
-constexpr UINT IDS_ABOUT_MAIL_ADDRESS = 2032;
 constexpr UINT IDS_UPDATE_NEWER_VERSION = 2042; // %s the own version, %s the remote one
 constexpr UINT IDS_UPDATE_UP_TO_DATE = 2043;
 constexpr UINT IDS_UPDATE_NO_INFORMATION = 2044;

@@ -101,9 +101,13 @@ bool AskToSaveEveryCamera(wxDocManager& manager) {
     return true;
 }
 
-void AddTool(wxAuiToolBar* bar, int id, const wxArtID& art, UINT menuText) {
+void AddTool(wxAuiToolBar* bar, int id, const wxBitmap& picture, UINT menuText) {
     const wxString tip = wxString::FromUTF8(ToolTipOf(menuText));
-    bar->AddTool(id, tip, wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(16, 16)), tip);
+    bar->AddTool(id, tip, picture, tip);
+}
+
+void AddTool(wxAuiToolBar* bar, int id, const wxArtID& art, UINT menuText) {
+    AddTool(bar, id, wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(16, 16)), menuText);
 }
 
 } // namespace
@@ -122,6 +126,8 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxDocMDIParentFrame)
                    CMainFrame::OnCommandStartStop)
     EVT_MENU(ID_VIEW_TOOLBAR, CMainFrame::OnToggleToolBar)
     EVT_MENU(ID_VIEW_STATUS_BAR, CMainFrame::OnToggleStatusBar)
+    EVT_UPDATE_UI(ID_VIEW_TOOLBAR, CMainFrame::OnUpdateToolBar)
+    EVT_UPDATE_UI(ID_VIEW_STATUS_BAR, CMainFrame::OnUpdateStatusBar)
     EVT_MENU(ID_PROGRAM_SETTINGS, CMainFrame::OnProgramSettings)
     EVT_MENU(ID_CHECK_FOR_UPDATE, CMainFrame::OnCheckForUpdate)
     EVT_UPDATE_UI(ID_TRAY_RESTORE, CMainFrame::OnUpdateRestore)
@@ -190,7 +196,10 @@ void CMainFrame::CreateBars() {
     m_mainToolBar->AddSeparator();
     AddTool(m_mainToolBar, MenuIdOf(ID_FILE_PRINT), wxART_PRINT, IDS_MENU_PRINT);
     m_mainToolBar->AddSeparator();
-    AddTool(m_mainToolBar, wxID_ABOUT, wxART_HELP, IDS_MENU_ABOUT);
+    // The desktop's themes rarely hold a help picture of tool bar size: the program's own.
+    wxBitmap about;
+    about.CopyFromIcon(MakeTrayIconPicture(kProgramIconId));
+    AddTool(m_mainToolBar, wxID_ABOUT, about, IDS_MENU_ABOUT);
     m_mainToolBar->Realize();
 
     m_addressToolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
@@ -373,6 +382,25 @@ void CMainFrame::OnToggleToolBar(wxCommandEvent&) {
 void CMainFrame::OnToggleStatusBar(wxCommandEvent&) {
     GetStatusBar()->Show(!GetStatusBar()->IsShown());
     m_aui.Update();
+}
+
+// As a menu closes the message pane says "Ready" again, as it does whenever the program rests:
+// a message shown before the menu opened (an error since mended) would otherwise come back.
+void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
+    wxDocMDIParentFrame::DoGiveHelp(text, show);
+    if (!show) {
+        SetStatusText(qm::LoadString(IDS_READY));
+    }
+}
+
+// The check marks show what is on screen: the view popup is made anew for each view, and a bar
+// may have been hidden at start-up.
+void CMainFrame::OnUpdateToolBar(wxUpdateUIEvent& event) {
+    event.Check(m_aui.GetPane(m_mainToolBar).IsShown());
+}
+
+void CMainFrame::OnUpdateStatusBar(wxUpdateUIEvent& event) {
+    event.Check(GetStatusBar()->IsShown());
 }
 
 LRESULT CMainFrame::OnCommandMessage(WPARAM wParam, LPARAM) {

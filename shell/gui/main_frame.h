@@ -110,6 +110,9 @@ private:
     void OnCommandStartStop(wxCommandEvent& event);
     void OnToggleToolBar(wxCommandEvent& event);
     void OnToggleStatusBar(wxCommandEvent& event);
+    void DoGiveHelp(const wxString& text, bool show) override;
+    void OnUpdateToolBar(wxUpdateUIEvent& event);
+    void OnUpdateStatusBar(wxUpdateUIEvent& event);
     void OnProgramSettings(wxCommandEvent& event);
     void OnCheckForUpdate(wxCommandEvent& event);
     void OnUpdateRestore(wxUpdateUIEvent& event);
