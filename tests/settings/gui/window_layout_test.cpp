@@ -217,7 +217,7 @@ private:
         const std::string path = (m_folder.Path() / (name + ".qlm")).string();
         WriteMotionPictures(m_folder.Path() / (name + "Images"));
         std::ofstream(path)
-            << "[Capture Settings]\nDevice Name = Test Pattern\nSourceType = 2\n"
+            << "[Capture Settings]\nDevice Name = Test Pattern\nSourceType = 2\nTrigger = 279260\n"
             << "[Save Image]\nDirectory = " << (m_folder.Path() / (name + "Images")).string()
             << "/\n"
             << "[Time Activity]\nTime 1 = Mo, Tu, We, Th, Fr, Sa, Su: 08:00 - 18:00\n"
