@@ -339,7 +339,6 @@ constexpr UINT IDS_MODULE_CANCEL = 64101;
 constexpr UINT IDS_MODULE_APPLY = 64102;
 constexpr UINT IDS_MODULE_HELP = 64103;
 constexpr UINT IDS_MODULE_HELP_TEXT = 64104;
-constexpr UINT IDS_MODULE_DEFAULT_NAME = 64105;
 constexpr UINT IDS_MODULE_CAPTION = 64106;
 constexpr UINT IDS_MODULE_CAPTION_NO_DOCUMENT = 64107;
 constexpr UINT IDS_MODULE_WINDOW_TITLE = 64108;
@@ -445,4 +444,8 @@ constexpr UINT IDS_ADDRESS_HINT = 40928;
 constexpr UINT IDS_ADVANCED_SAVE_TITLE = 40929;
 constexpr UINT IDS_IMAGE_MASK_TITLE = 40930;
 constexpr UINT IDS_LOGO_FILTER = 40931;
+// The three alignment buttons' tips, in the order left, centre, right.
+constexpr UINT IDS_ALIGN_LEFT_TIP = 40932;
+constexpr UINT IDS_ALIGN_CENTER_TIP = 40933;
+constexpr UINT IDS_ALIGN_RIGHT_TIP = 40934;
 constexpr UINT IDS_COUNT_RANGE = 40947; // "%s" the edit's label, "%d" to "%d" its range

@@ -67,7 +67,10 @@ public:
     // The change report: Apply enabled, the camera marked as edited.
     virtual void OnSettingChanged();
     virtual void GetBlockIds(std::vector<int>& ids);
+    // The page's name for the tree and the caption; a page without one of its own is named by its
+    // tree item.
     virtual std::string GetModulName();
+    void SetItemText(const std::string& text) { m_itemText = text; }
     virtual std::string GetInitText() { return "Init"; }
     virtual void OnNewImage() {}
     // One-time set-up at the first initial update: Apply disabled.
@@ -126,6 +129,7 @@ private:
 
     qm::gui::WindowMessageTarget m_messages{*this};
     int m_templateId;
+    std::string m_itemText;
     CQuillmereDoc* m_pDoc = nullptr;
     CModuleHost* m_host = nullptr;
     bool m_firstUpdate = true;

@@ -122,6 +122,7 @@ wxTreeItemId CLeftView::InsertPage(CQuillmereDoc* doc, const std::string& text, 
         if (label.empty()) {
             label = page->GetModulName();
         }
+        page->SetItemText(label);
         page->SetDocument(doc);
         page->SetHost(&m_host);
     }
@@ -205,12 +206,19 @@ CModule* CLeftView::FindPageForBlock(int blockId, CModule* after) {
 void CLeftView::OnSelChanged(wxTreeEvent& event) {
     const bool hadFocus = HasFocus();
     auto* data = static_cast<PageItemData*>(GetItemData(event.GetItem()));
-    if (!data || !data->m_page) {
+    CModule* page = data ? data->m_page : nullptr;
+    // A group shows its first page: the page of the item left would otherwise stay under it.
+    if (!page) {
+        std::vector<CModule*> below;
+        CollectFrom(event.GetItem(), below);
+        page = below.empty() ? nullptr : below.front();
+    }
+    if (!page) {
         return;
     }
-    m_pages.ShowModuleView(data->m_page);
+    m_pages.ShowModuleView(page);
     if (m_onPageShown) {
-        m_onPageShown(data->m_page);
+        m_onPageShown(page);
     }
     if (hadFocus) {
         SetFocus();

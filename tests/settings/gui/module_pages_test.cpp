@@ -176,13 +176,14 @@ public:
 
 TEST_F(ModulePage, PlaceholderApplyStaysDisabledAndHelpNamesThePage) {
     auto* page = Show(new CModule(188), &m_doc);
+    page->SetItemText("Save Image");
     EXPECT_FALSE(page->FindWindow(CModule::IDC_APPLY)->IsEnabled());
     MessageBoxHook hook;
     hook.Register();
     page->OnHelp();
     hook.Unregister();
     EXPECT_EQ(hook.message, "So weit sind wir noch lange nicht");
-    EXPECT_EQ(hook.caption, "GetModulName to implement");
+    EXPECT_EQ(hook.caption, "Save Image");
 
     auto* mail = Show(new CModuleMailSettings, &m_doc);
     hook.Register();

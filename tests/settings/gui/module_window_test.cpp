@@ -1,4 +1,6 @@
 #include "settings/gui/module_block_view.h"
+#include "settings/gui/module_mail.h"
+#include "settings/gui/module_motion.h"
 #include "settings/gui/module_source.h"
 #include "settings/gui/source_preview.h"
 #include "support/module_window_fixture.h"
@@ -61,14 +63,16 @@ TEST_F(ModuleWindow, OpensOnTheSendersImageSourceWithBothCamerasInTheTree) {
     ASSERT_TRUE(dynamic_cast<CModuleSource*>(shown));
     EXPECT_EQ(shown->GetDocument(), b);
 
-    // Groups have no page: the page on show stays.
+    // A group shows its first page, so that the page left does not stay under it.
     Select("Event Settings", a);
-    EXPECT_EQ(m_window->GetPageFrame()->GetActivePage(), shown);
+    EXPECT_TRUE(dynamic_cast<CModuleMotion*>(m_window->GetPageFrame()->GetActivePage()));
+    EXPECT_EQ(m_window->GetPageFrame()->GetActivePage()->GetDocument(), a);
     Select("Global Program Settings");
-    EXPECT_EQ(m_window->GetPageFrame()->GetActivePage(), shown);
+    EXPECT_TRUE(dynamic_cast<CModuleDialUp*>(m_window->GetPageFrame()->GetActivePage()));
 
+    // A page without a name of its own is named by its item.
     Select("Mask", a);
-    EXPECT_EQ(Caption(), "Settings - " + a->GetTitle() + " - GetModulName to implement");
+    EXPECT_EQ(Caption(), "Settings - " + a->GetTitle() + " - Mask");
     CModule* dialUp = Select("Dial Up Settings");
     ASSERT_NE(dialUp, nullptr);
     EXPECT_EQ(m_window->GetPageFrame()->GetActivePage(), dialUp);
