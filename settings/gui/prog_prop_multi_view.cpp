@@ -74,17 +74,23 @@ bool CProgPropMultiView::OnInitDialog() {
          doc = CAppServices::GetNextDocument(doc)) {
         m_documents->Append(wxString::FromUTF8(doc->GetTitle()), doc);
     }
+    m_closedCells.clear();
     for (const MultiviewCell& cell : layout.cells) {
-        for (unsigned item = 0; item < m_documents->GetCount(); ++item) {
+        const RECT onScreen{cell.rect.left + window.left, cell.rect.top + window.top,
+                            cell.rect.right + window.left, cell.rect.bottom + window.top};
+        bool open = false;
+        for (unsigned item = 0; item < m_documents->GetCount() && !open; ++item) {
             CQuillmereDoc* doc = DocumentOf(item);
             if (doc->GetPathName() != cell.path) {
                 continue;
             }
+            open = true;
             m_documents->SetSelection(item);
-            m_editor->AddRect(cell.rect.left + window.left, cell.rect.top + window.top,
-                              cell.rect.right - cell.rect.left, cell.rect.bottom - cell.rect.top,
-                              doc);
-            break;
+            m_editor->AddRect(onScreen.left, onScreen.top, onScreen.right - onScreen.left,
+                              onScreen.bottom - onScreen.top, doc);
+        }
+        if (!open) {
+            m_closedCells.push_back({cell.path, onScreen});
         }
     }
     return true;
@@ -132,12 +138,15 @@ bool CProgPropMultiView::OnApply() {
     MultiviewLayout layout;
     layout.enabled = m_enable->GetValue();
     layout.rect = RECT{screen.x, screen.y, 0, 0};
-    for (int i = 0; i < m_editor->GetCount(); ++i) {
-        const RECT cell = m_editor->GetRect(i);
+    auto widenTo = [&layout](const RECT& cell) {
         layout.rect.left = std::min(layout.rect.left, cell.left);
         layout.rect.top = std::min(layout.rect.top, cell.top);
         layout.rect.right = std::max(layout.rect.right, cell.right);
         layout.rect.bottom = std::max(layout.rect.bottom, cell.bottom);
+    };
+    for (int i = 0; i < m_editor->GetCount(); ++i) {
+        const RECT cell = m_editor->GetRect(i);
+        widenTo(cell);
         // A camera is found again by its file: one never saved has none to store.
         CQuillmereDoc* camera = m_editor->GetDocument(i);
         if (camera->GetPathName().empty()) {
@@ -146,6 +155,10 @@ bool CProgPropMultiView::OnApply() {
             continue;
         }
         layout.cells.push_back({camera->GetPathName(), cell});
+    }
+    for (const MultiviewCell& cell : m_closedCells) {
+        widenTo(cell.rect);
+        layout.cells.push_back(cell);
     }
     WriteMultiviewLayout(layout);
     if (CMultiViewDlg* window = CMultiViewDlg::Get()) {
