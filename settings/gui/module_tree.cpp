@@ -11,6 +11,7 @@
 #include "settings/gui/module_ext_inputs.h"
 #include "settings/gui/module_mail.h"
 #include "settings/gui/module_motion.h"
+#include "settings/gui/module_program_link.h"
 #include "settings/gui/module_source.h"
 #include "settings/gui/module_time_switch.h"
 #include "settings/gui/module_title_logo.h"
@@ -111,7 +112,7 @@ void CLeftView::BuildGlobalItems() {
         InsertPage(nullptr, ItemText(IDS_MODULE_ITEM_GLOBAL), kPageImage, nullptr, GetRootItem());
     InsertPage(nullptr, "", kPageImage, new CModuleDialUp, global);
     for (UINT text : {IDS_MODULE_ITEM_TASKBAR, IDS_MODULE_ITEM_HTML, IDS_MODULE_ITEM_MULTIVIEW}) {
-        InsertPage(nullptr, ItemText(text), kPageImage, nullptr, global);
+        InsertPage(nullptr, ItemText(text), kPageImage, new CModuleProgramLink, global);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "settings/gui/module_block_view.h"
 #include "settings/gui/module_mail.h"
 #include "settings/gui/module_motion.h"
+#include "settings/gui/module_program_link.h"
 #include "settings/gui/module_source.h"
 #include "settings/gui/source_preview.h"
 #include "support/module_window_fixture.h"
@@ -80,6 +81,27 @@ TEST_F(ModuleWindow, OpensOnTheSendersImageSourceWithBothCamerasInTheTree) {
 
     CloseWindow();
     EXPECT_TRUE(m_frame->IsEnabled());
+}
+
+// The program-wide items whose settings live in the program settings sheet show a page that
+// opens it, over the module window.
+TEST_F(ModuleWindow, ProgramWideItemsShowAPageThatOpensTheProgramSettings) {
+    std::vector<wxWindow*> sheetParents;
+    SettingsWindows windows = GetSettingsWindows();
+    windows.programSettings = [&](wxWindow* parent, const std::string&) {
+        sheetParents.push_back(parent);
+    };
+    InstallSettingsWindows(windows);
+    OpenWindowFrom(*a);
+    for (const char* item : {"Taskbar Icon", "HTML Server", "Multiview"}) {
+        CModule* page = Select(item);
+        ASSERT_TRUE(dynamic_cast<CModuleProgramLink*>(page)) << item;
+        EXPECT_EQ(m_window->GetPageFrame()->GetActivePage(), page) << item;
+        EXPECT_EQ(Caption(), std::string("Settings - ") + item);
+        wxCommandEvent click(wxEVT_BUTTON, CModuleProgramLink::IDC_OPEN_SHEET);
+        page->FindWindow(CModuleProgramLink::IDC_OPEN_SHEET)->ProcessWindowEvent(click);
+    }
+    EXPECT_EQ(sheetParents, (std::vector<wxWindow*>(3, m_window)));
 }
 
 TEST_F(ModuleWindow, BlocksFollowTheSelectedPageAndClicksStepThroughTheCameras) {

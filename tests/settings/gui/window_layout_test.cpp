@@ -291,6 +291,14 @@ void WalkModuleWindow(WindowLayout& test) {
                  item = tree.GetNextChild(parent, cookie)) {
                 const std::string page = path + tree.GetItemText(item).utf8_string();
                 tree.SelectItem(item);
+                // Every item switches the page: its own, or for a group the first beneath it.
+                CModule* shown = window->GetPageFrame()->GetActivePage();
+                ASSERT_NE(shown, nullptr) << page;
+                if (CModule* own = tree.GetSelectedPage()) {
+                    EXPECT_EQ(shown, own) << page;
+                } else {
+                    EXPECT_TRUE(tree.ItemHasChildren(item)) << page << " shows no page";
+                }
                 test.Visit(*window, page);
                 visitUnder(item, page + "-");
             }
