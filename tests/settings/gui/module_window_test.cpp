@@ -98,8 +98,12 @@ TEST_F(ModuleWindow, ProgramWideItemsShowAPageThatOpensTheProgramSettings) {
         ASSERT_TRUE(dynamic_cast<CModuleProgramLink*>(page)) << item;
         EXPECT_EQ(m_window->GetPageFrame()->GetActivePage(), page) << item;
         EXPECT_EQ(Caption(), std::string("Settings - ") + item);
+        // Its id is also the main window's playback Stop, which must not reach it.
+        wxWindow* open = page->FindWindow(CModuleProgramLink::IDC_OPEN_SHEET);
+        m_window->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        EXPECT_TRUE(open->IsEnabled()) << item;
         wxCommandEvent click(wxEVT_BUTTON, CModuleProgramLink::IDC_OPEN_SHEET);
-        page->FindWindow(CModuleProgramLink::IDC_OPEN_SHEET)->ProcessWindowEvent(click);
+        open->ProcessWindowEvent(click);
     }
     EXPECT_EQ(sheetParents, (std::vector<wxWindow*>(3, m_window)));
 }
