@@ -34,6 +34,9 @@ wxEND_EVENT_TABLE()
     constexpr int kDefaultCellHeight = 240;
     constexpr int kEditorWidth = 400;
     constexpr int kEditorHeight = 300;
+    constexpr int kListWidth = 160;
+    // A list box row's margins and the box's frame beside an item's text.
+    constexpr int kListItemPadding = 28;
 
 } // namespace
 
@@ -46,8 +49,16 @@ void CProgPropMultiView::CreateControls() {
     left->Add(m_enable, 0, wxALL, 5);
     left->Add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_MULTIVIEW_CAMERAS)), 0,
               wxLEFT | wxTOP, 5);
-    m_documents = new wxListBox(this, kDocumentsId, wxDefaultPosition, wxSize(160, 200), 0, nullptr,
-                                wxLB_EXTENDED);
+    // Wide enough for every open camera's title: the sheet takes its size before the list is
+    // filled.
+    int listWidth = kListWidth;
+    for (CQuillmereDoc* doc = CAppServices::GetFirstDocument(); doc;
+         doc = CAppServices::GetNextDocument(doc)) {
+        listWidth = std::max(listWidth, GetTextExtent(wxString::FromUTF8(doc->GetTitle())).x +
+                                            kListItemPadding);
+    }
+    m_documents = new wxListBox(this, kDocumentsId, wxDefaultPosition, wxSize(listWidth, 200), 0,
+                                nullptr, wxLB_EXTENDED);
     left->Add(m_documents, 1, wxEXPAND | wxALL, 5);
     sizer->Add(left, 0, wxEXPAND);
     sizer->Add(

@@ -286,6 +286,17 @@ void CheckList(wxListCtrl& list, std::vector<std::string>& faults) {
     }
 }
 
+// A list box cuts an item it is too narrow for; it scrolls only the other way.
+void CheckListBox(wxListBox& list, std::vector<std::string>& faults) {
+    const int room = list.GetClientSize().x;
+    for (unsigned item = 0; item < list.GetCount(); ++item) {
+        const wxString text = list.GetString(item);
+        if (list.GetTextExtent(text).x + kListCellPadding > room) {
+            faults.push_back(Describe(list) + " cuts \"" + text.utf8_string() + "\"");
+        }
+    }
+}
+
 bool SamePicture(const wxBitmap& a, const wxBitmap& b) {
     if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize()) {
         return false;
@@ -320,6 +331,9 @@ void Walk(wxWindow& window, std::vector<std::string>& faults) {
     }
     if (auto* list = dynamic_cast<wxListCtrl*>(&window)) {
         CheckList(*list, faults);
+    }
+    if (auto* listBox = dynamic_cast<wxListBox*>(&window)) {
+        CheckListBox(*listBox, faults);
     }
     if (auto* bar = dynamic_cast<wxAuiToolBar*>(&window)) {
         CheckToolBar(*bar, faults);
