@@ -35,6 +35,7 @@
 #include "shell/gui/tab_strip_wnd.h"
 #include "shell/multiview_layout.h"
 #include "shell/print_layout.h"
+#include "support/module_window_fixture.h"
 #include "support/quiet_tray.h"
 #include "support/temp_dir.h"
 #include "window_layout_walker.h"
@@ -86,13 +87,7 @@ public:
 // faults on every page it has.
 class WindowLayout : public testing::TestWithParam<LayoutCase> {
 public:
-    static void Pump(int rounds = 3) {
-        for (int i = 0; i < rounds; ++i) {
-            wxTheApp->ProcessPendingEvents();
-            wxTheApp->ProcessIdle();
-            wxYield();
-        }
-    }
+    static void Pump(int rounds = 3) { qm::test::ModuleWindowFixture::Pump(rounds); }
 
     // Runs the program until done, within a generous bound.
     static bool PumpUntil(const std::function<bool()>& done) {
@@ -143,9 +138,7 @@ public:
         return *m_door;
     }
     CChildFrame& CameraWindow(CQuillmereDoc& camera) {
-        auto* view =
-            static_cast<CQuillmereView*>(CQuillmereDocument::FromCamera(&camera)->GetFirstView());
-        return *view->GetChildFrame();
+        return *qm::test::ModuleWindowFixture::FrameOf(camera);
     }
     CConfigFrame* OpenModuleWindow() {
         wxCommandEvent command(wxEVT_MENU, ID_MODULE_SETTINGS);
