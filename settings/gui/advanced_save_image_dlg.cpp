@@ -8,6 +8,7 @@
 #include "platform/gui/xrc_resources.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "settings/gui/alignment_picture.h"
 #include "settings/gui/prop_sheet.h"
 
 #include <cstring>
@@ -154,6 +155,7 @@ bool CAdvancedSaveImageDlg::OnInitDialog() {
             PaintAlignment(button, alignment);
         });
         button->Bind(wxEVT_LEFT_UP, [this, alignment](wxMouseEvent&) { SetAlignment(alignment); });
+        button->SetToolTip(qm::gui::LoadText(IDS_ALIGN_LEFT_TIP + alignment));
     }
     for (auto type : {wxEVT_LEFT_DOWN, wxEVT_MOTION, wxEVT_LEFT_UP}) {
         m_preview->Bind(type, &CAdvancedSaveImageDlg::OnPreviewMouse, this);
@@ -366,23 +368,7 @@ void CAdvancedSaveImageDlg::PaintSwatch(wxWindow* swatch, COLORREF color, bool) 
 
 void CAdvancedSaveImageDlg::PaintAlignment(wxWindow* button, int alignment) {
     wxPaintDC dc(button);
-    wxRect area(wxPoint(0, 0), button->GetClientSize());
-    if (m_pSettings->m_textAlignment == alignment) {
-        dc.SetPen(*wxBLACK_PEN);
-        dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.DrawRectangle(area);
-    }
-    area.Deflate(kSwatchInset);
-    dc.SetPen(*wxBLACK_PEN);
-    int line = 0;
-    for (int y = area.GetTop() + 5; y <= area.GetBottom() - 6; y += 2, ++line) {
-        int left = area.GetLeft() + 2;
-        int right = area.GetRight() - 4;
-        if (line % 2 == 1 && alignment == 0) {
-            right -= 4;
-        } else if (line % 2 == 1 && alignment == 2) {
-            left += 4;
-        }
-        dc.DrawLine(left, y, right, y);
-    }
+    dc.DrawBitmap(MakeAlignmentPicture(alignment, m_pSettings->m_textAlignment == alignment,
+                                       button->GetClientSize()),
+                  0, 0);
 }

@@ -7,6 +7,8 @@
 #include "imaging/image.h"
 #include "platform/gui/xrc_resources.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcbuffer.h>
@@ -287,14 +289,13 @@ void CImageMaskDlg::ChooseLevel(int channels, int y, int barHeight) {
 void CImageMaskDlg::OnMaskMouse(wxMouseEvent& event) {
     const wxPoint at = event.GetPosition();
     const int half = GetBrushHalf(m_brush);
-    const wxRect square(at.x - half, at.y - half, 2 * half, 2 * half);
     const wxSize size = m_maskWnd->GetClientSize();
     const bool inside = at.x >= 0 && at.y >= 0 && at.x < size.x && at.y < size.y;
     if (event.GetEventType() == wxEVT_LEFT_DOWN) {
-        m_maskWnd->PaintRect(square, true);
+        PaintBrushLine(at, at, half, true);
         m_painting = TRUE;
     } else if (event.GetEventType() == wxEVT_RIGHT_DOWN) {
-        m_maskWnd->PaintRect(square, false);
+        PaintBrushLine(at, at, half, false);
         m_erasing = TRUE;
     } else {
         if (!event.LeftIsDown()) {
@@ -304,13 +305,27 @@ void CImageMaskDlg::OnMaskMouse(wxMouseEvent& event) {
             m_erasing = FALSE;
         }
         if (inside && m_erasing) {
-            m_maskWnd->PaintRect(square, false);
+            PaintBrushLine(m_lastBrushPoint, at, half, false);
         }
         if (inside && m_painting) {
-            m_maskWnd->PaintRect(square, true);
+            PaintBrushLine(m_lastBrushPoint, at, half, true);
         }
     }
+    m_lastBrushPoint = at;
     event.Skip();
+}
+
+// The mouse reports a fast drag in jumps: the brush goes the whole way between two reports, in
+// steps no longer than half its side, so that its squares join into one stroke.
+void CImageMaskDlg::PaintBrushLine(const wxPoint& from, const wxPoint& to, int half, bool paint) {
+    const int dx = to.x - from.x;
+    const int dy = to.y - from.y;
+    const int steps =
+        std::max(1, (std::max(std::abs(dx), std::abs(dy)) + half - 1) / std::max(1, half));
+    for (int step = 1; step <= steps; ++step) {
+        const wxPoint at(from.x + dx * step / steps, from.y + dy * step / steps);
+        m_maskWnd->PaintRect(wxRect(at.x - half, at.y - half, 2 * half, 2 * half), paint);
+    }
 }
 
 void CImageMaskDlg::OnCalculate(wxCommandEvent&) {

@@ -76,6 +76,7 @@ public:
     void OnMaskMouse(wxMouseEvent& event);
 
 private:
+    void PaintBrushLine(const wxPoint& from, const wxPoint& to, int half, bool paint);
     void OnCalculate(wxCommandEvent& event);
     void OnDeleteMask(wxCommandEvent& event);
     void PaintBrushButton(wxWindow* button, int brush);
@@ -83,6 +84,8 @@ private:
 
     BOOL m_erasing = FALSE;
     BOOL m_painting = FALSE;
+    // Where the brush was at the last mouse report of a drag.
+    wxPoint m_lastBrushPoint;
     int m_brush = IDC_BRUSH_32;
     CCaptureSettings* m_settings;
     CMaskWnd* m_maskWnd = nullptr;

@@ -78,17 +78,22 @@ bool CModule::CreatePage(wxWindow* parent, wxWindowID id) {
     return true;
 }
 
-// The pages without behaviour show their template's controls, which store nothing.
+// The pages without behaviour show their template's controls, which store nothing. The
+// template's owner-drawn buttons are left out: with nothing to draw they would show blank.
 void CModule::CreateControls(wxBoxSizer& page) {
     wxBoxSizer* row = nullptr;
     bool newGroup = true;
     for (const PlaceholderControl& control : PlaceholderControls(m_templateId)) {
-        if (control.m_kind == PlaceholderKind::kNewRow || !row) {
+        if (control.m_kind == PlaceholderKind::kNewRow) {
+            row = nullptr;
+            continue;
+        }
+        if (control.m_kind == PlaceholderKind::kBlank) {
+            continue;
+        }
+        if (!row) {
             row = AddRow(page);
             newGroup = true;
-            if (control.m_kind == PlaceholderKind::kNewRow) {
-                continue;
-            }
         }
         const int id = control.m_id;
         switch (control.m_kind) {
@@ -119,8 +124,6 @@ void CModule::CreateControls(wxBoxSizer& page) {
             break;
         case PlaceholderKind::kBlank:
         case PlaceholderKind::kNewRow:
-            row->Add(new wxWindow(this, id, wxDefaultPosition, wxSize(60, 24), wxBORDER_SUNKEN), 0,
-                     wxRIGHT, kBorder);
             break;
         }
     }
@@ -223,7 +226,7 @@ void CModule::OnSettingChanged() {
 void CModule::GetBlockIds(std::vector<int>&) {}
 
 std::string CModule::GetModulName() {
-    return m_treeText.empty() ? qm::LoadString(IDS_MODULE_DEFAULT_NAME) : m_treeText;
+    return m_itemText;
 }
 
 BOOL CModule::InitModule() {

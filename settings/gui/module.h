@@ -67,10 +67,10 @@ public:
     // The change report: Apply enabled, the camera marked as edited.
     virtual void OnSettingChanged();
     virtual void GetBlockIds(std::vector<int>& ids);
-    // The page's name in the caption and its Help box: a finished page's own; any other page
-    // goes by the text of its tree item.
+    // The page's name for the tree and the caption; a page without one of its own is named by its
+    // tree item.
     virtual std::string GetModulName();
-    void SetTreeText(const std::string& text) { m_treeText = text; }
+    void SetItemText(const std::string& text) { m_itemText = text; }
     virtual std::string GetInitText() { return "Init"; }
     virtual void OnNewImage() {}
     // One-time set-up at the first initial update: Apply disabled.
@@ -129,9 +129,9 @@ private:
 
     qm::gui::WindowMessageTarget m_messages{*this};
     int m_templateId;
+    std::string m_itemText;
     CQuillmereDoc* m_pDoc = nullptr;
     CModuleHost* m_host = nullptr;
-    std::string m_treeText;
     bool m_firstUpdate = true;
 };
 

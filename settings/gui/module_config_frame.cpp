@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kProgramIcon = 128;
 // The panes' own borders around their content, on both sides together.
 constexpr int kPaneBorders = 8;
 
@@ -108,7 +107,10 @@ CConfigFrame::CConfigFrame(wxWindow* mainWindow, CQuillmereDoc* doc)
     : wxFrame(mainWindow, wxID_ANY, qm::gui::LoadText(IDS_MODULE_WINDOW_TITLE), wxDefaultPosition,
               wxSize(kWidth, kHeight), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       m_mainWindow(mainWindow), m_doc(doc) {
-    SetIcon(MakeTrayIconPicture(kProgramIcon));
+    // The pages' controls share their ids with the main window's commands (1001 is the playback's
+    // Stop): their events stay in this window, or the main window would disable them.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
+    SetIcon(MakeTrayIconPicture(kProgramIconId));
     m_splitter =
         new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
     // The tree needs the page area and the page area's block view needs the tree: the block

@@ -56,8 +56,8 @@ private:
 // not applied.
 class CConfigFrame : public wxFrame, public CModuleHost {
 public:
-    static constexpr int kTreeWidth = 180;
-    static constexpr int kWidth = 650;
+    static constexpr int kTreeWidth = 240;
+    static constexpr int kWidth = 920;
     static constexpr int kHeight = 550;
 
     // The pages of doc are expanded and its image source page is shown.

@@ -6,6 +6,7 @@
 #include "platform/joystick.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "settings/gui/gameport_connector.h"
 #include "settings/module_drawing.h"
 #include "shell/duration_text.h"
 
@@ -48,8 +49,11 @@ void CModuleExtInput::AddInputControls(wxBoxSizer& page) {
     auto* reading = new wxWindow(this, kReadingId, wxDefaultPosition, wxSize(200, 18));
     AddRow(page)->Add(reading, 0);
     reading->Bind(wxEVT_PAINT, [this, reading](wxPaintEvent&) { PaintReading(*reading); });
-    // The connector picture has no counterpart here: the port is a kernel joystick device.
-    (void)kConnectorId;
+    // The plug with its pin numbers, as the sheet shows it: the pin list names pins by them.
+    auto* connector =
+        new wxWindow(this, kConnectorId, wxDefaultPosition, wxSize(150, 52), wxBORDER_SUNKEN);
+    AddRow(page)->Add(connector, 0);
+    ShowGameportConnector(connector);
     m_timer.SetOwner(this);
     Bind(wxEVT_TIMER, [reading](wxTimerEvent&) { reading->Refresh(false); });
 }

@@ -25,6 +25,13 @@ wxWindow* NewIndicator(wxWindow* parent, int id) {
     return new wxWindow(parent, id, wxDefaultPosition, wxSize(60, 16));
 }
 
+// A live count keeps its room whatever it shows: grown with each frame it would run over its
+// neighbours, as the page is not laid out anew per frame.
+void HoldRoomForCount(wxStaticText& label) {
+    label.SetWindowStyleFlag(label.GetWindowStyleFlag() | wxST_NO_AUTORESIZE);
+    label.SetMinSize(wxSize(label.GetTextExtent("0000000000").x, -1));
+}
+
 } // namespace
 
 std::string CModuleMotion::GetModulName() {
@@ -48,10 +55,11 @@ void CModuleMotion::CreateControls(wxBoxSizer& page) {
     AddEdit(*AddRow(page), 5003, 1017, 5004);
     row = AddRow(page);
     AddLabel(*row, 5006);
-    AddLabel(*row, 1018);
-    AddLabel(*row, 5007);
-    AddLabel(*row, 1019);
+    HoldRoomForCount(*AddLabel(*row, 1018));
     row->Add(NewIndicator(this, 1058), 0, wxALIGN_CENTER_VERTICAL);
+    row = AddRow(page);
+    AddLabel(*row, 5007);
+    HoldRoomForCount(*AddLabel(*row, 1019));
     AddLabel(*AddRow(page), 5008);
     row = AddRow(page);
     AddRadio(*row, 1020, true);

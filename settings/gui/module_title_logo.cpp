@@ -6,6 +6,7 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "settings/document_logo.h"
+#include "settings/gui/alignment_picture.h"
 #include "shell/gui/picture_ctrl.h"
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/colordlg.h>
+#include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
@@ -36,6 +38,23 @@ COLORREF FromColour(const wxColour& colour) {
 
 int ScreenPixelsPerInch() {
     return wxScreenDC().GetPPI().y;
+}
+
+const wxSize kButtonPicture(28, 16);
+
+// The desktop's buttons draw no background colour of their own: a colour button shows its colour
+// as a picture.
+void ShowColour(wxWindow* button, const wxColour& colour) {
+    wxBitmap swatch(kButtonPicture, 24);
+    {
+        wxMemoryDC dc(swatch);
+        dc.SetBackground(wxBrush(colour));
+        dc.Clear();
+        dc.SetPen(*wxBLACK_PEN);
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(wxPoint(0, 0), kButtonPicture);
+    }
+    static_cast<wxButton*>(button)->SetBitmap(swatch);
 }
 
 } // namespace
@@ -109,8 +128,9 @@ void CModuleTitleLogo::OnUpdate() {
         Ctl<wxCheckBox>(1062)->SetValue(events.m_addLogo);
         Ctl<wxTextCtrl>(1100)->ChangeValue(wxString::FromUTF8(events.m_logoFile));
         Ctl<wxCheckBox>(1102)->SetValue(events.m_transparentLogo);
-        FindWindow(1012)->SetBackgroundColour(ToColour(events.m_backgroundColor));
-        FindWindow(1103)->SetBackgroundColour(ToColour(events.m_transparentColor));
+        ShowColour(FindWindow(1012), ToColour(events.m_backgroundColor));
+        ShowColour(FindWindow(1103), ToColour(events.m_transparentColor));
+        ShowAlignment(events.m_textAlignment);
     }
     EnableControls();
     UpdatePreview();
@@ -244,7 +264,7 @@ void CModuleTitleLogo::ChooseColor(bool background) {
         auto lock = doc->LockSettings();
         field = FromColour(dialog.GetColourData().GetColour());
     }
-    FindWindow(background ? 1012 : 1103)->SetBackgroundColour(dialog.GetColourData().GetColour());
+    ShowColour(FindWindow(background ? 1012 : 1103), dialog.GetColourData().GetColour());
     OnSettingChanged();
 }
 
@@ -261,5 +281,13 @@ void CModuleTitleLogo::SetAlignment(int alignment) {
         auto lock = doc->LockSettings();
         doc->m_eventSettings.m_textAlignment = alignment;
     }
+    ShowAlignment(alignment);
     OnSettingChanged();
+}
+
+void CModuleTitleLogo::ShowAlignment(int current) {
+    for (int alignment = 0; alignment < 3; ++alignment) {
+        Ctl<wxButton>(1013 + alignment)
+            ->SetBitmap(MakeAlignmentPicture(alignment, alignment == current, kButtonPicture));
+    }
 }

@@ -30,6 +30,8 @@ private:
     void ChooseColor(bool background);
     void BrowseLogo();
     void SetAlignment(int alignment);
+    // The alignment in use is framed on its button.
+    void ShowAlignment(int current);
 
     CPictureCtrl* m_logoSprite = nullptr;
     CLogoDrag m_logoDrag{nullptr};

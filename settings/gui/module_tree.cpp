@@ -11,6 +11,7 @@
 #include "settings/gui/module_ext_inputs.h"
 #include "settings/gui/module_mail.h"
 #include "settings/gui/module_motion.h"
+#include "settings/gui/module_program_link.h"
 #include "settings/gui/module_source.h"
 #include "settings/gui/module_time_switch.h"
 #include "settings/gui/module_title_logo.h"
@@ -111,7 +112,7 @@ void CLeftView::BuildGlobalItems() {
         InsertPage(nullptr, ItemText(IDS_MODULE_ITEM_GLOBAL), kPageImage, nullptr, GetRootItem());
     InsertPage(nullptr, "", kPageImage, new CModuleDialUp, global);
     for (UINT text : {IDS_MODULE_ITEM_TASKBAR, IDS_MODULE_ITEM_HTML, IDS_MODULE_ITEM_MULTIVIEW}) {
-        InsertPage(nullptr, ItemText(text), kPageImage, nullptr, global);
+        InsertPage(nullptr, ItemText(text), kPageImage, new CModuleProgramLink, global);
     }
 }
 
@@ -121,9 +122,8 @@ wxTreeItemId CLeftView::InsertPage(CQuillmereDoc* doc, const std::string& text, 
     if (page) {
         if (label.empty()) {
             label = page->GetModulName();
-        } else {
-            page->SetTreeText(label);
         }
+        page->SetItemText(label);
         page->SetDocument(doc);
         page->SetHost(&m_host);
     }
@@ -207,12 +207,19 @@ CModule* CLeftView::FindPageForBlock(int blockId, CModule* after) {
 void CLeftView::OnSelChanged(wxTreeEvent& event) {
     const bool hadFocus = HasFocus();
     auto* data = static_cast<PageItemData*>(GetItemData(event.GetItem()));
-    if (!data || !data->m_page) {
+    CModule* page = data ? data->m_page : nullptr;
+    // A group shows its first page: the page of the item left would otherwise stay under it.
+    if (!page) {
+        std::vector<CModule*> below;
+        CollectFrom(event.GetItem(), below);
+        page = below.empty() ? nullptr : below.front();
+    }
+    if (!page) {
         return;
     }
-    m_pages.ShowModuleView(data->m_page);
+    m_pages.ShowModuleView(page);
     if (m_onPageShown) {
-        m_onPageShown(data->m_page);
+        m_onPageShown(page);
     }
     if (hadFocus) {
         SetFocus();

@@ -34,6 +34,9 @@ wxEND_EVENT_TABLE()
     constexpr int kDefaultCellHeight = 240;
     constexpr int kEditorWidth = 400;
     constexpr int kEditorHeight = 300;
+    constexpr int kListWidth = 160;
+    // A list box row's margins and the box's frame beside an item's text.
+    constexpr int kListItemPadding = 28;
 
 } // namespace
 
@@ -46,8 +49,16 @@ void CProgPropMultiView::CreateControls() {
     left->Add(m_enable, 0, wxALL, 5);
     left->Add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_MULTIVIEW_CAMERAS)), 0,
               wxLEFT | wxTOP, 5);
-    m_documents = new wxListBox(this, kDocumentsId, wxDefaultPosition, wxSize(160, 200), 0, nullptr,
-                                wxLB_EXTENDED);
+    // Wide enough for every open camera's title: the sheet takes its size before the list is
+    // filled.
+    int listWidth = kListWidth;
+    for (CQuillmereDoc* doc = CAppServices::GetFirstDocument(); doc;
+         doc = CAppServices::GetNextDocument(doc)) {
+        listWidth = std::max(listWidth, GetTextExtent(wxString::FromUTF8(doc->GetTitle())).x +
+                                            kListItemPadding);
+    }
+    m_documents = new wxListBox(this, kDocumentsId, wxDefaultPosition, wxSize(listWidth, 200), 0,
+                                nullptr, wxLB_EXTENDED);
     left->Add(m_documents, 1, wxEXPAND | wxALL, 5);
     sizer->Add(left, 0, wxEXPAND);
     sizer->Add(
@@ -74,17 +85,23 @@ bool CProgPropMultiView::OnInitDialog() {
          doc = CAppServices::GetNextDocument(doc)) {
         m_documents->Append(wxString::FromUTF8(doc->GetTitle()), doc);
     }
+    m_closedCells.clear();
     for (const MultiviewCell& cell : layout.cells) {
-        for (unsigned item = 0; item < m_documents->GetCount(); ++item) {
+        const RECT onScreen{cell.rect.left + window.left, cell.rect.top + window.top,
+                            cell.rect.right + window.left, cell.rect.bottom + window.top};
+        bool open = false;
+        for (unsigned item = 0; item < m_documents->GetCount() && !open; ++item) {
             CQuillmereDoc* doc = DocumentOf(item);
             if (doc->GetPathName() != cell.path) {
                 continue;
             }
+            open = true;
             m_documents->SetSelection(item);
-            m_editor->AddRect(cell.rect.left + window.left, cell.rect.top + window.top,
-                              cell.rect.right - cell.rect.left, cell.rect.bottom - cell.rect.top,
-                              doc);
-            break;
+            m_editor->AddRect(onScreen.left, onScreen.top, onScreen.right - onScreen.left,
+                              onScreen.bottom - onScreen.top, doc);
+        }
+        if (!open) {
+            m_closedCells.push_back({cell.path, onScreen});
         }
     }
     return true;
@@ -132,12 +149,15 @@ bool CProgPropMultiView::OnApply() {
     MultiviewLayout layout;
     layout.enabled = m_enable->GetValue();
     layout.rect = RECT{screen.x, screen.y, 0, 0};
-    for (int i = 0; i < m_editor->GetCount(); ++i) {
-        const RECT cell = m_editor->GetRect(i);
+    auto widenTo = [&layout](const RECT& cell) {
         layout.rect.left = std::min(layout.rect.left, cell.left);
         layout.rect.top = std::min(layout.rect.top, cell.top);
         layout.rect.right = std::max(layout.rect.right, cell.right);
         layout.rect.bottom = std::max(layout.rect.bottom, cell.bottom);
+    };
+    for (int i = 0; i < m_editor->GetCount(); ++i) {
+        const RECT cell = m_editor->GetRect(i);
+        widenTo(cell);
         // A camera is found again by its file: one never saved has none to store.
         CQuillmereDoc* camera = m_editor->GetDocument(i);
         if (camera->GetPathName().empty()) {
@@ -146,6 +166,10 @@ bool CProgPropMultiView::OnApply() {
             continue;
         }
         layout.cells.push_back({camera->GetPathName(), cell});
+    }
+    for (const MultiviewCell& cell : m_closedCells) {
+        widenTo(cell.rect);
+        layout.cells.push_back(cell);
     }
     WriteMultiviewLayout(layout);
     if (CMultiViewDlg* window = CMultiViewDlg::Get()) {

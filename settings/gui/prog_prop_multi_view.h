@@ -2,6 +2,9 @@
 
 #include "platform/gui/message_event.h"
 #include "settings/gui/property_sheet.h"
+#include "shell/multiview_layout.h"
+
+#include <vector>
 
 class CLayoutEditCtrl;
 class CQuillmereDoc;
@@ -36,6 +39,9 @@ private:
     wxCheckBox* m_enable = nullptr;
     wxListBox* m_documents = nullptr;
     CLayoutEditCtrl* m_editor = nullptr;
+    // The stored cells of cameras not open now, in screen coordinates: the page cannot show them,
+    // but Apply keeps them for the next time those cameras are open.
+    std::vector<MultiviewCell> m_closedCells;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -35,12 +35,21 @@ void CPropertyPage::Attach(CPropertySheet* sheet, wxWindow* book) {
     Create(book, wxID_ANY);
 }
 
+void CPropertyPage::EnsureControls() {
+    if (m_controlsMade) {
+        return;
+    }
+    m_controlsMade = true;
+    CreateControls();
+    Layout();
+}
+
 void CPropertyPage::EnsureBuilt() {
     if (m_built) {
         return;
     }
     m_built = true;
-    CreateControls();
+    EnsureControls();
     OnInitDialog();
     Layout();
 }
@@ -168,6 +177,11 @@ void CPropertySheet::Prepare() {
     CreateButtons(wxOK | wxCANCEL | wxAPPLY | (anyHelp ? wxHELP : 0));
     if (wxWindow* apply = FindWindow(wxID_APPLY)) {
         apply->Disable();
+    }
+    // The sheet takes the size of its largest page at once, as a user expects of tabs: every
+    // page's controls exist before it is sized, though a page reads its records only when shown.
+    for (CPropertyPage* page : m_pages) {
+        page->EnsureControls();
     }
     const int first = GetPage(m_firstPage) ? m_firstPage : 0;
     if (CPropertyPage* page = GetPage(first)) {

@@ -8,10 +8,11 @@
 class CPropertySheet;
 class wxBookCtrlEvent;
 
-// One page of a CPropertySheet. The page window exists from AddPage on, but its controls are made
-// only when the page is first displayed: CreateControls (an XRC panel when the page names one, or
-// a derived page's own code), then OnInitDialog, then OnSetActive. A page that was never shown is
-// never applied, so it may read its records lazily and write them only in OnApply.
+// One page of a CPropertySheet. The page window exists from AddPage on; its controls are made
+// when the sheet is first shown, so that the sheet takes the largest page's size: CreateControls
+// (an XRC panel when the page names one, or a derived page's own code). Only when the page is
+// first displayed come OnInitDialog, then OnSetActive. A page that was never shown is never
+// applied, so it may read its records lazily and write them only in OnApply.
 class CPropertyPage : public wxPanel {
 public:
     // The caption is the tab's text; xrcPanel, when not empty, names the XRC panel that fills it.
@@ -22,7 +23,11 @@ public:
 
     // True once the page was displayed and its controls exist.
     bool IsBuilt() const { return m_built; }
-    // Makes the controls now when they do not exist yet (the sheet does it on first display).
+    // Makes the controls without reading the records into them (the sheet does it for every page
+    // before it sizes itself).
+    void EnsureControls();
+    // Makes the controls when they do not exist yet and reads the records into them (the sheet
+    // does it on first display).
     void EnsureBuilt();
 
     // Marks the page changed (enables the sheet's Apply button) or unchanged.
@@ -65,6 +70,7 @@ private:
     wxString m_caption;
     wxString m_xrcPanel;
     CPropertySheet* m_sheet = nullptr;
+    bool m_controlsMade = false;
     bool m_built = false;
     bool m_modified = false;
     bool m_hasHelp = false;

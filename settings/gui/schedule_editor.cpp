@@ -5,6 +5,7 @@
 #include "platform/string_table.h"
 #include "settings/gui/range_calendar.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <wx/button.h>
@@ -119,6 +120,7 @@ void CScheduleEditor::SetUp(const ScheduleList& schedule) {
     const int width = m_list->GetClientSize().GetWidth() > 0 ? m_list->GetSize().GetWidth()
                                                              : m_list->GetBestSize().GetWidth();
     const int column = (width - kListMargin - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X)) / 2;
+    m_halfColumn = column;
     m_list->DeleteAllColumns();
     m_list->InsertColumn(0, ColumnTitle(IDS_START_CAMERA), wxLIST_FORMAT_LEFT, column);
     m_list->InsertColumn(1, ColumnTitle(IDS_STOP_CAMERA), wxLIST_FORMAT_LEFT, column);
@@ -178,6 +180,7 @@ void CScheduleEditor::FillList(const CScheduleEntry* select) {
                              wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     }
     m_filling = false;
+    FitColumns();
     const bool any = m_list->GetItemCount() > 0;
     FindWindow(IDC_MODIFY)->Enable(any);
     FindWindow(IDC_DELETE)->Enable(any);
@@ -290,8 +293,22 @@ void CScheduleEditor::WriteBack() {
         ReadControls(entry);
         m_list->SetItem(row, 0, wxString::FromUTF8(entry.Describe(true, true)));
         m_list->SetItem(row, 1, wxString::FromUTF8(entry.Describe(false, true)));
+        FitColumns();
     }
     ReportChange();
+}
+
+// Each column takes half the list, or more where an entry's text needs it: an entry of every
+// weekday is longer than half a list, and a cut one no longer shows its time.
+void CScheduleEditor::FitColumns() {
+    for (int column = 0; column < 2; ++column) {
+        int widest = m_halfColumn;
+        for (long row = 0; row < m_list->GetItemCount(); ++row) {
+            widest = std::max(widest, m_list->GetTextExtent(m_list->GetItemText(row, column)).x +
+                                          2 * kListMargin);
+        }
+        m_list->SetColumnWidth(column, widest);
+    }
 }
 
 void CScheduleEditor::SetModeControls(bool days) {

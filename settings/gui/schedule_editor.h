@@ -70,6 +70,7 @@ public:
 
 private:
     void FillList(const CScheduleEntry* select);
+    void FitColumns();
     void ShowEntry(const CScheduleEntry* entry);
     void ReadControls(CScheduleEntry& entry) const;
     void ReportChange();
@@ -86,4 +87,5 @@ private:
     // Set while the controls are filled from an entry, so their change events do not write the
     // entry back.
     bool m_filling = false;
+    int m_halfColumn = 0;
 };

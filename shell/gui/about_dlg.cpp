@@ -19,8 +19,7 @@
 namespace {
 
 constexpr int kDialogWidth = 243;
-constexpr int kDialogHeight = 250;
-constexpr int kProgramIcon = 128;
+constexpr int kDialogHeight = 134;
 // At or below this many bits per pixel the screen shows 256 colours or fewer.
 constexpr int kFewColourBits = 8;
 constexpr int kPictureMargin = 10;
@@ -59,7 +58,7 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
     };
     m_colourWarning = new wxStaticText(this, IDC_COLOUR_WARNING, wxEmptyString, at(41, 7),
                                        size(195, 42), wxST_NO_AUTORESIZE);
-    new wxStaticBitmap(this, wxID_ANY, MakeTrayIconPicture(kProgramIcon), at(7, 62));
+    new wxStaticBitmap(this, wxID_ANY, MakeTrayIconPicture(kProgramIconId), at(7, 62));
     m_version = new wxStaticText(this, IDC_VERSION, Text(CAppServices::GetAppTitle()), at(38, 64),
                                  size(127, 8), wxST_NO_AUTORESIZE);
     auto linkButton = [&](int id, wxPoint position, wxSize extent) {
@@ -68,12 +67,15 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
                 OnDrawItem(id, dc, rect, focus);
             });
         button->SetPosition(position);
+        // A link is offered only where a real address is known.
+        button->SetLabel(Text(GetLinkUrl(id)));
+        button->Show(!button->GetLabel().empty());
     };
     linkButton(IDC_WWW, at(38, 75), size(198, 11));
-    new wxStaticText(this, IDC_THANKS, Text(qm::LoadString(IDS_ABOUT_THANKS)), at(38, 187),
+    new wxStaticText(this, IDC_THANKS, Text(qm::LoadString(IDS_ABOUT_THANKS)), at(38, 90),
                      size(198, 19), wxST_NO_AUTORESIZE);
-    linkButton(IDC_MAILTO, at(38, 231), size(128, 11));
-    auto* ok = new wxButton(this, wxID_OK, wxEmptyString, at(186, 229), size(50, 14));
+    linkButton(IDC_MAILTO, at(38, 115), size(128, 11));
+    auto* ok = new wxButton(this, wxID_OK, wxEmptyString, at(186, 113), size(50, 14));
     ok->SetDefault();
 
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent&) { OnInitDialog(); });
@@ -125,9 +127,6 @@ std::string CAboutDlg::GetLinkUrl(int buttonId) const {
     std::string address = key.ReadString(name + "_" + key.ReadString("Localization"));
     if (address.empty()) {
         address = key.ReadString(name);
-    }
-    if (address.empty()) {
-        address = qm::LoadString(mail ? IDS_ABOUT_MAIL_ADDRESS : IDS_ABOUT_WEB_ADDRESS);
     }
     return address;
 }

@@ -13,7 +13,8 @@ class CLinkButton;
 class wxStaticText;
 
 // "About Quillmere" (dialog 100): the About picture, the version, a line of thanks and two links
-// (the web address and a mail address, each changeable per language in the settings). Shown
+// (the web address and a mail address, each set per language in the settings; a link without an
+// address is left out). Shown
 // modeless without its OK button, it is also the start-up's splash window. On a screen of 256
 // colours or fewer a warning takes the picture's place.
 class CAboutDlg : public wxDialog {
@@ -29,7 +30,7 @@ public:
     ~CAboutDlg() override;
 
     bool OnInitDialog();
-    // The address of a link button: "<name>_<language>", else "<name>", else the built-in one.
+    // The address of a link button: "<name>_<language>", else "<name>", else none.
     std::string GetLinkUrl(int buttonId) const;
     void OnDrawItem(int buttonId, wxDC& dc, const wxRect& rect, bool focused);
     void OnWww();

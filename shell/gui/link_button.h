@@ -15,10 +15,14 @@ public:
     CLinkButton(wxWindow* parent, int id, const wxSize& size, DrawItem draw);
 
     bool AcceptsFocus() const override { return true; }
+    // The text the owner draws, for whoever reads the window rather than its picture.
+    void SetLabel(const wxString& label) override { m_label = label; }
+    wxString GetLabel() const override { return m_label; }
 
 private:
     void OnPaint(wxPaintEvent& event);
     void Click();
 
     DrawItem m_draw;
+    wxString m_label;
 };

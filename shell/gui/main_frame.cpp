@@ -105,9 +105,13 @@ bool AskToSaveEveryCamera(wxDocManager& manager) {
     return true;
 }
 
-void AddTool(wxAuiToolBar* bar, int id, const wxArtID& art, UINT menuText) {
+void AddTool(wxAuiToolBar* bar, int id, const wxBitmap& picture, UINT menuText) {
     const wxString tip = wxString::FromUTF8(ToolTipOf(menuText));
-    bar->AddTool(id, tip, wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(16, 16)), tip);
+    bar->AddTool(id, tip, picture, tip);
+}
+
+void AddTool(wxAuiToolBar* bar, int id, const wxArtID& art, UINT menuText) {
+    AddTool(bar, id, wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(16, 16)), menuText);
 }
 
 } // namespace
@@ -206,7 +210,10 @@ void CMainFrame::CreateBars() {
     m_mainToolBar->AddSeparator();
     AddTool(m_mainToolBar, MenuIdOf(ID_FILE_PRINT), wxART_PRINT, IDS_MENU_PRINT);
     m_mainToolBar->AddSeparator();
-    AddTool(m_mainToolBar, wxID_ABOUT, wxART_HELP, IDS_MENU_ABOUT);
+    // The desktop's themes rarely hold a help picture of tool bar size: the program's own.
+    wxBitmap about;
+    about.CopyFromIcon(MakeTrayIconPicture(kProgramIconId));
+    AddTool(m_mainToolBar, wxID_ABOUT, about, IDS_MENU_ABOUT);
     m_mainToolBar->Realize();
 
     m_addressToolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
@@ -438,6 +445,15 @@ void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
     wxDocManager* manager = GetDocumentManager();
     for (int i = 0; manager && i < event.GetNumberOfFiles(); ++i) {
         manager->CreateDocument(event.GetFiles()[i], wxDOC_SILENT);
+    }
+}
+
+// As a menu closes the message pane says "Ready" again, as it does whenever the program rests:
+// a message shown before the menu opened (an error since mended) would otherwise come back.
+void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
+    wxDocMDIParentFrame::DoGiveHelp(text, show);
+    if (!show) {
+        SetStatusText(qm::LoadString(IDS_READY));
     }
 }
 

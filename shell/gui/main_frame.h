@@ -114,6 +114,7 @@ private:
     void OnCommandStartStop(wxCommandEvent& event);
     void OnToggleToolBar(wxCommandEvent& event);
     void OnToggleStatusBar(wxCommandEvent& event);
+    void DoGiveHelp(const wxString& text, bool show) override;
     void OnProgramSettings(wxCommandEvent& event);
     void OnCheckForUpdate(wxCommandEvent& event);
     void OnUpdateCheckForUpdate(wxUpdateUIEvent& event);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/region.h>
 
@@ -80,6 +81,7 @@ CMultiViewDlg::CMultiViewDlg()
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CMultiViewDlg::OnCaptureLost, this);
     Bind(wxEVT_RIGHT_DOWN, &CMultiViewDlg::OnRButtonDown, this);
     Bind(wxEVT_MENU, &CMultiViewDlg::OnMenu, this);
+    Bind(wxEVT_ICONIZE, &CMultiViewDlg::OnIconize, this);
     if (!g_multiView) {
         g_multiView = this;
     }
@@ -106,9 +108,10 @@ void CMultiViewDlg::Reload() {
         // An empty or inverted rectangle (Apply with no camera) never sizes the window below 1.
         const wxRect box = ToWxRect(layout.rect);
         SetSize(box.x, box.y, std::max(1, box.width), std::max(1, box.height));
+        // A camera not open now keeps its cell in the list, for when it is open again.
         for (const MultiviewCell& cell : layout.cells) {
             if (!FindOpenCamera(cell.path)) {
-                break;
+                continue;
             }
             m_paths.push_back(cell.path);
             m_cells.push_back(ToWxRect(cell.rect));
@@ -127,7 +130,10 @@ void CMultiViewDlg::Reload() {
         Hide();
         return;
     }
+    // Applying the layout also brings back a minimised window.
     Show();
+    Iconize(false);
+    SetWindowStyleFlag(GetWindowStyleFlag() | wxFRAME_NO_TASKBAR);
     SetShape(shape);
     Refresh(false);
 }
@@ -199,6 +205,34 @@ void CMultiViewDlg::OnAlwaysOnTop() {
     SetWindowStyleFlag(m_alwaysOnTop ? style | wxSTAY_ON_TOP : style & ~wxSTAY_ON_TOP);
 }
 
+// The window has no entry in the task bar, and a minimised window without one could not be
+// brought back: while minimised it has one.
 void CMultiViewDlg::OnMinimize() {
+    SetWindowStyleFlag(GetWindowStyleFlag() & ~wxFRAME_NO_TASKBAR);
     Iconize(true);
+}
+
+void CMultiViewDlg::OnIconize(wxIconizeEvent& event) {
+    event.Skip();
+    if (!event.IsIconized()) {
+        SetWindowStyleFlag(GetWindowStyleFlag() | wxFRAME_NO_TASKBAR);
+    }
+}
+
+void CMultiViewDlg::KeepClearOf(const wxRect& other) {
+    if (!IsShown() || !GetScreenRect().Intersects(other)) {
+        return;
+    }
+    const wxRect screen = wxDisplay(this).GetClientArea();
+    const wxSize size = GetSize();
+    const wxPoint beside[] = {{other.GetRight() + 1, GetPosition().y},
+                              {GetPosition().x, other.GetBottom() + 1},
+                              {other.GetLeft() - size.x, GetPosition().y},
+                              {GetPosition().x, other.GetTop() - size.y}};
+    for (const wxPoint& place : beside) {
+        if (screen.Contains(wxRect(place, size))) {
+            Move(place);
+            return;
+        }
+    }
 }

@@ -40,6 +40,8 @@ public:
     virtual LRESULT OnNewImage(WPARAM wParam, LPARAM lParam);
     void OnAlwaysOnTop();
     void OnMinimize();
+    // At start-up: a window shown over the other one moves beside it where the screen has room.
+    void KeepClearOf(const wxRect& other);
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -49,6 +51,7 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnRButtonDown(wxMouseEvent& event);
     void OnMenu(wxCommandEvent& event);
+    void OnIconize(wxIconizeEvent& event);
 
     qm::gui::WindowMessageTarget m_messages{*this};
     std::vector<wxRect> m_cells;

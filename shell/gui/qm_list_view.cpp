@@ -52,12 +52,16 @@ wxEND_EVENT_TABLE()
         UINT title;
         const char* value;
         int width;
+        // The widest text the column shows: its default width holds it in the desktop's font.
+        const char* widest;
     };
     constexpr ColumnSetting kColumns[] = {
-        {IDS_COLUMN_NAME, "NameSize", 250},
-        {IDS_COLUMN_DATE, "DateSize", 150},
-        {IDS_CHART_CHANGES, "ChangesSize", 80},
+        {IDS_COLUMN_NAME, "NameSize", 250, "qv_00-00-00_00-00-00.00_0000000.jpg"},
+        {IDS_COLUMN_DATE, "DateSize", 150, "00/00/00 00:00:00"},
+        {IDS_CHART_CHANGES, "ChangesSize", 80, "0000000000"},
     };
+    // A cell's text starts this far inside its column and needs as much room after it.
+    constexpr int kCellMargin = 8;
     // A stored width beyond this is taken for damage, not for a choice.
     constexpr int kMaxColumnWidth = 4000;
     constexpr int kOpenWithoutAsking = 10;
@@ -211,10 +215,14 @@ void CQMListView::OnInitialUpdate() {
     m_list->SetImageList(&m_icons, wxIMAGE_LIST_SMALL);
     const CRegistry key(qm::GetProfileKey(), HKEY_CURRENT_USER);
     for (int column = 0; column < 3; ++column) {
-        DWORD width = static_cast<DWORD>(kColumns[column].width);
+        const int icon = column == 0 ? kIconSize : 0;
+        const DWORD fitting = static_cast<DWORD>(
+            std::max(kColumns[column].width,
+                     m_list->GetTextExtent(kColumns[column].widest).x + icon + 2 * kCellMargin));
+        DWORD width = fitting;
         key.ReadDword(kColumns[column].value, width);
         if (width == 0 || width > kMaxColumnWidth) {
-            width = static_cast<DWORD>(kColumns[column].width);
+            width = fitting;
         }
         m_list->AppendColumn(qm::gui::LoadText(kColumns[column].title), wxLIST_FORMAT_LEFT,
                              static_cast<int>(width));

@@ -115,28 +115,43 @@ CQMTimeView::~CQMTimeView() {
 
 void CQMTimeView::OnInitialUpdate() {
     SetScrollbars(1, 1, kMinimumWidth, kMinimumHeight);
-    m_level = kChartHour;
-    m_reference = Now();
     RecountLargest();
+    PlaceWindowOnRecords();
+}
+
+// Charts the first record's time at a level that reaches the present; without records the current
+// hour.
+void CQMTimeView::PlaceWindowOnRecords() {
+    m_windowChosen = false;
+    int level = kChartHour;
+    std::time_t reference = Now();
     const auto& images = m_doc.GetImages();
     if (images.size() > 2) {
-        m_reference = images.front()->m_time;
-        const std::time_t age = Now() - m_reference;
+        reference = images.front()->m_time;
+        const std::time_t age = Now() - reference;
         const long long days = age / 86400;
         const long long hours = age / 3600;
         if (days > 30) {
-            m_level = kChartYear;
+            level = kChartYear;
         } else if (days > 7) {
-            m_level = kChartMonth;
+            level = kChartMonth;
         } else if (days > 1) {
-            m_level = kChartWeek;
+            level = kChartWeek;
         } else if (hours - 24 * days > 1) {
-            m_level = kChartDay;
+            level = kChartDay;
         }
     }
-    SetupAxes(m_reference, m_level);
+    SetupAxes(reference, level);
     if (m_axes.start + m_axes.length < Now() && m_level < kChartYear) {
-        SetupAxes(m_reference, m_level + 1);
+        SetupAxes(reference, m_level + 1);
+    }
+}
+
+// Until the user moves the chart it follows the camera: the pictures are read after the view is
+// made and new ones arrive later, and a window fixed at the opening hour would leave them out.
+void CQMTimeView::FollowRecords() {
+    if (!m_windowChosen) {
+        PlaceWindowOnRecords();
     }
 }
 
@@ -181,6 +196,7 @@ void CQMTimeView::OnUpdate(CImageStoreView*, LPARAM hint, CStoreObject* object) 
     }
     if (!object) {
         RecountLargest();
+        FollowRecords();
         Refresh(false);
         return;
     }
@@ -189,6 +205,12 @@ void CQMTimeView::OnUpdate(CImageStoreView*, LPARAM hint, CStoreObject* object) 
     }
     if (hint == HINT_SELECTIMAGE) {
         SelectImage(record);
+        return;
+    }
+    if (hint == HINT_IMAGEADDED && record->m_time >= m_axes.start + m_axes.length &&
+        !m_windowChosen) {
+        RecountLargest();
+        FollowRecords();
         return;
     }
     if (hint == HINT_IMAGEADDED && static_cast<unsigned>(record->m_counter) > m_largestCounter) {
@@ -221,6 +243,7 @@ void CQMTimeView::OnShow(wxShowEvent& event) {
         RecountLargest();
         Refresh(false);
     }
+    FollowRecords();
     OnActivateView(true);
 }
 
@@ -471,6 +494,7 @@ void CQMTimeView::PlaceCaret(bool mayMoveWindow) {
                                         m_chart.Width() / m_axes.length);
     if (x < m_chart.left || x > m_chart.right) {
         if (mayMoveWindow) {
+            m_windowChosen = true;
             SetupAxes(m_current->m_time, m_level);
             PlaceCaret(false);
         }
@@ -518,12 +542,14 @@ bool CQMTimeView::CanPagePrevious() const {
 
 void CQMTimeView::OnZoomIn() {
     if (CanZoomIn()) {
+        m_windowChosen = true;
         SetupAxes(m_reference, m_level - 1);
     }
 }
 
 void CQMTimeView::OnZoomOut() {
     if (CanZoomOut()) {
+        m_windowChosen = true;
         SetupAxes(m_reference, m_level + 1);
     }
 }
@@ -531,12 +557,14 @@ void CQMTimeView::OnZoomOut() {
 void CQMTimeView::OnNextPage() {
     ReleasePlayback();
     SelectImage(nullptr);
+    m_windowChosen = true;
     SetupAxes(PageChartReference(m_reference, m_level, 1), m_level);
 }
 
 void CQMTimeView::OnPreviousPage() {
     ReleasePlayback();
     SelectImage(nullptr);
+    m_windowChosen = true;
     SetupAxes(PageChartReference(m_reference, m_level, -1), m_level);
 }
 

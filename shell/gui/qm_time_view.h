@@ -91,6 +91,8 @@ private:
     void CreateCaret();
     void HideCaret();
     void RecountLargest();
+    void PlaceWindowOnRecords();
+    void FollowRecords();
     void ShowStatus(const std::string& text);
     std::time_t Now() const { return m_now(); }
     wxPoint ChartPosition(const wxPoint& client) const;
@@ -122,6 +124,9 @@ private:
     std::time_t m_lastClick = 0;
 
     bool m_missedHints = false;
+    // The user moved the chart (zoom, paging, a record outside it): it no longer follows the
+    // camera's records.
+    bool m_windowChosen = false;
     bool m_banding = false;
     wxPoint m_bandStart;
     wxPoint m_bandEnd;

@@ -219,6 +219,7 @@ BOOL CQuillmereApp::InitInstance() {
         qm::RunStartupStep("web server", [this] { return StartHttpServer() != FALSE; });
     }
     m_multiView->Reload();
+    m_multiView->KeepClearOf(m_mainFrame->GetScreenRect());
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
         if (RunIdleWork()) {

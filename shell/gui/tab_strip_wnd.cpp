@@ -10,7 +10,6 @@ constexpr int kInactiveTop = 7;
 constexpr int kActiveTop = 5;
 constexpr int kTabBodyHeight = 20;
 constexpr int kLabelLeft = 8;
-constexpr int kFontPixels = 12;
 
 wxColour SystemColour(wxSystemColour which) {
     return wxSystemSettings::GetColour(which);
@@ -21,8 +20,8 @@ CTabStripWnd::CTabStripWnd(wxWindow* parent, int id)
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE,
                "TessalyTabWnd") {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    // The desktop's own size: the labels read like the text of the views below them.
     m_inactiveFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    m_inactiveFont.SetPixelSize({0, kFontPixels});
     m_activeFont = m_inactiveFont;
     Bind(wxEVT_PAINT, &CTabStripWnd::OnPaint, this);
     Bind(wxEVT_SIZE, &CTabStripWnd::OnSize, this);

@@ -21,3 +21,5 @@ std::unique_ptr<CTrayMenuHost> MakeDesktopTrayIcon(wxWindow& frame);
 // An icon of the tray's pictures, drawn by the program: 16 by 16 pixels.
 class wxIcon;
 wxIcon MakeTrayIconPicture(int iconId);
+// The program's own picture among them, also shown by the About dialog and its tool button.
+constexpr int kProgramIconId = 128;

@@ -46,6 +46,13 @@ public:
         }
     }
 
+    // The camera window that shows camera.
+    static CChildFrame* FrameOf(CQuillmereDoc& camera) {
+        auto* view =
+            static_cast<CQuillmereView*>(CQuillmereDocument::FromCamera(&camera)->GetFirstView());
+        return view->GetChildFrame();
+    }
+
     // Flips a check box of a page as the user's click does.
     static void Toggle(CModule& page, int id) {
         auto* box = dynamic_cast<wxCheckBox*>(page.FindWindow(id));
@@ -94,12 +101,6 @@ protected:
         wxDocument* document = m_manager.CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
         EXPECT_TRUE(document);
         return document ? &static_cast<CQuillmereDocument*>(document)->GetCamera() : nullptr;
-    }
-
-    static CChildFrame* FrameOf(CQuillmereDoc& camera) {
-        auto* view =
-            static_cast<CQuillmereView*>(CQuillmereDocument::FromCamera(&camera)->GetFirstView());
-        return view->GetChildFrame();
     }
 
     static CCaptureWnd* CaptureOf(CQuillmereDoc& camera) {

@@ -50,6 +50,37 @@ TEST_F(ImageMask, TheDefaultBrushBlackensItsSquareAndTheRightButtonRestoresIt) {
     EXPECT_EQ(PixelFromTop(mask, 100, 50), (std::array<int, 3>{255, 255, 255}));
 }
 
+// A fast drag reaches the window as a few far-apart reports: the brush paints the whole way
+// between them, and the right button erases the same way.
+TEST_F(ImageMask, ADraggedBrushPaintsOneStrokeWithoutGaps) {
+    auto dialog = Open(CImageMaskDlg::MakeWorkingMask(nullptr));
+    const CImage& mask = *dialog->GetMaskWnd()->GetMask();
+    auto drag = [&](wxEventType down, bool left, std::initializer_list<wxPoint> points) {
+        auto point = points.begin();
+        Click(dialog->GetMaskWnd(), down, point->x, point->y);
+        for (++point; point != points.end(); ++point) {
+            wxMouseEvent move(wxEVT_MOTION);
+            move.m_x = point->x;
+            move.m_y = point->y;
+            move.m_leftDown = left;
+            move.m_rightDown = !left;
+            dialog->GetMaskWnd()->GetEventHandler()->ProcessEvent(move);
+        }
+    };
+    drag(wxEVT_LEFT_DOWN, true, {{20, 120}, {180, 120}, {300, 200}});
+    for (int x = 20; x <= 180; ++x) {
+        ASSERT_EQ(PixelFromTop(mask, x, 120), (std::array<int, 3>{0, 0, 0})) << x;
+    }
+    for (int x = 180; x <= 300; ++x) {
+        const int y = 120 + (x - 180) * 80 / 120;
+        ASSERT_EQ(PixelFromTop(mask, x, y), (std::array<int, 3>{0, 0, 0})) << x << "," << y;
+    }
+    drag(wxEVT_RIGHT_DOWN, false, {{20, 120}, {180, 120}});
+    for (int x = 20; x <= 180; ++x) {
+        ASSERT_EQ(PixelFromTop(mask, x, 120), (std::array<int, 3>{255, 255, 255})) << x;
+    }
+}
+
 TEST_F(ImageMask, TheRedTopBandZeroesRedOnlyAndLevelsRunFromBlackToFull) {
     auto dialog = Open(CImageMaskDlg::MakeWorkingMask(nullptr));
     dialog->ChooseLevel(1, 0, 240);

@@ -175,9 +175,8 @@ public:
 };
 
 TEST_F(ModulePage, PlaceholderApplyStaysDisabledAndHelpNamesThePage) {
-    auto* page = new CModule(188);
-    page->SetTreeText("Save Image");
-    Show(page, &m_doc);
+    auto* page = Show(new CModule(188), &m_doc);
+    page->SetItemText("Save Image");
     EXPECT_FALSE(page->FindWindow(CModule::IDC_APPLY)->IsEnabled());
     MessageBoxHook hook;
     hook.Register();

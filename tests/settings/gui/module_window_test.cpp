@@ -1,4 +1,7 @@
 #include "settings/gui/module_block_view.h"
+#include "settings/gui/module_mail.h"
+#include "settings/gui/module_motion.h"
+#include "settings/gui/module_program_link.h"
 #include "settings/gui/module_source.h"
 #include "settings/gui/source_preview.h"
 #include "support/module_window_fixture.h"
@@ -61,13 +64,14 @@ TEST_F(ModuleWindow, OpensOnTheSendersImageSourceWithBothCamerasInTheTree) {
     ASSERT_TRUE(dynamic_cast<CModuleSource*>(shown));
     EXPECT_EQ(shown->GetDocument(), b);
 
-    // Groups have no page: the page on show stays.
+    // A group shows its first page, so that the page left does not stay under it.
     Select("Event Settings", a);
-    EXPECT_EQ(m_window->GetPageFrame()->GetActivePage(), shown);
+    EXPECT_TRUE(dynamic_cast<CModuleMotion*>(m_window->GetPageFrame()->GetActivePage()));
+    EXPECT_EQ(m_window->GetPageFrame()->GetActivePage()->GetDocument(), a);
     Select("Global Program Settings");
-    EXPECT_EQ(m_window->GetPageFrame()->GetActivePage(), shown);
+    EXPECT_TRUE(dynamic_cast<CModuleDialUp*>(m_window->GetPageFrame()->GetActivePage()));
 
-    // A page without a name of its own goes by its item's text.
+    // A page without a name of its own is named by its item.
     Select("Mask", a);
     EXPECT_EQ(Caption(), "Settings - " + a->GetTitle() + " - Mask");
     CModule* dialUp = Select("Dial Up Settings");
@@ -77,6 +81,31 @@ TEST_F(ModuleWindow, OpensOnTheSendersImageSourceWithBothCamerasInTheTree) {
 
     CloseWindow();
     EXPECT_TRUE(m_frame->IsEnabled());
+}
+
+// The program-wide items whose settings live in the program settings sheet show a page that
+// opens it, over the module window.
+TEST_F(ModuleWindow, ProgramWideItemsShowAPageThatOpensTheProgramSettings) {
+    std::vector<wxWindow*> sheetParents;
+    SettingsWindows windows = GetSettingsWindows();
+    windows.programSettings = [&](wxWindow* parent, const std::string&) {
+        sheetParents.push_back(parent);
+    };
+    InstallSettingsWindows(windows);
+    OpenWindowFrom(*a);
+    for (const char* item : {"Taskbar Icon", "HTML Server", "Multiview"}) {
+        CModule* page = Select(item);
+        ASSERT_TRUE(dynamic_cast<CModuleProgramLink*>(page)) << item;
+        EXPECT_EQ(m_window->GetPageFrame()->GetActivePage(), page) << item;
+        EXPECT_EQ(Caption(), std::string("Settings - ") + item);
+        // Its id is also the main window's playback Stop, which must not reach it.
+        wxWindow* open = page->FindWindow(CModuleProgramLink::IDC_OPEN_SHEET);
+        m_window->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        EXPECT_TRUE(open->IsEnabled()) << item;
+        wxCommandEvent click(wxEVT_BUTTON, CModuleProgramLink::IDC_OPEN_SHEET);
+        open->ProcessWindowEvent(click);
+    }
+    EXPECT_EQ(sheetParents, (std::vector<wxWindow*>(3, m_window)));
 }
 
 TEST_F(ModuleWindow, BlocksFollowTheSelectedPageAndClicksStepThroughTheCameras) {

@@ -84,7 +84,9 @@ TEST_F(MultiviewPage, OpeningAndApplyingTenTimesKeepsTheStoredLayout) {
     }
 }
 
-TEST_F(MultiviewPage, ClosedCamerasAreSkippedAndPathsCompareWithCase) {
+// A camera not open has no rectangle on the page, but Apply keeps its cell for the next time it
+// is open.
+TEST_F(MultiviewPage, ClosedCamerasAreNotShownButKeptAndPathsCompareWithCase) {
     CRegistry key(HKEY_CURRENT_USER);
     key.Create(MultiviewKey());
     key.WriteString("Rect", "RECT(0,0,640,240)");
@@ -100,6 +102,15 @@ TEST_F(MultiviewPage, ClosedCamerasAreSkippedAndPathsCompareWithCase) {
     EXPECT_EQ(page.GetEditor()->GetRect(0).left, 320);
     wxArrayInt selected;
     EXPECT_EQ(page.GetDocumentList()->GetSelections(selected), 1);
+    ApplyAndClose();
+    const auto values = StoredValues();
+    EXPECT_EQ(values.at("Rect"), "RECT(0,0,640,240)");
+    EXPECT_EQ(values.at("Doc_0"), "/cams/Back.qlm");
+    EXPECT_EQ(values.at("Rect_0"), "RECT(320,0,640,240)");
+    EXPECT_EQ(values.at("Doc_1"), "/cams/Closed.qlm");
+    EXPECT_EQ(values.at("Rect_1"), "RECT(0,0,320,240)");
+    EXPECT_EQ(values.at("Doc_2"), "/cams/back.qlm");
+    EXPECT_EQ(values.at("Rect_2"), "RECT(320,0,640,240)");
 }
 
 TEST_F(MultiviewPage, ChoosingCamerasAddsAndRemovesTheirRectangles) {

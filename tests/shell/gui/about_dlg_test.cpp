@@ -49,17 +49,17 @@ protected:
     CRegistry m_key{HKEY_CURRENT_USER};
 };
 
-TEST_F(AboutDlgTest, LinkAddressesPreferTheLanguagesThenThePlainValueThenTheBuiltInOne) {
+TEST_F(AboutDlgTest, LinkAddressesPreferTheLanguagesThenThePlainValueElseNone) {
     struct Row {
         const char* localization;
         const char* languageValue; // "WWWAddress_de", or "WWWAddress_" without a language
         const char* plainValue;
-        const char* expected; // null: string 2031
+        const char* expected;
     };
     constexpr Row kRows[] = {
         {"de", "https://de.test/", "https://plain.test/", "https://de.test/"},
         {"de", "", "https://plain.test/", "https://plain.test/"},
-        {"de", "", "", nullptr},
+        {"de", "", "", ""},
         {"", "https://underscore.test/", "https://plain.test/", "https://underscore.test/"},
         {"", "", "https://plain.test/", "https://plain.test/"},
     };
@@ -77,15 +77,27 @@ TEST_F(AboutDlgTest, LinkAddressesPreferTheLanguagesThenThePlainValueThenTheBuil
         if (*row.plainValue) {
             m_key.WriteString("WWWAddress", row.plainValue);
         }
-        const std::string expected =
-            row.expected ? row.expected : qm::LoadString(IDS_ABOUT_WEB_ADDRESS);
-        EXPECT_EQ(about.GetLinkUrl(CAboutDlg::IDC_WWW), expected)
+        EXPECT_EQ(about.GetLinkUrl(CAboutDlg::IDC_WWW), row.expected)
             << row.localization << " " << row.languageValue << " " << row.plainValue;
     }
     m_key.WriteString("MailAddress", "me@cams.test");
     EXPECT_EQ(about.GetLinkUrl(CAboutDlg::IDC_MAILTO), "me@cams.test");
     m_key.DeleteValue("MailAddress");
-    EXPECT_EQ(about.GetLinkUrl(CAboutDlg::IDC_MAILTO), qm::LoadString(IDS_ABOUT_MAIL_ADDRESS));
+    EXPECT_EQ(about.GetLinkUrl(CAboutDlg::IDC_MAILTO), "");
+}
+
+// No made-up address stands in for one the settings do not hold: such a link is left out.
+TEST_F(AboutDlgTest, OnlyLinksWithAnAddressAreShown) {
+    for (const char* name : {"Localization", "WWWAddress", "MailAddress"}) {
+        m_key.DeleteValue(name);
+    }
+    m_key.WriteString("MailAddress", "me@cams.test");
+    CAboutDlg about(nullptr);
+    EXPECT_FALSE(about.FindWindow(CAboutDlg::IDC_WWW)->IsShown());
+    wxWindow* mail = about.FindWindow(CAboutDlg::IDC_MAILTO);
+    EXPECT_TRUE(mail->IsShown());
+    EXPECT_EQ(mail->GetLabel(), "me@cams.test");
+    m_key.DeleteValue("MailAddress");
 }
 
 // A fake xdg-open first on PATH records each call's arguments, each between brackets.

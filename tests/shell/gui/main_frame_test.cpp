@@ -490,6 +490,43 @@ TEST_F(MainFrame, ViewMenuAndToolBarsFollowTheCamerasView) {
     delete bar;
 }
 
+// The check marks of the View menu show which bars are on screen, from the start and after each
+// toggle, also when a bar was hidden at the last close.
+TEST_F(MainFrame, ViewMenuCheckMarksShowTheBarsOnScreen) {
+    m_key.WriteBool("StatusBar", false);
+    MakeFrame();
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    auto checked = [&](int command) {
+        bar->UpdateMenus();
+        const wxMenuItem* item = bar->FindItem(MenuIdOf(command));
+        return item && item->IsChecked();
+    };
+    auto toggle = [&](int command) {
+        wxCommandEvent click(wxEVT_MENU, MenuIdOf(command));
+        m_frame->ProcessWindowEvent(click);
+    };
+    EXPECT_TRUE(checked(ID_VIEW_TOOLBAR));
+    EXPECT_FALSE(checked(ID_VIEW_STATUS_BAR));
+    toggle(ID_VIEW_TOOLBAR);
+    toggle(ID_VIEW_STATUS_BAR);
+    EXPECT_FALSE(checked(ID_VIEW_TOOLBAR));
+    EXPECT_TRUE(checked(ID_VIEW_STATUS_BAR));
+    EXPECT_TRUE(m_frame->GetStatusBar()->IsShown());
+}
+
+// A message shown before a menu was opened is gone once the menu closes: the pane says "Ready".
+TEST_F(MainFrame, ClosingAMenuLeavesTheMessagePaneReady) {
+    MakeFrame();
+    m_frame->SetStatusText("SMTP: connection refused");
+    wxMenuEvent opened(wxEVT_MENU_OPEN, 0, m_frame->GetMenuBar()->GetMenu(0));
+    m_frame->ProcessWindowEvent(opened);
+    wxMenuEvent highlighted(wxEVT_MENU_HIGHLIGHT, MenuIdOf(ID_VIEW_TOOLBAR));
+    m_frame->ProcessWindowEvent(highlighted);
+    wxMenuEvent closed(wxEVT_MENU_CLOSE, 0, m_frame->GetMenuBar()->GetMenu(0));
+    m_frame->ProcessWindowEvent(closed);
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0).utf8_string(), qm::LoadString(IDS_READY));
+}
+
 // Enter views the selected picture, except in the address box, where it opens the typed address
 // until the focus leaves it.
 TEST_F(MainFrame, EnterOpensTheAddressOnlyWhileTheAddressBoxHasTheFocus) {

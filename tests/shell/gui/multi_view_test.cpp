@@ -214,8 +214,9 @@ TEST_F(MultiView, ReloadFollowsTheStoredLayout) {
          2,
          true},
         {"disabled", {{"Enable", "0"}}, 0, false},
-        {"first camera closed", {{"Enable", "1"}, {"Doc_0", closed.c_str()}}, 0, false},
-        {"path differs in case", {{"Doc_0", frontUpper.c_str()}}, 0, false},
+        // A closed camera's cell is left out; the cells after it are shown.
+        {"first camera closed", {{"Enable", "1"}, {"Doc_0", closed.c_str()}}, 1, true},
+        {"path differs in case", {{"Doc_0", frontUpper.c_str()}}, 1, true},
         {"malformed second rectangle",
          {{"Doc_0", front.c_str()}, {"Rect_1", "RECT(320,0,640"}},
          1,
@@ -231,6 +232,44 @@ TEST_F(MultiView, ReloadFollowsTheStoredLayout) {
         EXPECT_GE(m_window->GetSize().x, 1) << c.name;
         EXPECT_GE(m_window->GetSize().y, 1) << c.name;
     }
+}
+
+// The window has no task bar entry of its own, so a minimised one gets one to be brought back
+// by; applying the layout brings it back too.
+TEST_F(MultiView, AMinimisedWindowCanBeBroughtBack) {
+    Store({{"Enable", "1"},
+           {"Rect", "RECT(10,10,650,250)"},
+           {"Doc_0", m_cameras[0]->GetPathName().c_str()},
+           {"Rect_0", "RECT(0,0,320,240)"}});
+    m_window->Reload();
+    EXPECT_TRUE(m_window->GetWindowStyleFlag() & wxFRAME_NO_TASKBAR);
+    m_window->OnMinimize();
+    EXPECT_FALSE(m_window->GetWindowStyleFlag() & wxFRAME_NO_TASKBAR);
+    wxIconizeEvent restored(m_window->GetId(), false);
+    m_window->ProcessWindowEvent(restored);
+    EXPECT_TRUE(m_window->GetWindowStyleFlag() & wxFRAME_NO_TASKBAR);
+    m_window->OnMinimize();
+    m_window->Reload();
+    EXPECT_TRUE(m_window->IsShown());
+    EXPECT_TRUE(m_window->GetWindowStyleFlag() & wxFRAME_NO_TASKBAR);
+}
+
+// At start-up the window does not lie over the main window: it moves beside it where the screen
+// has room, and stays where it is when it covers nothing.
+TEST_F(MultiView, AtStartTheWindowMovesBesideTheMainWindow) {
+    Store({{"Enable", "1"},
+           {"Rect", "RECT(10,10,330,250)"},
+           {"Doc_0", m_cameras[0]->GetPathName().c_str()},
+           {"Rect_0", "RECT(0,0,320,240)"}});
+    m_window->Reload();
+    wxYield();
+    m_window->KeepClearOf(wxRect(900, 500, 200, 200));
+    EXPECT_EQ(m_window->GetPosition(), wxPoint(10, 10));
+    const wxRect mainWindow(0, 0, 500, 400);
+    m_window->KeepClearOf(mainWindow);
+    wxYield();
+    EXPECT_FALSE(m_window->GetScreenRect().Intersects(mainWindow));
+    EXPECT_EQ(m_window->GetPosition(), wxPoint(500, 10));
 }
 
 TEST_F(MultiView, AlwaysOnTopSwitchesTheStyleAndItsCheckMark) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 
 namespace {
 
@@ -50,6 +51,21 @@ TEST_F(TabStrip, HitTestsFollowTheTabBounds) {
         EXPECT_EQ(m_strip->HitTest(inactiveX, c.y), c.inactiveHit) << "y " << c.y;
     }
     EXPECT_EQ(m_strip->HitTest(499, 15), -1);
+}
+
+// A tab's label is written in the desktop's own font, as large as the text of the views below it:
+// the first tab ends where its label in that font and the tab's padding end.
+TEST_F(TabStrip, TabLabelsAreWrittenInTheDesktopsFont) {
+    m_strip->MeasureTabs();
+    int firstTabEnd = 0;
+    while (m_strip->HitTest(firstTabEnd + 1, 15) == 0) {
+        ++firstTabEnd;
+    }
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    constexpr int kTabPadding = 17;
+    int labelWidth = 0;
+    m_strip->GetTextExtent("List View", &labelWidth, nullptr, nullptr, nullptr, &font);
+    EXPECT_EQ(firstTabEnd, labelWidth + kTabPadding);
 }
 
 TEST_F(TabStrip, OnlyTheActiveViewIsShownAndChangesAreReported) {

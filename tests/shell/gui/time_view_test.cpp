@@ -195,6 +195,40 @@ TEST_F(TimeView, OpeningLevelFollowsTheAgeOfTheFirstRecord) {
     }
 }
 
+// The camera's pictures are read after its views are made, and new ones come later: until the user
+// moves the chart, it shows them without "Next page"; once moved it stays where the user put it.
+TEST_F(TimeView, UntilMovedTheChartFollowsThePicturesReadAndAdded) {
+    std::time_t now = kNow - 3 * 3600;
+    m_view = new CQMTimeView(m_frame, wxID_ANY, m_doc);
+    m_view->SetClock([&now] { return now; });
+    m_view->SetSize(0, 0, 1000, 600);
+    m_view->OnInitialUpdate();
+    m_frame->Show();
+    wxYield();
+    auto charted = [&](std::time_t time) {
+        const ChartAxes& axes = m_view->GetAxes();
+        return axes.start <= time && time < axes.start + axes.length;
+    };
+    now = kNow;
+    m_view->Hide();
+    for (int i = 0; i < 3; ++i) {
+        Add(kNow - 600 + i, 10);
+    }
+    m_doc.NotifyViews(nullptr, 0, nullptr);
+    m_view->Show();
+    EXPECT_TRUE(charted(kNow - 600));
+    now = kNow + 2 * 3600;
+    CImageEntry* later = Add(now - 60, 20);
+    m_doc.NotifyViews(nullptr, HINT_IMAGEADDED, later);
+    EXPECT_TRUE(charted(later->m_time));
+    m_view->OnPreviousPage();
+    const std::time_t chosenStart = m_view->GetAxes().start;
+    now += 3600;
+    m_doc.NotifyViews(nullptr, HINT_IMAGEADDED, Add(now - 60, 20));
+    m_doc.NotifyViews(nullptr, 0, nullptr);
+    EXPECT_EQ(m_view->GetAxes().start, chosenStart);
+}
+
 TEST_F(TimeView, ZoomAndPagingCommandsFollowTheirLimits) {
     Add(kNow - 5 * 3600, 10);
     MakeView();
