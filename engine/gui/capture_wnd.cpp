@@ -140,7 +140,7 @@ void CCaptureWnd::Invalidate(BOOL erase) {
 
 void CCaptureWnd::SendParentCommand(UINT id) {
     if (wxWindow* parent = GetParent()) {
-        wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
+        wxCommandEvent command(wxEVT_MENU, static_cast<int>(id));
         command.SetEventObject(this);
         parent->GetEventHandler()->ProcessEvent(command);
     }
