@@ -13,6 +13,8 @@
 #include "settings/gui/prop_sens.h"
 #include "settings/gui/prop_sheet.h"
 #include "support/camera_sheet_fixture.h"
+#include "support/command_output.h"
+#include "support/folder_files.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
