@@ -6,10 +6,30 @@
 // with WM_COMMAND. The class library's own commands keep the numbers it gives them. Orlendis
 // numbers its commands apart (viewer/).
 
-// wx takes menu and toolbar ids below 0x7FFF only, so in wx events and event tables a command
-// goes by the low 15 bits of its number, which are unique among the commands below.
-constexpr int WxCommandId(UINT command) {
-    return static_cast<int>(command & 0x7FFF);
+// wx takes menu and toolbar ids only below 32767, yet the program's commands lie above it (32768
+// on) and so do the class library's own (57600 on): menus, toolbars and accelerators carry an
+// alias, which the windows turn back into the command before their event tables see it, so wx
+// events and event tables go by the command's own number. The two alias ranges do not
+// overlap and lie above every id the program uses below 32767.
+constexpr int kHighestMenuId = 0x7FFE;
+constexpr int kCommandAliasOffset = 4000;
+constexpr int kFrameworkCommandFirst = 57600;
+constexpr int kFrameworkAliasOffset = 33000;
+constexpr int MenuIdOf(int commandId) {
+    if (commandId >= kFrameworkCommandFirst) {
+        return commandId - kFrameworkAliasOffset;
+    }
+    return commandId > kHighestMenuId ? commandId - kCommandAliasOffset : commandId;
+}
+constexpr int CommandIdOf(int menuId) {
+    if (menuId > kHighestMenuId - kCommandAliasOffset && menuId <= kHighestMenuId) {
+        return menuId + kCommandAliasOffset;
+    }
+    if (menuId >= kFrameworkCommandFirst - kFrameworkAliasOffset &&
+        menuId <= kHighestMenuId - kCommandAliasOffset) {
+        return menuId + kFrameworkAliasOffset;
+    }
+    return menuId;
 }
 
 // The class library's commands.

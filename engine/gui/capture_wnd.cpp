@@ -144,7 +144,7 @@ std::string CCaptureWnd::GetSourceError() const {
 
 void CCaptureWnd::SendParentCommand(UINT id) {
     if (wxWindow* parent = GetParent()) {
-        wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
+        wxCommandEvent command(wxEVT_MENU, static_cast<int>(id));
         command.SetEventObject(this);
         parent->GetEventHandler()->ProcessEvent(command);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/camera_settings_fields.h"
+#include "shell/duration_text.h"
 
 #include <algorithm>
 #include <limits>
@@ -22,6 +23,14 @@ Value FieldValue(const qm::CameraSettingsField<Record, Value>& field, long long 
 template <typename Record, typename Value>
 Value ReadFieldEdit(const wxTextCtrl* edit, const qm::CameraSettingsField<Record, Value>& field) {
     return FieldValue(field, ParseIntegerText(edit->GetValue().ToStdString()));
+}
+
+// A duration typed as the pages show it (FormatDuration), held to the field's range; the field
+// counts milliseconds with inMilliseconds, seconds otherwise.
+template <typename Record, typename Value>
+Value DurationFieldValue(const qm::CameraSettingsField<Record, Value>& field,
+                         const std::string& text, bool inMilliseconds) {
+    return FieldValue(field, ParseDuration(text, inMilliseconds));
 }
 
 template <typename Value> void WriteNumberEdit(wxTextCtrl* edit, Value value) {

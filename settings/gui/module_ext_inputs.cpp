@@ -279,8 +279,8 @@ void CModuleExtTrigger::OnSettingChanged() {
         s.m_triggerFlags = FlagsFromControls(s.m_triggerFlags);
         const int pin = Ctl<wxChoice>(1118)->GetSelection();
         s.m_triggerChannel = pin == wxNOT_FOUND ? 0 : pin;
-        s.m_triggerPollPeriod = FieldValue(qm::kSwitchTriggerPollPeriod,
-                                           ParseDuration(ReadText(Ctl<wxTextCtrl>(1070)), true));
+        s.m_triggerPollPeriod =
+            DurationFieldValue(qm::kSwitchTriggerPollPeriod, ReadText(Ctl<wxTextCtrl>(1070)), true);
         s.m_triggerHold = FieldValue(qm::kSwitchTriggerHold, ReadNumber(Ctl<wxTextCtrl>(1109)));
     }
     EnableControls();

@@ -156,8 +156,8 @@ void CModuleMotion::OnSettingChanged() {
         auto lock = doc->LockSettings();
         CCaptureSettings& s = doc->m_captureSettings;
         s.m_motionDetection = Ctl<wxCheckBox>(1062)->GetValue();
-        s.m_motionCheckPeriod = FieldValue(qm::kCaptureMotionCheckPeriod,
-                                           ParseDuration(ReadText(Ctl<wxTextCtrl>(1016)), true));
+        s.m_motionCheckPeriod = DurationFieldValue(qm::kCaptureMotionCheckPeriod,
+                                                   ReadText(Ctl<wxTextCtrl>(1016)), true);
         s.m_alarmLimit = FieldValue(qm::kCaptureAlarmLimit, ReadNumber(Ctl<wxTextCtrl>(1017)));
         s.m_motionOffset = FieldValue(qm::kCaptureMotionOffset, ReadNumber(Ctl<wxTextCtrl>(1015)));
         s.m_motionThreshold =
@@ -168,8 +168,8 @@ void CModuleMotion::OnSettingChanged() {
         s.m_inactivityThreshold =
             FieldValue(qm::kCaptureInactivityThreshold, ReadNumber(Ctl<wxTextCtrl>(1021)));
         s.m_inactivityFixedThreshold = Ctl<wxRadioButton>(1020)->GetValue();
-        s.m_inactivityTime = FieldValue(qm::kCaptureInactivityTime,
-                                        ParseDuration(ReadText(Ctl<wxTextCtrl>(1206)), false));
+        s.m_inactivityTime =
+            DurationFieldValue(qm::kCaptureInactivityTime, ReadText(Ctl<wxTextCtrl>(1206)), false);
     }
     CModule::OnSettingChanged();
     EnableControls();

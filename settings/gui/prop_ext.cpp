@@ -197,7 +197,7 @@ bool CPropExt::OnApply() {
         return false;
     }
     UpdateFlags();
-    const long period = ParseDuration(EditText(IDC_PERIOD), true);
+    const int period = DurationFieldValue(qm::kSwitchTriggerPollPeriod, EditText(IDC_PERIOD), true);
     {
         auto lock = m_pDoc->LockSettings();
         CSwitchSettings& settings = m_pDoc->m_switchSettings;
@@ -205,7 +205,7 @@ bool CPropExt::OnApply() {
         settings.m_triggerChannel = Choice(IDC_TRIGGER_PIN)->GetSelection();
         settings.m_switchFlags = m_switchFlags;
         settings.m_triggerFlags = m_triggerFlags;
-        settings.m_triggerPollPeriod = static_cast<int>(period);
+        settings.m_triggerPollPeriod = period;
         settings.m_triggerHold = m_hold;
         settings.m_triggerPicturesKept = Checked(IDC_KEEP_LATEST) ? m_latestCount : 0;
         settings.m_preTriggerPictures = m_preEvent;

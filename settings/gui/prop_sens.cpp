@@ -620,8 +620,8 @@ void CPropSens::OnSelChangeDetection() {
 
 void CPropSens::ReadControls() {
     CCaptureSettings& settings = Settings();
-    settings.m_motionCheckPeriod =
-        static_cast<int>(ParseDuration(m_compare->GetValue().ToStdString(wxConvUTF8), true));
+    settings.m_motionCheckPeriod = DurationFieldValue(
+        qm::kCaptureMotionCheckPeriod, m_compare->GetValue().ToStdString(wxConvUTF8), true);
     if (settings.m_sourceType == kUrlSourceType && !TypedAddress().empty()) {
         settings.m_deviceName = TypedAddress();
     }
@@ -632,13 +632,11 @@ void CPropSens::ReadControls() {
         settings.m_motionOffset = ReadFieldEdit(m_dynamicValue, qm::kCaptureMotionOffset);
         settings.m_motionThreshold = ReadFieldEdit(m_fixedValue, qm::kCaptureMotionThreshold);
         settings.m_fixedThreshold = m_fixed->GetValue();
-        settings.m_startDelay = static_cast<int>(
-            std::clamp<long>(ParseDuration(m_row2Value->GetValue().ToStdString(wxConvUTF8), false),
-                             static_cast<long>(qm::kCaptureStartDelay.m_min),
-                             static_cast<long>(qm::kCaptureStartDelay.m_max)));
+        settings.m_startDelay = DurationFieldValue(
+            qm::kCaptureStartDelay, m_row2Value->GetValue().ToStdString(wxConvUTF8), false);
     } else {
-        settings.m_inactivityTime = static_cast<DWORD>(std::max<long>(
-            0, ParseDuration(m_row1Value->GetValue().ToStdString(wxConvUTF8), false)));
+        settings.m_inactivityTime = DurationFieldValue(
+            qm::kCaptureInactivityTime, m_row1Value->GetValue().ToStdString(wxConvUTF8), false);
         settings.m_inactivityOffset = ReadFieldEdit(m_dynamicValue, qm::kCaptureInactivityOffset);
         settings.m_inactivityThreshold =
             ReadFieldEdit(m_fixedValue, qm::kCaptureInactivityThreshold);

@@ -5,6 +5,7 @@
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/main_menus.h"
 #include "shell/gui/pane_buttons.h"
 #include "shell/gui/pane_float.h"
 #include "shell/gui/picture_ctrl.h"
@@ -19,11 +20,11 @@
 wxBEGIN_EVENT_TABLE(CPlaybackDlg, wxPanel)
     EVT_USER_MESSAGE(WM_COMMAND, CPlaybackDlg::OnCommandMessage)
     EVT_MENU_RANGE(ID_PLAYBACK_STOP, ID_PLAYBACK_PLAY, CPlaybackDlg::OnCommand)
-    EVT_MENU(MenuIdOf(ID_DETACH_WINDOW), CPlaybackDlg::OnContextCommand)
-    EVT_MENU(MenuIdOf(ID_ALWAYS_ON_TOP), CPlaybackDlg::OnContextCommand)
-    EVT_MENU(MenuIdOf(ID_SIZE_FULL), CPlaybackDlg::OnContextCommand)
-    EVT_MENU(MenuIdOf(ID_SIZE_HALF), CPlaybackDlg::OnContextCommand)
-    EVT_MENU(MenuIdOf(ID_FULL_SCREEN), CPlaybackDlg::OnContextCommand)
+    EVT_MENU(ID_DETACH_WINDOW, CPlaybackDlg::OnContextCommand)
+    EVT_MENU(ID_ALWAYS_ON_TOP, CPlaybackDlg::OnContextCommand)
+    EVT_MENU(ID_SIZE_FULL, CPlaybackDlg::OnContextCommand)
+    EVT_MENU(ID_SIZE_HALF, CPlaybackDlg::OnContextCommand)
+    EVT_MENU(ID_FULL_SCREEN, CPlaybackDlg::OnContextCommand)
     EVT_SIZE(CPlaybackDlg::OnSize)
     EVT_RIGHT_DOWN(CPlaybackDlg::OnRightDown)
 wxEND_EVENT_TABLE()
@@ -277,6 +278,12 @@ void CPlaybackDlg::OnHover(int id) {
     frame->SetStatusText(qm::LoadString(playback ? static_cast<UINT>(id) : IDS_READY));
 }
 
+// The pane's own menu carries aliases; its table goes by the commands' numbers.
+bool CPlaybackDlg::TryBefore(wxEvent& event) {
+    TakeCommandAlias(event);
+    return wxPanel::TryBefore(event);
+}
+
 void CPlaybackDlg::OnRightDown(wxMouseEvent&) {
     wxMenu menu;
     qm::gui::AppendPaneMenuItems(menu, m_dock, *this);
@@ -287,7 +294,7 @@ void CPlaybackDlg::OnContextCommand(wxCommandEvent& event) {
     if (!m_dock) {
         return;
     }
-    switch (CommandIdOf(event.GetId())) {
+    switch (event.GetId()) {
     case ID_DETACH_WINDOW:
         qm::gui::TogglePaneFloating(*m_dock, *this);
         break;
@@ -296,9 +303,9 @@ void CPlaybackDlg::OnContextCommand(wxCommandEvent& event) {
         break;
     case ID_SIZE_FULL:
     case ID_SIZE_HALF:
-        qm::gui::FloatPaneAtPictureSize(
-            *m_dock, *this, m_picture->GetImageWidth(), m_picture->GetImageHeight(),
-            CommandIdOf(event.GetId()) == ID_SIZE_FULL ? 1 : 2, kButtonRowHeight);
+        qm::gui::FloatPaneAtPictureSize(*m_dock, *this, m_picture->GetImageWidth(),
+                                        m_picture->GetImageHeight(),
+                                        event.GetId() == ID_SIZE_FULL ? 1 : 2, kButtonRowHeight);
         break;
     case ID_FULL_SCREEN:
         qm::gui::FloatPaneFullScreen(*m_dock, *this);

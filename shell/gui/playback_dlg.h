@@ -76,6 +76,7 @@ private:
     LRESULT RunCommand(UINT id);
     LRESULT OnCommandMessage(WPARAM wParam, LPARAM lParam);
     void OnSize(wxSizeEvent& event);
+    bool TryBefore(wxEvent& event) override;
     void OnRightDown(wxMouseEvent& event);
     void OnContextCommand(wxCommandEvent& event);
     void OnHover(int id);

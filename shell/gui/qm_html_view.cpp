@@ -14,6 +14,7 @@
 #include "platform/window_messages.h"
 #include "shell/gui/fetched_file_system.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/main_menus.h"
 #include "shell/gui/shell_ids.h"
 #include "shell/html_page_fetch.h"
 #include "shell/page_address.h"
@@ -91,11 +92,8 @@ CQMHtmlView::CQMHtmlView(wxWindow* parent, int id, CQuillmereDoc& doc, wxComboBo
     for (UINT command : {ID_HTML_REFRESH, ID_HTML_HOME, ID_HTML_NEXT, ID_HTML_PREVIOUS,
                          ID_HTML_STOP, ID_HTML_OPEN, ID_EDIT_SELECT_ALL, ID_EDIT_COPY,
                          ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW}) {
-        // The frame routes commands by their number; the view's own keys use the alias.
-        for (int id : {static_cast<int>(command), MenuIdOf(command)}) {
-            Bind(wxEVT_MENU, &CQMHtmlView::OnCommand, this, id);
-            Bind(wxEVT_UPDATE_UI, &CQMHtmlView::OnUpdateCommand, this, id);
-        }
+        Bind(wxEVT_MENU, &CQMHtmlView::OnCommand, this, static_cast<int>(command));
+        Bind(wxEVT_UPDATE_UI, &CQMHtmlView::OnUpdateCommand, this, static_cast<int>(command));
     }
     wxAcceleratorEntry keys[] = {
         {wxACCEL_NORMAL, WXK_F5, MenuIdOf(ID_HTML_REFRESH)},
@@ -433,8 +431,14 @@ void CQMHtmlView::ShowFetched(CHtmlViewFetch& fetch) {
     SetStatus("");
 }
 
+// The frame routes commands by their number; the view's own keys carry the alias.
+bool CQMHtmlView::TryBefore(wxEvent& event) {
+    TakeCommandAlias(event);
+    return wxHtmlWindow::TryBefore(event);
+}
+
 void CQMHtmlView::OnCommand(wxCommandEvent& event) {
-    const int id = CommandIdOf(event.GetId());
+    const int id = event.GetId();
     if (id == static_cast<int>(ID_HTML_REFRESH)) {
         OnRefresh();
     } else if (id == static_cast<int>(ID_HTML_HOME)) {
@@ -462,7 +466,7 @@ void CQMHtmlView::OnCommand(wxCommandEvent& event) {
 }
 
 void CQMHtmlView::OnUpdateCommand(wxUpdateUIEvent& event) {
-    const int id = CommandIdOf(event.GetId());
+    const int id = event.GetId();
     if (id == static_cast<int>(ID_HTML_STOP)) {
         event.Enable(IsBusy());
     } else if (id == static_cast<int>(ID_HTML_NEXT)) {

@@ -89,6 +89,7 @@ private:
     std::string CurrentAddress() const;
     void PostRefresh();
     void OnShow(wxShowEvent& event);
+    bool TryBefore(wxEvent& event) override;
     void OnCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
 

@@ -7,6 +7,7 @@
 #include "platform/string_table_format.h"
 #include "shell/gui/create_avi_command.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/main_menus.h"
 #include "shell/gui/print_commands.h"
 #include "shell/gui/shell_ids.h"
 
@@ -85,11 +86,8 @@ CQMTimeView::CQMTimeView(wxWindow* parent, int id, CQuillmereDoc& doc)
     for (UINT command : {ID_CHART_ZOOM_IN, ID_CHART_ZOOM_OUT, ID_CHART_NEXT_PAGE,
                          ID_CHART_PREVIOUS_PAGE, ID_EDIT_DELETE, ID_EDIT_SELECT_ALL, ID_CREATE_AVI,
                          ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW}) {
-        // The frame routes commands by their number; the view's own menu and keys use the alias.
-        for (int id : {static_cast<int>(command), MenuIdOf(command)}) {
-            Bind(wxEVT_MENU, &CQMTimeView::OnMenuCommand, this, id);
-            Bind(wxEVT_UPDATE_UI, &CQMTimeView::OnUpdateCommand, this, id);
-        }
+        Bind(wxEVT_MENU, &CQMTimeView::OnMenuCommand, this, static_cast<int>(command));
+        Bind(wxEVT_UPDATE_UI, &CQMTimeView::OnUpdateCommand, this, static_cast<int>(command));
     }
     wxAcceleratorEntry keys[] = {
         {wxACCEL_NORMAL, WXK_DELETE, MenuIdOf(ID_EDIT_DELETE)},
@@ -706,8 +704,14 @@ void CQMTimeView::OnCreateAvi() {
                         m_doc.m_captureSettings.m_motionCheckPeriod);
 }
 
+// The frame routes commands by their number; the view's own menu and keys carry the alias.
+bool CQMTimeView::TryBefore(wxEvent& event) {
+    TakeCommandAlias(event);
+    return wxScrolledWindow::TryBefore(event);
+}
+
 void CQMTimeView::OnMenuCommand(wxCommandEvent& event) {
-    const int id = CommandIdOf(event.GetId());
+    const int id = event.GetId();
     if (id == static_cast<int>(ID_CHART_ZOOM_IN)) {
         OnZoomIn();
     } else if (id == static_cast<int>(ID_CHART_ZOOM_OUT)) {
@@ -733,7 +737,7 @@ void CQMTimeView::OnMenuCommand(wxCommandEvent& event) {
 }
 
 void CQMTimeView::OnUpdateCommand(wxUpdateUIEvent& event) {
-    const int id = CommandIdOf(event.GetId());
+    const int id = event.GetId();
     if (id == static_cast<int>(ID_CHART_ZOOM_IN)) {
         event.Enable(CanZoomIn());
     } else if (id == static_cast<int>(ID_CHART_ZOOM_OUT)) {

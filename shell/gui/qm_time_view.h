@@ -106,6 +106,7 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnRButtonDown(wxMouseEvent& event);
     void OnLButtonDblClk(wxMouseEvent& event);
+    bool TryBefore(wxEvent& event) override;
     void OnMenuCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
 

@@ -5,6 +5,7 @@
 #include "engine/quillmere_doc.h"
 #include "platform/string_table.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/main_menus.h"
 #include "shell/gui/pane_buttons.h"
 #include "shell/gui/pane_float.h"
 #include "shell/gui/shell_ids.h"
@@ -19,14 +20,12 @@ wxBEGIN_EVENT_TABLE(CVideoPaneDlg, wxPanel)
     EVT_MENU(ID_START_SUPERVISION, CVideoPaneDlg::OnStartSupervision)
     EVT_MENU(ID_MONITOR_STOP, CVideoPaneDlg::OnStopSupervision)
     EVT_MENU(ID_SAVE_IMAGE, CVideoPaneDlg::OnSaveImage)
-    EVT_MENU(WxCommandId(ID_START_SUPERVISION), CVideoPaneDlg::OnStartSupervision)
-    EVT_MENU(WxCommandId(ID_MONITOR_STOP), CVideoPaneDlg::OnStopSupervision)
-    EVT_MENU(MenuIdOf(ID_DETACH_WINDOW), CVideoPaneDlg::OnDetachWindow)
-    EVT_MENU(MenuIdOf(ID_ALWAYS_ON_TOP), CVideoPaneDlg::OnAlwaysOnTop)
-    EVT_MENU(MenuIdOf(ID_SIZE_FULL), CVideoPaneDlg::OnSizeFull)
-    EVT_MENU(MenuIdOf(ID_SIZE_HALF), CVideoPaneDlg::OnSizeHalf)
-    EVT_MENU(MenuIdOf(ID_FULL_SCREEN), CVideoPaneDlg::OnFullScreen)
-    EVT_MENU(MenuIdOf(ID_OVERLAY), CVideoPaneDlg::OnOverlay)
+    EVT_MENU(ID_DETACH_WINDOW, CVideoPaneDlg::OnDetachWindow)
+    EVT_MENU(ID_ALWAYS_ON_TOP, CVideoPaneDlg::OnAlwaysOnTop)
+    EVT_MENU(ID_SIZE_FULL, CVideoPaneDlg::OnSizeFull)
+    EVT_MENU(ID_SIZE_HALF, CVideoPaneDlg::OnSizeHalf)
+    EVT_MENU(ID_FULL_SCREEN, CVideoPaneDlg::OnFullScreen)
+    EVT_MENU(ID_OVERLAY, CVideoPaneDlg::OnOverlay)
     EVT_SIZE(CVideoPaneDlg::OnSize)
     EVT_RIGHT_DOWN(CVideoPaneDlg::OnRightDown)
 wxEND_EVENT_TABLE()
@@ -181,6 +180,12 @@ void CVideoPaneDlg::LayOut(const wxSize& client) {
     m_captureWnd->SetSize(0, 0, width, videoHeight);
     m_captureWnd->Refresh();
     Refresh(true);
+}
+
+// The pane's own menu carries aliases; its table goes by the commands' numbers.
+bool CVideoPaneDlg::TryBefore(wxEvent& event) {
+    TakeCommandAlias(event);
+    return wxPanel::TryBefore(event);
 }
 
 void CVideoPaneDlg::OnRightDown(wxMouseEvent&) {

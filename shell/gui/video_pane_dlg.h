@@ -53,6 +53,7 @@ private:
     void StartNow();
     void RepaintStartStop();
     void OnSize(wxSizeEvent& event);
+    bool TryBefore(wxEvent& event) override;
     void OnRightDown(wxMouseEvent& event);
     void OnDetachWindow(wxCommandEvent& event);
     void OnAlwaysOnTop(wxCommandEvent& event);

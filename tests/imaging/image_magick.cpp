@@ -1,4 +1,5 @@
 #include "image_magick.h"
+#include "support/command_output.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,20 +9,6 @@
 
 namespace qm::test {
 namespace {
-
-std::string Capture(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string output;
-    if (!pipe) {
-        return output;
-    }
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
-        output.append(buffer, count);
-    }
-    return output;
-}
 
 } // namespace
 
@@ -35,12 +22,12 @@ bool Magick(const std::string& arguments) {
 
 std::vector<std::uint8_t> MagickPixels(const std::filesystem::path& file,
                                        const std::string& format) {
-    std::string raw = Capture("convert " + Quoted(file) + " -depth 8 " + format + ":- 2>/dev/null");
+    std::string raw = CommandOutput("convert " + Quoted(file) + " -depth 8 " + format + ":- 2>/dev/null");
     return std::vector<std::uint8_t>(raw.begin(), raw.end());
 }
 
 std::string MagickIdentify(const std::filesystem::path& file, const std::string& format) {
-    return Capture("identify -format '" + format + "' " + Quoted(file) + " 2>/dev/null");
+    return CommandOutput("identify -format '" + format + "' " + Quoted(file) + " 2>/dev/null");
 }
 
 void WriteRaw(const std::filesystem::path& file, const std::vector<std::uint8_t>& pixels) {

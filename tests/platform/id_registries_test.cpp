@@ -1,3 +1,4 @@
+#include "engine/command_ids.h"
 #include "platform/window_messages.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
@@ -87,14 +88,19 @@ TEST(IdRegistries, NoNumberHasTwoNamesWithinARegistry) {
     }
 }
 
-TEST(IdRegistries, CommandsStayApartInTheLowBitsWxGoesBy) {
-    std::map<long, std::string> nameOfLowBits;
+// wx refuses menu ids from 0x7FFF up: each command's alias lies below, is its own, and turns back
+// into the command.
+TEST(IdRegistries, EachCommandHasAnAliasOfItsOwnThatWxTakes) {
+    std::map<int, std::string> nameOfAlias;
     for (const Definition& definition :
          Definitions(kRegistries[1].m_file, DefinitionLine(kRegistries[1].m_namePattern))) {
-        const long lowBits = std::stol(definition.m_value) & 0x7FFF;
-        auto [known, added] = nameOfLowBits.emplace(lowBits, definition.m_name);
-        EXPECT_TRUE(added) << definition.m_name << " and " << known->second
-                           << " are one command for wx";
+        const int command = std::stoi(definition.m_value);
+        const int alias = MenuIdOf(command);
+        EXPECT_GT(alias, 0) << definition.m_name;
+        EXPECT_LT(alias, 0x7FFF) << definition.m_name;
+        EXPECT_EQ(CommandIdOf(alias), command) << definition.m_name;
+        auto [known, added] = nameOfAlias.emplace(alias, definition.m_name);
+        EXPECT_TRUE(added) << definition.m_name << " and " << known->second << " have one menu id";
     }
 }
 

@@ -1,4 +1,5 @@
 #include "shell/time_chart.h"
+#include "support/command_output.h"
 
 #include <array>
 #include <cstdio>
@@ -35,15 +36,10 @@ private:
 // GNU date reads the zone database on its own, so it judges our calendar arithmetic.
 std::time_t DateSeconds(const char* zone, const std::string& when) {
     const std::string command = std::string("TZ=") + zone + " date -d '" + when + "' +%s";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << command;
-        return 0;
-    }
-    long long seconds = 0;
-    const int read = std::fscanf(pipe, "%lld", &seconds);
-    pclose(pipe);
-    EXPECT_EQ(read, 1) << command;
+    const std::string text = qm::test::RunText(command);
+    char* end = nullptr;
+    const long long seconds = std::strtoll(text.c_str(), &end, 10);
+    EXPECT_TRUE(!text.empty() && *end == '\0') << command << ": " << text;
     return static_cast<std::time_t>(seconds);
 }
 

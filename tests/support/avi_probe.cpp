@@ -1,5 +1,7 @@
 #include "support/avi_probe.h"
 
+#include "support/command_output.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -12,26 +14,11 @@ std::string Quoted(const std::filesystem::path& file) {
     return "'" + file.string() + "'";
 }
 
-std::string Run(const std::string& command) {
-    std::string output;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    char buffer[65536];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, count);
-    }
-    ::pclose(pipe);
-    return output;
-}
-
 } // namespace
 
 ProbeResult ProbeAvi(const std::filesystem::path& file) {
-    std::string text =
-        Run("ffprobe -v error -show_format -show_streams -show_packets -of flat " + Quoted(file));
+    std::string text = CommandOutput(
+        "ffprobe -v error -show_format -show_streams -show_packets -of flat " + Quoted(file));
     ProbeResult result;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -68,19 +55,20 @@ std::vector<double> PacketTimes(const ProbeResult& probe, int stream) {
 }
 
 std::string DecodeErrors(const std::filesystem::path& file) {
-    return Run("ffmpeg -nostdin -v error -i " + Quoted(file) + " -f null - 2>&1");
+    return CommandOutput("ffmpeg -nostdin -v error -i " + Quoted(file) + " -f null - 2>&1");
 }
 
 std::vector<std::uint8_t> DecodeFirstFrameBgr(const std::filesystem::path& file) {
-    std::string bytes = Run("ffmpeg -nostdin -v error -i " + Quoted(file) +
-                            " -frames:v 1 -f rawvideo -pix_fmt bgr24 -");
+    std::string bytes = CommandOutput("ffmpeg -nostdin -v error -i " + Quoted(file) +
+                                      " -frames:v 1 -f rawvideo -pix_fmt bgr24 -");
     return {bytes.begin(), bytes.end()};
 }
 
 std::vector<std::vector<std::uint8_t>> DecodeFramesBgr(const std::filesystem::path& file, int width,
                                                        int height) {
-    const std::string bytes = Run("ffmpeg -nostdin -v error -i " + Quoted(file) +
-                                  " -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt bgr24 -");
+    const std::string bytes =
+        CommandOutput("ffmpeg -nostdin -v error -i " + Quoted(file) +
+                      " -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt bgr24 -");
     const std::size_t frameSize = static_cast<std::size_t>(width) * height * 3;
     std::vector<std::vector<std::uint8_t>> frames;
     for (std::size_t at = 0; frameSize > 0 && at + frameSize <= bytes.size(); at += frameSize) {
@@ -92,7 +80,7 @@ std::vector<std::vector<std::uint8_t>> DecodeFramesBgr(const std::filesystem::pa
 
 std::vector<std::uint8_t> DecodeAudioS16(const std::filesystem::path& file) {
     const std::string bytes =
-        Run("ffmpeg -nostdin -v error -i " + Quoted(file) + " -map 0:a -f s16le -");
+        CommandOutput("ffmpeg -nostdin -v error -i " + Quoted(file) + " -map 0:a -f s16le -");
     return {bytes.begin(), bytes.end()};
 }
 

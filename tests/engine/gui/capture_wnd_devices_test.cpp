@@ -8,6 +8,7 @@
 #include "platform/capture/test_pattern_device.h"
 #include "platform/dispatch_queue.h"
 #include "platform/tick_clock.h"
+#include "support/camera_window_fixture.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -16,31 +17,13 @@
 
 namespace {
 
-constexpr int kDriverSourceType = 1;
+using qm::test::kDriverSourceType;
 
-class CaptureWindowDevices : public ::testing::Test {
+class CaptureWindowDevices : public qm::test::CameraWindow {
 protected:
-    void SetUp() override {
-        CTestPatternDevice::ResetSettings();
-        CTestPatternDevice::UseSteppedClock(true);
-        m_doc.SetDefaults();
-        m_doc.m_captureSettings.m_imageDir = m_folder.Path().string() + "/";
-        m_frame = new wxFrame(nullptr, wxID_ANY, "camera", wxPoint(40, 40), wxSize(320, 240));
-        m_window = new CCaptureWnd(m_frame);
-        m_window->SetConfig(&m_doc.m_captureSettings);
-        m_window->SetSize(m_frame->GetClientSize());
-    }
-    void TearDown() override {
-        delete m_frame;
-        CTestPatternDevice::UseSteppedClock(false);
-    }
-
-    // One frame request of the window, one frame of the device, handed over as the event loop
-    // would; the stamp of the frame the window then holds.
-    CTestPatternStamp NextFrame() {
-        m_window->OnTimer(CCaptureWnd::kFrameTimerId);
-        CTestPatternDevice::StepClock();
-        m_queue.RunPending();
+    // The stamp of the frame the window holds after the next frame.
+    CTestPatternStamp NextStamp() {
+        NextFrame();
         CTestPatternStamp stamp;
         const CImage* frame = m_window->GetCurrentImage();
         EXPECT_NE(frame, nullptr);
@@ -49,12 +32,6 @@ protected:
         }
         return stamp;
     }
-
-    qm::DispatchQueue m_queue;
-    qm::test::TempDir m_folder;
-    CQuillmereDoc m_doc;
-    wxFrame* m_frame = nullptr;
-    CCaptureWnd* m_window = nullptr;
 };
 
 TEST_F(CaptureWindowDevices, DriverListStartsWithTheTestPattern) {
@@ -73,12 +50,12 @@ TEST_F(CaptureWindowDevices, TestPatternDriverShowsMovingFrames) {
     EXPECT_EQ(m_window->GetSource()->GetType(), kDriverSourceType);
     EXPECT_EQ(m_doc.m_captureSettings.m_sourceType, kDriverSourceType);
 
-    const CTestPatternStamp first = NextFrame();
+    const CTestPatternStamp first = NextStamp();
     ASSERT_NE(m_window->GetCurrentImage(), nullptr);
     const std::vector<BYTE> firstBits(m_window->GetCurrentImage()->GetBits(),
                                       m_window->GetCurrentImage()->GetBits() +
                                           m_window->GetCurrentImage()->GetImageSize());
-    const CTestPatternStamp second = NextFrame();
+    const CTestPatternStamp second = NextStamp();
     EXPECT_EQ(second.counter, first.counter + 1);
     EXPECT_EQ(m_window->GetImageWidth(), 320);
     EXPECT_EQ(m_window->GetImageHeight(), 240);
@@ -159,13 +136,13 @@ TEST_F(CaptureWindowDevices, SourceDialogsKeepTheDeviceOfACameraThatDisconnectsW
         if (c.running) {
             ASSERT_TRUE(m_window->Start());
         }
-        NextFrame();
+        NextStamp();
         m_window->ShowSettingsDialog(c.dialog);
         EXPECT_EQ(dialogs.m_formatDialogs + dialogs.m_controlsDialogs, 1);
         EXPECT_EQ(m_window->IsRunning(), c.running);
         EXPECT_TRUE(m_window->IsSourceOpen());
-        const CTestPatternStamp before = NextFrame();
-        EXPECT_EQ(NextFrame().counter, before.counter + 1);
+        const CTestPatternStamp before = NextStamp();
+        EXPECT_EQ(NextStamp().counter, before.counter + 1);
 
         m_window->Stop(FALSE);
         EXPECT_FALSE(m_window->IsSourceOpen());
@@ -188,7 +165,7 @@ TEST_F(CaptureWindowDevices, NoWatchdogReopensTheDeviceUnderAnOpenDialog) {
         dialogs.m_format = {320, 240, 0};
         ASSERT_TRUE(m_window->SetSource("Test Pattern", c.type));
         ASSERT_TRUE(m_window->Start());
-        NextFrame();
+        NextStamp();
         const CImageSource* source = m_window->GetSource();
         dialogs.m_whileShown = [&] {
             for (int tick = 0; tick < 4; ++tick) {
@@ -204,8 +181,8 @@ TEST_F(CaptureWindowDevices, NoWatchdogReopensTheDeviceUnderAnOpenDialog) {
         m_window->OnTimer(CCaptureWnd::kFrameTimerId);
         m_window->OnTimer(CCaptureWnd::kFrameTimerId);
         EXPECT_FALSE(m_window->IsAwaitingDevice());
-        const CTestPatternStamp before = NextFrame();
-        EXPECT_EQ(NextFrame().counter, before.counter + 1);
+        const CTestPatternStamp before = NextStamp();
+        EXPECT_EQ(NextStamp().counter, before.counter + 1);
         m_window->Stop(TRUE);
         m_window->ReleaseSource();
     }

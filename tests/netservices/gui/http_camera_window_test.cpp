@@ -25,7 +25,7 @@ public:
                 ++m_starts;
                 m_doc.m_actionHandler.SetRunning(TRUE);
             },
-            WxCommandId(ID_START_SUPERVISION));
+            static_cast<int>(ID_START_SUPERVISION));
     }
 
     CQuillmereDoc& m_doc;

@@ -6,6 +6,8 @@
 #include "settings/gui/image_mask_dlg.h"
 #include "settings/gui/prop_sheet.h"
 #include "support/camera_sheet_fixture.h"
+#include "support/command_output.h"
+#include "support/image_pixels.h"
 
 #include <array>
 #include <chrono>

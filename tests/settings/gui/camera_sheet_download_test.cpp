@@ -8,6 +8,7 @@
 #include "platform/string_table.h"
 #include "settings/gui/prop_sheet.h"
 #include "support/camera_sheet_fixture.h"
+#include "support/command_output.h"
 #include "support/peer_process.h"
 #include "support/temp_dir.h"
 

@@ -10,6 +10,7 @@
 #include "settings/gui/prop_sheet.h"
 #include "settings/gui/source_combo.h"
 #include "support/camera_sheet_fixture.h"
+#include "support/command_output.h"
 
 #include <fstream>
 #include <functional>

@@ -5,6 +5,8 @@
 #include "platform/tick_clock.h"
 #include "settings/gui/prop_sheet.h"
 #include "support/camera_sheet_fixture.h"
+#include "support/command_output.h"
+#include "support/folder_files.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,5 @@
 #include "engine/app_services.h"
+#include "engine/camera_settings_fields.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
@@ -12,6 +13,8 @@
 #include "settings/gui/prop_sens.h"
 #include "settings/gui/prop_sheet.h"
 #include "support/camera_sheet_fixture.h"
+#include "support/command_output.h"
+#include "support/folder_files.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -109,6 +112,23 @@ TEST_F(CameraSheet, TheMotionPageAppliesItsEditsWithoutACameraWindow) {
     Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_COMPARE")->SetValue("2 s");
     EXPECT_TRUE(sheet.PressApply());
     EXPECT_EQ(m_doc.m_captureSettings.m_motionCheckPeriod, 2000);
+}
+
+// The page holds the check period to its field's range, as the module page and the camera file
+// do: a period of 0 would be refused when the camera opens again. (Without a camera window, whose
+// start would raise it to the running floor.)
+TEST_F(CameraSheet, TheMotionPageHoldsTheCheckPeriodToItsFieldsRange) {
+    m_doc.m_captureSettings.m_pCaptureWnd = nullptr;
+    CPropSheet& sheet = OpenSheet();
+    const struct {
+        const char* typed;
+        int stored;
+    } cases[] = {{"0", static_cast<int>(qm::kCaptureMotionCheckPeriod.m_min)}, {"2 s", 2000}};
+    for (const auto& c : cases) {
+        Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_COMPARE")->SetValue(c.typed);
+        EXPECT_TRUE(sheet.PressApply());
+        EXPECT_EQ(m_doc.m_captureSettings.m_motionCheckPeriod, c.stored) << c.typed;
+    }
 }
 
 TEST_F(CameraSheet, AnEmptiedFolderAndTemplateApplyAsTheDefaultFolderAndNoSubFolder) {

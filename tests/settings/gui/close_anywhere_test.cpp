@@ -19,7 +19,7 @@
 #include "shell/gui/password_dlg.h"
 #include "shell/gui/print_config_dlg.h"
 #include "shell/gui/quillmere_document.h"
-#include "support/camera_sheet_fixture.h"
+#include "support/controls.h"
 #include "support/find_window.h"
 #include "support/program_in_process.h"
 #include "support/temp_dir.h"

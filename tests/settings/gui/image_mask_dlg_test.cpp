@@ -4,7 +4,7 @@
 #include "platform/window_messages.h"
 #include "settings/gui/check_item_combo.h"
 #include "settings/gui/image_mask_dlg.h"
-#include "support/camera_sheet_fixture.h"
+#include "support/image_pixels.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>

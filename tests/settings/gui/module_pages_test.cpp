@@ -10,6 +10,7 @@
 #include "settings/gui/module_source.h"
 #include "settings/gui/module_title_logo.h"
 #include "shell/gui/picture_ctrl.h"
+#include "support/controls.h"
 #include "support/module_source_choice.h"
 #include "support/temp_dir.h"
 
@@ -29,6 +30,8 @@
 #include <wx/textctrl.h>
 
 namespace {
+
+using qm::test::Send;
 
 // A page of its own on a camera with no camera window.
 class ModulePage : public testing::Test {
@@ -51,13 +54,6 @@ protected:
         auto* control = dynamic_cast<Control*>(page->FindWindow(id));
         EXPECT_NE(control, nullptr) << id;
         return control;
-    }
-
-    static void Notify(wxWindow* control, wxEventType type, int value = 0) {
-        wxCommandEvent event(type, control->GetId());
-        event.SetEventObject(control);
-        event.SetInt(value);
-        control->GetEventHandler()->ProcessEvent(event);
     }
 
     CQuillmereDoc m_doc;
@@ -89,16 +85,16 @@ TEST_F(ModulePage, PortListNamesTheAnsweringJoysticksAndStoresTheChosenId) {
 
     // With no port chosen, a change keeps the joystick of the flags.
     Ctl<wxCheckBox>(page, 1129)->SetValue(true);
-    Notify(page->FindWindow(1129), wxEVT_CHECKBOX, 1);
+    Send(page->FindWindow(1129), wxEVT_CHECKBOX, 1);
     EXPECT_EQ(m_doc.m_switchSettings.m_switchFlags, 1 | 2 | (5 << 4));
     EXPECT_TRUE(m_doc.m_settingsChanged);
 
     ports->SetSelection(1);
-    Notify(ports, wxEVT_CHOICE, 1);
+    Send(ports, wxEVT_CHOICE, 1);
     EXPECT_EQ(m_doc.m_switchSettings.m_switchFlags >> 4, 2) << "the joystick id, not the position";
 
     Ctl<wxCheckBox>(page, 1008)->SetValue(false);
-    Notify(page->FindWindow(1008), wxEVT_CHECKBOX, 0);
+    Send(page->FindWindow(1008), wxEVT_CHECKBOX, 0);
     EXPECT_EQ(m_doc.m_switchSettings.m_switchFlags & 1, 0);
     EXPECT_FALSE(ports->IsEnabled());
     EXPECT_FALSE(page->FindWindow(1120)->IsEnabled());
@@ -109,7 +105,7 @@ TEST_F(ModulePage, PortListNamesTheAnsweringJoysticksAndStoresTheChosenId) {
 TEST_F(ModulePage, TriggerKeepsLatestOnlyWhileCheckedAndNonNumbersStoreZero) {
     auto* page = Show(new CModuleExtTrigger, &m_doc);
     Ctl<wxCheckBox>(page, 1062)->SetValue(true);
-    Notify(page->FindWindow(1062), wxEVT_CHECKBOX, 1);
+    Send(page->FindWindow(1062), wxEVT_CHECKBOX, 1);
     Ctl<wxCheckBox>(page, 1105)->SetValue(true);
     const int kept = m_doc.m_switchSettings.m_triggerPicturesKept;
     Ctl<wxTextCtrl>(page, 1106)->SetValue("25");
@@ -118,7 +114,7 @@ TEST_F(ModulePage, TriggerKeepsLatestOnlyWhileCheckedAndNonNumbersStoreZero) {
     page->ApplyToDocument();
     EXPECT_EQ(m_doc.m_switchSettings.m_triggerPicturesKept, 25);
     Ctl<wxCheckBox>(page, 1105)->SetValue(false);
-    Notify(page->FindWindow(1105), wxEVT_CHECKBOX, 0);
+    Send(page->FindWindow(1105), wxEVT_CHECKBOX, 0);
     page->ApplyToDocument();
     EXPECT_EQ(m_doc.m_switchSettings.m_triggerPicturesKept, 0);
     EXPECT_FALSE(page->FindWindow(1106)->IsEnabled());
@@ -143,12 +139,12 @@ TEST_F(ModulePage, MailPageEnablesItsFieldsAsTheUserChoosesAndStoresNothing) {
     EXPECT_TRUE(Ctl<wxTextCtrl>(page, 1194)->HasFlag(wxTE_PASSWORD));
 
     events->SetSelection(2);
-    Notify(events, wxEVT_LISTBOX, 2);
+    Send(events, wxEVT_LISTBOX, 2);
     for (int id : {1061, 1079, 1173, 1012}) {
         EXPECT_TRUE(page->FindWindow(id)->IsEnabled()) << id;
     }
     Ctl<wxRadioButton>(page, 1059)->SetValue(true);
-    Notify(page->FindWindow(1059), wxEVT_RADIOBUTTON, 1);
+    Send(page->FindWindow(1059), wxEVT_RADIOBUTTON, 1);
     for (int id : {1007, 1060, 1193, 1194}) {
         EXPECT_TRUE(page->FindWindow(id)->IsEnabled()) << id;
     }
@@ -334,7 +330,7 @@ TEST_F(ModulePage, DraggingTheLogoAtHalfScalePlacesItAtFullScale) {
     auto* page = Show(new CModuleTitleLogo, &m_doc);
     auto* half = Ctl<wxRadioButton>(page, 1105);
     half->SetValue(true);
-    Notify(half, wxEVT_RADIOBUTTON, 1);
+    Send(half, wxEVT_RADIOBUTTON, 1);
     EXPECT_EQ(page->GetScale(), 2);
     wxWindow* preview = page->GetPreview();
     wxWindow* sprite = page->FindWindow(1001);
@@ -360,7 +356,7 @@ TEST_F(ModulePage, DraggingTheLogoAtHalfScalePlacesItAtFullScale) {
     EXPECT_TRUE(m_doc.m_settingsChanged);
 
     Ctl<wxCheckBox>(page, 1062)->SetValue(false);
-    Notify(Ctl<wxCheckBox>(page, 1062), wxEVT_CHECKBOX, 0);
+    Send(Ctl<wxCheckBox>(page, 1062), wxEVT_CHECKBOX, 0);
     mouse(wxEVT_LEFT_DOWN, 20, 20);
     mouse(wxEVT_LEFT_UP, 30, 30);
     EXPECT_FALSE(sprite->IsShown());

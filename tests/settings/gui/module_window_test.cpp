@@ -4,6 +4,7 @@
 #include "settings/gui/module_program_link.h"
 #include "settings/gui/module_source.h"
 #include "settings/gui/source_preview.h"
+#include "support/command_output.h"
 #include "support/module_window_fixture.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@
 
 namespace {
 
+using qm::test::RunText;
+
 using ModuleWindow = qm::test::ModuleWindowFixture;
 
 // Waits for done while the program runs (a loaded display is slow), within a bound.
@@ -32,23 +35,10 @@ bool WaitFor(const std::function<bool()>& done) {
     return done();
 }
 
-std::string RunText(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) {
-            text += buffer;
-        }
-        pclose(pipe);
-    }
-    return text;
-}
-
 // What the window manager is told of a window's icon: width, height and pixels.
 std::string WindowIconProperty(const wxFrame& window) {
-    std::string id = RunText("xdotool search --all --pid " + std::to_string(getpid()) +
-                             " --name '^" + window.GetTitle().utf8_string() + "$' | head -1");
-    id = id.substr(0, id.find('\n'));
+    const std::string id = RunText("xdotool search --all --pid " + std::to_string(getpid()) +
+                                   " --name '^" + window.GetTitle().utf8_string() + "$' | head -1");
     return id.empty() ? std::string() : RunText("xprop -id " + id + " _NET_WM_ICON");
 }
 

@@ -1,3 +1,4 @@
+#include "engine/camera_settings_fields.h"
 #include "engine/quillmere_doc.h"
 #include "platform/joystick.h"
 #include "settings/gui/prop_ext.h"
@@ -87,6 +88,21 @@ TEST_F(PropExt, KeepLatestUncheckedStoresZeroAndDisabledTriggerStillWritesItsVal
     EXPECT_EQ(m_doc.m_switchSettings.m_triggerPollPeriod, 90000);
     EXPECT_EQ(m_doc.m_switchSettings.m_triggerHold, 25);
     EXPECT_EQ(m_doc.m_switchSettings.m_triggerFlags, 0x10);
+}
+
+// The page holds the trigger's poll period to its field's range, as the module page does.
+TEST_F(PropExt, ThePollPeriodIsHeldToItsFieldsRange) {
+    Open(0x11, 0);
+    const struct {
+        const char* typed;
+        int stored;
+    } cases[] = {{"0", static_cast<int>(qm::kSwitchTriggerPollPeriod.m_min)}, {"2 s", 2000}};
+    for (const auto& c : cases) {
+        static_cast<wxTextCtrl*>(m_page->FindWindow(CPropExt::IDC_PERIOD))->SetValue(c.typed);
+        m_page->SetModified();
+        EXPECT_TRUE(m_sheet.PressApply());
+        EXPECT_EQ(m_doc.m_switchSettings.m_triggerPollPeriod, c.stored) << c.typed;
+    }
 }
 
 struct ReadingCase {

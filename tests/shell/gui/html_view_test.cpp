@@ -1,5 +1,6 @@
 #include "html_view_fixture.h"
 #include "shell/gui/shell_ids.h"
+#include "support/command_output.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -12,15 +13,7 @@ using qm::test::MakeDot;
 using qm::test::WriteAll;
 
 std::string Curl(const std::string& url) {
-    std::string text;
-    if (FILE* pipe = popen(("curl -s --max-time 10 '" + url + "'").c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) {
-            text += buffer;
-        }
-        pclose(pipe);
-    }
-    return text;
+    return qm::test::CommandOutput("curl -s --max-time 10 '" + url + "'");
 }
 
 using HtmlView = qm::test::HtmlViewTest;

@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "shell/gui/multi_view_dlg.h"
+#include "support/command_output.h"
 #include "support/temp_dir.h"
 
 #include <array>
@@ -19,23 +20,11 @@
 
 namespace {
 
-std::string RunCommand(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return output;
-    }
-    std::array<char, 512> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) {
-        output += buffer.data();
-    }
-    pclose(pipe);
-    return output;
-}
+using qm::test::RunText;
 
 // ImageMagick reads the colour of one pixel of a picture, as "srgb(255,0,0)".
 std::string PixelOf(const std::string& picture, int x, int y) {
-    const std::string text = RunCommand("convert '" + picture + "' -format '%[pixel:p{" +
+    const std::string text = RunText("convert '" + picture + "' -format '%[pixel:p{" +
                                         std::to_string(x) + "," + std::to_string(y) + "}]' info:");
     return text;
 }
@@ -74,7 +63,7 @@ protected:
 
     std::string Picture(const char* name, const char* colour) {
         const std::string path = (m_dir / name).string();
-        RunCommand(std::string("convert -size 80x60 xc:'") + colour + "' BMP3:'" + path +
+        RunText(std::string("convert -size 80x60 xc:'") + colour + "' BMP3:'" + path +
                    ".tmp' && mv '" + path + ".tmp' '" + path + "'");
         return path;
     }
@@ -114,10 +103,8 @@ protected:
 
     // The window's own X id: other tests on the same display have "MultiView" windows too.
     std::string WindowId() const {
-        const std::string found =
-            RunCommand("xdotool search --all --pid " + std::to_string(getpid()) +
+        return RunText("xdotool search --all --pid " + std::to_string(getpid()) +
                        " --name '^MultiView$' | head -1");
-        return found.substr(0, found.find('\n'));
     }
 
     // Whether the screen shows the colours at the points of the window. The window is painted
@@ -135,7 +122,7 @@ protected:
             m_shown = "no window";
             return false;
         }
-        RunCommand("import -window " + window + " '" + path + "'");
+        RunText("import -window " + window + " '" + path + "'");
         m_shown.clear();
         bool all = true;
         for (const auto& [point, colour] : colours) {
@@ -173,7 +160,7 @@ TEST_F(MultiView, EachCellShowsItsCameraInAWindowShapedLikeTheCells) {
 
     std::string shape;
     EXPECT_TRUE(WaitUntil([&] {
-        shape = RunCommand("xwininfo -id " + WindowId() + " -shape");
+        shape = RunText("xwininfo -id " + WindowId() + " -shape");
         return shape.find("Window shape extents:  200x60+0+0") != std::string::npos;
     })) << shape;
     EXPECT_NE(shape.find("Width: 200"), std::string::npos) << shape;
