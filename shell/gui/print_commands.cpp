@@ -28,3 +28,11 @@ void ShowPrintPreview(wxWindow* parent, const std::function<wxPrintout*()>& make
     frame->Initialize();
     frame->Show();
 }
+
+PrinterPage FitPrintoutToPage(wxPrintout& printout) {
+    PrinterPage page;
+    printout.GetPageSizePixels(&page.width, &page.height);
+    printout.GetPPIPrinter(&page.dpiX, &page.dpiY);
+    printout.FitThisSizeToPage(wxSize(page.width, page.height));
+    return page;
+}

@@ -12,3 +12,14 @@ class wxWindow;
 void PrintPages(wxWindow* parent, const std::function<wxPrintout*()>& makePrintout, bool prompt);
 // Shows the pages in a preview window of its own.
 void ShowPrintPreview(wxWindow* parent, const std::function<wxPrintout*()>& makePrintout);
+
+// The printed page in the printer's pixels and its resolution.
+struct PrinterPage {
+    int width = 0;
+    int height = 0;
+    int dpiX = 0;
+    int dpiY = 0;
+};
+// Scales the printout's device context so that it draws in the page's printer pixels, which the
+// preview scales to its window.
+PrinterPage FitPrintoutToPage(wxPrintout& printout);

@@ -1,6 +1,7 @@
 #include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "shell/gui/fetched_file_system.h"
+#include "shell/gui/print_commands.h"
 #include "shell/gui/print_config_dlg.h"
 #include "shell/gui/qm_html_view.h"
 
@@ -67,14 +68,9 @@ public:
         if (!dc) {
             return;
         }
-        int width = 0;
-        int height = 0;
-        GetPageSizePixels(&width, &height);
-        int dpiX = 0;
-        int dpiY = 0;
-        GetPPIPrinter(&dpiX, &dpiY);
-        FitThisSizeToPage(wxSize(width, height));
-        m_pages = std::make_unique<CHtmlPrintPages>(m_source, *dc, width, height, dpiY);
+        const PrinterPage page = FitPrintoutToPage(*this);
+        m_pages =
+            std::make_unique<CHtmlPrintPages>(m_source, *dc, page.width, page.height, page.dpiY);
     }
     bool HasPage(int page) override { return page >= 1 && page <= PageCount(); }
     void GetPageInfo(int* minPage, int* maxPage, int* fromPage, int* toPage) override {

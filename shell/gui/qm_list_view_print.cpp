@@ -38,14 +38,8 @@ public:
         if (!dc) {
             return false;
         }
-        int width = 0;
-        int height = 0;
-        GetPageSizePixels(&width, &height);
-        int dpiX = 0;
-        int dpiY = 0;
-        GetPPIPrinter(&dpiX, &dpiY);
-        FitThisSizeToPage(wxSize(width, height));
-        m_view.OnPrint(*dc, page, width, height, dpiX, dpiY);
+        const PrinterPage printed = FitPrintoutToPage(*this);
+        m_view.OnPrint(*dc, page, printed.width, printed.height, printed.dpiX, printed.dpiY);
         return true;
     }
 
