@@ -135,6 +135,11 @@ void CCaptureWnd::Invalidate(BOOL erase) {
     Refresh(erase != FALSE);
 }
 
+void CCaptureWnd::Refresh(bool eraseBackground, const wxRect* rect) {
+    m_shownPicture.Forget();
+    wxWindow::Refresh(eraseBackground, rect);
+}
+
 void CCaptureWnd::SendParentCommand(UINT id) {
     if (wxWindow* parent = GetParent()) {
         wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
