@@ -3,11 +3,16 @@
 #include "imaging/dib_row_converter.h"
 #include "imaging/image.h"
 
+#include <bit>
 #include <cairo/cairo.h>
 #include <cstdint>
 #include <cstring>
 #include <wx/dc.h>
 #include <wx/graphics.h>
+
+// Cairo keeps a pixel as a native 32-bit word 0xAARRGGBB: on this byte order its bytes are
+// blue, green, red as a DIB's are.
+static_assert(std::endian::native == std::endian::little);
 
 void ScaledPicture::SurfaceRelease::operator()(cairo_surface_t* surface) const {
     cairo_surface_destroy(surface);
@@ -48,37 +53,65 @@ void ScaledPicture::WritePixels(const CImage& image) {
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned long imageWidth = static_cast<unsigned long>(image.GetWidth());
-    const unsigned long imageHeight = static_cast<unsigned long>(image.GetHeight());
-    const unsigned long columnStep = (imageWidth << 16) / static_cast<unsigned long>(width);
-    const unsigned long rowStep = (imageHeight << 16) / static_cast<unsigned long>(height);
+    const int imageWidth = image.GetWidth();
+    const int imageHeight = image.GetHeight();
+    // 24- and 32-bit rows are read as they are (blue, green, red); other depths are converted to
+    // that order a row at a time.
+    const int depth = image.GetDepth();
+    const bool direct = depth == 24 || depth == 32;
+    const int bytesPerPixel = depth == 32 ? 4 : 3;
+    const unsigned long columnStep =
+        (static_cast<unsigned long>(imageWidth) << 16) / static_cast<unsigned long>(width);
+    const unsigned long rowStep =
+        (static_cast<unsigned long>(imageHeight) << 16) / static_cast<unsigned long>(height);
     m_columns.resize(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x) {
         m_columns[static_cast<size_t>(x)] =
-            static_cast<int>((static_cast<unsigned long>(x) * columnStep) >> 16) * 3;
+            static_cast<int>((static_cast<unsigned long>(x) * columnStep) >> 16) * bytesPerPixel;
     }
-    m_row.resize(static_cast<size_t>(imageWidth) * 3);
-    const DibRowConverter converter(*image.GetImpl(), DibRowConverter::Order::Rgb);
+    // A pixel is read as four bytes, whose first three are blue, green, red as cairo keeps them;
+    // the converted row has a byte to spare for its last pixel, an image's row may not.
+    const int rowBytes = imageWidth * bytesPerPixel;
+    int wordColumns = width;
+    if (direct) {
+        while (wordColumns > 0 && m_columns[static_cast<size_t>(wordColumns - 1)] + 4 > rowBytes) {
+            --wordColumns;
+        }
+    } else {
+        m_row.resize(static_cast<size_t>(rowBytes) + 1);
+    }
+    const CImageImpl& dib = *image.GetImpl();
+    const DibRowConverter converter(dib, DibRowConverter::Order::Bgr);
     cairo_surface_flush(surface);
     unsigned char* pixels = cairo_image_surface_get_data(surface);
-    long previousRow = -1;
+    int previousRow = -1;
     for (int y = 0; y < height; ++y) {
         unsigned char* out = pixels + static_cast<size_t>(y) * static_cast<size_t>(stride);
-        const long row = static_cast<long>((static_cast<unsigned long>(y) * rowStep) >> 16);
+        const int row = static_cast<int>((static_cast<unsigned long>(y) * rowStep) >> 16);
         if (row == previousRow) {
-            // A picture larger than the image repeats rows: copy the one just written.
+            // A picture taller than the image repeats rows: copy the one just written.
             std::memcpy(out, out - stride, static_cast<size_t>(width) * 4);
             continue;
         }
         previousRow = row;
         // Rows of the picture run from the top, the image's from the bottom.
-        converter.Convert(static_cast<int>(imageHeight) - 1 - static_cast<int>(row), m_row.data());
+        const int dibRow = imageHeight - 1 - row;
+        const unsigned char* source = dib.GetBits() + static_cast<size_t>(dibRow) * dib.GetStride();
+        if (!direct) {
+            converter.Convert(dibRow, m_row.data());
+            source = m_row.data();
+        }
         auto* pixel = reinterpret_cast<std::uint32_t*>(out);
-        const unsigned char* rgb = m_row.data();
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* source = rgb + m_columns[static_cast<size_t>(x)];
-            pixel[x] = 0xff000000u | static_cast<std::uint32_t>(source[0]) << 16 |
-                       static_cast<std::uint32_t>(source[1]) << 8 | source[2];
+        const int* columns = m_columns.data();
+        for (int x = 0; x < wordColumns; ++x) {
+            std::uint32_t word;
+            std::memcpy(&word, source + columns[x], sizeof word);
+            pixel[x] = word | 0xff000000u;
+        }
+        for (int x = wordColumns; x < width; ++x) {
+            const unsigned char* bgr = source + columns[x];
+            pixel[x] = 0xff000000u | static_cast<std::uint32_t>(bgr[2]) << 16 |
+                       static_cast<std::uint32_t>(bgr[1]) << 8 | bgr[0];
         }
     }
     cairo_surface_mark_dirty(surface);

@@ -35,7 +35,8 @@ private:
     const CImage* m_image = nullptr;
     int m_imageWidth = 0;
     int m_imageHeight = 0;
-    // Byte offset of the source pixel of each column, in a row of 3-byte pixels.
+    // Byte offset of the source pixel of each column in its row.
     std::vector<int> m_columns;
+    // A row of an image of a palette or 16-bit depth, converted.
     std::vector<unsigned char> m_row;
 };

@@ -242,7 +242,8 @@ TEST(ScaledPicture, DrawsWhatStretchDrawsOverTheArea) {
         {7, 5, 8, 20, 21},       // colour table, one axis enlarged more
         {9, 3, 4, 9, 3},         // its own size
         {5, 3, 32, 16, 2},       // rows dropped, columns repeated
-        {17, 2, 1, 6, 9},
+        {13, 5, 24, 40, 9},      // rows with padding
+        {4, 4, 16, 7, 7},        {17, 2, 1, 6, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.depth << " over "
