@@ -142,6 +142,11 @@ std::string CCaptureWnd::GetSourceError() const {
     return m_pSource ? m_pSource->GetErrorText() : std::string();
 }
 
+void CCaptureWnd::Refresh(bool eraseBackground, const wxRect* rect) {
+    m_shownPicture.Forget();
+    wxWindow::Refresh(eraseBackground, rect);
+}
+
 void CCaptureWnd::SendParentCommand(UINT id) {
     if (wxWindow* parent = GetParent()) {
         wxCommandEvent command(wxEVT_MENU, static_cast<int>(id));

@@ -2,6 +2,7 @@
 
 #include "engine/capture_control.h"
 #include "engine/motion_detector.h"
+#include "imaging/gui/scaled_picture.h"
 #include "imaging/image_source.h"
 #include "platform/gui/message_event.h"
 
@@ -37,6 +38,8 @@ public:
     int GetFrameInterval() const override;
     int GetFrameInterval() override { return std::as_const(*this).GetFrameInterval(); }
     void Invalidate(BOOL erase) override;
+    // Every repaint asked for may show changed pixels: the kept scaled picture is written again.
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
     void InvalidateParent(BOOL erase) override;
     std::vector<qm::HttpCredentials> GetDownloadLogins() const override;
     void ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change) override;
@@ -176,6 +179,8 @@ private:
     std::uint64_t m_lastFrame = 0;
     std::uint64_t m_frameNumber = 0;
     int m_shownAspect = 0;
+    // The shown image at the window's size, scaled at most once per repaint asked for or size.
+    ScaledPicture m_shownPicture;
     wxWeakRef<wxWindow> m_notifyWnd;
     CMotionDetector m_motion;
     CImageSource* m_pSource = nullptr;

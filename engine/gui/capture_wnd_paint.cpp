@@ -106,8 +106,11 @@ void CCaptureWnd::PaintFrame(wxDC& dc, const CImage& image) {
         m_repaintOnFrame = FALSE;
     }
     const wxSize client = GetClientSize();
-    image.Stretch(&dc, 0, 0, client.GetWidth(), client.GetHeight(), 0, 0, image.GetWidth(),
-                  image.GetHeight());
+    if (!m_shownPicture.Scale(image, client.GetWidth(), client.GetHeight()) ||
+        !m_shownPicture.Draw(dc)) {
+        image.Stretch(&dc, 0, 0, client.GetWidth(), client.GetHeight(), 0, 0, image.GetWidth(),
+                      image.GetHeight());
+    }
 }
 
 void CCaptureWnd::PaintErrorText(wxDC& dc) {

@@ -198,6 +198,35 @@ TEST_F(CaptureWindow, FramesArePaintedAndASourceWithoutFramesShowsItsError) {
     EXPECT_EQ(m_window->GetImageBitCount(), 24);
 }
 
+// The window keeps its frame scaled between paints: a new frame of the same size, and a new
+// window size, must show on the screen, not the picture kept from before.
+TEST_F(CaptureWindow, NewFramesAndNewSizesArePaintedNotThePictureKeptBefore) {
+    m_window->SetSize(m_frame->GetClientSize());
+    m_frame->Show();
+    OpenTestSource();
+    const wxPoint origin = m_frame->GetScreenPosition();
+    // Left half red, right half blue.
+    auto halves = SolidFrame(32, 24, 255, 0, 0);
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 16; x < 32; ++x) {
+            halves->SetPixelRGB(x, y, 0, 0, 255);
+        }
+    }
+    Deliver(*halves);
+    ASSERT_TRUE(WaitForScreenPixel(origin + wxPoint(150, 75), wxColour(0, 0, 255)));
+    EXPECT_TRUE(WaitForScreenPixel(origin + wxPoint(50, 75), wxColour(255, 0, 0)));
+
+    Deliver(*SolidFrame(32, 24, 0, 255, 0));
+    EXPECT_TRUE(WaitForScreenPixel(origin + wxPoint(150, 75), wxColour(0, 255, 0)));
+
+    Deliver(*halves);
+    ASSERT_TRUE(WaitForScreenPixel(origin + wxPoint(150, 75), wxColour(0, 0, 255)));
+    // Half as wide: the blue half now starts at 50 and the right of the frame is no picture.
+    m_window->SetSize(100, 150);
+    EXPECT_TRUE(WaitForScreenPixel(origin + wxPoint(60, 75), wxColour(0, 0, 255)));
+    EXPECT_TRUE(WaitForScreenPixel(origin + wxPoint(40, 75), wxColour(255, 0, 0)));
+}
+
 TEST_F(CaptureWindow, WatchdogReopensASilentSourceAfterTheLimit) {
     m_doc.m_captureSettings.m_reconnectAfter = 20;
     m_doc.m_captureSettings.m_motionCheckPeriod = 500;

@@ -1,3 +1,4 @@
+#include "imaging/gui/scaled_picture.h"
 #include "imaging/image.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,17 @@ std::unique_ptr<CImage> CodedImage(int width, int height) {
         for (int x = 0; x < width; ++x) {
             image->SetPixelRGB(x, y, static_cast<BYTE>(40 * x + 10), static_cast<BYTE>(50 * y + 5),
                                77);
+        }
+    }
+    return image;
+}
+
+std::unique_ptr<CImage> SolidImage(int width, int height, BYTE red, BYTE green, BYTE blue) {
+    auto image = std::make_unique<CImage>();
+    image->Create(width, height, 24, kColorTypeByDepth);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image->SetPixelRGB(x, y, red, green, blue);
         }
     }
     return image;
@@ -189,6 +201,98 @@ TEST(ImageDraw, ImageWithoutPixelsDrawsNothing) {
     EXPECT_FALSE(empty.Stretch(canvas.Dc(), 0, 0, -1, -1, 0, 0, -1, -1, SRCCOPY));
     EXPECT_EQ(canvas.At(0, 0), kWhite);
     EXPECT_TRUE(CodedImage(2, 2)->Draw(nullptr, 0, 0));
+}
+
+// Pixels coded from their position, as indexes for palette depths.
+std::unique_ptr<CImage> PatternImage(int width, int height, int depth) {
+    auto image = std::make_unique<CImage>();
+    image->Create(width, height, depth, kColorTypeByDepth);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (depth <= 8) {
+                image->SetPixelIndex(x, y, static_cast<BYTE>((x + 3 * y) % (1 << depth)));
+            } else {
+                image->SetPixelRGB(x, y, static_cast<BYTE>(7 * x + 1), static_cast<BYTE>(11 * y),
+                                   static_cast<BYTE>(x * y));
+            }
+        }
+    }
+    return image;
+}
+
+// Every pixel of two canvases of one size, first difference reported.
+void ExpectSamePixels(Canvas& drawn, Canvas& expected, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (drawn.At(x, y) != expected.At(x, y)) {
+                ADD_FAILURE() << "first differing pixel " << x << "," << y;
+                return;
+            }
+        }
+    }
+}
+
+TEST(ScaledPicture, DrawsWhatStretchDrawsOverTheArea) {
+    struct Case {
+        int width, height, depth, areaWidth, areaHeight;
+    };
+    const Case cases[] = {
+        {32, 24, 24, 200, 150},  // enlarged by a fraction
+        {320, 240, 24, 113, 77}, // reduced
+        {7, 5, 8, 20, 21},       // colour table, one axis enlarged more
+        {9, 3, 4, 9, 3},         // its own size
+        {5, 3, 32, 16, 2},       // rows dropped, columns repeated
+        {13, 5, 24, 40, 9},      // rows with padding
+        {4, 4, 16, 7, 7},        {17, 2, 1, 6, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.depth << " over "
+                                        << c.areaWidth << "x" << c.areaHeight);
+        auto image = PatternImage(c.width, c.height, c.depth);
+        // One pixel more each way: nothing may be drawn outside the area.
+        Canvas expected(c.areaWidth + 1, c.areaHeight + 1);
+        ASSERT_TRUE(image->Stretch(expected.Dc(), 0, 0, c.areaWidth, c.areaHeight, 0, 0, c.width,
+                                   c.height, SRCCOPY));
+        Canvas drawn(c.areaWidth + 1, c.areaHeight + 1);
+        ScaledPicture picture;
+        ASSERT_TRUE(picture.Scale(*image, c.areaWidth, c.areaHeight));
+        ASSERT_TRUE(picture.Draw(*drawn.Dc()));
+        ExpectSamePixels(drawn, expected, c.areaWidth + 1, c.areaHeight + 1);
+    }
+}
+
+TEST(ScaledPicture, ChangedPixelsAreDrawnAfterForgetAndAtANewSize) {
+    auto image = SolidImage(4, 4, 200, 0, 0);
+    ScaledPicture picture;
+    ASSERT_TRUE(picture.Scale(*image, 8, 8));
+    image->SetPixelRGB(0, 3, 0, 0, 200);
+
+    picture.Forget();
+    ASSERT_TRUE(picture.Scale(*image, 8, 8));
+    Canvas same(8, 8);
+    ASSERT_TRUE(picture.Draw(*same.Dc()));
+    EXPECT_EQ(same.At(0, 0), Rgb(0, 0, 200));
+    EXPECT_EQ(same.At(7, 7), Rgb(200, 0, 0));
+
+    image->SetPixelRGB(3, 0, 0, 150, 0);
+    ASSERT_TRUE(picture.Scale(*image, 4, 4));
+    Canvas smaller(8, 8);
+    ASSERT_TRUE(picture.Draw(*smaller.Dc()));
+    EXPECT_EQ(smaller.At(3, 3), Rgb(0, 150, 0));
+    EXPECT_EQ(smaller.At(4, 4), kWhite);
+}
+
+TEST(ScaledPicture, LeavesImagesItCannotKeepToTheCaller) {
+    ScaledPicture picture;
+    auto image = SolidImage(3, 3, 1, 2, 3);
+    EXPECT_FALSE(picture.Scale(*image, 0, 5));
+    image->SetTransparentColor(RGB(1, 2, 3));
+    EXPECT_FALSE(picture.Scale(*image, 6, 6));
+    CImage empty;
+    EXPECT_FALSE(picture.Scale(empty, 6, 6));
+    Canvas canvas(2, 2);
+    EXPECT_FALSE(picture.Draw(*canvas.Dc()));
+    EXPECT_EQ(canvas.At(0, 0), kWhite);
 }
 
 } // namespace
