@@ -615,6 +615,9 @@ TEST_F(ChildFrame, AnotherFolderWhileAMailHangsAndSavesArePendingLosesNothing) {
         taken.push_back(TakeMotionPicture(camera, now - 20 + i, i + 1));
     }
     ASSERT_TRUE(server.PumpUntilHolding(m_queue));
+    // The worker would save the next pictures while the folder change waits for the mail; held,
+    // it leaves them as pending work of the old folder.
+    m_child->GetListView()->ControlWorkerThread(CQMListView::kStopWorker);
     for (int i = 3; i < 6; ++i) {
         taken.push_back(TakeMotionPicture(camera, now - 20 + i, i + 1));
     }
