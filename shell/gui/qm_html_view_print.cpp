@@ -83,10 +83,7 @@ public:
         if (!m_pages || !GetDC()) {
             return false;
         }
-        int width = 0;
-        int height = 0;
-        GetPageSizePixels(&width, &height);
-        FitThisSizeToPage(wxSize(width, height));
+        FitPrintoutToPage(*this);
         m_pages->Render(page);
         return true;
     }
