@@ -4,11 +4,13 @@ usage: smtp_peer.py OUTDIR [CERT KEY]
 
 Prints the port on the first line of stdout. Every accepted message i is written to
 OUTDIR/mail<i>.eml (the data as received, dots undone) and OUTDIR/mail<i>.env (MAIL FROM, then
-one accepted RCPT TO per line). AUTH LOGIN accepts "user" with "secret" and works without TLS.
+one accepted RCPT TO per line); both are written under another name and renamed, the .eml last,
+so a test that sees mail<i>.eml reads the whole mail and its envelope. AUTH LOGIN accepts "user" with "secret" and works without TLS.
 Recipients starting with "refused" get 550. With CERT and KEY the server offers STARTTLS; every
 command it saw is appended to OUTDIR/commands.txt.
 """
 import asyncio
+import os
 import ssl
 import sys
 
@@ -33,12 +35,15 @@ class Handler:
     async def handle_DATA(self, server, session, envelope):
         global count
         count += 1
-        with open(f"{outdir}/mail{count}.eml", "wb") as f:
-            f.write(envelope.original_content)
-        with open(f"{outdir}/mail{count}.env", "w") as f:
+        stem = f"{outdir}/mail{count}"
+        with open(f"{stem}.env.part", "w") as f:
             f.write(envelope.mail_from + "\n")
             for rcpt in envelope.rcpt_tos:
                 f.write(rcpt + "\n")
+        os.replace(f"{stem}.env.part", f"{stem}.env")
+        with open(f"{stem}.eml.part", "wb") as f:
+            f.write(envelope.original_content)
+        os.replace(f"{stem}.eml.part", f"{stem}.eml")
         return "250 Message accepted"
 
 
