@@ -31,6 +31,9 @@ struct CameraFramePlace {
     long style = wxDEFAULT_FRAME_STYLE;
 };
 
+// For tests that install no message back end: what the windows post goes nowhere.
+struct NoDispatch {};
+
 // A camera with defaults whose pictures go into a folder of its own, and its capture window of
 // class Window filling a frame of its own (not shown); window messages go through Dispatch.
 template <class Window = CCaptureWnd, class Dispatch = qm::DispatchQueue>
