@@ -5,6 +5,7 @@
 #include "shell/gui/print_config_dlg.h"
 
 #include <memory>
+#include <wx/dc.h>
 #include <wx/print.h>
 
 void PrintPages(wxWindow* parent, const std::function<wxPrintout*()>& makePrintout, bool prompt) {
@@ -33,6 +34,13 @@ PrinterPage FitPrintoutToPage(wxPrintout& printout) {
     PrinterPage page;
     printout.GetPageSizePixels(&page.width, &page.height);
     printout.GetPPIPrinter(&page.dpiX, &page.dpiY);
-    printout.FitThisSizeToPage(wxSize(page.width, page.height));
+    // A context drawn into a file may not know its size; it takes the page's pixels as they are.
+    wxSize context;
+    if (wxDC* dc = printout.GetDC()) {
+        context = dc->GetSize();
+    }
+    if (context.x > 0 && context.y > 0) {
+        printout.FitThisSizeToPage(wxSize(page.width, page.height));
+    }
     return page;
 }

@@ -21,5 +21,5 @@ struct PrinterPage {
     int dpiY = 0;
 };
 // Scales the printout's device context so that it draws in the page's printer pixels, which the
-// preview scales to its window.
+// preview scales to its window; a context that does not know its size is left as it is.
 PrinterPage FitPrintoutToPage(wxPrintout& printout);

@@ -56,11 +56,8 @@ public:
         if (!dc || page != 1) {
             return false;
         }
-        // The page as the printer gives it; a device context drawn into a file may not know it.
-        int width = 0;
-        int height = 0;
-        GetPageSizePixels(&width, &height);
-        m_view.OnPrint(*dc, ChartRect{0, 0, width, height});
+        const PrinterPage printed = FitPrintoutToPage(*this);
+        m_view.OnPrint(*dc, ChartRect{0, 0, printed.width, printed.height});
         return true;
     }
 

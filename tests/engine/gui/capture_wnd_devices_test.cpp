@@ -80,8 +80,7 @@ TEST_F(CaptureWindowDevices, ASecondCameraSharesTheNamedDeviceOnItsOwnInput) {
     otherDoc.m_captureSettings.m_imageDir = m_folder.Path().string() + "/";
     otherDoc.m_captureSettings.m_input = 2;
     otherDoc.m_captureSettings.m_channelSettleTime = 0;
-    auto* other = new CCaptureWnd(m_frame);
-    other->SetConfig(&otherDoc.m_captureSettings);
+    auto* other = AddWindow(otherDoc);
     EXPECT_TRUE(other->SetSource("Test Pattern", kNamedSourceType));
     ASSERT_EQ(other->GetSource(), m_window->GetSource());
 
@@ -215,8 +214,7 @@ TEST_F(CaptureWindowDevices, PictureSettingsOfTheDeviceDialogSurviveARePlugAndAR
         CQuillmereDoc restarted;
         restarted.SetDefaults();
         EXPECT_TRUE(ReadCameraFile(file, restarted).empty());
-        auto* window = new CCaptureWnd(m_frame);
-        window->SetConfig(&restarted.m_captureSettings);
+        auto* window = AddWindow(restarted);
         ASSERT_TRUE(window->SetSource("Test Pattern", c.type));
         CTestPatternDevice device;
         int brightness = 0;
@@ -253,8 +251,7 @@ TEST_F(CaptureWindowDevices, ARefusedInputLeavesTheOtherCamerasFrameRateWhole) {
     refusedDoc.m_captureSettings.m_imageDir = m_folder.Path().string() + "/";
     refusedDoc.m_captureSettings.m_input = 7;
     refusedDoc.m_captureSettings.m_motionDetection = FALSE;
-    auto* refused = new CCaptureWnd(m_frame);
-    refused->SetConfig(&refusedDoc.m_captureSettings);
+    auto* refused = AddWindow(refusedDoc);
     refused->SetSource("Test Pattern", kNamedSourceType);
     ASSERT_EQ(refused->GetSource(), m_window->GetSource());
     ASSERT_TRUE(refused->Start());

@@ -4,6 +4,7 @@
 #include "platform/child_process.h"
 #include "platform/dispatch_queue.h"
 #include "platform/tick_clock.h"
+#include "support/camera_window_fixture.h"
 #include "support/fake_v4l2_io.h"
 #include "support/temp_dir.h"
 
@@ -44,36 +45,42 @@ std::uint64_t PauseAfter(std::size_t attempt) {
 // One USB camera on the scripted V4L2 device, watched by one or two camera windows (the second
 // shares the first one's device), with the clock of the windows driven by the test. The first
 // camera monitors, the second only shows its live picture.
-class UnpluggedCamera : public ::testing::Test {
+class UnpluggedCamera : public qm::test::CameraWindowOf<> {
 protected:
+    UnpluggedCamera() : CameraWindowOf({{40, 40}, {360, 200}}) {}
+
     void SetUp() override {
         qm::SetTickSource([this] { return m_now; });
         FakeV4l2Io::Node node;
         node.card = "USB Camera";
         m_io.AddNode(kNode, node);
-        m_frame = new wxFrame(nullptr, wxID_ANY, "camera", wxPoint(40, 40), wxSize(360, 200));
+        CameraWindowOf::SetUp();
     }
     void TearDown() override {
-        delete m_frame;
+        CameraWindowOf::TearDown();
         qm::SetTickSource({});
     }
 
+    // The first camera is the fixture's; the second gets a window beside it.
     void AddCamera(bool monitoring) {
-        auto doc = std::make_unique<CQuillmereDoc>();
-        doc->SetDefaults();
+        CQuillmereDoc* doc = &m_doc;
+        CCaptureWnd* window = m_window;
+        if (!m_windows.empty()) {
+            doc = m_otherDocs.emplace_back(std::make_unique<CQuillmereDoc>()).get();
+            doc->SetDefaults();
+            doc->m_captureSettings.m_imageDir = ImageFolder().string() + "/";
+            window = AddWindow(*doc);
+        }
         CCaptureSettings& settings = doc->m_captureSettings;
-        settings.m_imageDir = m_folder.Path().string() + "/";
         settings.m_motionDetection = FALSE; // its frames are all alike
         settings.m_motionCheckPeriod = static_cast<int>(kStepMs);
         settings.m_reconnectAfter = 20;
-        auto* window = new CCaptureWnd(m_frame);
         window->SetSize(static_cast<int>(m_windows.size()) * 180, 0, 180, 200);
-        window->SetConfig(&settings);
         ASSERT_TRUE(window->SetSource("USB Camera", kNamedSourceType));
         if (monitoring) {
             ASSERT_TRUE(window->Start());
         }
-        m_docs.push_back(std::move(doc));
+        m_docs.push_back(doc);
         m_windows.push_back(window);
     }
 
@@ -147,13 +154,11 @@ protected:
                             30s);
     }
 
-    qm::DispatchQueue m_queue;
     FakeV4l2Io m_io;
-    qm::test::TempDir m_folder;
     std::uint64_t m_now = 1000000;
     bool m_plugged = true;
-    wxFrame* m_frame = nullptr;
-    std::vector<std::unique_ptr<CQuillmereDoc>> m_docs;
+    std::vector<std::unique_ptr<CQuillmereDoc>> m_otherDocs;
+    std::vector<CQuillmereDoc*> m_docs;
     std::vector<CCaptureWnd*> m_windows;
 };
 

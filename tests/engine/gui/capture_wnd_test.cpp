@@ -12,6 +12,7 @@
 #include "platform/registry_profile.h"
 #include "platform/tick_clock.h"
 #include "platform/window_messages.h"
+#include "support/camera_window_fixture.h"
 #include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
 
@@ -123,20 +124,17 @@ std::unique_ptr<CImage> SolidFrame(int width, int height, BYTE red, BYTE green, 
     return frame;
 }
 
-class CaptureWindow : public ::testing::Test {
+class CaptureWindow : public qm::test::CameraWindowOf<TestCaptureWnd> {
 protected:
+    CaptureWindow() : CameraWindowOf({{1000, 60}, {200, 150}, wxBORDER_NONE}) {}
+
     void SetUp() override {
         qm::SetTickSource([this] { return m_now; });
         qm::SetTimeSource([] { return std::time_t{1734141786}; });
-        m_doc.SetDefaults();
-        m_doc.m_captureSettings.m_imageDir = m_folder.Path().string() + "/";
-        m_frame = new wxFrame(nullptr, wxID_ANY, "camera", wxPoint(1000, 60), wxSize(200, 150),
-                              wxBORDER_NONE);
-        m_window = new TestCaptureWnd(m_frame);
-        m_window->SetConfig(&m_doc.m_captureSettings);
+        CameraWindowOf::SetUp();
     }
     void TearDown() override {
-        delete m_frame;
+        CameraWindowOf::TearDown();
         qm::SetTickSource({});
         qm::SetTimeSource({});
     }
@@ -149,12 +147,7 @@ protected:
         m_queue.RunPending();
     }
 
-    qm::DispatchQueue m_queue;
-    qm::test::TempDir m_folder;
     std::uint64_t m_now = 1000000;
-    CQuillmereDoc m_doc;
-    wxFrame* m_frame = nullptr;
-    TestCaptureWnd* m_window = nullptr;
 };
 
 bool ScreenPixelIs(const wxPoint& point, const wxColour& colour) {
@@ -326,8 +319,7 @@ TEST_F(CaptureWindow, FrozenPicturesRestartTheSource) {
 TEST_F(CaptureWindow, CamerasWithOneDeviceShareItsSource) {
     CQuillmereDoc secondDoc;
     secondDoc.SetDefaults();
-    auto* second = new TestCaptureWnd(m_frame);
-    second->SetConfig(&secondDoc.m_captureSettings);
+    auto* second = AddWindow(secondDoc);
 
     EXPECT_FALSE(m_window->SetSource("/dev/video9", 2));
     EXPECT_FALSE(second->SetSource("/dev/video9", 2));
@@ -365,8 +357,7 @@ TEST_F(CaptureWindow, TemporaryNamesCountWithinASecond) {
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 
     CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).WriteDword("UseDotZeroName", 1);
-    auto* dotZero = new TestCaptureWnd(m_frame);
-    dotZero->SetConfig(&m_doc.m_captureSettings);
+    auto* dotZero = AddWindow(m_doc);
     EXPECT_EQ(dotZero->MakeFileName(), folder + "tm_24-12-14_02-03-06.0.bmp");
     EXPECT_EQ(dotZero->MakeFileName(), folder + "tm_24-12-14_02-03-06.1.bmp");
 

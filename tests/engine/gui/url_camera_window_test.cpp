@@ -5,6 +5,7 @@
 #include "platform/dispatch_queue.h"
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
+#include "support/camera_window_fixture.h"
 #include "support/peer_process.h"
 #include "support/temp_dir.h"
 
@@ -22,8 +23,10 @@ using namespace std::chrono_literals;
 
 // A camera window on a URL source whose server python3 runs: the test moves the clock and runs
 // the window's messages as the event loop would.
-class UrlCameraWindow : public ::testing::Test {
+class UrlCameraWindow : public qm::test::CameraWindowOf<> {
 protected:
+    UrlCameraWindow() : CameraWindowOf({{40, 40}, {320, 240}, wxBORDER_NONE}) {}
+
     void SetUp() override {
         for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
             unsetenv(name);
@@ -38,17 +41,11 @@ protected:
             m_served.Path().string()});
         ASSERT_GT(m_peer->Port(), 0);
         qm::SetTickSource([this] { return m_now; });
-        m_doc.SetDefaults();
-        m_doc.m_captureSettings.m_imageDir = m_images.Path().string() + "/";
-        m_frame = new wxFrame(nullptr, wxID_ANY, "camera", wxPoint(40, 40), wxSize(320, 240),
-                              wxBORDER_NONE);
-        m_window = new CCaptureWnd(m_frame);
-        m_window->SetConfig(&m_doc.m_captureSettings);
-        m_window->SetSize(m_frame->GetClientSize());
+        CameraWindowOf::SetUp();
         m_frame->Show();
     }
     void TearDown() override {
-        delete m_frame;
+        CameraWindowOf::TearDown();
         qm::SetTickSource({});
         CUrlSource::SetTransferLimits(qm::kFrameTransferLimits);
         unsetenv("TMPDIR");
@@ -69,19 +66,12 @@ protected:
         }
     }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_peer->Port()); }
-    bool Empty(const qm::test::TempDir& folder) const {
-        return std::filesystem::is_empty(folder.Path());
-    }
+    bool NoPictures() const { return std::filesystem::is_empty(ImageFolder()); }
 
-    qm::DispatchQueue m_queue;
     qm::test::TempDir m_tmp;
     qm::test::TempDir m_served;
-    qm::test::TempDir m_images;
     std::unique_ptr<qm::test::PeerProcess> m_peer;
     std::uint64_t m_now = 1000000;
-    CQuillmereDoc m_doc;
-    wxFrame* m_frame = nullptr;
-    CCaptureWnd* m_window = nullptr;
 };
 
 TEST_F(UrlCameraWindow, HangingServerShowsWhyAndFramesComeAfterIt) {
@@ -104,7 +94,7 @@ TEST_F(UrlCameraWindow, HangingServerShowsWhyAndFramesComeAfterIt) {
     if (const char* shot = std::getenv("QM_SCREENSHOT")) {
         std::system(("import -window root " + std::string(shot) + "-frame.png").c_str());
     }
-    EXPECT_TRUE(Empty(m_images));
+    EXPECT_TRUE(NoPictures());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "netservices/http_password.h"
 #include "netservices/http_test_site.h"
 #include "platform/user_services.h"
+#include "support/camera_window_fixture.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,7 @@ private:
 // A user in headless Chromium against the shipped pages of the web root and two real camera
 // documents, one of them without a picture; the browser is driven through the pages' own form
 // and links.
-class HttpBrowser : public testing::Test {
+class HttpBrowser : public qm::test::CameraWindowOf<CCaptureWnd, qm::test::NoDispatch> {
 protected:
     static constexpr int kWidth = 160;
     static constexpr int kHeight = 120;
@@ -52,20 +53,10 @@ protected:
         std::filesystem::copy(std::filesystem::path(std::getenv("QM_SOURCE_DIR")) / "resources" /
                                   "HttpRoot",
                               web.root(), std::filesystem::copy_options::recursive);
-        m_doc.SetDefaults();
-        m_doc.SetTitle("Garage.qlm");
-        m_doc.m_eventSettings.m_addTitle = FALSE;
-        // What a capture source records once it knows its frames' size.
-        m_doc.m_captureSettings.m_width = kWidth;
-        m_doc.m_captureSettings.m_height = kHeight;
-        m_doc.m_captureSettings.m_imageDir = web.images().string() + "/";
-        m_doc.ScanImageFolder("", nullptr);
+        CameraWindowOf::SetUp();
         m_dark.SetDefaults();
         m_dark.SetTitle("Porch.qlm");
         m_dark.m_captureSettings.m_imageDir = web.images().string() + "/";
-        m_pane = new wxFrame(nullptr, wxID_ANY, "camera");
-        m_window = new CCaptureWnd(m_pane);
-        m_window->SetConfig(&m_doc.m_captureSettings);
         m_settings.root = web.root().string();
         m_settings.port = 0;
         m_settings.passwordHash = HashHttpPassword("pass word");
@@ -73,8 +64,17 @@ protected:
     }
     void TearDown() override {
         m_server.reset();
-        delete m_pane;
+        CameraWindowOf::TearDown();
         qm::InstallUserServices({});
+    }
+    void PrepareCamera() override {
+        m_doc.SetTitle("Garage.qlm");
+        m_doc.m_eventSettings.m_addTitle = FALSE;
+        // What a capture source records once it knows its frames' size.
+        m_doc.m_captureSettings.m_width = kWidth;
+        m_doc.m_captureSettings.m_height = kHeight;
+        m_doc.m_captureSettings.m_imageDir = web.images().string() + "/";
+        m_doc.ScanImageFolder("", nullptr);
     }
 
     // A new server, as the program's start or the settings sheet's Apply makes it: logins of
@@ -87,10 +87,7 @@ protected:
     }
 
     qm::test::CWebFixture web;
-    CQuillmereDoc m_doc;
     CQuillmereDoc m_dark; // a second camera, without a window: it has no picture
-    wxFrame* m_pane = nullptr;
-    CCaptureWnd* m_window = nullptr;
     CDocumentCameraDirectory m_cameras;
     CHttpServerSettings m_settings;
     std::unique_ptr<CHttpServer> m_server;

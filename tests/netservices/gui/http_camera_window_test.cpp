@@ -7,6 +7,7 @@
 #include "netservices/http_document_camera.h"
 #include "netservices/http_test_site.h"
 #include "platform/user_services.h"
+#include "support/camera_window_fixture.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -15,35 +16,20 @@ namespace {
 
 using qm::test::RunWhileServing;
 
-// The video pane: the only window that knows the camera's start delay.
-class VideoPane : public wxFrame {
-public:
-    explicit VideoPane(CQuillmereDoc& doc) : wxFrame(nullptr, wxID_ANY, "camera"), m_doc(doc) {
-        Bind(
+// The camera's frame answers the start command as the video pane, the only window that knows
+// the camera's start delay, does.
+class HttpCameraWindow : public qm::test::CameraWindowOf<CCaptureWnd, qm::test::NoDispatch> {
+protected:
+    void SetUp() override {
+        qm::InstallUserServices({[](const std::string&, UINT) { return qm::IDOK; }});
+        CameraWindowOf::SetUp();
+        m_frame->Bind(
             wxEVT_MENU,
             [this](wxCommandEvent&) {
                 ++m_starts;
                 m_doc.m_actionHandler.SetRunning(TRUE);
             },
             static_cast<int>(ID_START_SUPERVISION));
-    }
-
-    CQuillmereDoc& m_doc;
-    int m_starts = 0;
-};
-
-class HttpCameraWindow : public testing::Test {
-protected:
-    void SetUp() override {
-        qm::InstallUserServices({[](const std::string&, UINT) { return qm::IDOK; }});
-        m_doc.SetDefaults();
-        m_doc.SetTitle("Garage.qlm");
-        m_doc.m_eventSettings.m_addTitle = FALSE;
-        m_doc.m_captureSettings.m_imageDir = web.images().string() + "/";
-        m_doc.ScanImageFolder("", nullptr);
-        m_pane = new VideoPane(m_doc);
-        m_window = new CCaptureWnd(m_pane);
-        m_window->SetConfig(&m_doc.m_captureSettings);
 
         CHttpServerSettings settings;
         settings.root = web.root().string();
@@ -53,8 +39,14 @@ protected:
     }
     void TearDown() override {
         m_server.reset();
-        delete m_pane;
+        CameraWindowOf::TearDown();
         qm::InstallUserServices({});
+    }
+    void PrepareCamera() override {
+        m_doc.SetTitle("Garage.qlm");
+        m_doc.m_eventSettings.m_addTitle = FALSE;
+        m_doc.m_captureSettings.m_imageDir = web.images().string() + "/";
+        m_doc.ScanImageFolder("", nullptr);
     }
 
     // A frame from the source, announced as the source announces it.
@@ -75,9 +67,7 @@ protected:
     }
 
     qm::test::CWebFixture web;
-    CQuillmereDoc m_doc;
-    VideoPane* m_pane = nullptr;
-    CCaptureWnd* m_window = nullptr;
+    int m_starts = 0;
     CDocumentCameraDirectory m_cameras;
     std::unique_ptr<CHttpServer> m_server;
 };
@@ -104,12 +94,12 @@ TEST_F(HttpCameraWindow, SwitcherStartsThroughTheVideoPaneThenStops) {
     std::string head = Curl("/doc$1/switcher", body);
     EXPECT_EQ(head.rfind("HTTP/1.0 302", 0), 0u) << head;
     EXPECT_NE(head.find("Location: /index.htm"), std::string::npos) << head;
-    EXPECT_EQ(m_pane->m_starts, 1);
+    EXPECT_EQ(m_starts, 1);
     EXPECT_TRUE(m_doc.m_actionHandler.IsRunning());
 
     Curl("/doc$1/switcher", body);
     EXPECT_FALSE(m_doc.m_actionHandler.IsRunning());
-    EXPECT_EQ(m_pane->m_starts, 1);
+    EXPECT_EQ(m_starts, 1);
 }
 
 TEST_F(HttpCameraWindow, TemplatesAndTheIndexAreBuiltForTheOpenCameras) {

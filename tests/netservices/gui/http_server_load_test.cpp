@@ -9,6 +9,7 @@
 #include "platform/child_process.h"
 #include "platform/gui/wx_dispatch.h"
 #include "platform/user_services.h"
+#include "support/camera_window_fixture.h"
 
 #include <chrono>
 #include <future>
@@ -83,13 +84,15 @@ bool IsStatus(const std::string& answer, int status) {
 
 // The web server of a running camera on the test pattern, at five frames a second, with the
 // GUI thread's messages going through the wx event loop as in the program.
-class HttpServerLoad : public testing::Test {
+class HttpServerLoad : public qm::test::CameraWindowOf<CCaptureWnd, qm::gui::WxDispatch> {
 protected:
     void SetUp() override {
         qm::InstallUserServices({[](const std::string&, UINT) { return qm::IDOK; }});
         CTestPatternDevice::ResetSettings();
-        m_dispatch = std::make_unique<qm::gui::WxDispatch>();
-        m_doc.SetDefaults();
+        CameraWindowOf::SetUp();
+        m_frame->Show();
+    }
+    void PrepareCamera() override {
         m_doc.SetTitle("Garage.qlm");
         m_doc.m_captureSettings.m_imageDir = web.images().string() + "/";
         m_doc.m_captureSettings.m_sourceType = 1;
@@ -98,16 +101,11 @@ protected:
         m_doc.m_captureSettings.m_height = 120;
         m_doc.m_captureSettings.m_motionCheckPeriod = 200;
         m_doc.ScanImageFolder("", nullptr);
-        m_pane = new wxFrame(nullptr, wxID_ANY, "camera", wxDefaultPosition, wxSize(320, 240));
-        m_window = new CCaptureWnd(m_pane);
-        m_window->SetConfig(&m_doc.m_captureSettings);
-        m_pane->Show();
     }
     void TearDown() override {
         m_server.reset();
         m_window->Stop(TRUE);
-        delete m_pane;
-        m_dispatch.reset();
+        CameraWindowOf::TearDown();
         qm::InstallUserServices({});
     }
 
@@ -147,10 +145,6 @@ protected:
     }
 
     qm::test::CWebFixture web;
-    std::unique_ptr<qm::gui::WxDispatch> m_dispatch;
-    CQuillmereDoc m_doc;
-    wxFrame* m_pane = nullptr;
-    CCaptureWnd* m_window = nullptr;
     CDocumentCameraDirectory m_cameras;
     std::unique_ptr<CHttpServer> m_server;
 };

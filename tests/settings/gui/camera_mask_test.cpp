@@ -125,8 +125,7 @@ TEST_F(CameraMask, AMaskPaintedFromThePageIsSavedAsDoorMaskAndUsedAfterReopening
     ASSERT_TRUE(reopened.OnOpenDocument(m_cameraFile));
     ASSERT_NE(reopened.GetMask(), nullptr);
     EXPECT_TRUE(reopened.m_captureSettings.m_useMask);
-    auto* window = new CCaptureWnd(m_frame);
-    window->SetConfig(&reopened.m_captureSettings);
+    auto* window = AddWindow(reopened);
     ASSERT_TRUE(window->SetSource("Test Pattern", kDriverSourceType));
     ASSERT_TRUE(window->Start());
     window->OnTimer(CCaptureWnd::kFrameTimerId);

@@ -10,6 +10,7 @@
 #include "settings/gui/module_source.h"
 #include "settings/gui/module_title_logo.h"
 #include "shell/gui/picture_ctrl.h"
+#include "support/camera_window_fixture.h"
 #include "support/controls.h"
 #include "support/module_source_choice.h"
 #include "support/temp_dir.h"
@@ -249,8 +250,7 @@ TEST_F(ModulePage, FormatLineShowsTheFrameAndItsRate) {
     const Case cases[] = {{320, 333333, "Format: 320 * 240 * 24   30.0 fps"},
                           {320, 0, "Format: 320 * 240 * 24"},
                           {0, 333333, ""}};
-    auto* capture = new FormatCaptureWnd(m_frame);
-    m_doc.m_captureSettings.m_pCaptureWnd = capture;
+    auto* capture = qm::test::NewCaptureWindow<FormatCaptureWnd>(m_frame, m_doc);
     m_doc.m_captureSettings.m_sourceType = 0;
     m_doc.m_captureSettings.m_deviceName.clear();
     auto* page = Show(new CModuleSource, &m_doc);
@@ -261,7 +261,7 @@ TEST_F(ModulePage, FormatLineShowsTheFrameAndItsRate) {
         page->OnNewImage();
         EXPECT_EQ(Ctl<wxStaticText>(page, 1031)->GetLabel().utf8_string(), c.text);
     }
-    m_doc.m_captureSettings.m_pCaptureWnd = nullptr;
+    capture->Destroy(); // before the camera: the page frame goes only when idle
 }
 
 TEST_F(ModulePage, ChoosingAnotherKindOfSourceSetsItsCheckPeriodAndCount) {

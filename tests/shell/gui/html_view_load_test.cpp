@@ -4,6 +4,7 @@
 #include "netservices/http_document_camera.h"
 #include "platform/http_transfer.h"
 #include "platform/private_temp_file.h"
+#include "support/camera_window_fixture.h"
 
 #include <atomic>
 #include <mutex>
@@ -13,7 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kDriverSourceType = 1;
+using qm::test::kDriverSourceType;
+
 // Frames are counted in turns with and without a load, so a machine that gets busier or calmer
 // meanwhile weighs on both counts alike.
 constexpr auto kTurn = 2s;
@@ -90,8 +92,7 @@ protected:
         }
         std::filesystem::create_directories(m_dir / "images");
         m_doc.ScanImageFolder("", nullptr);
-        m_camera = new CountingCaptureWnd(m_frame);
-        m_camera->SetConfig(&m_doc.m_captureSettings);
+        m_camera = qm::test::NewCaptureWindow<CountingCaptureWnd>(m_frame, m_doc);
         m_camera->SetSize(0, 440, 160, 120);
         ASSERT_TRUE(m_camera->SetSource("Test Pattern", kDriverSourceType));
         CHttpServerSettings settings;
