@@ -26,10 +26,6 @@ wxString CaptionOf(const std::string& text) {
 }
 } // namespace
 
-long long ReadNumber(const wxTextCtrl* edit) {
-    return edit ? ParseIntegerText(edit->GetValue().utf8_string()) : 0;
-}
-
 std::string ReadText(const wxTextCtrl* edit) {
     return edit ? edit->GetValue().utf8_string() : std::string();
 }

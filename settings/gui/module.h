@@ -2,7 +2,7 @@
 
 #include "platform/gui/message_event.h"
 #include "platform/win_types.h"
-#include "settings/gui/field_edit.h"
+#include "settings/gui/field_binder.h"
 
 #include <functional>
 #include <string>
@@ -122,6 +122,9 @@ protected:
 
     // Set from the start of a fill to its end: the controls' own notifications are no changes.
     bool m_updating = false;
+    // The fields the page takes into its camera's records as they change. The controls report
+    // their changes as they were added (Add... with reports), so the binder reports none.
+    CFieldBinder m_fields;
 
 private:
     LRESULT OnNewImageMessage(WPARAM wParam, LPARAM lParam);
@@ -135,9 +138,7 @@ private:
     bool m_firstUpdate = true;
 };
 
-// An edit's text as a signed number read as the settings pages' field edits read it; no edit
-// gives 0. FieldValue then holds it to its field's range.
-long long ReadNumber(const wxTextCtrl* edit);
+// An edit's text; no edit gives an empty one.
 std::string ReadText(const wxTextCtrl* edit);
 // Shows a number without raising a change.
 void ShowNumber(wxTextCtrl* edit, long value);

@@ -30,13 +30,13 @@ void CModuleCapture::CreateControls(wxBoxSizer& page) {
     row = AddRow(page);
     AddCheck(*row, 1008);
     AddEdit(*row, 0, 1007);
-    AddEdit(*AddRow(page), 5002, 1190, 5003);
+    m_fields.Bind(AddEdit(*AddRow(page), 5002, 1190, 5003), qm::kEventFreeSpaceMinimum);
     row = AddRow(page);
-    AddCheck(*row, 1184);
-    AddEdit(*row, 0, 1188, 5004);
+    m_applyFields.Bind(AddCheck(*row, 1184), qm::kEventDeleteByAge);
+    m_applyFields.Bind(AddEdit(*row, 0, 1188, 5004), qm::kEventMaximumAge);
     row = AddRow(page);
-    AddCheck(*row, 1062);
-    AddEdit(*row, 0, 1189, 5003);
+    m_fields.Bind(AddCheck(*row, 1062), qm::kEventDeleteBySize);
+    m_fields.Bind(AddEdit(*row, 0, 1189, 5003), qm::kEventMaximumSize);
     AddScaleRadios(page);
 }
 
@@ -68,11 +68,8 @@ void CModuleCapture::OnUpdate() {
         Ctl<wxTextCtrl>(1065)->ChangeValue(wxString::FromUTF8(capture.m_imageDir));
         Ctl<wxCheckBox>(1008)->SetValue(capture.m_useSubFolder);
         Ctl<wxTextCtrl>(1007)->ChangeValue(wxString::FromUTF8(capture.m_subFolderTemplate));
-        Ctl<wxCheckBox>(1184)->SetValue(events.m_deleteByAge);
-        ShowNumber(Ctl<wxTextCtrl>(1188), events.m_maximumAge);
-        Ctl<wxCheckBox>(1062)->SetValue(events.m_deleteBySize);
-        ShowNumber(Ctl<wxTextCtrl>(1189), events.m_maximumSize);
-        ShowNumber(Ctl<wxTextCtrl>(1190), events.m_freeSpaceMinimum);
+        m_fields.Write(events);
+        m_applyFields.Write(events);
     }
     EnableControls();
     UpdatePreview();
@@ -94,11 +91,8 @@ void CModuleCapture::OnSettingChanged() {
     {
         auto lock = doc->LockSettings();
         CEventSettings& events = doc->m_eventSettings;
+        m_fields.Read(events);
         events.m_imageType = Ctl<wxChoice>(1191)->GetSelection();
-        events.m_deleteBySize = Ctl<wxCheckBox>(1062)->GetValue();
-        events.m_maximumSize = FieldValue(qm::kEventMaximumSize, ReadNumber(Ctl<wxTextCtrl>(1189)));
-        events.m_freeSpaceMinimum =
-            FieldValue(qm::kEventFreeSpaceMinimum, ReadNumber(Ctl<wxTextCtrl>(1190)));
     }
     EnableControls();
     UpdatePreview();
@@ -135,8 +129,7 @@ void CModuleCapture::ApplyToDocument() {
     }
     auto lock = doc->LockSettings();
     CEventSettings& events = doc->m_eventSettings;
-    events.m_deleteByAge = Ctl<wxCheckBox>(1184)->GetValue();
-    events.m_maximumAge = FieldValue(qm::kEventMaximumAge, ReadNumber(Ctl<wxTextCtrl>(1188)));
+    m_applyFields.Read(events);
 }
 
 int CModuleCapture::GetPreviewFormat() {

@@ -27,4 +27,7 @@ protected:
 
 private:
     void EnableControls();
+
+    // The age limit, taken only on Apply.
+    CFieldBinder m_applyFields;
 };

@@ -8,7 +8,6 @@
 #include "platform/string_table.h"
 #include "settings/gui/gameport_connector.h"
 #include "settings/module_drawing.h"
-#include "shell/duration_text.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -219,11 +218,11 @@ void CModuleExtTrigger::GetBlockIds(std::vector<int>& ids) {
 void CModuleExtTrigger::CreateControls(wxBoxSizer& page) {
     wxBoxSizer* row = AddRow(page);
     AddCheck(*row, 1062);
-    AddEdit(*row, 0, 1070);
-    AddEdit(*AddRow(page), 5003, 1109, 5004);
+    m_fields.BindDuration(AddEdit(*row, 0, 1070), qm::kSwitchTriggerPollPeriod, true);
+    m_fields.Bind(AddEdit(*AddRow(page), 5003, 1109, 5004), qm::kSwitchTriggerHold);
     row = AddRow(page);
     AddCheck(*row, 1105);
-    AddEdit(*row, 0, 1106, 5004);
+    m_applyFields.Bind(AddEdit(*row, 0, 1106, 5004), qm::kSwitchTriggerPicturesKept);
     AddInputControls(page);
 }
 
@@ -248,11 +247,9 @@ void CModuleExtTrigger::OnUpdate() {
         auto lock = doc->LockSettings();
         const CSwitchSettings& s = doc->m_switchSettings;
         ShowFlags(s.m_triggerFlags, s.m_triggerChannel);
-        Ctl<wxTextCtrl>(1070)->ChangeValue(
-            wxString::FromUTF8(FormatDuration(s.m_triggerPollPeriod, true)));
-        ShowNumber(Ctl<wxTextCtrl>(1109), s.m_triggerHold);
+        m_fields.Write(s);
+        m_applyFields.Write(s);
         Ctl<wxCheckBox>(1105)->SetValue(s.m_triggerPicturesKept != 0);
-        ShowNumber(Ctl<wxTextCtrl>(1106), s.m_triggerPicturesKept);
     }
     EnableControls();
     m_timer.Start(100);
@@ -279,9 +276,7 @@ void CModuleExtTrigger::OnSettingChanged() {
         s.m_triggerFlags = FlagsFromControls(s.m_triggerFlags);
         const int pin = Ctl<wxChoice>(1118)->GetSelection();
         s.m_triggerChannel = pin == wxNOT_FOUND ? 0 : pin;
-        s.m_triggerPollPeriod =
-            DurationFieldValue(qm::kSwitchTriggerPollPeriod, ReadText(Ctl<wxTextCtrl>(1070)), true);
-        s.m_triggerHold = FieldValue(qm::kSwitchTriggerHold, ReadNumber(Ctl<wxTextCtrl>(1109)));
+        m_fields.Read(s);
     }
     EnableControls();
     CModule::OnSettingChanged();
@@ -293,10 +288,10 @@ void CModuleExtTrigger::ApplyToDocument() {
         return;
     }
     auto lock = doc->LockSettings();
-    doc->m_switchSettings.m_triggerPicturesKept =
-        Ctl<wxCheckBox>(1105)->GetValue()
-            ? FieldValue(qm::kSwitchTriggerPicturesKept, ReadNumber(Ctl<wxTextCtrl>(1106)))
-            : 0;
+    m_applyFields.Read(doc->m_switchSettings);
+    if (!Ctl<wxCheckBox>(1105)->GetValue()) {
+        doc->m_switchSettings.m_triggerPicturesKept = 0;
+    }
 }
 
 void CModuleExtTrigger::GetInput(int& flags, int& pin) {

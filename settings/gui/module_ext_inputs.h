@@ -81,4 +81,6 @@ protected:
 
 private:
     void EnableControls();
+
+    CFieldBinder m_applyFields;
 };

@@ -7,7 +7,6 @@
 #include "platform/string_table.h"
 #include "platform/window_messages.h"
 #include "settings/module_drawing.h"
-#include "shell/duration_text.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -43,16 +42,16 @@ void CModuleMotion::GetBlockIds(std::vector<int>& ids) {
 }
 
 void CModuleMotion::CreateControls(wxBoxSizer& page) {
-    AddCheck(*AddRow(page), 1062);
+    m_fields.Bind(AddCheck(*AddRow(page), 1062), qm::kCaptureMotionDetection);
     AddLabel(*AddRow(page), 5000);
     wxBoxSizer* row = AddRow(page);
     AddRadio(*row, 1012, true);
-    AddEdit(*row, 0, 1014);
+    m_fields.Bind(AddEdit(*row, 0, 1014), qm::kCaptureMotionThreshold);
     row = AddRow(page);
     AddRadio(*row, 1013, false);
-    AddEdit(*row, 0, 1015, 5001);
-    AddEdit(*AddRow(page), 5002, 1016);
-    AddEdit(*AddRow(page), 5003, 1017, 5004);
+    m_fields.Bind(AddEdit(*row, 0, 1015, 5001), qm::kCaptureMotionOffset);
+    m_fields.BindDuration(AddEdit(*AddRow(page), 5002, 1016), qm::kCaptureMotionCheckPeriod, true);
+    m_fields.Bind(AddEdit(*AddRow(page), 5003, 1017, 5004), qm::kCaptureAlarmLimit);
     row = AddRow(page);
     AddLabel(*row, 5006);
     HoldRoomForCount(*AddLabel(*row, 1018));
@@ -63,12 +62,12 @@ void CModuleMotion::CreateControls(wxBoxSizer& page) {
     AddLabel(*AddRow(page), 5008);
     row = AddRow(page);
     AddRadio(*row, 1020, true);
-    AddEdit(*row, 0, 1021);
+    m_fields.Bind(AddEdit(*row, 0, 1021), qm::kCaptureInactivityThreshold);
     row = AddRow(page);
     AddRadio(*row, 1022, false);
-    AddEdit(*row, 0, 1023, 5001);
+    m_fields.Bind(AddEdit(*row, 0, 1023, 5001), qm::kCaptureInactivityOffset);
     row = AddRow(page);
-    AddEdit(*row, 5009, 1206, 5010);
+    m_fields.BindDuration(AddEdit(*row, 5009, 1206, 5010), qm::kCaptureInactivityTime, false);
     row->Add(NewIndicator(this, 1059), 0, wxALIGN_CENTER_VERTICAL);
     AddChoice(*AddRow(page), 5011, 1208, false)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         OnDisplayModeChanged();
@@ -110,18 +109,9 @@ void CModuleMotion::OnUpdate() {
     {
         auto lock = doc->LockSettings();
         const CCaptureSettings& s = doc->m_captureSettings;
-        Ctl<wxCheckBox>(1062)->SetValue(s.m_motionDetection);
+        m_fields.Write(s);
         Ctl<wxRadioButton>(s.m_fixedThreshold ? 1012 : 1013)->SetValue(true);
-        Ctl<wxTextCtrl>(1016)->ChangeValue(
-            wxString::FromUTF8(FormatDuration(s.m_motionCheckPeriod, true)));
-        ShowNumber(Ctl<wxTextCtrl>(1017), s.m_alarmLimit);
-        ShowNumber(Ctl<wxTextCtrl>(1015), s.m_motionOffset);
-        ShowNumber(Ctl<wxTextCtrl>(1014), static_cast<long>(s.m_motionThreshold));
         Ctl<wxRadioButton>(s.m_inactivityFixedThreshold ? 1020 : 1022)->SetValue(true);
-        ShowNumber(Ctl<wxTextCtrl>(1023), s.m_inactivityOffset);
-        ShowNumber(Ctl<wxTextCtrl>(1021), static_cast<long>(s.m_inactivityThreshold));
-        Ctl<wxTextCtrl>(1206)->ChangeValue(
-            wxString::FromUTF8(FormatDuration(static_cast<long>(s.m_inactivityTime), false)));
         auto* list = Ctl<wxChoice>(1208);
         for (unsigned i = 0; i < list->GetCount(); ++i) {
             if (reinterpret_cast<intptr_t>(list->GetClientData(i)) == s.m_viewMode) {
@@ -155,21 +145,9 @@ void CModuleMotion::OnSettingChanged() {
     {
         auto lock = doc->LockSettings();
         CCaptureSettings& s = doc->m_captureSettings;
-        s.m_motionDetection = Ctl<wxCheckBox>(1062)->GetValue();
-        s.m_motionCheckPeriod = DurationFieldValue(qm::kCaptureMotionCheckPeriod,
-                                                   ReadText(Ctl<wxTextCtrl>(1016)), true);
-        s.m_alarmLimit = FieldValue(qm::kCaptureAlarmLimit, ReadNumber(Ctl<wxTextCtrl>(1017)));
-        s.m_motionOffset = FieldValue(qm::kCaptureMotionOffset, ReadNumber(Ctl<wxTextCtrl>(1015)));
-        s.m_motionThreshold =
-            FieldValue(qm::kCaptureMotionThreshold, ReadNumber(Ctl<wxTextCtrl>(1014)));
+        m_fields.Read(s);
         s.m_fixedThreshold = Ctl<wxRadioButton>(1012)->GetValue();
-        s.m_inactivityOffset =
-            FieldValue(qm::kCaptureInactivityOffset, ReadNumber(Ctl<wxTextCtrl>(1023)));
-        s.m_inactivityThreshold =
-            FieldValue(qm::kCaptureInactivityThreshold, ReadNumber(Ctl<wxTextCtrl>(1021)));
         s.m_inactivityFixedThreshold = Ctl<wxRadioButton>(1020)->GetValue();
-        s.m_inactivityTime =
-            DurationFieldValue(qm::kCaptureInactivityTime, ReadText(Ctl<wxTextCtrl>(1206)), false);
     }
     CModule::OnSettingChanged();
     EnableControls();

@@ -1,5 +1,6 @@
 #include "settings/gui/module_title_logo.h"
 
+#include "engine/camera_settings_fields.h"
 #include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
@@ -65,8 +66,8 @@ std::string CModuleTitleLogo::GetModulName() {
 
 void CModuleTitleLogo::CreateControls(wxBoxSizer& page) {
     wxBoxSizer* row = AddRow(page);
-    AddCheck(*row, 1008);
-    AddEdit(*row, 0, 1007);
+    m_fields.Bind(AddCheck(*row, 1008), qm::kEventAddTitle);
+    m_fields.Bind(AddEdit(*row, 0, 1007), qm::kEventTitleText);
     AddButton(*row, 1011)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseFont(); });
     row = AddRow(page);
     AddChoice(*row, 5000, 1097);
@@ -78,12 +79,12 @@ void CModuleTitleLogo::CreateControls(wxBoxSizer& page) {
             SetAlignment(alignment);
         });
     }
-    AddCheck(*AddRow(page), 1062);
+    m_fields.Bind(AddCheck(*AddRow(page), 1062), qm::kEventAddLogo);
     row = AddRow(page);
-    AddEdit(*row, 0, 1100);
+    m_fields.Bind(AddEdit(*row, 0, 1100), qm::kEventLogoFile);
     AddButton(*row, 1101)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseLogo(); });
     row = AddRow(page);
-    AddCheck(*row, 1102);
+    m_fields.Bind(AddCheck(*row, 1102), qm::kEventTransparentLogo);
     AddButton(*row, 1103)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseColor(false); });
     AddScaleRadios(page);
 }
@@ -114,8 +115,7 @@ void CModuleTitleLogo::OnUpdate() {
     {
         auto lock = doc->LockSettings();
         CEventSettings& events = doc->m_eventSettings;
-        Ctl<wxCheckBox>(1008)->SetValue(events.m_addTitle);
-        Ctl<wxTextCtrl>(1007)->ChangeValue(wxString::FromUTF8(events.m_titleText));
+        m_fields.Write(events);
         auto* positions = Ctl<wxChoice>(1097);
         positions->Clear();
         for (int i = 0; i < kTitlePositions; ++i) {
@@ -125,9 +125,6 @@ void CModuleTitleLogo::OnUpdate() {
             events.m_titlePosition = kTitlePositions;
         }
         positions->SetSelection(events.m_titlePosition - 1);
-        Ctl<wxCheckBox>(1062)->SetValue(events.m_addLogo);
-        Ctl<wxTextCtrl>(1100)->ChangeValue(wxString::FromUTF8(events.m_logoFile));
-        Ctl<wxCheckBox>(1102)->SetValue(events.m_transparentLogo);
         ShowColour(FindWindow(1012), ToColour(events.m_backgroundColor));
         ShowColour(FindWindow(1103), ToColour(events.m_transparentColor));
         ShowAlignment(events.m_textAlignment);
@@ -163,12 +160,8 @@ void CModuleTitleLogo::OnSettingChanged() {
     {
         auto lock = doc->LockSettings();
         CEventSettings& events = doc->m_eventSettings;
-        events.m_addTitle = Ctl<wxCheckBox>(1008)->GetValue();
-        events.m_titleText = ReadText(Ctl<wxTextCtrl>(1007));
+        m_fields.Read(events);
         events.m_titlePosition = Ctl<wxChoice>(1097)->GetSelection() + 1;
-        events.m_addLogo = Ctl<wxCheckBox>(1062)->GetValue();
-        events.m_logoFile = ReadText(Ctl<wxTextCtrl>(1100));
-        events.m_transparentLogo = Ctl<wxCheckBox>(1102)->GetValue();
     }
     RebuildDocumentLogo(*doc);
     EnableControls();

@@ -36,10 +36,6 @@ CProgPropHttpServer::CProgPropHttpServer(std::function<void(bool enabled)> resta
     SetHasHelp(true);
 }
 
-wxTextCtrl* CProgPropHttpServer::Edit(int id) const {
-    return static_cast<wxTextCtrl*>(FindWindow(id));
-}
-
 void CProgPropHttpServer::CreateControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->SetMinSize(wxSize(kPageWidth, -1));

@@ -46,7 +46,6 @@ protected:
 private:
     void ShowHomepage();
     bool CheckPort();
-    wxTextCtrl* Edit(int id) const;
 
     std::function<void(bool enabled)> m_restartHttpServer;
     wxCheckBox* m_enable = nullptr;

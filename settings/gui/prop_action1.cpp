@@ -1,5 +1,6 @@
 #include "settings/gui/prop_action1.h"
 
+#include "engine/camera_settings_fields.h"
 #include "engine/program_arguments.h"
 #include "engine/quillmere_doc.h"
 #include "platform/child_process.h"
@@ -7,47 +8,30 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/user_services.h"
-#include "shell/duration_text.h"
 
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>
-
-namespace {
-
-constexpr int kEdits[] = {CPropAction1::IDC_SOUND_FILE, CPropAction1::IDC_RATE_LIMIT,
-                          CPropAction1::IDC_PARAMETER, CPropAction1::IDC_PROGRAM,
-                          CPropAction1::IDC_MINIMIZE_LIMIT};
-constexpr int kChecks[] = {CPropAction1::IDC_PLAY_SOUND, CPropAction1::IDC_RUN_PROGRAM,
-                           CPropAction1::IDC_RATE_LIMIT_ON, CPropAction1::IDC_MINIMIZE,
-                           CPropAction1::IDC_FOREGROUND};
-
-} // namespace
 
 CPropAction1::CPropAction1(CQuillmereDoc* doc)
     : CPropertyPage(qm::gui::LoadText(IDS_PAGE_SOUND_PROGRAM), "IDD_PROP_ACTION1"), m_pDoc(doc) {}
 
 bool CPropAction1::OnInitDialog() {
     m_initialising = true;
+    m_fields.Bind(Check(IDC_PLAY_SOUND), qm::kEventPlaySound);
+    m_fields.Bind(Edit(IDC_SOUND_FILE), qm::kEventSoundFile);
+    m_fields.Bind(Check(IDC_RUN_PROGRAM), qm::kEventRunProgram);
+    m_fields.Bind(Check(IDC_RATE_LIMIT_ON), qm::kEventRunRateLimitOn);
+    m_fields.Bind(Edit(IDC_PARAMETER), qm::kEventCommandLine);
+    m_fields.Bind(Edit(IDC_PROGRAM), qm::kEventProgram);
+    m_fields.BindDuration(Edit(IDC_RATE_LIMIT), qm::kEventRunRateLimit, false);
+    m_fields.Bind(Check(IDC_MINIMIZE), qm::kEventMinimizeForeground);
+    m_fields.BindDuration(Edit(IDC_MINIMIZE_LIMIT), qm::kEventMinimizeRateLimit, false);
+    m_fields.Bind(Check(IDC_FOREGROUND), qm::kEventBringToForeground);
     CEventSettings settings;
     m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
-    ShowCheck(IDC_PLAY_SOUND, settings.m_playSound);
-    ShowText(IDC_SOUND_FILE, settings.m_soundFile);
-    ShowCheck(IDC_RUN_PROGRAM, settings.m_runProgram);
-    ShowCheck(IDC_RATE_LIMIT_ON, settings.m_runRateLimitOn);
-    ShowText(IDC_PARAMETER, settings.m_commandLine);
-    ShowText(IDC_PROGRAM, settings.m_program);
-    ShowText(IDC_RATE_LIMIT, FormatDuration(settings.m_runRateLimit, false));
-    ShowCheck(IDC_MINIMIZE, settings.m_minimizeForeground);
-    ShowText(IDC_MINIMIZE_LIMIT, FormatDuration(settings.m_minimizeRateLimit, false));
-    ShowCheck(IDC_FOREGROUND, settings.m_bringToForeground);
+    m_fields.Write(settings);
 
-    for (int id : kEdits) {
-        FindWindow(id)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnControlChanged(); });
-    }
-    for (int id : kChecks) {
-        FindWindow(id)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnControlChanged(); });
-    }
     FindWindow(IDC_BROWSE_SOUND)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowseSound(); });
     FindWindow(IDC_BROWSE_PROGRAM)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         OnBrowseProgram();
@@ -80,17 +64,7 @@ bool CPropAction1::OnApply() {
     {
         auto lock = m_pDoc->LockSettings();
         CEventSettings& settings = m_pDoc->m_eventSettings;
-        settings.m_playSound = Checked(IDC_PLAY_SOUND) ? TRUE : FALSE;
-        settings.m_soundFile = EditText(IDC_SOUND_FILE);
-        settings.m_runProgram = Checked(IDC_RUN_PROGRAM) ? TRUE : FALSE;
-        settings.m_runRateLimitOn = Checked(IDC_RATE_LIMIT_ON) ? TRUE : FALSE;
-        settings.m_commandLine = EditText(IDC_PARAMETER);
-        settings.m_program = EditText(IDC_PROGRAM);
-        settings.m_runRateLimit = static_cast<int>(ParseDuration(EditText(IDC_RATE_LIMIT), false));
-        settings.m_minimizeForeground = Checked(IDC_MINIMIZE) ? TRUE : FALSE;
-        settings.m_minimizeRateLimit =
-            static_cast<int>(ParseDuration(EditText(IDC_MINIMIZE_LIMIT), false));
-        settings.m_bringToForeground = Checked(IDC_FOREGROUND) ? TRUE : FALSE;
+        m_fields.Read(settings);
     }
     return CPropertyPage::OnApply();
 }

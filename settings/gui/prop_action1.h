@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/win_types.h"
+#include "settings/gui/field_binder.h"
 #include "settings/gui/property_sheet.h"
 
 #include <functional>
@@ -49,4 +50,5 @@ private:
 
     CQuillmereDoc* m_pDoc;
     bool m_initialising = false;
+    CFieldBinder m_fields{[this] { OnControlChanged(); }};
 };

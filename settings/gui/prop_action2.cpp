@@ -12,7 +12,6 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "settings/gui/field_edit.h"
-#include "shell/duration_text.h"
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -25,19 +24,6 @@ namespace {
 
 constexpr int kMinAttachCount = 1;
 constexpr int kMaxAttachCount = 100000;
-
-constexpr int kEdits[] = {CPropAction2::IDC_MAIL_SERVER, CPropAction2::IDC_SENDER,
-                          CPropAction2::IDC_SUBJECT,     CPropAction2::IDC_MSG_RATE_LIMIT,
-                          CPropAction2::IDC_MSG_TEXT,    CPropAction2::IDC_MAIL_RATE_LIMIT,
-                          CPropAction2::IDC_MAIL_TEXT,   CPropAction2::IDC_ATTACH_COUNT,
-                          CPropAction2::IDC_MAIL_USER,   CPropAction2::IDC_MAIL_PASSWORD};
-constexpr int kChecks[] = {CPropAction2::IDC_MSG_RATE_LIMIT_ON,
-                           CPropAction2::IDC_MAIL_RATE_LIMIT_ON,
-                           CPropAction2::IDC_ATTACH,
-                           CPropAction2::IDC_MSG_DIAL_IN,
-                           CPropAction2::IDC_MAIL_DIAL_IN,
-                           CPropAction2::IDC_NET_SEND,
-                           CPropAction2::IDC_SEND_MAIL};
 
 // What a mail test sends, gathered on the GUI thread.
 struct MailTest {
@@ -153,26 +139,29 @@ void CPropAction2::BindList(int comboId, int newId, int deleteId, CEditableList&
 
 bool CPropAction2::OnInitDialog() {
     m_initialising = true;
+    m_fields.Bind(Check(IDC_SEND_MAIL), qm::kEventSendMail);
+    m_fields.Bind(Check(IDC_MAIL_RATE_LIMIT_ON), qm::kEventMailRateLimitOn);
+    m_fields.BindDuration(Edit(IDC_MAIL_RATE_LIMIT), qm::kEventMailRateLimit, false);
+    m_fields.Bind(Edit(IDC_MAIL_TEXT), qm::kEventMailText);
+    m_fields.Bind(Edit(IDC_SUBJECT), qm::kEventMailSubject);
+    m_fields.Bind(Edit(IDC_MAIL_USER), qm::kEventMailUser);
+    m_fields.Bind(Edit(IDC_MAIL_PASSWORD), qm::kEventMailPassword);
+    m_fields.Bind(Check(IDC_MAIL_DIAL_IN), qm::kEventMailOverDialUp);
+    m_fields.Bind(Edit(IDC_MAIL_SERVER), qm::kEventMailServer);
+    m_fields.Bind(Edit(IDC_SENDER), qm::kEventSender);
+    m_fields.Bind(Check(IDC_NET_SEND), qm::kEventNetSend);
+    m_fields.Bind(Check(IDC_MSG_RATE_LIMIT_ON), qm::kEventNetSendRateLimitOn);
+    m_fields.Bind(Edit(IDC_MSG_TEXT), qm::kEventNetSendText);
+    m_fields.BindDuration(Edit(IDC_MSG_RATE_LIMIT), qm::kEventNetSendRateLimit, false);
+    m_fields.Bind(Check(IDC_MSG_DIAL_IN), qm::kEventNetSendOverDialUp);
     CEventSettings settings;
     m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
-    ShowCheck(IDC_SEND_MAIL, settings.m_sendMail);
-    ShowCheck(IDC_MAIL_RATE_LIMIT_ON, settings.m_mailRateLimitOn);
-    ShowText(IDC_MAIL_RATE_LIMIT, FormatDuration(settings.m_mailRateLimit, false));
-    ShowText(IDC_MAIL_TEXT, settings.m_mailText);
+    m_fields.Write(settings);
+    // Attaching is on while there is a count; the count edit takes its own range and shows a
+    // count to start from while it is off.
     ShowCheck(IDC_ATTACH, settings.m_picturesPerMail != 0);
     m_attachCount =
         settings.m_picturesPerMail != 0 ? settings.m_picturesPerMail : kDefaultAttachCount;
-    ShowCheck(IDC_NET_SEND, settings.m_netSend);
-    ShowCheck(IDC_MSG_RATE_LIMIT_ON, settings.m_netSendRateLimitOn);
-    ShowText(IDC_MSG_TEXT, settings.m_netSendText);
-    ShowText(IDC_MSG_RATE_LIMIT, FormatDuration(settings.m_netSendRateLimit, false));
-    ShowCheck(IDC_MSG_DIAL_IN, settings.m_netSendOverDialUp);
-    ShowCheck(IDC_MAIL_DIAL_IN, settings.m_mailOverDialUp);
-    ShowText(IDC_SENDER, settings.m_sender);
-    ShowText(IDC_MAIL_SERVER, settings.m_mailServer);
-    ShowText(IDC_SUBJECT, settings.m_mailSubject);
-    ShowText(IDC_MAIL_USER, settings.m_mailUser);
-    ShowText(IDC_MAIL_PASSWORD, settings.m_mailPassword);
     static_cast<wxRadioButton*>(FindWindow(settings.m_useSmtp ? IDC_SMTP : IDC_MAPI))
         ->SetValue(true);
     wxIntegerValidator<int> attach(&m_attachCount);
@@ -186,12 +175,8 @@ bool CPropAction2::OnInitDialog() {
     ShowList(IDC_COMPUTERS, m_computers);
     FindWindow(IDC_MSG_DIAL_IN)->Hide();
 
-    for (int id : kEdits) {
-        FindWindow(id)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnControlChanged(); });
-    }
-    for (int id : kChecks) {
-        FindWindow(id)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnControlChanged(); });
-    }
+    FindWindow(IDC_ATTACH_COUNT)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnControlChanged(); });
+    FindWindow(IDC_ATTACH)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnControlChanged(); });
     for (int id : {IDC_MAPI, IDC_SMTP}) {
         FindWindow(id)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnControlChanged(); });
     }
@@ -246,27 +231,11 @@ bool CPropAction2::OnApply() {
     {
         auto lock = m_pDoc->LockSettings();
         CEventSettings& settings = m_pDoc->m_eventSettings;
-        settings.m_sendMail = Checked(IDC_SEND_MAIL) ? TRUE : FALSE;
-        settings.m_mailRateLimitOn = Checked(IDC_MAIL_RATE_LIMIT_ON) ? TRUE : FALSE;
-        settings.m_mailRateLimit =
-            static_cast<int>(ParseDuration(EditText(IDC_MAIL_RATE_LIMIT), false));
-        settings.m_mailText = EditText(IDC_MAIL_TEXT);
-        settings.m_mailSubject = EditText(IDC_SUBJECT);
-        settings.m_mailUser = EditText(IDC_MAIL_USER);
-        settings.m_mailPassword = EditText(IDC_MAIL_PASSWORD);
+        m_fields.Read(settings);
         settings.m_picturesPerMail = Checked(IDC_ATTACH) ? m_attachCount : 0;
         settings.m_mailRecipients = m_addresses.m_entries;
-        settings.m_mailOverDialUp = Checked(IDC_MAIL_DIAL_IN) ? TRUE : FALSE;
-        settings.m_mailServer = EditText(IDC_MAIL_SERVER);
-        settings.m_sender = EditText(IDC_SENDER);
         settings.m_useSmtp = static_cast<wxRadioButton*>(FindWindow(IDC_SMTP))->GetValue();
-        settings.m_netSend = Checked(IDC_NET_SEND) ? TRUE : FALSE;
-        settings.m_netSendRateLimitOn = Checked(IDC_MSG_RATE_LIMIT_ON) ? TRUE : FALSE;
-        settings.m_netSendText = EditText(IDC_MSG_TEXT);
-        settings.m_netSendRateLimit =
-            static_cast<int>(ParseDuration(EditText(IDC_MSG_RATE_LIMIT), false));
         settings.m_netSendRecipients = m_computers.m_entries;
-        settings.m_netSendOverDialUp = Checked(IDC_MSG_DIAL_IN) ? TRUE : FALSE;
     }
     return CPropertyPage::OnApply();
 }

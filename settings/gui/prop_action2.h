@@ -2,6 +2,7 @@
 
 #include "platform/win_types.h"
 #include "settings/editable_list.h"
+#include "settings/gui/field_binder.h"
 #include "settings/gui/page_test_run.h"
 #include "settings/gui/property_sheet.h"
 
@@ -79,4 +80,5 @@ private:
     CDialUpManager* m_pDialUp;
     CPageTestRun m_testRun;
     bool m_initialising = false;
+    CFieldBinder m_fields{[this] { OnControlChanged(); }};
 };

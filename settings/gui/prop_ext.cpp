@@ -7,15 +7,11 @@
 #include "platform/joystick.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
-#include "settings/gui/field_edit.h"
 #include "settings/gui/gameport_connector.h"
-#include "shell/duration_text.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
-#include <wx/textctrl.h>
-#include <wx/valnum.h>
 
 namespace {
 
@@ -27,23 +23,11 @@ constexpr int kPinCount = 7;
 constexpr int kYellowFrom = 50;
 constexpr int kRedFrom = 60;
 
-template <typename Field> void BindCount(wxWindow* page, int id, const Field& field, int& value) {
-    wxIntegerValidator<int> validator(&value);
-    validator.SetRange(static_cast<int>(field.m_min), static_cast<int>(field.m_max));
-    page->FindWindow(id)->SetValidator(validator);
-}
-
-template <typename Field> bool TakeCount(wxWindow* page, int id, const Field& field, int& value) {
-    return TakeCountEdit(static_cast<wxTextCtrl*>(page->FindWindow(id)),
-                         static_cast<int>(field.m_min), static_cast<int>(field.m_max), value);
-}
-
 } // namespace
 
 CPropExt::CPropExt(CQuillmereDoc* doc)
     : CPropertyPage(qm::gui::LoadText(IDS_PAGE_EXTERNAL_SWITCHES), "IDD_PROP_EXT"), m_pDoc(doc),
       m_readingTimer(this) {
-    SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         FindWindow(IDC_TRIGGER_READING)->Refresh(false);
         FindWindow(IDC_SWITCH_READING)->Refresh(false);
@@ -72,15 +56,12 @@ bool CPropExt::OnInitDialog() {
     ShowCheck(IDC_SWITCH_ENABLE, m_switchFlags & kEnabled);
     ShowCheck(IDC_SWITCH_INVERSE, m_switchFlags & kInverted);
 
-    ShowText(IDC_PERIOD, FormatDuration(settings.m_triggerPollPeriod, true));
-    m_hold = settings.m_triggerHold;
-    m_latestCount = settings.m_triggerPicturesKept;
-    m_preEvent = settings.m_preTriggerPictures;
-    BindCount(this, IDC_HOLD, qm::kSwitchTriggerHold, m_hold);
-    BindCount(this, IDC_LATEST_COUNT, qm::kSwitchTriggerPicturesKept, m_latestCount);
-    BindCount(this, IDC_PRE_EVENT, qm::kSwitchPreTriggerPictures, m_preEvent);
-    TransferDataToWindow();
-    ShowCheck(IDC_KEEP_LATEST, m_latestCount != 0);
+    m_fields.BindDuration(Edit(IDC_PERIOD), qm::kSwitchTriggerPollPeriod, true);
+    m_fields.BindCount(Edit(IDC_HOLD), qm::kSwitchTriggerHold);
+    m_fields.BindCount(Edit(IDC_PRE_EVENT), qm::kSwitchPreTriggerPictures);
+    m_fields.BindCount(Edit(IDC_LATEST_COUNT), qm::kSwitchTriggerPicturesKept);
+    m_fields.Write(settings);
+    ShowCheck(IDC_KEEP_LATEST, settings.m_triggerPicturesKept != 0);
 
     // Only joysticks that answer are listed; each item carries its joystick's id, which is what
     // the flags hold, so a missing joystick before it does not shift the stored port.
@@ -109,9 +90,6 @@ bool CPropExt::OnInitDialog() {
     for (int id : {IDC_TRIGGER_ENABLE, IDC_SWITCH_ENABLE, IDC_KEEP_LATEST, IDC_TRIGGER_INVERSE,
                    IDC_SWITCH_INVERSE}) {
         FindWindow(id)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnControlChanged(); });
-    }
-    for (int id : {IDC_PERIOD, IDC_LATEST_COUNT, IDC_HOLD, IDC_PRE_EVENT}) {
-        FindWindow(id)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnControlChanged(); });
     }
     for (int id : {IDC_TRIGGER_PORT, IDC_SWITCH_PORT, IDC_TRIGGER_PIN, IDC_SWITCH_PIN}) {
         FindWindow(id)->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnControlChanged(); });
@@ -191,24 +169,21 @@ void CPropExt::PaintReading(wxWindow* control, int flags, int pinControl) {
 }
 
 bool CPropExt::OnApply() {
-    if (!TakeCount(this, IDC_HOLD, qm::kSwitchTriggerHold, m_hold) ||
-        !TakeCount(this, IDC_PRE_EVENT, qm::kSwitchPreTriggerPictures, m_preEvent) ||
-        !TakeCount(this, IDC_LATEST_COUNT, qm::kSwitchTriggerPicturesKept, m_latestCount)) {
+    if (!m_fields.TakeCounts()) {
         return false;
     }
     UpdateFlags();
-    const int period = DurationFieldValue(qm::kSwitchTriggerPollPeriod, EditText(IDC_PERIOD), true);
     {
         auto lock = m_pDoc->LockSettings();
         CSwitchSettings& settings = m_pDoc->m_switchSettings;
+        m_fields.Read(settings);
         settings.m_switchChannel = Choice(IDC_SWITCH_PIN)->GetSelection();
         settings.m_triggerChannel = Choice(IDC_TRIGGER_PIN)->GetSelection();
         settings.m_switchFlags = m_switchFlags;
         settings.m_triggerFlags = m_triggerFlags;
-        settings.m_triggerPollPeriod = period;
-        settings.m_triggerHold = m_hold;
-        settings.m_triggerPicturesKept = Checked(IDC_KEEP_LATEST) ? m_latestCount : 0;
-        settings.m_preTriggerPictures = m_preEvent;
+        if (!Checked(IDC_KEEP_LATEST)) {
+            settings.m_triggerPicturesKept = 0;
+        }
     }
     m_storedTriggerFlags = m_triggerFlags;
     m_storedSwitchFlags = m_switchFlags;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/win_types.h"
+#include "settings/gui/field_binder.h"
 #include "settings/gui/property_sheet.h"
 
 #include <wx/colour.h>
@@ -49,10 +50,6 @@ public:
 
     int m_triggerFlags = 0;
     int m_switchFlags = 0;
-    // The counts as the validators exchange them with their edits.
-    int m_hold = 0;
-    int m_latestCount = 0;
-    int m_preEvent = 0;
 
 private:
     void OnControlChanged();
@@ -67,4 +64,5 @@ private:
     int m_storedTriggerFlags = 0;
     int m_storedSwitchFlags = 0;
     bool m_initialising = false;
+    CFieldBinder m_fields{[this] { OnControlChanged(); }};
 };

@@ -78,10 +78,6 @@ UploadConnection CPropFTP::KnownConnection() const {
     });
 }
 
-wxTextCtrl* CPropFTP::Edit(int id) const {
-    return static_cast<wxTextCtrl*>(FindWindow(id));
-}
-
 void CPropFTP::SetText(int id, const std::string& text) {
     if (EditText(id) != text) {
         Edit(id)->SetValue(wxString::FromUTF8(text));

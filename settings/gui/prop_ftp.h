@@ -80,7 +80,6 @@ private:
     UploadConnection KnownConnection() const;
     // The radios, and the login fields only an FTP server has.
     void ShowConnection();
-    wxTextCtrl* Edit(int id) const;
     void SetText(int id, const std::string& text);
     std::string SelectedEntry() const;
     void SetResult(const std::string& text);

@@ -7,7 +7,6 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "settings/gui/advanced_save_image_dlg.h"
-#include "settings/gui/field_edit.h"
 #include "settings/gui/folder_browser.h"
 #include "settings/gui/prop_sheet.h"
 #include "shell/duration_text.h"
@@ -22,13 +21,6 @@
 
 namespace {
 
-const char* const kChecks[] = {"IDC_SAVE_MOTION",      "IDC_SAVE_PERIODIC", "IDC_KEEP_MOTION",
-                               "IDC_KEEP_PERIODIC",    "IDC_STATIC_MOTION", "IDC_STATIC_PERIODIC",
-                               "IDC_USE_SUBDIRECTORY", "IDC_DELETE_OLD"};
-const char* const kEdits[] = {
-    "IDC_POST_COUNT",   "IDC_PRE_COUNT",           "IDC_KEEP_MOTION_COUNT",
-    "IDC_PERIOD",       "IDC_KEEP_PERIODIC_COUNT", "IDC_DIRECTORY",
-    "IDC_SUBDIRECTORY", "IDC_MB_REMAIN",           "IDC_DAYS"};
 const char* const kFormatRadios[] = {"IDC_SAVE_BMP", "IDC_SAVE_JPG", "IDC_SAVE_PNG"};
 
 bool IsBlank(const std::string& text) {
@@ -101,32 +93,33 @@ int CPropSaveImage::GetChosenImageType() const {
 bool CPropSaveImage::OnInitDialog() {
     CQuillmereDoc* doc = CPropSheet::FromPage(this)->GetDocument();
     const CCaptureSettings& copy = *CPropSheet::GetSheetSettings(this);
+    m_fields.Bind(Check("IDC_SAVE_MOTION"), qm::kEventSaveImages);
+    m_fields.Bind(Check("IDC_SAVE_PERIODIC"), qm::kEventTimerPictures);
+    m_fields.Bind(Check("IDC_KEEP_MOTION"), qm::kEventLimitMotionPictures);
+    m_fields.Bind(Check("IDC_KEEP_PERIODIC"), qm::kEventLimitTimerPictures);
+    m_fields.Bind(Check("IDC_STATIC_MOTION"), qm::kEventStaticNameForMotion);
+    m_fields.Bind(Check("IDC_STATIC_PERIODIC"), qm::kEventStaticNameForTimer);
+    m_fields.Bind(Check("IDC_DELETE_OLD"), qm::kEventDeleteByAge);
+    m_fields.BindDuration(Edit("IDC_PERIOD"), qm::kEventTimerPeriod, true);
+    m_fields.Bind(Edit("IDC_POST_COUNT"), qm::kEventPostAlarmPictures);
+    m_fields.Bind(Edit("IDC_PRE_COUNT"), qm::kEventPreAlarmPictures);
+    m_fields.Bind(Edit("IDC_KEEP_MOTION_COUNT"), qm::kEventMotionPicturesKept);
+    m_fields.Bind(Edit("IDC_KEEP_PERIODIC_COUNT"), qm::kEventTimerPicturesKept);
+    m_fields.Bind(Edit("IDC_MB_REMAIN"), qm::kEventFreeSpaceMinimum);
+    m_fields.Bind(Edit("IDC_DAYS"), qm::kEventMaximumAge);
     CEventSettings events;
     doc->CopyEventSettings(doc->m_eventSettings, events);
-    Check("IDC_SAVE_MOTION")->SetValue(events.m_saveImages);
-    Check("IDC_SAVE_PERIODIC")->SetValue(events.m_timerPictures);
-    Check("IDC_KEEP_MOTION")->SetValue(events.m_limitMotionPictures);
-    Check("IDC_KEEP_PERIODIC")->SetValue(events.m_limitTimerPictures);
-    Check("IDC_STATIC_MOTION")->SetValue(events.m_staticNameForMotion);
-    Check("IDC_STATIC_PERIODIC")->SetValue(events.m_staticNameForTimer);
+    m_fields.Write(events);
     Check("IDC_USE_SUBDIRECTORY")->SetValue(copy.m_useSubFolder);
-    Check("IDC_DELETE_OLD")->SetValue(events.m_deleteByAge);
     Edit("IDC_DIRECTORY")->ChangeValue(wxString::FromUTF8(copy.m_imageDir));
     Edit("IDC_SUBDIRECTORY")->ChangeValue(wxString::FromUTF8(copy.m_subFolderTemplate));
-    Edit("IDC_PERIOD")->ChangeValue(FormatDuration(events.m_timerPeriod, true));
-    WriteNumberEdit(Edit("IDC_POST_COUNT"), events.m_postAlarmPictures);
-    WriteNumberEdit(Edit("IDC_PRE_COUNT"), events.m_preAlarmPictures);
-    WriteNumberEdit(Edit("IDC_KEEP_MOTION_COUNT"), events.m_motionPicturesKept);
-    WriteNumberEdit(Edit("IDC_KEEP_PERIODIC_COUNT"), events.m_timerPicturesKept);
-    WriteNumberEdit(Edit("IDC_MB_REMAIN"), events.m_freeSpaceMinimum);
-    WriteNumberEdit(Edit("IDC_DAYS"), events.m_maximumAge);
     const int type = events.m_imageType >= 0 && events.m_imageType <= 2 ? events.m_imageType : 0;
     Radio(kFormatRadios[type])->SetValue(true);
 
-    for (const char* name : kChecks) {
-        Check(name)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnControlChanged(); });
-    }
-    for (const char* name : kEdits) {
+    Check("IDC_USE_SUBDIRECTORY")->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        OnControlChanged();
+    });
+    for (const char* name : {"IDC_DIRECTORY", "IDC_SUBDIRECTORY"}) {
         Edit(name)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnControlChanged(); });
     }
     Edit("IDC_DIRECTORY")->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
@@ -204,8 +197,6 @@ bool CPropSaveImage::OnApply() {
     Edit("IDC_DIRECTORY")->ChangeValue(wxString::FromUTF8(directory));
     const std::string subFolder = NormalizeSubDirectory(Utf8(Edit("IDC_SUBDIRECTORY")->GetValue()));
     Edit("IDC_SUBDIRECTORY")->ChangeValue(wxString::FromUTF8(subFolder));
-    const long period = ParseDuration(Utf8(Edit("IDC_PERIOD")->GetValue()), true);
-    Edit("IDC_PERIOD")->ChangeValue(FormatDuration(period, true));
     {
         auto lock = doc->LockSettings();
         copy.m_imageDir = directory;
@@ -213,26 +204,10 @@ bool CPropSaveImage::OnApply() {
         copy.m_useSubFolder =
             !subFolder.empty() && Check("IDC_USE_SUBDIRECTORY")->GetValue() ? TRUE : FALSE;
         CEventSettings& events = doc->m_eventSettings;
-        events.m_saveImages = Check("IDC_SAVE_MOTION")->GetValue();
-        events.m_timerPictures = Check("IDC_SAVE_PERIODIC")->GetValue();
-        events.m_limitMotionPictures = Check("IDC_KEEP_MOTION")->GetValue();
-        events.m_limitTimerPictures = Check("IDC_KEEP_PERIODIC")->GetValue();
-        events.m_timerPeriod = static_cast<int>(period);
+        m_fields.Read(events);
         events.m_imageType = GetChosenImageType();
-        events.m_staticNameForMotion = Check("IDC_STATIC_MOTION")->GetValue();
-        events.m_staticNameForTimer = Check("IDC_STATIC_PERIODIC")->GetValue();
-        events.m_motionPicturesKept =
-            ReadFieldEdit(Edit("IDC_KEEP_MOTION_COUNT"), qm::kEventMotionPicturesKept);
-        events.m_freeSpaceMinimum =
-            ReadFieldEdit(Edit("IDC_MB_REMAIN"), qm::kEventFreeSpaceMinimum);
-        events.m_timerPicturesKept =
-            ReadFieldEdit(Edit("IDC_KEEP_PERIODIC_COUNT"), qm::kEventTimerPicturesKept);
-        events.m_postAlarmPictures =
-            ReadFieldEdit(Edit("IDC_POST_COUNT"), qm::kEventPostAlarmPictures);
-        events.m_preAlarmPictures =
-            ReadFieldEdit(Edit("IDC_PRE_COUNT"), qm::kEventPreAlarmPictures);
-        events.m_maximumAge = ReadFieldEdit(Edit("IDC_DAYS"), qm::kEventMaximumAge);
-        events.m_deleteByAge = Check("IDC_DELETE_OLD")->GetValue();
+        // The period as it was taken, so the user sees what the camera will use.
+        Edit("IDC_PERIOD")->ChangeValue(FormatDuration(events.m_timerPeriod, true));
     }
     Check("IDC_USE_SUBDIRECTORY")->SetValue(copy.m_useSubFolder);
     sheet->CommitCaptureSettings();

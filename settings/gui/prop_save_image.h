@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/gui/field_binder.h"
 #include "settings/gui/folder_check.h"
 #include "settings/gui/property_sheet.h"
 
@@ -46,4 +47,5 @@ private:
     wxRadioButton* Radio(const char* name) const;
 
     CFolderCheck<FreeSpace> m_freeSpace;
+    CFieldBinder m_fields{[this] { OnControlChanged(); }};
 };

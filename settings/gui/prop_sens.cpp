@@ -149,20 +149,17 @@ void CPropSens::BindControls() {
     spin->Bind(wxEVT_SPIN_UP, &CPropSens::OnViewSpin, this);
     spin->Bind(wxEVT_SPIN_DOWN, &CPropSens::OnViewSpin, this);
     m_fixedValue->Bind(wxEVT_TEXT, &CPropSens::OnFixedValueChanged, this);
-    m_user->Bind(wxEVT_TEXT, &CPropSens::OnLoginChanged, this);
-    m_password->Bind(wxEVT_TEXT, &CPropSens::OnLoginChanged, this);
     auto changed = [this](wxCommandEvent&) { OnSettingChanged(); };
-    for (wxTextCtrl* edit : {m_dynamicValue, m_compare, m_row1Value, m_row2Value}) {
+    for (wxTextCtrl* edit : {m_dynamicValue, m_row1Value, m_row2Value}) {
         edit->Bind(wxEVT_TEXT, changed);
     }
     m_fixed->Bind(wxEVT_RADIOBUTTON, changed);
     m_dynamic->Bind(wxEVT_RADIOBUTTON, changed);
-    m_useMask->Bind(wxEVT_CHECKBOX, changed);
     m_interlace->Bind(wxEVT_TOGGLEBUTTON, changed);
     // The period is shown as a duration again once the user has left the edit: rewriting it
     // under the caret would garble what is being typed.
     m_compare->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
-        m_compare->ChangeValue(FormatDuration(Settings().m_motionCheckPeriod, true));
+        m_fields.Write(Settings());
         event.Skip();
     });
     m_address->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { SetModified(); });
@@ -189,7 +186,6 @@ bool CPropSens::OnInitDialog() {
     m_mirrored->SetValue((settings.m_rotateMirror & kMirrorBit) != 0);
     m_interlace->SetValue((settings.m_rotateMirror & kInterlaceBit) != 0);
     ShowRatioRadios(settings.m_sourceType);
-    m_compare->ChangeValue(FormatDuration(settings.m_motionCheckPeriod, true));
     m_address->SetHint(qm::gui::LoadText(IDS_ADDRESS_HINT));
 
     m_detectionCombo->AddString(qm::gui::LoadText(IDS_ENABLE_MOTION_DETECTION),
@@ -206,11 +202,14 @@ bool CPropSens::OnInitDialog() {
     FillSourceList();
     ShowUrlControls();
 
-    m_useMask->SetValue(settings.m_useMask != FALSE);
+    m_fields.BindDuration(m_compare, qm::kCaptureMotionCheckPeriod, true);
+    m_fields.Bind(m_useMask, qm::kCaptureUseMask);
+    m_fields.Write(settings);
     m_maskButton->Enable(settings.m_useMask != FALSE);
     UpdateOverlayButton();
-    m_user->ChangeValue(wxString::FromUTF8(settings.m_downloadUser));
-    m_password->ChangeValue(wxString::FromUTF8(settings.m_downloadPassword));
+    m_login.Bind(m_user, qm::kCaptureDownloadUser);
+    m_login.Bind(m_password, qm::kCaptureDownloadPassword);
+    m_login.Write(settings);
     // Out of range gives mode 0; 8 and 9 are known to the capture window but have no name.
     SetViewMode(settings.m_viewMode >= 0 && settings.m_viewMode <= 9 ? settings.m_viewMode : 0);
     OnSelChangeDetection();
@@ -308,7 +307,7 @@ void CPropSens::OnSelChangeSource() {
         const bool screen = type == kScreenSourceType;
         m_dynamicValue->ChangeValue(std::to_string(screen ? kScreenPercentage : kOtherPercentage));
         ApplySourceTypeDefaults(settings, type);
-        m_compare->ChangeValue(FormatDuration(settings.m_motionCheckPeriod, true));
+        m_fields.Write(settings);
         if (MotionItemSelected()) {
             WriteNumberEdit(m_row1Value, settings.m_alarmLimit);
         }
@@ -494,15 +493,14 @@ void CPropSens::OnFixedValueChanged(wxCommandEvent&) {
     }
 }
 
-void CPropSens::OnLoginChanged(wxCommandEvent&) {
+void CPropSens::OnLoginChanged() {
     if (m_initializing) {
         return;
     }
     SetModified();
     CCaptureSettings& settings = Settings();
     auto lock = CPropSheet::FromPage(this)->GetDocument()->LockSettings();
-    settings.m_downloadUser = m_user->GetValue().ToStdString(wxConvUTF8);
-    settings.m_downloadPassword = m_password->GetValue().ToStdString(wxConvUTF8);
+    m_login.Read(settings);
 }
 
 LRESULT CPropSens::OnCheckItemChanged(WPARAM, LPARAM) {
@@ -620,8 +618,7 @@ void CPropSens::OnSelChangeDetection() {
 
 void CPropSens::ReadControls() {
     CCaptureSettings& settings = Settings();
-    settings.m_motionCheckPeriod = DurationFieldValue(
-        qm::kCaptureMotionCheckPeriod, m_compare->GetValue().ToStdString(wxConvUTF8), true);
+    m_fields.Read(settings);
     if (settings.m_sourceType == kUrlSourceType && !TypedAddress().empty()) {
         settings.m_deviceName = TypedAddress();
     }
@@ -658,7 +655,6 @@ void CPropSens::OnSettingChanged() {
     {
         auto lock = CPropSheet::FromPage(this)->GetDocument()->LockSettings();
         ReadControls();
-        settings.m_useMask = m_useMask->GetValue();
         settings.m_motionDetection = m_detectionCombo->GetItemData(kMotionItem) ? TRUE : FALSE;
         settings.m_inactivityOn = m_detectionCombo->GetItemData(kInactivityItem) ? TRUE : FALSE;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/gui/message_event.h"
 #include "platform/win_types.h"
+#include "settings/gui/field_binder.h"
 #include "settings/gui/property_sheet.h"
 
 #include <string>
@@ -79,7 +80,7 @@ private:
     void OnOverlay(wxCommandEvent& event);
     void OnViewSpin(wxSpinEvent& event);
     void OnFixedValueChanged(wxCommandEvent& event);
-    void OnLoginChanged(wxCommandEvent& event);
+    void OnLoginChanged();
     void OnSourceButton(wxCommandEvent& event);
     void OnPaintPreview(wxPaintEvent& event);
     void OnPaintLevelBar(wxPaintEvent& event);
@@ -121,6 +122,9 @@ private:
     wxWindow* m_preview = nullptr;
     wxCheckBox* m_useMask = nullptr;
     wxButton* m_maskButton = nullptr;
+    // The fields that restart the camera window on a change, and the login, which does not.
+    CFieldBinder m_fields{[this] { OnSettingChanged(); }};
+    CFieldBinder m_login{[this] { OnLoginChanged(); }};
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -81,7 +81,15 @@ void CPropertyPage::ShowText(int id, const std::string& text) {
 }
 
 void CPropertyPage::ShowCheck(int id, bool on) {
-    static_cast<wxCheckBox*>(FindWindow(id))->SetValue(on);
+    Check(id)->SetValue(on);
+}
+
+wxTextCtrl* CPropertyPage::Edit(int id) const {
+    return static_cast<wxTextCtrl*>(FindWindow(id));
+}
+
+wxCheckBox* CPropertyPage::Check(int id) const {
+    return static_cast<wxCheckBox*>(FindWindow(id));
 }
 
 void CPropertyPage::SetModified(bool changed) {

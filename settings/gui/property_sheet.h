@@ -6,6 +6,8 @@
 #include <wx/propdlg.h>
 
 class CPropertySheet;
+class wxCheckBox;
+class wxTextCtrl;
 class wxBookCtrlEvent;
 
 // One page of a CPropertySheet. The page window exists from AddPage on; its controls are made
@@ -58,6 +60,8 @@ protected:
     bool Checked(int id) const;
     void ShowText(int id, const std::string& text);
     void ShowCheck(int id, bool on);
+    wxTextCtrl* Edit(int id) const;
+    wxCheckBox* Check(int id) const;
 
     // Makes the page's controls. The default loads the XRC panel named at construction into the
     // page, so XRCCTRL and FindWindow reach its controls through the page.
