@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     void Invalidate(BOOL erase) override;
     // Every repaint asked for may show changed pixels: the kept scaled picture is written again.
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+    // The theme's font and colours, asked of the theme once rather than by every paint's device
+    // context; asked again when the theme changes.
+    wxVisualAttributes GetDefaultAttributes() const override;
     void InvalidateParent(BOOL erase) override;
     std::vector<qm::HttpCredentials> GetDownloadLogins() const override;
     void ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change) override;
@@ -140,6 +144,7 @@ private:
     void OnTimerEvent(wxTimerEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
+    void OnThemeChanged(wxSysColourChangedEvent& event);
     void StartFrameTimer();
     // Everything a stop does but giving the source away.
     void Halt(BOOL full);
@@ -181,6 +186,7 @@ private:
     int m_shownAspect = 0;
     // The shown image at the window's size, scaled at most once per repaint asked for or size.
     ScaledPicture m_shownPicture;
+    mutable std::optional<wxVisualAttributes> m_defaultAttributes;
     wxWeakRef<wxWindow> m_notifyWnd;
     CMotionDetector m_motion;
     CImageSource* m_pSource = nullptr;
