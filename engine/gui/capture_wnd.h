@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/capture_control.h"
+#include "engine/gui/frame_ticker.h"
 #include "engine/motion_detector.h"
 #include "imaging/gui/scaled_picture.h"
 #include "imaging/image_source.h"
@@ -12,7 +13,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include <wx/timer.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
 
@@ -141,7 +141,6 @@ protected:
 
 private:
     CQuillmereDoc* GetDocument() const;
-    void OnTimerEvent(wxTimerEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnThemeChanged(wxSysColourChangedEvent& event);
@@ -169,7 +168,7 @@ private:
     void PaintErrorText(wxDC& dc);
 
     qm::gui::WindowMessageTarget m_messages{*this};
-    wxTimer m_frameTimer{this, kFrameTimerId};
+    FrameTicker m_frameTimer{[this] { OnTimer(kFrameTimerId); }};
     BOOL m_repaintOnFrame = TRUE;
     int m_displayMode = kDisplayImage;
     std::string m_tempNameTime;
