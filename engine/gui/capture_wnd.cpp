@@ -38,9 +38,9 @@ std::uint64_t g_lastFrameNumber = 0;
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CCaptureWnd, wxWindow)
-    EVT_TIMER(CCaptureWnd::kFrameTimerId, CCaptureWnd::OnTimerEvent)
     EVT_PAINT(CCaptureWnd::OnPaint)
     EVT_SIZE(CCaptureWnd::OnSize)
+    EVT_SYS_COLOUR_CHANGED(CCaptureWnd::OnThemeChanged)
     EVT_USER_MESSAGE(UM_NEWFRAME, CCaptureWnd::OnNewFrame)
     EVT_USER_MESSAGE(UM_FILEREADY, CCaptureWnd::OnFileReady)
     EVT_USER_MESSAGE(UM_AVIFRAME, CCaptureWnd::OnAviFrame)
@@ -438,10 +438,6 @@ void CCaptureWnd::Halt(BOOL full) {
     m_repaintOnFrame = TRUE;
     SetDisplayMode(kDisplayImage);
     Invalidate(TRUE);
-}
-
-void CCaptureWnd::OnTimerEvent(wxTimerEvent& event) {
-    OnTimer(event.GetId());
 }
 
 void CCaptureWnd::OnTimer(int timerId) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/capture_control.h"
+#include "engine/gui/frame_ticker.h"
 #include "engine/motion_detector.h"
 #include "imaging/gui/scaled_picture.h"
 #include "imaging/image_source.h"
@@ -8,10 +9,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-#include <wx/timer.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
 
@@ -40,6 +41,9 @@ public:
     void Invalidate(BOOL erase) override;
     // Every repaint asked for may show changed pixels: the kept scaled picture is written again.
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+    // The theme's font and colours, asked of the theme once rather than by every paint's device
+    // context; asked again when the theme changes.
+    wxVisualAttributes GetDefaultAttributes() const override;
     void InvalidateParent(BOOL erase) override;
     std::vector<qm::HttpCredentials> GetDownloadLogins() const override;
     void ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change) override;
@@ -137,9 +141,9 @@ protected:
 
 private:
     CQuillmereDoc* GetDocument() const;
-    void OnTimerEvent(wxTimerEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
+    void OnThemeChanged(wxSysColourChangedEvent& event);
     void StartFrameTimer();
     // Everything a stop does but giving the source away.
     void Halt(BOOL full);
@@ -164,7 +168,7 @@ private:
     void PaintErrorText(wxDC& dc);
 
     qm::gui::WindowMessageTarget m_messages{*this};
-    wxTimer m_frameTimer{this, kFrameTimerId};
+    FrameTicker m_frameTimer{[this] { OnTimer(kFrameTimerId); }};
     BOOL m_repaintOnFrame = TRUE;
     int m_displayMode = kDisplayImage;
     std::string m_tempNameTime;
@@ -181,6 +185,7 @@ private:
     int m_shownAspect = 0;
     // The shown image at the window's size, scaled at most once per repaint asked for or size.
     ScaledPicture m_shownPicture;
+    mutable std::optional<wxVisualAttributes> m_defaultAttributes;
     wxWeakRef<wxWindow> m_notifyWnd;
     CMotionDetector m_motion;
     CImageSource* m_pSource = nullptr;

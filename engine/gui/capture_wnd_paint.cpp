@@ -78,6 +78,18 @@ const CImage* CCaptureWnd::GetShownImage() const {
     }
 }
 
+wxVisualAttributes CCaptureWnd::GetDefaultAttributes() const {
+    if (!m_defaultAttributes) {
+        m_defaultAttributes = wxWindow::GetDefaultAttributes();
+    }
+    return *m_defaultAttributes;
+}
+
+void CCaptureWnd::OnThemeChanged(wxSysColourChangedEvent& event) {
+    event.Skip();
+    m_defaultAttributes.reset();
+}
+
 void CCaptureWnd::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     if (!m_repaintOnFrame) {
