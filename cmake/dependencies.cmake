@@ -12,6 +12,8 @@ find_package(X11 REQUIRED)
 pkg_check_modules(V4L2 REQUIRED IMPORTED_TARGET libv4l2)
 # The desktop's default application for a file type (GTK brings it along).
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+# wxWidgets draws with GTK 3; the viewer and the window tests reach its windows directly.
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base net html xrc adv xml aui)
 add_library(qm_wx INTERFACE)

@@ -6,6 +6,7 @@
 #include "settings/gui/source_preview.h"
 #include "support/command_output.h"
 #include "support/module_window_fixture.h"
+#include "support/x_window_id.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
@@ -37,8 +37,7 @@ bool WaitFor(const std::function<bool()>& done) {
 
 // What the window manager is told of a window's icon: width, height and pixels.
 std::string WindowIconProperty(const wxFrame& window) {
-    const std::string id = RunText("xdotool search --all --pid " + std::to_string(getpid()) +
-                                   " --name '^" + window.GetTitle().utf8_string() + "$' | head -1");
+    const std::string id = qm::test::XWindowIdOf(window);
     return id.empty() ? std::string() : RunText("xprop -id " + id + " _NET_WM_ICON");
 }
 
@@ -221,12 +220,10 @@ TEST_F(ModuleWindow, PicturesAreStoredWhileItIsOpenAndAnAppliedFolderTakesTheNex
 
 namespace {
 
-// A key typed on the X display, as a user types it, into this process's window with the
-// caption (other tests may show a window of the same caption on the display).
+// A key typed on the X display, as a user types it, into the window.
 void TypeKey(const wxFrame& window, const std::string& key) {
-    const std::string command = "xdotool search --all --pid " + std::to_string(getpid()) +
-                                " --name '^" + window.GetTitle().utf8_string() +
-                                "$' windowfocus --sync key " + key;
+    const std::string command =
+        "xdotool windowfocus --sync " + qm::test::XWindowIdOf(window) + " key " + key;
     ASSERT_EQ(std::system(command.c_str()), 0);
 }
 

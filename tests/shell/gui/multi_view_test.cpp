@@ -7,6 +7,7 @@
 #include "shell/gui/multi_view_dlg.h"
 #include "support/command_output.h"
 #include "support/temp_dir.h"
+#include "support/x_window_id.h"
 
 #include <array>
 #include <chrono>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <unistd.h>
 #include <wx/frame.h>
 #include <wx/utils.h>
 
@@ -25,7 +25,7 @@ using qm::test::RunText;
 // ImageMagick reads the colour of one pixel of a picture, as "srgb(255,0,0)".
 std::string PixelOf(const std::string& picture, int x, int y) {
     const std::string text = RunText("convert '" + picture + "' -format '%[pixel:p{" +
-                                        std::to_string(x) + "," + std::to_string(y) + "}]' info:");
+                                     std::to_string(x) + "," + std::to_string(y) + "}]' info:");
     return text;
 }
 
@@ -64,7 +64,7 @@ protected:
     std::string Picture(const char* name, const char* colour) {
         const std::string path = (m_dir / name).string();
         RunText(std::string("convert -size 80x60 xc:'") + colour + "' BMP3:'" + path +
-                   ".tmp' && mv '" + path + ".tmp' '" + path + "'");
+                ".tmp' && mv '" + path + ".tmp' '" + path + "'");
         return path;
     }
 
@@ -101,11 +101,7 @@ protected:
         return true;
     }
 
-    // The window's own X id: other tests on the same display have "MultiView" windows too.
-    std::string WindowId() const {
-        return RunText("xdotool search --all --pid " + std::to_string(getpid()) +
-                       " --name '^MultiView$' | head -1");
-    }
+    std::string WindowId() const { return qm::test::XWindowIdOf(*m_window); }
 
     // Whether the screen shows the colours at the points of the window. The window is painted
     // once the server has mapped it, which takes its time on a busy display: the test waits for

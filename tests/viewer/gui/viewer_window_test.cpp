@@ -8,6 +8,7 @@
 #include "support/num_lock.h"
 #include "support/peer_process.h"
 #include "support/temp_dir.h"
+#include "support/x_window_id.h"
 #include "viewer/gui/main_frame.h"
 #include "viewer/gui/orlendis_doc.h"
 #include "viewer/gui/orlendis_view.h"
@@ -40,10 +41,6 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
-
-// After gtest: Xlib's macros (None, Bool) would rename gtest's own names.
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 
 extern char** environ;
 
@@ -324,8 +321,7 @@ TEST_F(ViewerWindow, WindowLooksArePersistedAndRestored) {
 
     OpenWindow(false);
     EXPECT_TRUE(m_frame->IsTopmost());
-    std::string xid =
-        std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(m_frame->GetHandle())));
+    const std::string xid = qm::test::XWindowIdOf(*m_frame);
     EXPECT_TRUE(RunUntil(
         [&] {
             return RunText({"xprop", "-id", xid, "_NET_WM_STATE"}).find("_NET_WM_STATE_ABOVE") !=
