@@ -46,7 +46,7 @@ status=0
 # afterwards: another test's window could take their input or cover theirs. So does the web
 # server's flood, which judges the frames a camera keeps while the GUI thread is busy serving: it
 # needs that thread to get its share of the cores.
-alone='^(CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ViewerWindow\.LockKeyPanes|ModuleWindow\.TheMainWindowsKeysRest|ProgramRun\.UnderATrayHost|ViewerWindow\.TypedTGoesIntoTheEdits|ScheduleEditor\.SelectionMovedByKeyboard|MultiView\.EachCellShowsItsCamera|HttpServerLoad\.OneFloodingAddress)'
+alone='^(CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ViewerWindow\.LockKeyPanes|ModuleWindow\.TheMainWindowsKeysRest|ProgramRun\.UnderATrayHost|ViewerWindow\.TypedTGoesIntoTheEdits|ScheduleEditor\.SelectionMovedByKeyboard|MultiView\.EachCellShowsItsCamera|HttpServerLoad\.OneFloodingAddress|ScreenSource\.ColouredRectangle)'
 ctest_log="$scratch/ctest.log"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 \

@@ -76,7 +76,8 @@ bool IsRed(const CImage& frame, int x, int rowFromTop) {
     return red == 255 && green == 0 && blue == 0;
 }
 
-// Other window tests share the display: the patch lies away from where their windows appear.
+// The screen is read as it stands: the test command runs this test alone, so no other window
+// lies over the patch or beside it.
 TEST(ScreenSource, ColouredRectangleOnTheScreenAppearsInTheFrame) {
     const wxPoint origin(900, 700);
     const wxSize size(160, 90);
