@@ -1,16 +1,11 @@
 #pragma once
 
 #include "engine/action_handler.h"
-#include "engine/capture_settings.h"
+#include "engine/camera_records.h"
 #include "engine/command_ids.h"
-#include "engine/event_settings.h"
-#include "engine/html_settings.h"
 #include "engine/image_store.h"
 #include "engine/ini_file.h"
-#include "engine/ras_settings.h"
 #include "engine/schedule_entry.h"
-#include "engine/switch_settings.h"
-#include "engine/upload_settings.h"
 #include "platform/dispatch.h"
 
 #include <memory>
@@ -70,7 +65,11 @@ public:
     void CopyEventSettings(const CEventSettings& source, CEventSettings& target) const;
     void CopySwitchSettings(const CSwitchSettings& source, CSwitchSettings& target) const;
 
-    std::unique_lock<std::mutex> LockSettings() const { return std::unique_lock(m_settingsLock); }
+    std::unique_lock<std::mutex> LockSettings() const { return std::unique_lock(m_records.m_lock); }
+
+    // The camera's settings records.
+    CCameraRecords& Records() { return m_records; }
+    const CCameraRecords& Records() const { return m_records; }
 
     // The window title of the camera (its file name, or the name given to a new camera).
     std::string GetTitle() const;
@@ -119,16 +118,20 @@ public:
     static BOOL IsDialUpAvailable();
     static void SetDialUpAvailable(BOOL available);
 
+private:
+    CCameraRecords m_records;
+
+public:
     CActionHandler m_actionHandler;
-    CRasSettings m_rasSettings;
-    CUploadSettings m_uploadSettings;
-    CHtmlSettings m_htmlSettings;
-    CEventSettings m_eventSettings;
-    CEventSettings m_eventSettingsBackup;
-    CSwitchSettings m_switchSettings;
-    CSwitchSettings m_switchSettingsBackup;
-    CCaptureSettings m_captureSettings;
-    CCaptureSettings m_captureSettingsBackup;
+    CRasSettings& m_rasSettings = m_records.m_records.m_rasSettings;
+    CUploadSettings& m_uploadSettings = m_records.m_records.m_uploadSettings;
+    CHtmlSettings& m_htmlSettings = m_records.m_records.m_htmlSettings;
+    CEventSettings& m_eventSettings = m_records.m_records.m_eventSettings;
+    CEventSettings& m_eventSettingsBackup = m_records.m_eventBackup;
+    CSwitchSettings& m_switchSettings = m_records.m_records.m_switchSettings;
+    CSwitchSettings& m_switchSettingsBackup = m_records.m_switchBackup;
+    CCaptureSettings& m_captureSettings = m_records.m_records.m_captureSettings;
+    CCaptureSettings& m_captureSettingsBackup = m_records.m_captureBackup;
     // Open this camera when the program is started with "/a".
     BOOL m_autoStart = FALSE;
     // The "Time Activity" entries, in the order of their numbers in the camera file.
@@ -181,9 +184,9 @@ private:
     HWND m_cameraWindow = nullptr;
     mutable std::mutex m_logoLock;
     std::shared_ptr<const CImage> m_pLogo; // under m_logoLock
-    mutable std::mutex m_settingsLock;
-    std::string m_title;            // under m_settingsLock
-    int m_titleHeight = 0;          // under m_settingsLock
-    HWND m_listView = nullptr;      // under m_settingsLock
-    std::string m_imageDirOverride; // under m_settingsLock
+    mutable std::mutex m_stateLock;
+    std::string m_title;            // under m_stateLock
+    int m_titleHeight = 0;          // under m_stateLock
+    HWND m_listView = nullptr;      // under m_stateLock
+    std::string m_imageDirOverride; // under m_stateLock
 };

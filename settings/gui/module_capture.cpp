@@ -48,8 +48,9 @@ BOOL CModuleCapture::InitModule() {
         formats->Append(format);
     }
     if (CQuillmereDoc* doc = GetDocument()) {
-        auto lock = doc->LockSettings();
-        formats->SetSelection(doc->m_eventSettings.m_imageType);
+        doc->Records().Read([&](const CCameraRecordSet& records) {
+            formats->SetSelection(records.m_eventSettings.m_imageType);
+        });
     }
     Ctl<wxRadioButton>(kFullScale)->SetValue(true);
     return CModule::InitModule();
@@ -61,10 +62,9 @@ void CModuleCapture::OnUpdate() {
         return;
     }
     m_updating = true;
-    {
-        auto lock = doc->LockSettings();
-        const CCaptureSettings& capture = doc->m_captureSettings;
-        const CEventSettings& events = doc->m_eventSettings;
+    doc->Records().Read([&](const CCameraRecordSet& records) {
+        const CCaptureSettings& capture = records.m_captureSettings;
+        const CEventSettings& events = records.m_eventSettings;
         Ctl<wxTextCtrl>(1065)->ChangeValue(wxString::FromUTF8(capture.m_imageDir));
         Ctl<wxCheckBox>(1008)->SetValue(capture.m_useSubFolder);
         Ctl<wxTextCtrl>(1007)->ChangeValue(wxString::FromUTF8(capture.m_subFolderTemplate));
@@ -73,7 +73,7 @@ void CModuleCapture::OnUpdate() {
         Ctl<wxCheckBox>(1062)->SetValue(events.m_deleteBySize);
         ShowNumber(Ctl<wxTextCtrl>(1189), events.m_maximumSize);
         ShowNumber(Ctl<wxTextCtrl>(1190), events.m_freeSpaceMinimum);
-    }
+    });
     EnableControls();
     UpdatePreview();
     m_updating = false;
@@ -91,15 +91,14 @@ void CModuleCapture::OnSettingChanged() {
     if (m_updating || !doc) {
         return;
     }
-    {
-        auto lock = doc->LockSettings();
-        CEventSettings& events = doc->m_eventSettings;
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
         events.m_imageType = Ctl<wxChoice>(1191)->GetSelection();
         events.m_deleteBySize = Ctl<wxCheckBox>(1062)->GetValue();
         events.m_maximumSize = FieldValue(qm::kEventMaximumSize, ReadNumber(Ctl<wxTextCtrl>(1189)));
         events.m_freeSpaceMinimum =
             FieldValue(qm::kEventFreeSpaceMinimum, ReadNumber(Ctl<wxTextCtrl>(1190)));
-    }
+    });
     EnableControls();
     UpdatePreview();
     CModule::OnSettingChanged();
@@ -115,31 +114,32 @@ void CModuleCapture::ApplyToDocument() {
     const BOOL useSubFolder = Ctl<wxCheckBox>(1008)->GetValue();
     const std::string subFolder = NormaliseSubFolderTemplate(ReadText(Ctl<wxTextCtrl>(1007)));
     auto moveFolder = [&] {
-        auto lock = doc->LockSettings();
-        CCaptureSettings& capture = doc->m_captureSettings;
-        capture.m_imageDir = folder;
-        capture.m_useSubFolder = useSubFolder;
-        capture.m_subFolderTemplate = subFolder;
+        doc->Records().Edit([&](CCameraRecordSet& records) {
+            CCaptureSettings& capture = records.m_captureSettings;
+            capture.m_imageDir = folder;
+            capture.m_useSubFolder = useSubFolder;
+            capture.m_subFolderTemplate = subFolder;
+        });
     };
     bool moves = false;
-    {
-        auto lock = doc->LockSettings();
-        const CCaptureSettings& capture = doc->m_captureSettings;
+    doc->Records().Read([&](const CCameraRecordSet& records) {
+        const CCaptureSettings& capture = records.m_captureSettings;
         moves = capture.m_imageDir != folder || capture.m_useSubFolder != useSubFolder ||
                 capture.m_subFolderTemplate != subFolder;
-    }
+    });
     if (moves && GetHost()) {
         GetHost()->ChangeImageFolder(*doc, moveFolder);
     } else if (moves) {
         moveFolder();
     }
-    auto lock = doc->LockSettings();
-    CEventSettings& events = doc->m_eventSettings;
-    events.m_deleteByAge = Ctl<wxCheckBox>(1184)->GetValue();
-    events.m_maximumAge = FieldValue(qm::kEventMaximumAge, ReadNumber(Ctl<wxTextCtrl>(1188)));
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
+        events.m_deleteByAge = Ctl<wxCheckBox>(1184)->GetValue();
+        events.m_maximumAge = FieldValue(qm::kEventMaximumAge, ReadNumber(Ctl<wxTextCtrl>(1188)));
+    });
 }
 
 int CModuleCapture::GetPreviewFormat() {
-    auto lock = GetDocument()->LockSettings();
-    return GetDocument()->m_eventSettings.m_imageType;
+    return GetDocument()->Records().Read(
+        [&](const CCameraRecordSet& records) { return records.m_eventSettings.m_imageType; });
 }

@@ -164,10 +164,9 @@ void CModuleExtSwitch::OnUpdate() {
         return;
     }
     m_updating = true;
-    {
-        auto lock = doc->LockSettings();
-        ShowFlags(doc->m_switchSettings.m_switchFlags, doc->m_switchSettings.m_switchChannel);
-    }
+    doc->Records().Read([&](const CCameraRecordSet& records) {
+        ShowFlags(records.m_switchSettings.m_switchFlags, records.m_switchSettings.m_switchChannel);
+    });
     EnableControls();
     m_timer.Start(100);
     m_updating = false;
@@ -186,13 +185,12 @@ void CModuleExtSwitch::OnSettingChanged() {
     if (m_updating || !doc) {
         return;
     }
-    {
-        auto lock = doc->LockSettings();
-        CSwitchSettings& s = doc->m_switchSettings;
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        CSwitchSettings& s = records.m_switchSettings;
         s.m_switchFlags = FlagsFromControls(s.m_switchFlags);
         const int pin = Ctl<wxChoice>(1120)->GetSelection();
         s.m_switchChannel = pin == wxNOT_FOUND ? 0 : pin;
-    }
+    });
     EnableControls();
     FindWindow(kReadingId)->Refresh(false);
     CModule::OnSettingChanged();
@@ -200,8 +198,9 @@ void CModuleExtSwitch::OnSettingChanged() {
 
 void CModuleExtSwitch::GetInput(int& flags, int& pin) {
     if (CQuillmereDoc* doc = GetDocument()) {
-        auto lock = doc->LockSettings();
-        flags = doc->m_switchSettings.m_switchFlags;
+        doc->Records().Read([&](const CCameraRecordSet& records) {
+            flags = records.m_switchSettings.m_switchFlags;
+        });
     }
     pin = Ctl<wxChoice>(1120)->GetSelection();
 }
@@ -244,16 +243,15 @@ void CModuleExtTrigger::OnUpdate() {
         return;
     }
     m_updating = true;
-    {
-        auto lock = doc->LockSettings();
-        const CSwitchSettings& s = doc->m_switchSettings;
+    doc->Records().Read([&](const CCameraRecordSet& records) {
+        const CSwitchSettings& s = records.m_switchSettings;
         ShowFlags(s.m_triggerFlags, s.m_triggerChannel);
         Ctl<wxTextCtrl>(1070)->ChangeValue(
             wxString::FromUTF8(FormatDuration(s.m_triggerPollPeriod, true)));
         ShowNumber(Ctl<wxTextCtrl>(1109), s.m_triggerHold);
         Ctl<wxCheckBox>(1105)->SetValue(s.m_triggerPicturesKept != 0);
         ShowNumber(Ctl<wxTextCtrl>(1106), s.m_triggerPicturesKept);
-    }
+    });
     EnableControls();
     m_timer.Start(100);
     CModule::OnUpdate();
@@ -273,16 +271,15 @@ void CModuleExtTrigger::OnSettingChanged() {
     if (m_updating || !doc) {
         return;
     }
-    {
-        auto lock = doc->LockSettings();
-        CSwitchSettings& s = doc->m_switchSettings;
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        CSwitchSettings& s = records.m_switchSettings;
         s.m_triggerFlags = FlagsFromControls(s.m_triggerFlags);
         const int pin = Ctl<wxChoice>(1118)->GetSelection();
         s.m_triggerChannel = pin == wxNOT_FOUND ? 0 : pin;
         s.m_triggerPollPeriod =
             DurationFieldValue(qm::kSwitchTriggerPollPeriod, ReadText(Ctl<wxTextCtrl>(1070)), true);
         s.m_triggerHold = FieldValue(qm::kSwitchTriggerHold, ReadNumber(Ctl<wxTextCtrl>(1109)));
-    }
+    });
     EnableControls();
     CModule::OnSettingChanged();
 }
@@ -292,17 +289,19 @@ void CModuleExtTrigger::ApplyToDocument() {
     if (!doc || !FindWindow(1106)) {
         return;
     }
-    auto lock = doc->LockSettings();
-    doc->m_switchSettings.m_triggerPicturesKept =
-        Ctl<wxCheckBox>(1105)->GetValue()
-            ? FieldValue(qm::kSwitchTriggerPicturesKept, ReadNumber(Ctl<wxTextCtrl>(1106)))
-            : 0;
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        records.m_switchSettings.m_triggerPicturesKept =
+            Ctl<wxCheckBox>(1105)->GetValue()
+                ? FieldValue(qm::kSwitchTriggerPicturesKept, ReadNumber(Ctl<wxTextCtrl>(1106)))
+                : 0;
+    });
 }
 
 void CModuleExtTrigger::GetInput(int& flags, int& pin) {
     if (CQuillmereDoc* doc = GetDocument()) {
-        auto lock = doc->LockSettings();
-        flags = doc->m_switchSettings.m_triggerFlags;
+        doc->Records().Read([&](const CCameraRecordSet& records) {
+            flags = records.m_switchSettings.m_triggerFlags;
+        });
     }
     pin = Ctl<wxChoice>(1118)->GetSelection();
 }

@@ -29,8 +29,7 @@ CPropAction1::CPropAction1(CQuillmereDoc* doc)
 
 bool CPropAction1::OnInitDialog() {
     m_initialising = true;
-    CEventSettings settings;
-    m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
+    CEventSettings settings = m_pDoc->Records().Events();
     ShowCheck(IDC_PLAY_SOUND, settings.m_playSound);
     ShowText(IDC_SOUND_FILE, settings.m_soundFile);
     ShowCheck(IDC_RUN_PROGRAM, settings.m_runProgram);
@@ -77,9 +76,8 @@ void CPropAction1::OnControlChanged() {
 }
 
 bool CPropAction1::OnApply() {
-    {
-        auto lock = m_pDoc->LockSettings();
-        CEventSettings& settings = m_pDoc->m_eventSettings;
+    m_pDoc->Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& settings = records.m_eventSettings;
         settings.m_playSound = Checked(IDC_PLAY_SOUND) ? TRUE : FALSE;
         settings.m_soundFile = EditText(IDC_SOUND_FILE);
         settings.m_runProgram = Checked(IDC_RUN_PROGRAM) ? TRUE : FALSE;
@@ -91,7 +89,7 @@ bool CPropAction1::OnApply() {
         settings.m_minimizeRateLimit =
             static_cast<int>(ParseDuration(EditText(IDC_MINIMIZE_LIMIT), false));
         settings.m_bringToForeground = Checked(IDC_FOREGROUND) ? TRUE : FALSE;
-    }
+    });
     return CPropertyPage::OnApply();
 }
 

@@ -153,8 +153,7 @@ void CPropAction2::BindList(int comboId, int newId, int deleteId, CEditableList&
 
 bool CPropAction2::OnInitDialog() {
     m_initialising = true;
-    CEventSettings settings;
-    m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
+    CEventSettings settings = m_pDoc->Records().Events();
     ShowCheck(IDC_SEND_MAIL, settings.m_sendMail);
     ShowCheck(IDC_MAIL_RATE_LIMIT_ON, settings.m_mailRateLimitOn);
     ShowText(IDC_MAIL_RATE_LIMIT, FormatDuration(settings.m_mailRateLimit, false));
@@ -243,9 +242,8 @@ bool CPropAction2::OnApply() {
     if (!TakeAttachCount()) {
         return false;
     }
-    {
-        auto lock = m_pDoc->LockSettings();
-        CEventSettings& settings = m_pDoc->m_eventSettings;
+    m_pDoc->Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& settings = records.m_eventSettings;
         settings.m_sendMail = Checked(IDC_SEND_MAIL) ? TRUE : FALSE;
         settings.m_mailRateLimitOn = Checked(IDC_MAIL_RATE_LIMIT_ON) ? TRUE : FALSE;
         settings.m_mailRateLimit =
@@ -267,7 +265,7 @@ bool CPropAction2::OnApply() {
             static_cast<int>(ParseDuration(EditText(IDC_MSG_RATE_LIMIT), false));
         settings.m_netSendRecipients = m_computers.m_entries;
         settings.m_netSendOverDialUp = Checked(IDC_MSG_DIAL_IN) ? TRUE : FALSE;
-    }
+    });
     return CPropertyPage::OnApply();
 }
 

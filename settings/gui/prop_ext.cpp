@@ -61,10 +61,8 @@ wxChoice* CPropExt::Choice(int id) const {
 bool CPropExt::OnInitDialog() {
     m_initialising = true;
     CSwitchSettings settings;
-    {
-        auto lock = m_pDoc->LockSettings();
-        settings = m_pDoc->m_switchSettings;
-    }
+    m_pDoc->Records().Read(
+        [&](const CCameraRecordSet& records) { settings = records.m_switchSettings; });
     m_storedTriggerFlags = m_triggerFlags = settings.m_triggerFlags;
     m_storedSwitchFlags = m_switchFlags = settings.m_switchFlags;
     ShowCheck(IDC_TRIGGER_ENABLE, m_triggerFlags & kEnabled);
@@ -198,9 +196,8 @@ bool CPropExt::OnApply() {
     }
     UpdateFlags();
     const int period = DurationFieldValue(qm::kSwitchTriggerPollPeriod, EditText(IDC_PERIOD), true);
-    {
-        auto lock = m_pDoc->LockSettings();
-        CSwitchSettings& settings = m_pDoc->m_switchSettings;
+    m_pDoc->Records().Edit([&](CCameraRecordSet& records) {
+        CSwitchSettings& settings = records.m_switchSettings;
         settings.m_switchChannel = Choice(IDC_SWITCH_PIN)->GetSelection();
         settings.m_triggerChannel = Choice(IDC_TRIGGER_PIN)->GetSelection();
         settings.m_switchFlags = m_switchFlags;
@@ -209,7 +206,7 @@ bool CPropExt::OnApply() {
         settings.m_triggerHold = m_hold;
         settings.m_triggerPicturesKept = Checked(IDC_KEEP_LATEST) ? m_latestCount : 0;
         settings.m_preTriggerPictures = m_preEvent;
-    }
+    });
     m_storedTriggerFlags = m_triggerFlags;
     m_storedSwitchFlags = m_switchFlags;
     return CPropertyPage::OnApply();

@@ -101,8 +101,7 @@ int CPropSaveImage::GetChosenImageType() const {
 bool CPropSaveImage::OnInitDialog() {
     CQuillmereDoc* doc = CPropSheet::FromPage(this)->GetDocument();
     const CCaptureSettings& copy = *CPropSheet::GetSheetSettings(this);
-    CEventSettings events;
-    doc->CopyEventSettings(doc->m_eventSettings, events);
+    CEventSettings events = doc->Records().Events();
     Check("IDC_SAVE_MOTION")->SetValue(events.m_saveImages);
     Check("IDC_SAVE_PERIODIC")->SetValue(events.m_timerPictures);
     Check("IDC_KEEP_MOTION")->SetValue(events.m_limitMotionPictures);
@@ -206,13 +205,12 @@ bool CPropSaveImage::OnApply() {
     Edit("IDC_SUBDIRECTORY")->ChangeValue(wxString::FromUTF8(subFolder));
     const long period = ParseDuration(Utf8(Edit("IDC_PERIOD")->GetValue()), true);
     Edit("IDC_PERIOD")->ChangeValue(FormatDuration(period, true));
-    {
-        auto lock = doc->LockSettings();
+    doc->Records().Edit([&](CCameraRecordSet& records) {
         copy.m_imageDir = directory;
         copy.m_subFolderTemplate = subFolder;
         copy.m_useSubFolder =
             !subFolder.empty() && Check("IDC_USE_SUBDIRECTORY")->GetValue() ? TRUE : FALSE;
-        CEventSettings& events = doc->m_eventSettings;
+        CEventSettings& events = records.m_eventSettings;
         events.m_saveImages = Check("IDC_SAVE_MOTION")->GetValue();
         events.m_timerPictures = Check("IDC_SAVE_PERIODIC")->GetValue();
         events.m_limitMotionPictures = Check("IDC_KEEP_MOTION")->GetValue();
@@ -233,7 +231,7 @@ bool CPropSaveImage::OnApply() {
             ReadFieldEdit(Edit("IDC_PRE_COUNT"), qm::kEventPreAlarmPictures);
         events.m_maximumAge = ReadFieldEdit(Edit("IDC_DAYS"), qm::kEventMaximumAge);
         events.m_deleteByAge = Check("IDC_DELETE_OLD")->GetValue();
-    }
+    });
     Check("IDC_USE_SUBDIRECTORY")->SetValue(copy.m_useSubFolder);
     sheet->CommitCaptureSettings();
     return CPropertyPage::OnApply();
@@ -245,13 +243,12 @@ bool CPropSaveImage::OnApply() {
 void CPropSaveImage::OnAdvanced() {
     CPropSheet* sheet = CPropSheet::FromPage(this);
     CQuillmereDoc* doc = sheet->GetDocument();
-    CEventSettings backup;
-    doc->CopyEventSettings(doc->m_eventSettings, backup);
-    CAdvancedSaveImageDlg dialog(this, sheet, &doc->m_eventSettings, GetChosenImageType());
+    const CEventSettings backup = doc->Records().Events();
+    CAdvancedSaveImageDlg dialog(this, sheet, doc->Records(), GetChosenImageType());
     if (dialog.ShowModal() == wxID_OK) {
         doc->SetModifiedFlag();
         return;
     }
-    doc->CopyEventSettings(backup, doc->m_eventSettings);
+    doc->Records().Edit([&](CCameraRecordSet& records) { records.m_eventSettings = backup; });
     RebuildDocumentLogo(*doc);
 }

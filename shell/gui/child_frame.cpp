@@ -414,12 +414,11 @@ void CChildFrame::RestoreDocumentSource(CCaptureWnd& capture) {
     std::string device;
     int type = 0;
     BOOL disconnectIfStopped = FALSE;
-    {
-        auto lock = camera.LockSettings();
-        device = camera.m_captureSettings.m_deviceName;
-        type = camera.m_captureSettings.m_sourceType;
-        disconnectIfStopped = camera.m_captureSettings.m_disconnectIfStopped;
-    }
+    camera.Records().Read([&](const CCameraRecordSet& records) {
+        device = records.m_captureSettings.m_deviceName;
+        type = records.m_captureSettings.m_sourceType;
+        disconnectIfStopped = records.m_captureSettings.m_disconnectIfStopped;
+    });
     if (capture.GetOpenDeviceName() == device && capture.GetOpenSourceType() == type) {
         return;
     }

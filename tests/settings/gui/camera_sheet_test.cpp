@@ -212,7 +212,7 @@ TEST_F(CameraSheet, ADropAtHalfScaleStoresTheLogoAtFullScale) {
     m_doc.m_eventSettings.m_addLogo = TRUE;
     m_doc.m_eventSettings.m_logoFile = logo;
     CPropSheet& sheet = OpenSheet(2);
-    CAdvancedSaveImageDlg dialog(sheet.m_pPropSaveImage, &sheet, &m_doc.m_eventSettings, 1);
+    CAdvancedSaveImageDlg dialog(sheet.m_pPropSaveImage, &sheet, m_doc.Records(), 1);
     ASSERT_NE(m_doc.GetLogo(), nullptr);
     dialog.SetScale(2);
     wxWindow* preview = dialog.GetPreview();
@@ -232,7 +232,7 @@ TEST_F(CameraSheet, ThePreviewIsAJpegOfTheSlidersQualityAndTestFilesDoNotPileUp)
     m_doc.m_eventSettings.m_imageType = 1;
     CPropSheet& sheet = OpenSheet(2);
     {
-        CAdvancedSaveImageDlg dialog(sheet.m_pPropSaveImage, &sheet, &m_doc.m_eventSettings, 1);
+        CAdvancedSaveImageDlg dialog(sheet.m_pPropSaveImage, &sheet, m_doc.Records(), 1);
         auto* slider = Find<wxSlider>(&dialog, "IDC_QUALITY");
         slider->SetValue(77);
         dialog.OnQualityChanged();
