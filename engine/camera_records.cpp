@@ -1,43 +1,44 @@
 #include "engine/camera_records.h"
 
+namespace {
+
+template <typename Record> Record CopyUnder(std::mutex& lock, const Record& record) {
+    std::lock_guard guard(lock);
+    return record;
+}
+
+} // namespace
+
 CCameraRecordSet CCameraRecords::Copy() const {
-    std::lock_guard lock(m_lock);
-    return m_records;
+    return CopyUnder(m_lock, m_records);
 }
 
 CCaptureSettings CCameraRecords::Capture() const {
-    std::lock_guard lock(m_lock);
-    return m_records.m_captureSettings;
+    return CopyUnder(m_lock, m_records.m_captureSettings);
 }
 
 CEventSettings CCameraRecords::Events() const {
-    std::lock_guard lock(m_lock);
-    return m_records.m_eventSettings;
+    return CopyUnder(m_lock, m_records.m_eventSettings);
 }
 
 CSwitchSettings CCameraRecords::Switches() const {
-    std::lock_guard lock(m_lock);
-    return m_records.m_switchSettings;
+    return CopyUnder(m_lock, m_records.m_switchSettings);
 }
 
 CRasSettings CCameraRecords::Ras() const {
-    std::lock_guard lock(m_lock);
-    return m_records.m_rasSettings;
+    return CopyUnder(m_lock, m_records.m_rasSettings);
 }
 
 CUploadSettings CCameraRecords::Upload() const {
-    std::lock_guard lock(m_lock);
-    return m_records.m_uploadSettings;
+    return CopyUnder(m_lock, m_records.m_uploadSettings);
 }
 
 CHtmlSettings CCameraRecords::Html() const {
-    std::lock_guard lock(m_lock);
-    return m_records.m_htmlSettings;
+    return CopyUnder(m_lock, m_records.m_htmlSettings);
 }
 
 CCaptureWnd* CCameraRecords::GetCaptureWnd() const {
-    std::lock_guard lock(m_lock);
-    return m_records.m_captureSettings.m_pCaptureWnd;
+    return CopyUnder(m_lock, m_records.m_captureSettings.m_pCaptureWnd);
 }
 
 void CCameraRecords::Backup() {
@@ -55,16 +56,13 @@ void CCameraRecords::Restore() {
 }
 
 CCaptureSettings CCameraRecords::CaptureBackup() const {
-    std::lock_guard lock(m_lock);
-    return m_captureBackup;
+    return CopyUnder(m_lock, m_captureBackup);
 }
 
 CEventSettings CCameraRecords::EventBackup() const {
-    std::lock_guard lock(m_lock);
-    return m_eventBackup;
+    return CopyUnder(m_lock, m_eventBackup);
 }
 
 CSwitchSettings CCameraRecords::SwitchBackup() const {
-    std::lock_guard lock(m_lock);
-    return m_switchBackup;
+    return CopyUnder(m_lock, m_switchBackup);
 }

@@ -62,7 +62,13 @@ public:
     CSwitchSettings SwitchBackup() const;
 
 private:
-    friend class CQuillmereDoc;
+    // The capture window binds to the capture record itself: the image sources read their
+    // settings through a pointer, on the GUI thread, where every change of the record is made.
+    // It, and the motion check it runs, change the record under LockCaptureRecord().
+    friend class CCaptureWnd;
+    friend class CMotionDetector;
+    CCaptureSettings& CaptureRecord() { return m_records.m_captureSettings; }
+    std::unique_lock<std::mutex> LockCaptureRecord() const { return std::unique_lock(m_lock); }
 
     mutable std::mutex m_lock;
     CCameraRecordSet m_records;

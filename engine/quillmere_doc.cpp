@@ -117,23 +117,6 @@ std::string CQuillmereDoc::CheckImageDir(const std::string& folder, const CQuill
     return folder.back() == '/' ? folder : folder + "/";
 }
 
-void CQuillmereDoc::CopyCaptureSettings(const CCaptureSettings& source,
-                                        CCaptureSettings& target) const {
-    auto lock = LockSettings();
-    target = source;
-}
-
-void CQuillmereDoc::CopyEventSettings(const CEventSettings& source, CEventSettings& target) const {
-    auto lock = LockSettings();
-    target = source;
-}
-
-void CQuillmereDoc::CopySwitchSettings(const CSwitchSettings& source,
-                                       CSwitchSettings& target) const {
-    auto lock = LockSettings();
-    target = source;
-}
-
 std::string CQuillmereDoc::GetTitle() const {
     std::lock_guard lock(m_stateLock);
     return m_title;

@@ -13,10 +13,9 @@
 #include <string>
 #include <vector>
 
-// One camera: its settings records (the three main ones with a backup copy), its alarm engine
-// and what its texts' keywords name. Used on the GUI thread; worker threads read the settings,
-// so every change of a live record after the camera has started is made under LockSettings(),
-// and a worker copies what it needs under the same lock.
+// One camera: its settings records (CCameraRecords, which guards them with its lock), its alarm
+// engine and what its texts' keywords name. Used on the GUI thread; worker threads read the
+// records through Records().
 class CCaptureControl;
 class CImage;
 
@@ -58,14 +57,6 @@ public:
     static void SetTemplateFile(const std::string& path);
     // The mask beside a camera file: "/cams/Door.qlm" gives "/cams/DoorMask.bmp".
     static std::string GetMaskFileName(const std::string& cameraFile);
-
-    // Copy between live records and their backup or a settings window's copy; they take the
-    // settings lock, so the caller must not hold it.
-    void CopyCaptureSettings(const CCaptureSettings& source, CCaptureSettings& target) const;
-    void CopyEventSettings(const CEventSettings& source, CEventSettings& target) const;
-    void CopySwitchSettings(const CSwitchSettings& source, CSwitchSettings& target) const;
-
-    std::unique_lock<std::mutex> LockSettings() const { return std::unique_lock(m_records.m_lock); }
 
     // The camera's settings records.
     CCameraRecords& Records() { return m_records; }
@@ -118,20 +109,7 @@ public:
     static BOOL IsDialUpAvailable();
     static void SetDialUpAvailable(BOOL available);
 
-private:
-    CCameraRecords m_records;
-
-public:
     CActionHandler m_actionHandler;
-    CRasSettings& m_rasSettings = m_records.m_records.m_rasSettings;
-    CUploadSettings& m_uploadSettings = m_records.m_records.m_uploadSettings;
-    CHtmlSettings& m_htmlSettings = m_records.m_records.m_htmlSettings;
-    CEventSettings& m_eventSettings = m_records.m_records.m_eventSettings;
-    CEventSettings& m_eventSettingsBackup = m_records.m_eventBackup;
-    CSwitchSettings& m_switchSettings = m_records.m_records.m_switchSettings;
-    CSwitchSettings& m_switchSettingsBackup = m_records.m_switchBackup;
-    CCaptureSettings& m_captureSettings = m_records.m_records.m_captureSettings;
-    CCaptureSettings& m_captureSettingsBackup = m_records.m_captureBackup;
     // Open this camera when the program is started with "/a".
     BOOL m_autoStart = FALSE;
     // The "Time Activity" entries, in the order of their numbers in the camera file.
@@ -177,6 +155,7 @@ private:
     void UpdateStartList(const std::string& path) const;
     void RecordForReopening(const std::string& path) const;
 
+    CCameraRecords m_records;
     BOOL m_modified = FALSE;
     std::string m_pathName;
     std::unique_ptr<CImage> m_pMask;

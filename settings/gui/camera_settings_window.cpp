@@ -29,7 +29,7 @@ void RunCameraSettings(CQuillmereDoc& doc, wxWindow* parent) {
         sourceType = own.m_sourceType;
         reopen = own.m_sourceType != 0 && !own.m_disconnectIfStopped;
     });
-    capture->SetConfig(&doc.m_captureSettings);
+    capture->SetConfig(doc);
     if (!tried && !sizeTried) {
         return;
     }

@@ -45,7 +45,7 @@ CPropSheet::~CPropSheet() {
     // The camera window never outlives the copy it works on.
     CCaptureWnd* capture = m_captureSettings.m_pCaptureWnd;
     if (capture && capture->GetConfig() == &m_captureSettings) {
-        capture->SetConfig(&m_pDoc->m_captureSettings);
+        capture->SetConfig(*m_pDoc);
     }
     DestroyPages();
     DeleteTestImage();

@@ -25,13 +25,15 @@ protected:
         m_doc.SetDefaults();
         m_cameraFile = (m_folder.Path() / "Door.qlm").string();
         m_doc.SetPathName(m_cameraFile);
-        m_doc.m_captureSettings.m_imageDir = (m_folder.Path() / "images").string() + "/";
-        m_doc.m_captureSettings.m_useSubFolder = FALSE;
-        std::filesystem::create_directories(m_doc.m_captureSettings.m_imageDir);
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = (m_folder.Path() / "images").string() + "/";
+            records.m_captureSettings.m_useSubFolder = FALSE;
+        });
+        std::filesystem::create_directories(m_doc.Records().Capture().m_imageDir);
         m_doc.ScanImageFolder("", nullptr);
         m_frame = new wxFrame(nullptr, wxID_ANY, "camera", wxPoint(40, 40), wxSize(320, 240));
         m_window = new CCaptureWnd(m_frame);
-        m_window->SetConfig(&m_doc.m_captureSettings);
+        m_window->SetConfig(m_doc);
         m_window->SetSize(m_frame->GetClientSize());
     }
     void TearDown() override {

@@ -61,14 +61,16 @@ protected:
     void AddCamera(bool monitoring) {
         auto doc = std::make_unique<CQuillmereDoc>();
         doc->SetDefaults();
-        CCaptureSettings& settings = doc->m_captureSettings;
-        settings.m_imageDir = m_folder.Path().string() + "/";
-        settings.m_motionDetection = FALSE; // its frames are all alike
-        settings.m_motionCheckPeriod = static_cast<int>(kStepMs);
-        settings.m_reconnectAfter = 20;
+        doc->Records().Edit([&](CCameraRecordSet& records) {
+            CCaptureSettings& settings = records.m_captureSettings;
+            settings.m_imageDir = m_folder.Path().string() + "/";
+            settings.m_motionDetection = FALSE; // its frames are all alike
+            settings.m_motionCheckPeriod = static_cast<int>(kStepMs);
+            settings.m_reconnectAfter = 20;
+        });
         auto* window = new CCaptureWnd(m_frame);
         window->SetSize(static_cast<int>(m_windows.size()) * 180, 0, 180, 200);
-        window->SetConfig(&settings);
+        window->SetConfig(*doc);
         ASSERT_TRUE(window->SetSource("USB Camera", kNamedSourceType));
         if (monitoring) {
             ASSERT_TRUE(window->Start());

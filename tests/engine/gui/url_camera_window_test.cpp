@@ -39,11 +39,13 @@ protected:
         ASSERT_GT(m_peer->Port(), 0);
         qm::SetTickSource([this] { return m_now; });
         m_doc.SetDefaults();
-        m_doc.m_captureSettings.m_imageDir = m_images.Path().string() + "/";
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = m_images.Path().string() + "/";
+        });
         m_frame = new wxFrame(nullptr, wxID_ANY, "camera", wxPoint(40, 40), wxSize(320, 240),
                               wxBORDER_NONE);
         m_window = new CCaptureWnd(m_frame);
-        m_window->SetConfig(&m_doc.m_captureSettings);
+        m_window->SetConfig(m_doc);
         m_window->SetSize(m_frame->GetClientSize());
         m_frame->Show();
     }

@@ -38,12 +38,14 @@ protected:
         qm::InstallUserServices({[](const std::string&, UINT) { return qm::IDOK; }});
         m_doc.SetDefaults();
         m_doc.SetTitle("Garage.qlm");
-        m_doc.m_eventSettings.m_addTitle = FALSE;
-        m_doc.m_captureSettings.m_imageDir = web.images().string() + "/";
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_eventSettings.m_addTitle = FALSE;
+            records.m_captureSettings.m_imageDir = web.images().string() + "/";
+        });
         m_doc.ScanImageFolder("", nullptr);
         m_pane = new VideoPane(m_doc);
         m_window = new CCaptureWnd(m_pane);
-        m_window->SetConfig(&m_doc.m_captureSettings);
+        m_window->SetConfig(m_doc);
 
         CHttpServerSettings settings;
         settings.root = web.root().string();

@@ -91,16 +91,18 @@ protected:
         m_dispatch = std::make_unique<qm::gui::WxDispatch>();
         m_doc.SetDefaults();
         m_doc.SetTitle("Garage.qlm");
-        m_doc.m_captureSettings.m_imageDir = web.images().string() + "/";
-        m_doc.m_captureSettings.m_sourceType = 1;
-        m_doc.m_captureSettings.m_deviceName = kTestPatternDeviceName;
-        m_doc.m_captureSettings.m_width = 160;
-        m_doc.m_captureSettings.m_height = 120;
-        m_doc.m_captureSettings.m_motionCheckPeriod = 200;
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = web.images().string() + "/";
+            records.m_captureSettings.m_sourceType = 1;
+            records.m_captureSettings.m_deviceName = kTestPatternDeviceName;
+            records.m_captureSettings.m_width = 160;
+            records.m_captureSettings.m_height = 120;
+            records.m_captureSettings.m_motionCheckPeriod = 200;
+        });
         m_doc.ScanImageFolder("", nullptr);
         m_pane = new wxFrame(nullptr, wxID_ANY, "camera", wxDefaultPosition, wxSize(320, 240));
         m_window = new CCaptureWnd(m_pane);
-        m_window->SetConfig(&m_doc.m_captureSettings);
+        m_window->SetConfig(m_doc);
         m_pane->Show();
     }
     void TearDown() override {

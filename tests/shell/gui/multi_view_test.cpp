@@ -25,7 +25,7 @@ using qm::test::RunText;
 // ImageMagick reads the colour of one pixel of a picture, as "srgb(255,0,0)".
 std::string PixelOf(const std::string& picture, int x, int y) {
     const std::string text = RunText("convert '" + picture + "' -format '%[pixel:p{" +
-                                        std::to_string(x) + "," + std::to_string(y) + "}]' info:");
+                                     std::to_string(x) + "," + std::to_string(y) + "}]' info:");
     return text;
 }
 
@@ -37,7 +37,8 @@ protected:
         for (const char* name : {"Front", "Back"}) {
             auto doc = std::make_unique<CQuillmereDoc>();
             doc->SetPathName((m_dir / (std::string(name) + ".qlm")).string());
-            doc->m_captureSettings.m_pDoc = doc.get();
+            doc->Records().Edit(
+                [&](CCameraRecordSet& records) { records.m_captureSettings.m_pDoc = doc.get(); });
             m_cameras.push_back(std::move(doc));
         }
         m_window = new CMultiViewDlg;
@@ -64,7 +65,7 @@ protected:
     std::string Picture(const char* name, const char* colour) {
         const std::string path = (m_dir / name).string();
         RunText(std::string("convert -size 80x60 xc:'") + colour + "' BMP3:'" + path +
-                   ".tmp' && mv '" + path + ".tmp' '" + path + "'");
+                ".tmp' && mv '" + path + ".tmp' '" + path + "'");
         return path;
     }
 
@@ -73,7 +74,7 @@ protected:
         const std::string pictures[] = {first, second};
         for (size_t i = 0; i < m_cameras.size(); ++i) {
             auto* window = new CCaptureWnd(m_host);
-            window->SetConfig(&m_cameras[i]->m_captureSettings);
+            window->SetConfig(*m_cameras[i]);
             ASSERT_TRUE(window->SetSource(pictures[i], kUrlSourceType));
             m_captures.push_back(window);
         }
