@@ -187,25 +187,27 @@ public:
         CQuillmereDoc& camera = m_document->GetCamera();
         camera.SetDefaults();
         fs::create_directories(folder);
-        camera.m_captureSettings.m_pDoc = &camera;
-        camera.m_captureSettings.m_imageDir = folder.string() + "/";
-        camera.m_captureSettings.m_width = width;
-        camera.m_captureSettings.m_height = height;
-        camera.m_captureSettings.m_motionDetection = TRUE;
-        // Every frame has motion: with a fixed threshold each check counts, and with saving on
-        // each picture is kept (the moving threshold would learn the steady motion away).
-        camera.m_captureSettings.m_motionThreshold = 1;
-        camera.m_captureSettings.m_fixedThreshold = TRUE;
-        camera.m_eventSettings.m_saveImages = saving ? TRUE : FALSE;
-        // motion takes no timed snapshots either.
-        camera.m_eventSettings.m_timerPictures = FALSE;
-        camera.m_eventSettings.m_freeSpaceMinimum = 0;
+        camera.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_pDoc = &camera;
+            records.m_captureSettings.m_imageDir = folder.string() + "/";
+            records.m_captureSettings.m_width = width;
+            records.m_captureSettings.m_height = height;
+            records.m_captureSettings.m_motionDetection = TRUE;
+            // Every frame has motion: with a fixed threshold each check counts, and with saving on
+            // each picture is kept (the moving threshold would learn the steady motion away).
+            records.m_captureSettings.m_motionThreshold = 1;
+            records.m_captureSettings.m_fixedThreshold = TRUE;
+            records.m_eventSettings.m_saveImages = saving ? TRUE : FALSE;
+            // motion takes no timed snapshots either.
+            records.m_eventSettings.m_timerPictures = FALSE;
+            records.m_eventSettings.m_freeSpaceMinimum = 0;
+        });
         camera.ScanImageFolder("", nullptr);
 
         m_frame = new wxFrame(nullptr, wxID_ANY, "camera", wxDefaultPosition, wxSize(700, 560));
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         m_window = new CCaptureWnd(m_frame);
-        m_window->SetConfig(&camera.m_captureSettings);
+        m_window->SetConfig(camera);
         m_view = new CQMListView(*m_document);
         sizer->Add(m_window, 3, wxEXPAND);
         sizer->Add(m_view->CreateListCtrl(m_frame, wxID_ANY), 1, wxEXPAND);

@@ -88,10 +88,12 @@ private:
 
 void SetUpDocument(CQuillmereDoc& doc, const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    doc.m_captureSettings.m_imageDir = folder.string() + "/";
-    doc.m_captureSettings.m_useSubFolder = FALSE;
-    doc.m_eventSettings.m_limitTimerPictures = FALSE;
-    doc.m_eventSettings.m_freeSpaceMinimum = 0;
+    doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_imageDir = folder.string() + "/";
+        records.m_captureSettings.m_useSubFolder = FALSE;
+        records.m_eventSettings.m_limitTimerPictures = FALSE;
+        records.m_eventSettings.m_freeSpaceMinimum = 0;
+    });
     doc.ScanImageFolder("", nullptr);
     while (doc.OnIdle()) {
     }
@@ -126,7 +128,9 @@ struct Camera {
         entry->InitNew(&doc, nullptr, time, EVT_MOTION, 0);
         entry->SetImage(std::make_unique<CImage>(scene.Next()));
         added.push_back(entry.get());
-        doc.m_captureSettings.m_bufferType = bufferType;
+        doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_bufferType = bufferType;
+        });
         doc.m_actionHandler.ProcessImage(entry.release());
     }
     bool AllDone() const {

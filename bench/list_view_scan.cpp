@@ -59,8 +59,10 @@ ImageFolder& Folder() {
 
 void SetUpCamera(CQuillmereDoc& camera) {
     camera.SetDefaults();
-    camera.m_captureSettings.m_imageDir = Folder().path.string() + "/";
-    camera.m_captureSettings.m_pDoc = &camera;
+    camera.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_imageDir = Folder().path.string() + "/";
+        records.m_captureSettings.m_pDoc = &camera;
+    });
 }
 
 void StoreAlone(benchmark::State& state) {

@@ -268,16 +268,18 @@ void LiveJpegOfARunningCameraAgainstLighttpd(benchmark::State& state) {
         CQuillmereDoc doc;
         doc.SetDefaults();
         doc.SetTitle("Garage.qlm");
-        doc.m_captureSettings.m_imageDir = (folder / "images").string() + "/";
-        doc.m_captureSettings.m_sourceType = 1;
-        doc.m_captureSettings.m_deviceName = kTestPatternDeviceName;
-        doc.m_captureSettings.m_width = kWidth;
-        doc.m_captureSettings.m_height = kHeight;
-        doc.m_captureSettings.m_motionCheckPeriod = kFrameIntervalMs;
+        doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = (folder / "images").string() + "/";
+            records.m_captureSettings.m_sourceType = 1;
+            records.m_captureSettings.m_deviceName = kTestPatternDeviceName;
+            records.m_captureSettings.m_width = kWidth;
+            records.m_captureSettings.m_height = kHeight;
+            records.m_captureSettings.m_motionCheckPeriod = kFrameIntervalMs;
+        });
         doc.ScanImageFolder("", nullptr);
         auto* pane = new VideoPane;
         auto* window = new CCaptureWnd(pane);
-        window->SetConfig(&doc.m_captureSettings);
+        window->SetConfig(doc);
         pane->Show();
 
         CDocumentCameraDirectory cameras;

@@ -10,6 +10,8 @@
 #include "platform/tick_clock.h"
 
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -58,7 +60,7 @@ BOOL CActionHandler::Start() {
     m_monitoringWanted = TRUE;
     capture->InvalidateParent(FALSE);
 
-    const CCaptureSettings& settings = m_pDoc->m_captureSettings;
+    const CCaptureSettings settings = m_pDoc->Records().Capture();
     CKestraLibrary* sound = GetServices().soundLibrary;
     if (!m_soundObject && settings.m_alarmRecording && settings.m_recordSound && sound &&
         sound->IsBound()) {
@@ -101,38 +103,51 @@ std::unique_ptr<CImageEntry> CActionHandler::NewImageEntry(int eventType, int co
 }
 
 void CActionHandler::OnMotionFrame(DWORD level) {
-    const CCaptureSettings& capture = m_pDoc->m_captureSettings;
-    const CEventSettings& events = m_pDoc->m_eventSettings;
-    if (capture.m_alarmRecording) {
+    struct {
+        BOOL alarmRecording;
+        DWORD motionThreshold;
+        int alarmLimit;
+        BOOL saveImages;
+        int postAlarmPictures;
+        int preAlarmPictures;
+    } settings{};
+    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+        const CCaptureSettings& capture = records.m_captureSettings;
+        const CEventSettings& events = records.m_eventSettings;
+        settings = {capture.m_alarmRecording,   capture.m_motionThreshold,
+                    capture.m_alarmLimit,       events.m_saveImages,
+                    events.m_postAlarmPictures, events.m_preAlarmPictures};
+    });
+    if (settings.alarmRecording) {
         UpdateAviRecording(level);
     }
     BOOL save = FALSE;
     BOOL alarm = FALSE;
     BOOL post = FALSE;
-    if (level > capture.m_motionThreshold) {
+    if (level > settings.motionThreshold) {
         m_holdOff = kHoldOffChecks;
-        save = events.m_saveImages;
-        if (++m_alarmCount > capture.m_alarmLimit) {
+        save = settings.saveImages;
+        if (++m_alarmCount > settings.alarmLimit) {
             alarm = TRUE;
-            m_pDoc->m_postAlarmPicturesLeft = events.m_postAlarmPictures;
+            m_pDoc->m_postAlarmPicturesLeft = settings.postAlarmPictures;
             RunAlarmActions();
         }
         SetTrayIconState(2);
     } else {
         if (m_pDoc->m_postAlarmPicturesLeft > 0) {
             --m_pDoc->m_postAlarmPicturesLeft;
-            save = alarm = events.m_saveImages;
+            save = alarm = settings.saveImages;
             post = TRUE;
         } else if (m_holdOff > 0) {
             --m_holdOff;
         } else {
             m_alarmCount = 0;
-            TrimRing(m_preAlarmRing, events.m_preAlarmPictures);
+            TrimRing(m_preAlarmRing, settings.preAlarmPictures);
         }
         SetTrayIconState(1);
     }
 
-    if (save || events.m_preAlarmPictures != 0) {
+    if (save || settings.preAlarmPictures != 0) {
         auto record = NewImageEntry(EVT_MOTION, static_cast<int>(level));
         if (!record) {
             return;
@@ -174,7 +189,9 @@ void CActionHandler::OnTriggerEvent(BOOL active) {
 }
 
 void CActionHandler::UpdateTriggerPreBuffer() {
-    const int length = m_pDoc->m_switchSettings.m_preTriggerPictures;
+    const int length = m_pDoc->Records().Read([](const CCameraRecordSet& records) {
+        return records.m_switchSettings.m_preTriggerPictures;
+    });
     TrimRing(m_preTriggerRing, length);
     if (length == 0) {
         return;
@@ -196,10 +213,15 @@ void CActionHandler::ProcessImage(CImageEntry* record) {
 }
 
 void CActionHandler::PrepareImage(CImageEntry& record) const {
-    switch (m_pDoc->m_captureSettings.m_bufferType) {
+    const auto [bufferType, imageType] =
+        m_pDoc->Records().Read([](const CCameraRecordSet& records) {
+            return std::pair(records.m_captureSettings.m_bufferType,
+                             records.m_eventSettings.m_imageType);
+        });
+    switch (bufferType) {
     case kBufferTypeAtOnce:
         record.ApplyOverlay();
-        record.Save(m_pDoc->m_eventSettings.m_imageType);
+        record.Save(imageType);
         break;
     case kBufferTypeOverlaid:
         record.ApplyOverlay();
@@ -235,13 +257,18 @@ BOOL CActionHandler::KeepRawPicture(CImageEntry& record) const {
 }
 
 void CActionHandler::QueueImage(std::unique_ptr<CImageEntry> record) {
-    const CEventSettings& events = m_pDoc->m_eventSettings;
+    const auto [staticNameForMotion, staticNameForTimer, uploadOn] =
+        m_pDoc->Records().Read([](const CCameraRecordSet& records) {
+            const CEventSettings& events = records.m_eventSettings;
+            return std::tuple(events.m_staticNameForMotion, events.m_staticNameForTimer,
+                              records.m_uploadSettings.m_uploadOn);
+        });
     m_pDoc->CountImage(record->m_eventType, TRUE);
     record->m_flags.fetch_or(IEF_ACTIONSPENDING);
     switch (record->m_eventType) {
     case EVT_TRIGGER:
     case EVT_MOTION:
-        if (events.m_staticNameForMotion) {
+        if (staticNameForMotion) {
             record->m_flags.fetch_or(IEF_COPYSTATIC);
         }
         QueueForMail(record.get());
@@ -250,14 +277,14 @@ void CActionHandler::QueueImage(std::unique_ptr<CImageEntry> record) {
         QueueForMail(record.get());
         break;
     case EVT_TIMER:
-        if (events.m_staticNameForTimer) {
+        if (staticNameForTimer) {
             record->m_flags.fetch_or(IEF_COPYSTATIC);
         }
         break;
     default:
         break;
     }
-    if (m_pDoc->m_uploadSettings.m_uploadOn) {
+    if (uploadOn) {
         SetUploadDue();
     }
     CImageEntry* added = record.get();
@@ -266,7 +293,7 @@ void CActionHandler::QueueImage(std::unique_ptr<CImageEntry> record) {
 }
 
 void CActionHandler::RunAlarmActions() {
-    const CEventSettings& events = m_pDoc->m_eventSettings;
+    const CEventSettings events = m_pDoc->Records().Events();
     const Services services = GetServices();
     if (events.m_playSound && services.playSound) {
         services.playSound(events.m_soundFile);
@@ -305,9 +332,14 @@ void CActionHandler::ClearImageLists() {
 }
 
 void CActionHandler::UpdateAviRecording(DWORD level) {
-    const CCaptureSettings& capture = m_pDoc->m_captureSettings;
+    const auto [motionThreshold, alarmLimit, recordingAfterMotion] =
+        m_pDoc->Records().Read([](const CCameraRecordSet& records) {
+            const CCaptureSettings& capture = records.m_captureSettings;
+            return std::tuple(capture.m_motionThreshold, capture.m_alarmLimit,
+                              capture.m_recordingAfterMotion);
+        });
     const std::uint64_t now = qm::TickCount();
-    if (level > capture.m_motionThreshold) {
+    if (level > motionThreshold) {
         if (!m_recorder) {
             if (auto frame = NewImageEntry(EVT_TEMPORARY, 0)) {
                 // The recording takes the size of the stamped picture, title band included.
@@ -316,7 +348,7 @@ void CActionHandler::UpdateAviRecording(DWORD level) {
             }
         }
         m_recordingHold = kHoldOffChecks;
-        if (++m_recordingCount > capture.m_alarmLimit) {
+        if (++m_recordingCount > alarmLimit) {
             m_alarmReached = TRUE;
         }
         m_lastMotionTick = now;
@@ -326,7 +358,7 @@ void CActionHandler::UpdateAviRecording(DWORD level) {
     if (m_recordingHold == 0 && m_recorder) {
         if (!m_alarmReached) {
             StopAviRecording(FALSE);
-        } else if (now - m_lastMotionTick > capture.m_recordingAfterMotion) {
+        } else if (now - m_lastMotionTick > recordingAfterMotion) {
             StopAviRecording(TRUE);
         }
         m_recordingCount = 0;

@@ -31,10 +31,9 @@ void CActionHandler::OpenRateLimits() {
 void CActionHandler::CheckFreeDisk() const {
     std::uint64_t freeMB = 0;
     int minimum = 0;
-    {
-        auto lock = m_pDoc->LockSettings();
-        minimum = m_pDoc->m_eventSettings.m_freeSpaceMinimum;
-    }
+    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+        minimum = records.m_eventSettings.m_freeSpaceMinimum;
+    });
     if (CAppServices::GetDiskFreeMB(m_pDoc->GetImageDir(), freeMB) &&
         static_cast<std::int64_t>(freeMB) < minimum) {
         qm::PostMessage(m_pDoc->GetListView(), UM_DISKFULL, static_cast<WPARAM>(freeMB));
@@ -61,12 +60,11 @@ BOOL CActionHandler::CompleteImage(CImageEntry* record) {
     int imageType = 0;
     BOOL runProgram = FALSE;
     BOOL netSend = FALSE;
-    {
-        auto lock = m_pDoc->LockSettings();
-        imageType = m_pDoc->m_eventSettings.m_imageType;
-        runProgram = m_pDoc->m_eventSettings.m_runProgram;
-        netSend = m_pDoc->m_eventSettings.m_netSend;
-    }
+    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+        imageType = records.m_eventSettings.m_imageType;
+        runProgram = records.m_eventSettings.m_runProgram;
+        netSend = records.m_eventSettings.m_netSend;
+    });
 
     BOOL saved = FALSE;
     if (record->m_flags.load() & IEF_OVERLAYPENDING) {
@@ -116,8 +114,7 @@ BOOL CActionHandler::CompleteImage(CImageEntry* record) {
 
 int CActionHandler::RunProgram(CImageEntry* record) {
     const std::time_t now = qm::CurrentTime();
-    CEventSettings settings;
-    m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
+    CEventSettings settings = m_pDoc->Records().Events();
     if (m_lastProgramRun.HoldsBack(settings.m_runRateLimitOn, settings.m_runRateLimit, now)) {
         return 0;
     }
@@ -136,8 +133,7 @@ int CActionHandler::RunProgram(CImageEntry* record) {
 
 int CActionHandler::SendNetMessage(CImageEntry* record) {
     const std::time_t now = qm::CurrentTime();
-    CEventSettings settings;
-    m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
+    CEventSettings settings = m_pDoc->Records().Events();
     if (m_lastNetSend.HoldsBack(settings.m_netSendRateLimitOn, settings.m_netSendRateLimit, now)) {
         return 2;
     }
@@ -156,10 +152,9 @@ int CActionHandler::SendNetMessage(CImageEntry* record) {
 void CActionHandler::MinimizeForegroundWindow() {
     const std::time_t now = qm::CurrentTime();
     int rateLimit = 0;
-    {
-        auto lock = m_pDoc->LockSettings();
-        rateLimit = m_pDoc->m_eventSettings.m_minimizeRateLimit;
-    }
+    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+        rateLimit = records.m_eventSettings.m_minimizeRateLimit;
+    });
     if (m_lastMinimize.HoldsBack(true, rateLimit, now)) {
         return;
     }
@@ -198,10 +193,8 @@ void CActionHandler::StartUploadIfDue() {
         return;
     }
     CUploadSettings settings;
-    {
-        auto lock = m_pDoc->LockSettings();
-        settings = m_pDoc->m_uploadSettings;
-    }
+    m_pDoc->Records().Read(
+        [&](const CCameraRecordSet& records) { settings = records.m_uploadSettings; });
     const std::time_t now = qm::CurrentTime();
     if (!m_lastUpload.HoldsBack(settings.m_rateLimitOn, settings.m_rateLimit, now)) {
         CUploadJob* job = MakeUploadJob();

@@ -18,12 +18,11 @@ BOOL CActionHandler::QueueForMail(CImageEntry* record) {
     BOOL sendMail = FALSE;
     BOOL limitOn = FALSE;
     int limit = 0;
-    {
-        auto lock = m_pDoc->LockSettings();
-        sendMail = m_pDoc->m_eventSettings.m_sendMail;
-        limitOn = m_pDoc->m_eventSettings.m_mailRateLimitOn;
-        limit = m_pDoc->m_eventSettings.m_mailRateLimit;
-    }
+    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+        sendMail = records.m_eventSettings.m_sendMail;
+        limitOn = records.m_eventSettings.m_mailRateLimitOn;
+        limit = records.m_eventSettings.m_mailRateLimit;
+    });
     if (!sendMail) {
         return FALSE;
     }
@@ -50,12 +49,11 @@ void CActionHandler::StartMailThread() {
     int picturesPerMail = 0;
     int checkPeriod = 0;
     BOOL overDialUp = FALSE;
-    {
-        auto lock = m_pDoc->LockSettings();
-        overDialUp = m_pDoc->m_eventSettings.m_mailOverDialUp;
-        picturesPerMail = m_pDoc->m_eventSettings.m_picturesPerMail;
-        checkPeriod = m_pDoc->m_captureSettings.m_motionCheckPeriod;
-    }
+    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+        overDialUp = records.m_eventSettings.m_mailOverDialUp;
+        picturesPerMail = records.m_eventSettings.m_picturesPerMail;
+        checkPeriod = records.m_captureSettings.m_motionCheckPeriod;
+    });
     std::optional<CMailQueue::Job> job =
         m_mail.TakeDueJob(picturesPerMail, checkPeriod, qm::CurrentTime());
     if (!job) {
@@ -79,10 +77,8 @@ void CActionHandler::CancelMail() {
 
 void CActionHandler::RequeueForMail(CImageEntry* record) {
     BOOL sendMail = FALSE;
-    {
-        auto lock = m_pDoc->LockSettings();
-        sendMail = m_pDoc->m_eventSettings.m_sendMail;
-    }
+    m_pDoc->Records().Read(
+        [&](const CCameraRecordSet& records) { sendMail = records.m_eventSettings.m_sendMail; });
     if (!sendMail || !m_mail.Append(record, [] { return true; })) {
         record->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_MAILPENDING));
     }
@@ -90,10 +86,8 @@ void CActionHandler::RequeueForMail(CImageEntry* record) {
 
 void CActionHandler::SendMailThread(const CMailQueue::Job& job) {
     BOOL useSmtp = FALSE;
-    {
-        auto lock = m_pDoc->LockSettings();
-        useSmtp = m_pDoc->m_eventSettings.m_useSmtp;
-    }
+    m_pDoc->Records().Read(
+        [&](const CCameraRecordSet& records) { useSmtp = records.m_eventSettings.m_useSmtp; });
     try {
         if (useSmtp) {
             SendMailSmtp(job.m_first, job.m_pictures);
@@ -128,8 +122,7 @@ bool FillAlarmMail(CQuillmereDoc* doc, const CEventSettings& settings, CImageEnt
 } // namespace
 
 int CActionHandler::SendMailSmtp(CImageEntry* first, const std::vector<CImageEntry*>& pictures) {
-    CEventSettings settings;
-    m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
+    CEventSettings settings = m_pDoc->Records().Events();
     auto open = GetActionTransports().openSmtp;
     std::unique_ptr<CSmtpSession> session = open ? open(settings.m_mailServer, kSmtpPort) : nullptr;
     CAlarmMail mail;
@@ -172,8 +165,7 @@ int CActionHandler::SendMailSmtp(CImageEntry* first, const std::vector<CImageEnt
 }
 
 int CActionHandler::SendMailMapi(CImageEntry* first, const std::vector<CImageEntry*>& pictures) {
-    CEventSettings settings;
-    m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
+    CEventSettings settings = m_pDoc->Records().Events();
     auto send = GetActionTransports().sendMapi;
     if (!send) {
         return IDS_MAIL_UNAVAILABLE;

@@ -17,7 +17,15 @@
 
 namespace {
 
-using Doc = CQuillmereDoc;
+// What the file holds: the records and the camera's own fields (the schedule, "Auto Start").
+struct Camera {
+    CCameraRecordSet& records;
+    CQuillmereDoc& doc;
+};
+struct ConstCamera {
+    const CCameraRecordSet& records;
+    const CQuillmereDoc& doc;
+};
 
 // The device name prefix of old camera files for a picture fetched from an address.
 constexpr char kUrlPrefix[] = "WebCam:";
@@ -32,49 +40,41 @@ struct Range {
 struct Key {
     const char* section;
     const char* name;
-    std::function<void(CIniFile&, const Key&, const Doc&)> write;
-    std::function<bool(const CIniFile&, const Key&, Doc&)> read;
+    std::function<void(CIniFile&, const Key&, const ConstCamera&)> write;
+    std::function<bool(const CIniFile&, const Key&, Camera&)> read;
 };
 
-// A field of one of the document's records, for a const or a changeable document.
-template <typename Record, typename Base, typename Field>
-auto Member(Record Doc::*record, Field Base::*field) {
-    return [ record, field ](auto& doc) -> auto& {
-        return (doc.*record).*field;
-    };
-}
-
-// The record of the document that holds a field of a row.
-template <typename Record, typename Document> auto& RecordIn(Document& doc) {
+// The record of the camera that holds a field of a row.
+template <typename Record, typename Document> auto& RecordIn(Document& camera) {
     if constexpr (std::is_base_of_v<Record, CCaptureSettings>) {
-        return doc.m_captureSettings;
+        return camera.records.m_captureSettings;
     } else if constexpr (std::is_same_v<Record, CEventSettings>) {
-        return doc.m_eventSettings;
+        return camera.records.m_eventSettings;
     } else if constexpr (std::is_same_v<Record, CSwitchSettings>) {
-        return doc.m_switchSettings;
+        return camera.records.m_switchSettings;
     } else if constexpr (std::is_same_v<Record, CUploadSettings>) {
-        return doc.m_uploadSettings;
+        return camera.records.m_uploadSettings;
     } else if constexpr (std::is_same_v<Record, CHtmlSettings>) {
-        return doc.m_htmlSettings;
+        return camera.records.m_htmlSettings;
     } else if constexpr (std::is_same_v<Record, CRasSettings>) {
-        return doc.m_rasSettings;
+        return camera.records.m_rasSettings;
     } else {
         static_assert(std::is_same_v<Record, CQuillmereDoc>);
-        return doc;
+        return camera.doc;
     }
 }
 
 template <typename Record, typename Value>
 auto Access(const qm::CameraSettingsField<Record, Value>& row) {
-    return [field = row.m_field](auto& doc) -> auto& {
-        return RecordIn<Record>(doc).*field;
+    return [field = row.m_field](auto& camera) -> auto& {
+        return RecordIn<Record>(camera).*field;
     };
 }
 
 // Reads the key as a number between min and max into the field; false for a value that is not
 // such a number, which leaves the field alone.
 template <typename Number, typename Access>
-bool ReadNumber(const CIniFile& file, const Key& key, Doc& doc, Access access, double min,
+bool ReadNumber(const CIniFile& file, const Key& key, Camera& camera, Access access, double min,
                 double max) {
     std::string text;
     if (!file.ReadString(key.section, key.name, text)) {
@@ -87,18 +87,18 @@ bool ReadNumber(const CIniFile& file, const Key& key, Doc& doc, Access access, d
         !(static_cast<double>(value) >= min && static_cast<double>(value) <= max)) {
         return false;
     }
-    access(doc) = static_cast<std::remove_reference_t<decltype(access(doc))>>(value);
+    access(camera) = static_cast<std::remove_reference_t<decltype(access(camera))>>(value);
     return true;
 }
 
 template <typename Access>
 Key IntKey(const char* section, const char* name, Access access, Range range) {
     return {section, name,
-            [access](CIniFile& file, const Key& key, const Doc& doc) {
-                file.WriteInt(key.section, key.name, static_cast<int>(access(doc)));
+            [access](CIniFile& file, const Key& key, const ConstCamera& camera) {
+                file.WriteInt(key.section, key.name, static_cast<int>(access(camera)));
             },
-            [access, range](const CIniFile& file, const Key& key, Doc& doc) {
-                return ReadNumber<long long>(file, key, doc, access, range.min, range.max);
+            [access, range](const CIniFile& file, const Key& key, Camera& camera) {
+                return ReadNumber<long long>(file, key, camera, access, range.min, range.max);
             }};
 }
 
@@ -106,32 +106,32 @@ Key IntKey(const char* section, const char* name, Access access, Range range) {
 template <typename Access>
 Key DwordKey(const char* section, const char* name, Access access, Range range) {
     return {section, name,
-            [access](CIniFile& file, const Key& key, const Doc& doc) {
-                file.WriteDword(key.section, key.name, access(doc));
+            [access](CIniFile& file, const Key& key, const ConstCamera& camera) {
+                file.WriteDword(key.section, key.name, access(camera));
             },
-            [access, range](const CIniFile& file, const Key& key, Doc& doc) {
-                return ReadNumber<long long>(file, key, doc, access, range.min, range.max);
+            [access, range](const CIniFile& file, const Key& key, Camera& camera) {
+                return ReadNumber<long long>(file, key, camera, access, range.min, range.max);
             }};
 }
 
 template <typename Access>
 Key FloatKey(const char* section, const char* name, Access access, Range range) {
     return {section, name,
-            [access](CIniFile& file, const Key& key, const Doc& doc) {
-                file.WriteFloat(key.section, key.name, access(doc));
+            [access](CIniFile& file, const Key& key, const ConstCamera& camera) {
+                file.WriteFloat(key.section, key.name, access(camera));
             },
-            [access, range](const CIniFile& file, const Key& key, Doc& doc) {
-                return ReadNumber<double>(file, key, doc, access, range.min, range.max);
+            [access, range](const CIniFile& file, const Key& key, Camera& camera) {
+                return ReadNumber<double>(file, key, camera, access, range.min, range.max);
             }};
 }
 
 template <typename Access> Key TextKey(const char* section, const char* name, Access access) {
     return {section, name,
-            [access](CIniFile& file, const Key& key, const Doc& doc) {
-                file.WriteString(key.section, key.name, access(doc));
+            [access](CIniFile& file, const Key& key, const ConstCamera& camera) {
+                file.WriteString(key.section, key.name, access(camera));
             },
-            [access](const CIniFile& file, const Key& key, Doc& doc) {
-                file.ReadString(key.section, key.name, access(doc));
+            [access](const CIniFile& file, const Key& key, Camera& camera) {
+                file.ReadString(key.section, key.name, access(camera));
                 return true;
             }};
 }
@@ -139,13 +139,13 @@ template <typename Access> Key TextKey(const char* section, const char* name, Ac
 // Texts of several lines, which a line of the file cannot hold as they are.
 template <typename Access> Key LinesKey(const char* section, const char* name, Access access) {
     return {section, name,
-            [access](CIniFile& file, const Key& key, const Doc& doc) {
-                file.WriteString(key.section, key.name, qm::EscapeLineText(access(doc)));
+            [access](CIniFile& file, const Key& key, const ConstCamera& camera) {
+                file.WriteString(key.section, key.name, qm::EscapeLineText(access(camera)));
             },
-            [access](const CIniFile& file, const Key& key, Doc& doc) {
+            [access](const CIniFile& file, const Key& key, Camera& camera) {
                 std::string text;
                 if (file.ReadString(key.section, key.name, text)) {
-                    access(doc) = qm::UnescapeLineText(text);
+                    access(camera) = qm::UnescapeLineText(text);
                 }
                 return true;
             }};
@@ -153,13 +153,13 @@ template <typename Access> Key LinesKey(const char* section, const char* name, A
 
 template <typename Access> Key PasswordKey(const char* section, const char* name, Access access) {
     return {section, name,
-            [access](CIniFile& file, const Key& key, const Doc& doc) {
-                file.WriteString(key.section, key.name, ScramblePassword(access(doc)));
+            [access](CIniFile& file, const Key& key, const ConstCamera& camera) {
+                file.WriteString(key.section, key.name, ScramblePassword(access(camera)));
             },
-            [access](const CIniFile& file, const Key& key, Doc& doc) {
+            [access](const CIniFile& file, const Key& key, Camera& camera) {
                 std::string stored;
                 if (file.ReadString(key.section, key.name, stored)) {
-                    access(doc) = UnscramblePassword(stored);
+                    access(camera) = UnscramblePassword(stored);
                 }
                 return true;
             }};
@@ -167,22 +167,22 @@ template <typename Access> Key PasswordKey(const char* section, const char* name
 
 template <typename Access> Key ListKey(const char* section, const char* name, Access access) {
     return {section, name,
-            [access](CIniFile& file, const Key& key, const Doc& doc) {
-                file.WriteStringList(key.section, key.name, access(doc));
+            [access](CIniFile& file, const Key& key, const ConstCamera& camera) {
+                file.WriteStringList(key.section, key.name, access(camera));
             },
-            [access](const CIniFile& file, const Key& key, Doc& doc) {
-                file.ReadStringList(key.section, key.name, access(doc));
+            [access](const CIniFile& file, const Key& key, Camera& camera) {
+                file.ReadStringList(key.section, key.name, access(camera));
                 return true;
             }};
 }
 
 template <typename Access> Key PointKey(const char* section, const char* name, Access access) {
     return {section, name,
-            [access](CIniFile& file, const Key& key, const Doc& doc) {
-                file.WritePoint(key.section, key.name, access(doc));
+            [access](CIniFile& file, const Key& key, const ConstCamera& camera) {
+                file.WritePoint(key.section, key.name, access(camera));
             },
-            [access](const CIniFile& file, const Key& key, Doc& doc) {
-                file.ReadPoint(key.section, key.name, access(doc));
+            [access](const CIniFile& file, const Key& key, Camera& camera) {
+                file.ReadPoint(key.section, key.name, access(camera));
                 return true;
             }};
 }
@@ -190,13 +190,13 @@ template <typename Access> Key PointKey(const char* section, const char* name, A
 // Fourteen keys; the font changes only when all of them are there.
 template <typename Access> Key FontKey(const char* section, const char* name, Access access) {
     return {section, name,
-            [access](CIniFile& file, const Key& key, const Doc& doc) {
-                file.WriteFont(key.section, key.name, access(doc));
+            [access](CIniFile& file, const Key& key, const ConstCamera& camera) {
+                file.WriteFont(key.section, key.name, access(camera));
             },
-            [access](const CIniFile& file, const Key& key, Doc& doc) {
-                LOGFONT font = access(doc);
+            [access](const CIniFile& file, const Key& key, Camera& camera) {
+                LOGFONT font = access(camera);
                 if (file.ReadFont(key.section, key.name, font)) {
-                    access(doc) = font;
+                    access(camera) = font;
                 }
                 return true;
             }};
@@ -205,19 +205,20 @@ template <typename Access> Key FontKey(const char* section, const char* name, Ac
 // The motion threshold is stored only while it is fixed; a stored threshold fixes it.
 Key ThresholdKey(const char* section, const char* name, Range range) {
     return {section, name,
-            [](CIniFile& file, const Key& key, const Doc& doc) {
-                const CCaptureSettings& capture = doc.m_captureSettings;
+            [](CIniFile& file, const Key& key, const ConstCamera& camera) {
+                const CCaptureSettings& capture = camera.records.m_captureSettings;
                 file.WriteDword(key.section, key.name,
                                 capture.m_fixedThreshold ? capture.m_motionThreshold : 0);
             },
-            [range](const CIniFile& file, const Key& key, Doc& doc) {
-                bool usable =
-                    DwordKey(key.section, key.name,
-                             Member(&Doc::m_captureSettings, &CCaptureSettings::m_motionThreshold),
-                             range)
-                        .read(file, key, doc);
-                doc.m_captureSettings.m_fixedThreshold =
-                    doc.m_captureSettings.m_motionThreshold != 0;
+            [range](const CIniFile& file, const Key& key, Camera& camera) {
+                bool usable = DwordKey(
+                                  key.section, key.name, [](auto& camera) -> auto& {
+                                      return camera.records.m_captureSettings.m_motionThreshold;
+                                  },
+                                  range)
+                                  .read(file, key, camera);
+                camera.records.m_captureSettings.m_fixedThreshold =
+                    camera.records.m_captureSettings.m_motionThreshold != 0;
                 return usable;
             }};
 }
@@ -225,14 +226,14 @@ Key ThresholdKey(const char* section, const char* name, Range range) {
 // Seconds with six decimals in the file, milliseconds in the record.
 Key TimerPeriodKey(const char* section, const char* name) {
     return {section, name,
-            [](CIniFile& file, const Key& key, const Doc& doc) {
+            [](CIniFile& file, const Key& key, const ConstCamera& camera) {
                 file.WriteString(key.section, key.name,
-                                 TimerPeriodToText(doc.m_eventSettings.m_timerPeriod));
+                                 TimerPeriodToText(camera.records.m_eventSettings.m_timerPeriod));
             },
-            [](const CIniFile& file, const Key& key, Doc& doc) {
+            [](const CIniFile& file, const Key& key, Camera& camera) {
                 std::string seconds;
                 if (file.ReadString(key.section, key.name, seconds)) {
-                    doc.m_eventSettings.m_timerPeriod = TimerPeriodFromText(seconds);
+                    camera.records.m_eventSettings.m_timerPeriod = TimerPeriodFromText(seconds);
                 }
                 return true;
             }};
@@ -241,64 +242,65 @@ Key TimerPeriodKey(const char* section, const char* name) {
 // The device's picture controls as "id=value" pairs joined by commas. A value that does not
 // parse whole leaves the kept controls as they were.
 Key DeviceControlsKey() {
-    return {
-        "Capture Settings", "Device Controls",
-        [](CIniFile& file, const Key& key, const Doc& doc) {
-            std::string text;
-            for (const CDeviceControlSetting& control : doc.m_captureSettings.m_deviceControls) {
-                text += (text.empty() ? "" : ",") + std::to_string(control.id) + "=" +
-                        std::to_string(control.value);
-            }
-            file.WriteString(key.section, key.name, text);
-        },
-        [](const CIniFile& file, const Key& key, Doc& doc) {
-            std::string text;
-            if (!file.ReadString(key.section, key.name, text)) {
+    return {"Capture Settings", "Device Controls",
+            [](CIniFile& file, const Key& key, const ConstCamera& camera) {
+                std::string text;
+                for (const CDeviceControlSetting& control :
+                     camera.records.m_captureSettings.m_deviceControls) {
+                    text += (text.empty() ? "" : ",") + std::to_string(control.id) + "=" +
+                            std::to_string(control.value);
+                }
+                file.WriteString(key.section, key.name, text);
+            },
+            [](const CIniFile& file, const Key& key, Camera& camera) {
+                std::string text;
+                if (!file.ReadString(key.section, key.name, text)) {
+                    return true;
+                }
+                std::vector<CDeviceControlSetting> controls;
+                const char* next = text.data();
+                const char* end = text.data() + text.size();
+                while (next != end) {
+                    CDeviceControlSetting control;
+                    auto [afterId, idError] = std::from_chars(next, end, control.id);
+                    if (idError != std::errc() || afterId == end || *afterId != '=') {
+                        return false;
+                    }
+                    auto [afterValue, valueError] =
+                        std::from_chars(afterId + 1, end, control.value);
+                    if (valueError != std::errc() || (afterValue != end && *afterValue != ',')) {
+                        return false;
+                    }
+                    controls.push_back(control);
+                    next = afterValue == end ? end : afterValue + 1;
+                }
+                camera.records.m_captureSettings.m_deviceControls = std::move(controls);
                 return true;
-            }
-            std::vector<CDeviceControlSetting> controls;
-            const char* next = text.data();
-            const char* end = text.data() + text.size();
-            while (next != end) {
-                CDeviceControlSetting control;
-                auto [afterId, idError] = std::from_chars(next, end, control.id);
-                if (idError != std::errc() || afterId == end || *afterId != '=') {
-                    return false;
-                }
-                auto [afterValue, valueError] = std::from_chars(afterId + 1, end, control.value);
-                if (valueError != std::errc() || (afterValue != end && *afterValue != ',')) {
-                    return false;
-                }
-                controls.push_back(control);
-                next = afterValue == end ? end : afterValue + 1;
-            }
-            doc.m_captureSettings.m_deviceControls = std::move(controls);
-            return true;
-        }};
+            }};
 }
 
 Key ProgramVersionKey() {
     return {"Gerneral", "Program",
-            [](CIniFile& file, const Key& key, const Doc&) {
+            [](CIniFile& file, const Key& key, const ConstCamera&) {
                 file.WriteString(key.section, key.name, kProgramFileVersion);
             },
-            [](const CIniFile&, const Key&, Doc&) { return true; }};
+            [](const CIniFile&, const Key&, Camera&) { return true; }};
 }
 
 // "Time 1", "Time 2", ... and after the last entry one more number with an empty value, which
 // ends the list for readers; entries that do not parse are dropped and reported.
 Key ScheduleKey() {
     return {"Time Activity", "Time %d",
-            [](CIniFile& file, const Key& key, const Doc& doc) {
+            [](CIniFile& file, const Key& key, const ConstCamera& camera) {
                 size_t number = 1;
-                for (const auto& entry : doc.m_schedule) {
+                for (const auto& entry : camera.doc.m_schedule) {
                     file.WriteString(key.section, "Time " + std::to_string(number++),
                                      entry->ToText());
                 }
                 file.WriteString(key.section, "Time " + std::to_string(number), "");
             },
-            [](const CIniFile& file, const Key& key, Doc& doc) {
-                doc.m_schedule.clear();
+            [](const CIniFile& file, const Key& key, Camera& camera) {
+                camera.doc.m_schedule.clear();
                 std::string text;
                 bool allRead = true;
                 for (int number = 1;
@@ -307,7 +309,7 @@ Key ScheduleKey() {
                      ++number) {
                     auto entry = std::make_unique<CScheduleEntry>();
                     if (entry->FromText(text)) {
-                        doc.m_schedule.push_back(std::move(entry));
+                        camera.doc.m_schedule.push_back(std::move(entry));
                     } else {
                         allRead = false;
                     }
@@ -495,21 +497,26 @@ const std::vector<Key>& CameraKeys() {
 
 } // namespace
 
-void WriteCameraFile(const CQuillmereDoc& doc, CIniFile& file) {
+namespace {
+
+void WriteCameraFile(const CCameraRecordSet& records, const CQuillmereDoc& doc, CIniFile& file) {
+    const ConstCamera camera{records, doc};
     for (const Key& key : CameraKeys()) {
-        key.write(file, key, doc);
+        key.write(file, key, camera);
     }
 }
 
-std::vector<std::string> ReadCameraFile(const CIniFile& file, CQuillmereDoc& doc) {
+std::vector<std::string> ReadCameraFile(const CIniFile& file, CCameraRecordSet& records,
+                                        CQuillmereDoc& doc) {
+    Camera camera{records, doc};
     std::vector<std::string> unusable;
     for (const Key& key : CameraKeys()) {
-        if (!key.read(file, key, doc)) {
+        if (!key.read(file, key, camera)) {
             unusable.push_back("[" + std::string(key.section) + "] " + key.name);
         }
     }
 
-    CCaptureSettings& capture = doc.m_captureSettings;
+    CCaptureSettings& capture = records.m_captureSettings;
     if (capture.m_deviceName.starts_with(kUrlPrefix)) {
         capture.m_deviceName.erase(0, sizeof(kUrlPrefix) - 1);
         capture.m_sourceType = kUrlSourceType;
@@ -520,7 +527,20 @@ std::vector<std::string> ReadCameraFile(const CIniFile& file, CQuillmereDoc& doc
         capture.m_bufferType = static_cast<int>(bufferType);
     }
     if (!CQuillmereDoc::IsDialUpAvailable()) {
-        doc.m_uploadSettings.m_overDialUp = FALSE;
+        records.m_uploadSettings.m_overDialUp = FALSE;
     }
+    return unusable;
+}
+
+} // namespace
+
+void WriteCameraFile(const CQuillmereDoc& doc, CIniFile& file) {
+    WriteCameraFile(doc.Records().Copy(), doc, file);
+}
+
+std::vector<std::string> ReadCameraFile(const CIniFile& file, CQuillmereDoc& doc) {
+    CCameraRecordSet records = doc.Records().Copy();
+    std::vector<std::string> unusable = ReadCameraFile(file, records, doc);
+    doc.Records().Edit([&](CCameraRecordSet& live) { live = std::move(records); });
     return unusable;
 }

@@ -7,8 +7,8 @@ class CIniFile;
 class CQuillmereDoc;
 
 // The camera file (".qlm", and the template "Default.qm"): every setting of a camera as a key
-// of one of seventeen sections, in a fixed order. The caller holds the document's settings
-// lock.
+// of one of seventeen sections, in a fixed order. Both work on a copy of the camera's records
+// and take their lock only to copy, so the caller must not hold it.
 
 // Writes every key into the file's lines. Keys already there keep their place, so lines the
 // program does not know survive; passwords are written scrambled.

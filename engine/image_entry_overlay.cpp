@@ -186,8 +186,7 @@ std::unique_ptr<CImage> StampPictureGdi(const CImage& picture, CQuillmereDoc& do
 } // namespace
 
 std::unique_ptr<CImage> StampPreview(const CImage& picture, CQuillmereDoc& doc) {
-    CEventSettings settings;
-    doc.CopyEventSettings(doc.m_eventSettings, settings);
+    CEventSettings settings = doc.Records().Events();
     // The picture's own tags read as those of a picture taken now, as the stored one's will.
     CImageEntry now;
     now.m_time = qm::CurrentTime();
@@ -199,7 +198,7 @@ std::unique_ptr<CImage> StampPreview(const CImage& picture, CQuillmereDoc& doc) 
 }
 
 std::string CImageEntry::ReadTitle(CQuillmereDoc& doc, CEventSettings& settings) const {
-    doc.CopyEventSettings(doc.m_eventSettings, settings);
+    settings = doc.Records().Events();
     return settings.m_addTitle ? ExpandKeywords(&doc, settings.m_titleText, this) : std::string();
 }
 

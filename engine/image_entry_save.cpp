@@ -129,8 +129,7 @@ void CImageEntry::CopyStaticIfDue() {
 
 void CImageEntry::CopyToStaticName(const std::string& path) {
     CQuillmereDoc* doc = GetDocument();
-    CEventSettings settings;
-    doc->CopyEventSettings(doc->m_eventSettings, settings);
+    CEventSettings settings = doc->Records().Events();
     std::string name =
         (m_eventType == EVT_TIMER ? settings.m_timerStaticName : settings.m_motionStaticName) +
         "." + path.substr(path.rfind('.') + 1);

@@ -268,15 +268,16 @@ void ImageWorker::ApplyRetention(const Retention& retention) {
 }
 
 ImageWorker::Retention ImageWorker::ReadRetention() const {
-    auto lock = m_doc.LockSettings();
-    const CEventSettings& events = m_doc.m_eventSettings;
-    return {events.m_deleteByAge,
-            events.m_maximumAge,
-            events.m_limitMotionPictures,
-            events.m_motionPicturesKept,
-            m_doc.m_switchSettings.m_triggerPicturesKept,
-            events.m_limitTimerPictures,
-            events.m_timerPicturesKept};
+    return m_doc.Records().Read([](const CCameraRecordSet& records) -> Retention {
+        const CEventSettings& events = records.m_eventSettings;
+        return {events.m_deleteByAge,
+                events.m_maximumAge,
+                events.m_limitMotionPictures,
+                events.m_motionPicturesKept,
+                records.m_switchSettings.m_triggerPicturesKept,
+                events.m_limitTimerPictures,
+                events.m_timerPicturesKept};
+    });
 }
 
 void ImageWorker::ShowDebugLine(int rest) const {

@@ -86,13 +86,14 @@ CameraValues ReadCameraValues(const CQuillmereDoc& doc) {
     values.title = doc.GetTitle();
     values.titleHeight = doc.GetTitleHeight();
     values.running = doc.m_actionHandler.IsRunning();
-    auto lock = doc.LockSettings();
-    const CCaptureSettings& capture = doc.m_captureSettings;
-    bool quarterTurn = capture.m_rotateMirror & kRotatedQuarterTurn;
-    values.width = quarterTurn ? capture.m_height : capture.m_width;
-    values.height = quarterTurn ? capture.m_width : capture.m_height;
-    values.pageName = doc.m_htmlSettings.m_pageName;
-    values.imageDir = capture.m_imageDir;
+    doc.Records().Read([&](const CCameraRecordSet& records) {
+        const CCaptureSettings& capture = records.m_captureSettings;
+        bool quarterTurn = capture.m_rotateMirror & kRotatedQuarterTurn;
+        values.width = quarterTurn ? capture.m_height : capture.m_width;
+        values.height = quarterTurn ? capture.m_width : capture.m_height;
+        values.pageName = records.m_htmlSettings.m_pageName;
+        values.imageDir = capture.m_imageDir;
+    });
     return values;
 }
 

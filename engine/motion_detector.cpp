@@ -560,7 +560,7 @@ MotionOutcome CMotionDetector::CountIdenticalFrame(int identicalLimit) {
 void CMotionDetector::AdjustThresholds(CCaptureSettings& settings, BOOL firstLevel) {
     std::unique_lock<std::mutex> lock;
     if (settings.m_pDoc) {
-        lock = settings.m_pDoc->LockSettings();
+        lock = settings.m_pDoc->Records().LockCaptureRecord();
     }
     if (firstLevel) {
         if (!settings.m_fixedThreshold) {

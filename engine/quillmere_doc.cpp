@@ -76,30 +76,27 @@ void CQuillmereDoc::SetDefaults() {
     CHtmlSettings html;
     html.m_templateFile = qm::ProgramFolder() + "Source.htm";
 
-    auto lock = LockSettings();
-    m_eventSettings = events;
-    m_switchSettings = CSwitchSettings();
-    capture.m_pCaptureWnd = m_captureSettings.m_pCaptureWnd;
-    m_captureSettings = capture;
-    m_rasSettings = CRasSettings();
-    m_uploadSettings = CUploadSettings();
-    m_htmlSettings = html;
+    m_records.Edit([&](CCameraRecordSet& records) {
+        capture.m_pCaptureWnd = records.m_captureSettings.m_pCaptureWnd;
+        records = CCameraRecordSet();
+        records.m_captureSettings = capture;
+        records.m_eventSettings = events;
+        records.m_htmlSettings = html;
+    });
     m_autoStart = FALSE;
     m_pMask.reset();
-    lock.unlock();
     ReadTemplate();
 }
 
 std::string CQuillmereDoc::GetDefaultImageDir(const CQuillmereDoc* asking) {
-    // Image folders are changed on the GUI thread only, where this runs, so they are read
-    // without the cameras' settings locks.
+    // Cameras open and close on the GUI thread only, where this runs, so the list may be read
+    // outside its lock; no records' lock is taken under the list's.
     std::vector<std::string> taken;
-    {
-        std::lock_guard lock(g_documentsMutex);
-        for (const CQuillmereDoc* doc : g_documents) {
-            if (doc != asking) {
-                taken.push_back(doc->m_captureSettings.m_imageDir);
-            }
+    for (const CQuillmereDoc* doc : GetOpenDocuments()) {
+        if (doc != asking) {
+            taken.push_back(doc->m_records.Read([](const CCameraRecordSet& records) {
+                return records.m_captureSettings.m_imageDir;
+            }));
         }
     }
     std::string base = qm::ProgramFolder() + "Images";
@@ -120,71 +117,60 @@ std::string CQuillmereDoc::CheckImageDir(const std::string& folder, const CQuill
     return folder.back() == '/' ? folder : folder + "/";
 }
 
-void CQuillmereDoc::CopyCaptureSettings(const CCaptureSettings& source,
-                                        CCaptureSettings& target) const {
-    auto lock = LockSettings();
-    target = source;
-}
-
-void CQuillmereDoc::CopyEventSettings(const CEventSettings& source, CEventSettings& target) const {
-    auto lock = LockSettings();
-    target = source;
-}
-
-void CQuillmereDoc::CopySwitchSettings(const CSwitchSettings& source,
-                                       CSwitchSettings& target) const {
-    auto lock = LockSettings();
-    target = source;
-}
-
 std::string CQuillmereDoc::GetTitle() const {
-    auto lock = LockSettings();
+    std::lock_guard lock(m_stateLock);
     return m_title;
 }
 
 void CQuillmereDoc::SetTitle(const std::string& title) {
-    auto lock = LockSettings();
+    std::lock_guard lock(m_stateLock);
     m_title = title;
 }
 
 int CQuillmereDoc::GetTitleHeight() const {
-    auto lock = LockSettings();
+    std::lock_guard lock(m_stateLock);
     return m_titleHeight;
 }
 
 void CQuillmereDoc::SetTitleHeight(int height) {
-    auto lock = LockSettings();
+    std::lock_guard lock(m_stateLock);
     m_titleHeight = height;
 }
 
 HWND CQuillmereDoc::GetListView() const {
-    auto lock = LockSettings();
+    std::lock_guard lock(m_stateLock);
     return m_listView;
 }
 
 void CQuillmereDoc::SetListView(HWND view) {
-    auto lock = LockSettings();
+    std::lock_guard lock(m_stateLock);
     m_listView = view;
 }
 
 std::string CQuillmereDoc::GetImageDir() const {
-    auto lock = LockSettings();
-    return m_imageDirOverride.empty() ? m_captureSettings.m_imageDir : m_imageDirOverride;
+    {
+        std::lock_guard lock(m_stateLock);
+        if (!m_imageDirOverride.empty()) {
+            return m_imageDirOverride;
+        }
+    }
+    return m_records.Read(
+        [](const CCameraRecordSet& records) { return records.m_captureSettings.m_imageDir; });
 }
 
 void CQuillmereDoc::OverrideImageDir(const std::string& imageDir) {
-    auto lock = LockSettings();
+    std::lock_guard lock(m_stateLock);
     m_imageDirOverride = imageDir;
 }
 
 int CQuillmereDoc::GetJpegQuality() const {
-    auto lock = LockSettings();
-    return m_eventSettings.m_jpegQuality;
+    return m_records.Read(
+        [](const CCameraRecordSet& records) { return records.m_eventSettings.m_jpegQuality; });
 }
 
 int CQuillmereDoc::GetSaveFormat() const {
-    auto lock = LockSettings();
-    return m_eventSettings.m_imageType;
+    return m_records.Read(
+        [](const CCameraRecordSet& records) { return records.m_eventSettings.m_imageType; });
 }
 
 std::shared_ptr<const CImage> CQuillmereDoc::GetLogo() const {
@@ -203,13 +189,12 @@ void CQuillmereDoc::SetMask(std::unique_ptr<CImage> mask) {
 }
 
 std::string CQuillmereDoc::GetNewPictureFolder() {
-    std::string subFolder;
-    {
-        auto lock = LockSettings();
-        if (!m_captureSettings.m_useSubFolder) {
-            return subFolder;
-        }
-        subFolder = m_captureSettings.m_subFolderTemplate;
+    const std::string subFolder = m_records.Read([](const CCameraRecordSet& records) {
+        const CCaptureSettings& capture = records.m_captureSettings;
+        return capture.m_useSubFolder ? capture.m_subFolderTemplate : std::string();
+    });
+    if (subFolder.empty()) {
+        return subFolder;
     }
     // Without a record the keywords take the current time, not the picture's.
     return ExpandKeywords(this, subFolder);

@@ -1,16 +1,11 @@
 #pragma once
 
 #include "engine/action_handler.h"
-#include "engine/capture_settings.h"
+#include "engine/camera_records.h"
 #include "engine/command_ids.h"
-#include "engine/event_settings.h"
-#include "engine/html_settings.h"
 #include "engine/image_store.h"
 #include "engine/ini_file.h"
-#include "engine/ras_settings.h"
 #include "engine/schedule_entry.h"
-#include "engine/switch_settings.h"
-#include "engine/upload_settings.h"
 #include "platform/dispatch.h"
 
 #include <memory>
@@ -18,10 +13,9 @@
 #include <string>
 #include <vector>
 
-// One camera: its settings records (the three main ones with a backup copy), its alarm engine
-// and what its texts' keywords name. Used on the GUI thread; worker threads read the settings,
-// so every change of a live record after the camera has started is made under LockSettings(),
-// and a worker copies what it needs under the same lock.
+// One camera: its settings records (CCameraRecords, which guards them with its lock), its alarm
+// engine and what its texts' keywords name. Used on the GUI thread; worker threads read the
+// records through Records().
 class CCaptureControl;
 class CImage;
 
@@ -64,13 +58,9 @@ public:
     // The mask beside a camera file: "/cams/Door.qlm" gives "/cams/DoorMask.bmp".
     static std::string GetMaskFileName(const std::string& cameraFile);
 
-    // Copy between live records and their backup or a settings window's copy; they take the
-    // settings lock, so the caller must not hold it.
-    void CopyCaptureSettings(const CCaptureSettings& source, CCaptureSettings& target) const;
-    void CopyEventSettings(const CEventSettings& source, CEventSettings& target) const;
-    void CopySwitchSettings(const CSwitchSettings& source, CSwitchSettings& target) const;
-
-    std::unique_lock<std::mutex> LockSettings() const { return std::unique_lock(m_settingsLock); }
+    // The camera's settings records.
+    CCameraRecords& Records() { return m_records; }
+    const CCameraRecords& Records() const { return m_records; }
 
     // The window title of the camera (its file name, or the name given to a new camera).
     std::string GetTitle() const;
@@ -120,15 +110,6 @@ public:
     static void SetDialUpAvailable(BOOL available);
 
     CActionHandler m_actionHandler;
-    CRasSettings m_rasSettings;
-    CUploadSettings m_uploadSettings;
-    CHtmlSettings m_htmlSettings;
-    CEventSettings m_eventSettings;
-    CEventSettings m_eventSettingsBackup;
-    CSwitchSettings m_switchSettings;
-    CSwitchSettings m_switchSettingsBackup;
-    CCaptureSettings m_captureSettings;
-    CCaptureSettings m_captureSettingsBackup;
     // Open this camera when the program is started with "/a".
     BOOL m_autoStart = FALSE;
     // The "Time Activity" entries, in the order of their numbers in the camera file.
@@ -174,6 +155,7 @@ private:
     void UpdateStartList(const std::string& path) const;
     void RecordForReopening(const std::string& path) const;
 
+    CCameraRecords m_records;
     BOOL m_modified = FALSE;
     std::string m_pathName;
     std::unique_ptr<CImage> m_pMask;
@@ -181,9 +163,9 @@ private:
     HWND m_cameraWindow = nullptr;
     mutable std::mutex m_logoLock;
     std::shared_ptr<const CImage> m_pLogo; // under m_logoLock
-    mutable std::mutex m_settingsLock;
-    std::string m_title;            // under m_settingsLock
-    int m_titleHeight = 0;          // under m_settingsLock
-    HWND m_listView = nullptr;      // under m_settingsLock
-    std::string m_imageDirOverride; // under m_settingsLock
+    mutable std::mutex m_stateLock;
+    std::string m_title;            // under m_stateLock
+    int m_titleHeight = 0;          // under m_stateLock
+    HWND m_listView = nullptr;      // under m_stateLock
+    std::string m_imageDirOverride; // under m_stateLock
 };

@@ -96,11 +96,7 @@ void CQuillmereDoc::ReadTemplate() {
     if (!LoadCameraFileLines(path)) {
         return;
     }
-    std::vector<std::string> unusable;
-    {
-        auto lock = LockSettings();
-        unusable = ReadCameraFile(m_iniFile, *this);
-    }
+    const std::vector<std::string> unusable = ReadCameraFile(m_iniFile, *this);
     if (!unusable.empty()) {
         qm::MessageBox(qm::FormatString(IDS_UNUSABLE_KEYS, path.c_str(), Joined(unusable).c_str()),
                        qm::MB_ICONEXCLAMATION);
@@ -110,10 +106,9 @@ void CQuillmereDoc::ReadTemplate() {
 
 BOOL CQuillmereDoc::OnNewDocument() {
     SetDefaults();
-    {
-        auto lock = LockSettings();
-        m_captureSettings.m_imageDir = GetDefaultImageDir(this);
-    }
+    const std::string imageDir = GetDefaultImageDir(this);
+    m_records.Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_imageDir = imageDir; });
     ScanImageFolder("", nullptr);
     SetModifiedFlag(TRUE);
     if (m_cameraWindow) {
@@ -127,17 +122,8 @@ BOOL CQuillmereDoc::OnOpenDocument(const std::string& path) {
     if (!LoadCameraFileLines(path)) {
         return FALSE;
     }
-    std::vector<std::string> unusable;
-    std::string deviceName;
-    int sourceType = 0;
-    BOOL disconnectIfStopped = FALSE;
-    {
-        auto lock = LockSettings();
-        unusable = ReadCameraFile(m_iniFile, *this);
-        deviceName = m_captureSettings.m_deviceName;
-        sourceType = m_captureSettings.m_sourceType;
-        disconnectIfStopped = m_captureSettings.m_disconnectIfStopped;
-    }
+    const std::vector<std::string> unusable = ReadCameraFile(m_iniFile, *this);
+    const CCaptureSettings capture = m_records.Capture();
     if (!unusable.empty()) {
         qm::MessageBox(qm::FormatString(IDS_UNUSABLE_KEYS, path.c_str(), Joined(unusable).c_str()),
                        qm::MB_ICONEXCLAMATION);
@@ -150,8 +136,8 @@ BOOL CQuillmereDoc::OnOpenDocument(const std::string& path) {
     }
     // The pending-work list is applied by the reader once it has read the files back.
     ScanImageFolder("", nullptr);
-    if (!disconnectIfStopped && m_pCaptureControl) {
-        m_pCaptureControl->SetSource(deviceName, sourceType);
+    if (!capture.m_disconnectIfStopped && m_pCaptureControl) {
+        m_pCaptureControl->SetSource(capture.m_deviceName, capture.m_sourceType);
     }
     SetModifiedFlag(FALSE);
     return TRUE;
@@ -176,14 +162,14 @@ std::string CQuillmereDoc::LoadLogo() {
     std::string file;
     BOOL transparent = FALSE;
     COLORREF transparentColor = kNoColor;
-    {
-        auto lock = LockSettings();
-        if (m_eventSettings.m_addLogo) {
-            file = m_eventSettings.m_logoFile;
+    m_records.Read([&](const CCameraRecordSet& records) {
+        const CEventSettings& events = records.m_eventSettings;
+        if (events.m_addLogo) {
+            file = events.m_logoFile;
         }
-        transparent = m_eventSettings.m_transparentLogo;
-        transparentColor = m_eventSettings.m_transparentColor;
-    }
+        transparent = events.m_transparentLogo;
+        transparentColor = events.m_transparentColor;
+    });
     if (file.empty()) {
         SetLogo(nullptr);
         return {};
@@ -203,10 +189,7 @@ std::string CQuillmereDoc::LoadLogo() {
 
 BOOL CQuillmereDoc::OnSaveDocument(const std::string& path) {
     SetModifiedFlag(FALSE);
-    {
-        auto lock = LockSettings();
-        WriteCameraFile(*this, m_iniFile);
-    }
+    WriteCameraFile(*this, m_iniFile);
     // Lines gain a CR and new keys on the way out: a file that opened may grow past what
     // opening accepts, and such a file could never be opened again.
     if (m_iniFile.GetSavedSize() > kMaxCameraFileSize) {

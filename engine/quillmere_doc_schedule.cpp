@@ -2,6 +2,8 @@
 #include "engine/game_port.h"
 #include "engine/quillmere_doc.h"
 
+#include <utility>
+
 namespace {
 
 // The switch counts as closed above this reading.
@@ -27,13 +29,10 @@ BOOL CQuillmereDoc::CheckScheduleAndSwitch() {
         RepaintVideoPane();
     }
 
-    int flags = 0;
-    int channel = 0;
-    {
-        auto lock = LockSettings();
-        flags = m_switchSettings.m_switchFlags;
-        channel = m_switchSettings.m_switchChannel;
-    }
+    const auto [flags, channel] = m_records.Read([](const CCameraRecordSet& records) {
+        return std::pair(records.m_switchSettings.m_switchFlags,
+                         records.m_switchSettings.m_switchChannel);
+    });
     const int value = ReadGameportChannel(flags, channel);
     if (value < 0) {
         return active;

@@ -51,7 +51,7 @@ BOOL CDialUpManager::Dial(const std::string& entry, const std::string&, const st
 }
 
 BOOL CDialUpManager::DialIn(const CQuillmereDoc& document) {
-    const CRasSettings& settings = document.m_rasSettings;
+    const CRasSettings settings = document.Records().Ras();
     std::string resultText;
     return Dial(settings.m_entry, settings.m_userName, settings.m_password, settings.m_domain,
                 resultText);

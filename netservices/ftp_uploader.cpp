@@ -135,18 +135,19 @@ void CFtpUploader::UploadThread() {
 
 CFtpUploader::Settings CFtpUploader::ReadSettings() const {
     Settings settings;
-    auto lock = m_pDoc->LockSettings();
-    const CUploadSettings& upload = m_pDoc->m_uploadSettings;
-    settings.server = upload.m_server;
-    settings.directory = upload.m_serverFolder;
-    settings.user = upload.m_userName;
-    settings.password = upload.m_password;
-    settings.deleteOldFiles = upload.m_deleteOldFiles;
-    settings.templateFile = m_pDoc->m_htmlSettings.m_templateFile;
-    settings.pageName = m_pDoc->m_htmlSettings.m_pageName;
-    settings.staticNames = m_pDoc->m_htmlSettings.m_staticNames;
-    settings.checkPeriod = std::max(0, m_pDoc->m_captureSettings.m_motionCheckPeriod);
-    settings.imageDir = m_pDoc->m_captureSettings.m_imageDir;
+    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+        const CUploadSettings& upload = records.m_uploadSettings;
+        settings.server = upload.m_server;
+        settings.directory = upload.m_serverFolder;
+        settings.user = upload.m_userName;
+        settings.password = upload.m_password;
+        settings.deleteOldFiles = upload.m_deleteOldFiles;
+        settings.templateFile = records.m_htmlSettings.m_templateFile;
+        settings.pageName = records.m_htmlSettings.m_pageName;
+        settings.staticNames = records.m_htmlSettings.m_staticNames;
+        settings.checkPeriod = std::max(0, records.m_captureSettings.m_motionCheckPeriod);
+        settings.imageDir = records.m_captureSettings.m_imageDir;
+    });
     return settings;
 }
 

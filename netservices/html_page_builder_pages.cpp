@@ -72,9 +72,10 @@ struct UploadNaming {
 };
 
 UploadNaming ReadUploadNaming(const CQuillmereDoc& doc) {
-    auto lock = doc.LockSettings();
-    return {doc.m_htmlSettings.m_staticNames, doc.m_eventSettings.m_timerStaticName,
-            doc.m_eventSettings.m_motionStaticName};
+    return doc.Records().Read([](const CCameraRecordSet& records) -> UploadNaming {
+        return {records.m_htmlSettings.m_staticNames, records.m_eventSettings.m_timerStaticName,
+                records.m_eventSettings.m_motionStaticName};
+    });
 }
 
 // The name under which a listed picture is published. With static names the newest picture

@@ -38,22 +38,23 @@ CHttpCamera::Jpeg EncodeJpeg(CImage& image, int quality) {
 CDocumentHttpCamera::CDocumentHttpCamera(CQuillmereDoc& doc) : m_doc(doc) {}
 
 std::string CDocumentHttpCamera::GetImageFolder() const {
-    auto lock = m_doc.LockSettings();
-    std::string folder = m_doc.m_captureSettings.m_imageDir;
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
-    return folder;
+    return m_doc.Records().Read([&](const CCameraRecordSet& records) {
+        std::string folder = records.m_captureSettings.m_imageDir;
+        while (folder.size() > 1 && folder.back() == '/') {
+            folder.pop_back();
+        }
+        return folder;
+    });
 }
 
 std::string CDocumentHttpCamera::GetPageName() const {
-    auto lock = m_doc.LockSettings();
-    return m_doc.m_htmlSettings.m_pageName;
+    return m_doc.Records().Read(
+        [&](const CCameraRecordSet& records) { return records.m_htmlSettings.m_pageName; });
 }
 
 std::string CDocumentHttpCamera::GetPageTemplate() const {
-    auto lock = m_doc.LockSettings();
-    return m_doc.m_htmlSettings.m_templateFile;
+    return m_doc.Records().Read(
+        [&](const CCameraRecordSet& records) { return records.m_htmlSettings.m_templateFile; });
 }
 
 bool CDocumentHttpCamera::IsServableName(const std::string& name) const {
@@ -63,16 +64,17 @@ bool CDocumentHttpCamera::IsServableName(const std::string& name) const {
         return true;
     }
     // The latest-picture copies are written with lower-case names.
-    auto lock = m_doc.LockSettings();
-    for (const std::string& staticName :
-         {m_doc.m_eventSettings.m_motionStaticName, m_doc.m_eventSettings.m_timerStaticName}) {
-        for (const char* extension : kStaticExtensions) {
-            if (name == qm::AsciiLower(staticName + "." + extension)) {
-                return true;
+    return m_doc.Records().Read([&](const CCameraRecordSet& records) {
+        for (const std::string& staticName : {records.m_eventSettings.m_motionStaticName,
+                                              records.m_eventSettings.m_timerStaticName}) {
+            for (const char* extension : kStaticExtensions) {
+                if (name == qm::AsciiLower(staticName + "." + extension)) {
+                    return true;
+                }
             }
         }
-    }
-    return false;
+        return false;
+    });
 }
 
 CHttpCamera::Jpeg CDocumentHttpCamera::GetLiveJpeg() {
@@ -82,12 +84,11 @@ CHttpCamera::Jpeg CDocumentHttpCamera::GetLiveJpeg() {
         return nullptr;
     }
     std::string title;
-    {
-        auto lock = m_doc.LockSettings();
-        if (m_doc.m_eventSettings.m_addTitle) {
-            title = m_doc.m_eventSettings.m_titleText;
+    m_doc.Records().Read([&](const CCameraRecordSet& records) {
+        if (records.m_eventSettings.m_addTitle) {
+            title = records.m_eventSettings.m_titleText;
         }
-    }
+    });
     // The stamped text may change while the frame does not (its time runs on), so it is part
     // of what the cached picture stands for.
     CImageEntry now;

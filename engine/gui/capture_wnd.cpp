@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <wx/utils.h>
 
 namespace {
@@ -60,6 +61,7 @@ CCaptureWnd::~CCaptureWnd() {
     m_frameTimer.Stop();
     DetachSource();
     if (m_pSettings && m_pSettings->m_pCaptureWnd == this) {
+        auto lock = LockConfig();
         m_pSettings->m_pCaptureWnd = nullptr;
     }
     if (CQuillmereDoc* doc = GetDocument(); doc && doc->GetCaptureControl() == this) {
@@ -92,9 +94,19 @@ CQuillmereDoc* CCaptureWnd::GetDocument() const {
     return m_pSettings ? m_pSettings->m_pDoc : nullptr;
 }
 
+void CCaptureWnd::SetConfig(CQuillmereDoc& doc) {
+    CCameraRecords& records = doc.Records();
+    {
+        auto lock = records.LockCaptureRecord();
+        records.CaptureRecord().m_pDoc = &doc;
+    }
+    SetConfig(&records.CaptureRecord());
+}
+
 void CCaptureWnd::SetConfig(CCaptureSettings* settings) {
     m_pSettings = settings;
     if (settings) {
+        auto lock = LockConfig();
         settings->m_pCaptureWnd = this;
     }
     if (CQuillmereDoc* doc = GetDocument()) {
@@ -102,15 +114,21 @@ void CCaptureWnd::SetConfig(CCaptureSettings* settings) {
     }
 }
 
+bool CCaptureWnd::IsBoundToCamera() const {
+    CQuillmereDoc* doc = GetDocument();
+    return doc && m_pSettings == &doc->Records().CaptureRecord();
+}
+
+std::unique_lock<std::mutex> CCaptureWnd::LockConfig() const {
+    return IsBoundToCamera() ? GetDocument()->Records().LockCaptureRecord()
+                             : std::unique_lock<std::mutex>();
+}
+
 void CCaptureWnd::ChangeSourceSettings(const std::function<void(CImageSourceSettings&)>& change) {
     if (!m_pSettings) {
         return;
     }
-    CQuillmereDoc* doc = GetDocument();
-    std::unique_lock<std::mutex> lock;
-    if (doc) {
-        lock = doc->LockSettings();
-    }
+    auto lock = LockConfig();
     change(*m_pSettings);
 }
 
@@ -130,8 +148,13 @@ int CCaptureWnd::GetFrameInterval() const {
         return FrameInterval(maxInterval, CCaptureSettings(), nullptr, nullptr);
     }
     const CQuillmereDoc* doc = GetDocument();
-    return FrameInterval(maxInterval, *m_pSettings, doc ? &doc->m_eventSettings : nullptr,
-                         doc ? &doc->m_switchSettings : nullptr);
+    if (!doc) {
+        return FrameInterval(maxInterval, *m_pSettings, nullptr, nullptr);
+    }
+    return doc->Records().Read([&](const CCameraRecordSet& records) {
+        return FrameInterval(maxInterval, *m_pSettings, &records.m_eventSettings,
+                             &records.m_switchSettings);
+    });
 }
 
 void CCaptureWnd::Invalidate(BOOL erase) {
@@ -300,11 +323,7 @@ BOOL CCaptureWnd::SetSource(const std::string& deviceName, int type) {
     }
     m_repaintOnFrame = TRUE;
     {
-        CQuillmereDoc* doc = GetDocument();
-        std::unique_lock<std::mutex> lock;
-        if (doc) {
-            lock = doc->LockSettings();
-        }
+        auto lock = LockConfig();
         m_pSettings->m_deviceName = deviceName;
         // The sources still to come stand in as the plain source, whose own type would lose
         // the camera's choice; a source of a known type reports that type.
@@ -333,14 +352,17 @@ void CCaptureWnd::ShareOpenDevice(const std::string& deviceName, int type) {
         if (doc == ownDoc) {
             continue;
         }
-        const CCaptureSettings& other = doc->m_captureSettings;
-        if (other.m_deviceName != deviceName || other.m_sourceType != type ||
-            !other.m_pCaptureWnd || other.m_pCaptureWnd == this ||
-            !other.m_pCaptureWnd->m_pSource) {
+        const CCaptureWnd* other = doc->Records().Read([&](const CCameraRecordSet& records) {
+            const CCaptureSettings& capture = records.m_captureSettings;
+            return capture.m_deviceName == deviceName && capture.m_sourceType == type
+                       ? capture.m_pCaptureWnd
+                       : nullptr;
+        });
+        if (!other || other == this || !other->m_pSource) {
             continue;
         }
         DetachSource();
-        m_pSource = other.m_pCaptureWnd->m_pSource;
+        m_pSource = other->m_pSource;
         m_sourceOpen = m_pSource->AddClient(this);
         return;
     }
@@ -369,13 +391,19 @@ BOOL CCaptureWnd::Start() {
     }
     CQuillmereDoc* doc = GetDocument();
     m_motion.Reset();
+    {
+        auto lock = LockConfig();
+        qm::kCaptureMotionCheckPeriod.ApplyFloor(*m_pSettings);
+    }
+    int timerPeriod = 0;
+    int triggerPollPeriod = 0;
     if (doc) {
-        auto lock = doc->LockSettings();
-        qm::kCaptureMotionCheckPeriod.ApplyFloor(*m_pSettings);
-        qm::kEventTimerPeriod.ApplyFloor(doc->m_eventSettings);
-        qm::kSwitchTriggerPollPeriod.ApplyFloor(doc->m_switchSettings);
-    } else {
-        qm::kCaptureMotionCheckPeriod.ApplyFloor(*m_pSettings);
+        doc->Records().Edit([&](CCameraRecordSet& records) {
+            qm::kEventTimerPeriod.ApplyFloor(records.m_eventSettings);
+            qm::kSwitchTriggerPollPeriod.ApplyFloor(records.m_switchSettings);
+            timerPeriod = records.m_eventSettings.m_timerPeriod;
+            triggerPollPeriod = records.m_switchSettings.m_triggerPollPeriod;
+        });
     }
     const std::uint64_t now = qm::TickCount();
     m_motionLevel = 0;
@@ -400,10 +428,10 @@ BOOL CCaptureWnd::Start() {
     if (interval == m_pSettings->m_motionCheckPeriod) {
         m_nextCheck = 0;
     }
-    if (doc && interval == doc->m_eventSettings.m_timerPeriod) {
+    if (doc && interval == timerPeriod) {
         m_nextTimerPicture = 0;
     }
-    if (doc && interval == doc->m_switchSettings.m_triggerPollPeriod) {
+    if (doc && interval == triggerPollPeriod) {
         m_nextTriggerPoll = 0;
     }
     m_running = TRUE;
@@ -606,8 +634,12 @@ void CCaptureWnd::CheckMotionAndInactivity(std::uint64_t now) {
 
 void CCaptureWnd::TakeTimerPicture(std::uint64_t now) {
     CQuillmereDoc* doc = GetDocument();
-    const CEventSettings& events = doc->m_eventSettings;
-    if (!events.m_timerPictures || !IsDue(now, m_nextTimerPicture, events.m_timerPeriod)) {
+    const auto [timerPictures, timerPeriod] =
+        doc->Records().Read([](const CCameraRecordSet& records) {
+            return std::pair(records.m_eventSettings.m_timerPictures,
+                             records.m_eventSettings.m_timerPeriod);
+        });
+    if (!timerPictures || !IsDue(now, m_nextTimerPicture, timerPeriod)) {
         return;
     }
     if (CImageEntry* entry = NewImageEntry(EVT_TIMER, 0)) {
@@ -617,7 +649,7 @@ void CCaptureWnd::TakeTimerPicture(std::uint64_t now) {
 
 void CCaptureWnd::PollTrigger(std::uint64_t now) {
     CQuillmereDoc* doc = GetDocument();
-    const CSwitchSettings& switches = doc->m_switchSettings;
+    const CSwitchSettings switches = doc->Records().Switches();
     if (!(switches.m_triggerFlags & kTriggerEnabled) ||
         !IsDue(now, m_nextTriggerPoll, switches.m_triggerPollPeriod)) {
         return;

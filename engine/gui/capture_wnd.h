@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -125,8 +126,13 @@ public:
     BOOL SetLearnMask(BOOL on);
     // A window repainted after each live check (the mask editor).
     void SetNotifyWnd(wxWindow* window) { m_notifyWnd = window; }
-    // Binds the window to capture settings and names it to their document.
+    // Binds the window to its camera's capture record and names it to the camera.
+    void SetConfig(CQuillmereDoc& doc);
+    // Binds the window to a copy of the record (a settings sheet's, whose m_pDoc names the
+    // camera), which only the GUI thread touches, and names it to the camera.
     void SetConfig(CCaptureSettings* settings);
+    // Whether the window works on its camera's own record rather than a copy.
+    bool IsBoundToCamera() const;
     CCaptureSettings* GetConfig() const { return m_pSettings; }
     CImageSource* GetSource() const { return m_pSource; }
 
@@ -141,6 +147,9 @@ protected:
 
 private:
     CQuillmereDoc* GetDocument() const;
+    // The camera's capture record is read on the GUI thread without its lock (every change of it
+    // is made there) and changed under it; a copy needs no lock, and none is taken.
+    std::unique_lock<std::mutex> LockConfig() const;
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnThemeChanged(wxSysColourChangedEvent& event);

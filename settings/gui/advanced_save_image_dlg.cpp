@@ -76,8 +76,8 @@ template <typename Control> Control* CAdvancedSaveImageDlg::Find(const char* nam
 }
 
 CAdvancedSaveImageDlg::CAdvancedSaveImageDlg(wxWindow* parent, CPropSheet* sheet,
-                                             CEventSettings* settings, int imageType)
-    : m_pSettings(settings), m_sheet(sheet), m_imageType(imageType) {
+                                             CCameraRecords& records, int imageType)
+    : m_records(records), m_sheet(sheet), m_imageType(imageType) {
     qm::gui::EnsureXrcResourcesLoaded();
     wxXmlResource::Get()->LoadDialog(this, parent, "IDD_ADVANCED_SAVE_IMAGE");
     m_preview = new CPreviewPicture(this);
@@ -98,23 +98,23 @@ CAdvancedSaveImageDlg::CAdvancedSaveImageDlg(wxWindow* parent, CPropSheet* sheet
 }
 
 bool CAdvancedSaveImageDlg::OnInitDialog() {
-    {
-        auto lock = m_sheet->GetDocument()->LockSettings();
-        if (m_pSettings->m_titlePosition < 1 || m_pSettings->m_titlePosition > kLastPosition) {
-            m_pSettings->m_titlePosition = kLastPosition;
+    m_records.Edit([&](CCameraRecordSet& records) {
+        if (records.m_eventSettings.m_titlePosition < 1 ||
+            records.m_eventSettings.m_titlePosition > kLastPosition) {
+            records.m_eventSettings.m_titlePosition = kLastPosition;
         }
-    }
-    Find<wxTextCtrl>("IDC_TITLE")->ChangeValue(wxString::FromUTF8(m_pSettings->m_titleText));
-    Find<wxCheckBox>("IDC_INSERT_TITLE")->SetValue(m_pSettings->m_addTitle);
+    });
+    Find<wxTextCtrl>("IDC_TITLE")->ChangeValue(wxString::FromUTF8(Events().m_titleText));
+    Find<wxCheckBox>("IDC_INSERT_TITLE")->SetValue(Events().m_addTitle);
     for (UINT text : kPositionTexts) {
         m_position->Append(qm::gui::LoadText(text));
     }
-    m_position->SetSelection(m_pSettings->m_titlePosition - 1);
-    Find<wxCheckBox>("IDC_ADD_LOGO")->SetValue(m_pSettings->m_addLogo);
-    Find<wxTextCtrl>("IDC_LOGO_FILE")->ChangeValue(wxString::FromUTF8(m_pSettings->m_logoFile));
-    Find<wxCheckBox>("IDC_TRANSPARENT")->SetValue(m_pSettings->m_transparentLogo);
+    m_position->SetSelection(Events().m_titlePosition - 1);
+    Find<wxCheckBox>("IDC_ADD_LOGO")->SetValue(Events().m_addLogo);
+    Find<wxTextCtrl>("IDC_LOGO_FILE")->ChangeValue(wxString::FromUTF8(Events().m_logoFile));
+    Find<wxCheckBox>("IDC_TRANSPARENT")->SetValue(Events().m_transparentLogo);
     m_quality->SetRange(0, 100);
-    m_quality->SetValue(m_pSettings->m_jpegQuality);
+    m_quality->SetValue(Events().m_jpegQuality);
     m_lastQuality = -1;
     m_scale = 1;
     Find<wxWindow>("IDC_SCALE_1")->SetFocus();
@@ -141,12 +141,12 @@ bool CAdvancedSaveImageDlg::OnInitDialog() {
         wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { SetScale(2); }, XRCID("IDC_SCALE_2"));
     wxWindow* background = Find<wxWindow>("IDC_BACKGROUND");
     background->Bind(wxEVT_PAINT, [this, background](wxPaintEvent&) {
-        PaintSwatch(background, m_pSettings->m_backgroundColor, false);
+        PaintSwatch(background, Events().m_backgroundColor, false);
     });
     background->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { OnBackgroundColor(); });
     wxWindow* transparent = Find<wxWindow>("IDC_TRANSPARENT_COLOR");
     transparent->Bind(wxEVT_PAINT, [this, transparent](wxPaintEvent&) {
-        PaintSwatch(transparent, m_pSettings->m_transparentColor, false);
+        PaintSwatch(transparent, Events().m_transparentColor, false);
     });
     transparent->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { OnTransparentColor(); });
     for (int alignment = 0; alignment < 3; ++alignment) {
@@ -169,23 +169,30 @@ wxWindow* CAdvancedSaveImageDlg::GetPreview() const {
     return m_preview;
 }
 
+CEventSettings CAdvancedSaveImageDlg::Events() const {
+    return m_records.Events();
+}
+
 void CAdvancedSaveImageDlg::ReadControls() {
-    auto lock = m_sheet->GetDocument()->LockSettings();
-    m_pSettings->m_titleText = Find<wxTextCtrl>("IDC_TITLE")->GetValue().ToStdString(wxConvUTF8);
-    m_pSettings->m_addTitle = Find<wxCheckBox>("IDC_INSERT_TITLE")->GetValue();
-    m_pSettings->m_titlePosition = m_position->GetSelection() + 1;
-    m_pSettings->m_addLogo = Find<wxCheckBox>("IDC_ADD_LOGO")->GetValue();
-    m_pSettings->m_transparentLogo = Find<wxCheckBox>("IDC_TRANSPARENT")->GetValue();
-    m_pSettings->m_logoFile = Find<wxTextCtrl>("IDC_LOGO_FILE")->GetValue().ToStdString(wxConvUTF8);
+    m_records.Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_titleText =
+            Find<wxTextCtrl>("IDC_TITLE")->GetValue().ToStdString(wxConvUTF8);
+        records.m_eventSettings.m_addTitle = Find<wxCheckBox>("IDC_INSERT_TITLE")->GetValue();
+        records.m_eventSettings.m_titlePosition = m_position->GetSelection() + 1;
+        records.m_eventSettings.m_addLogo = Find<wxCheckBox>("IDC_ADD_LOGO")->GetValue();
+        records.m_eventSettings.m_transparentLogo = Find<wxCheckBox>("IDC_TRANSPARENT")->GetValue();
+        records.m_eventSettings.m_logoFile =
+            Find<wxTextCtrl>("IDC_LOGO_FILE")->GetValue().ToStdString(wxConvUTF8);
+    });
 }
 
 void CAdvancedSaveImageDlg::OnControlChanged() {
     ReadControls();
-    const bool title = m_pSettings->m_addTitle;
+    const bool title = Events().m_addTitle;
     for (const char* name : {"IDC_TITLE", "IDC_FONT", "IDC_BACKGROUND", "IDC_POSITION"}) {
         Find<wxWindow>(name)->Enable(title);
     }
-    const bool outside = m_pSettings->m_titlePosition == 1 || m_pSettings->m_titlePosition == 4;
+    const bool outside = Events().m_titlePosition == 1 || Events().m_titlePosition == 4;
     Find<wxWindow>("IDC_BACKGROUND_CAPTION")->Show(outside);
     Find<wxWindow>("IDC_BACKGROUND")->Show(outside);
     const bool jpeg = m_imageType == 1;
@@ -193,7 +200,7 @@ void CAdvancedSaveImageDlg::OnControlChanged() {
     if (auto* group = wxDynamicCast(Find<wxWindow>("IDC_QUALITY_GROUP"), wxStaticBox)) {
         group->Enable(jpeg);
     }
-    Find<wxWindow>("IDC_TRANSPARENT_COLOR")->Show(m_pSettings->m_transparentLogo != FALSE);
+    Find<wxWindow>("IDC_TRANSPARENT_COLOR")->Show(Events().m_transparentLogo != FALSE);
     RebuildDocumentLogo(*m_sheet->GetDocument());
     Layout();
     UpdatePreview();
@@ -223,10 +230,8 @@ void CAdvancedSaveImageDlg::OnQualityChanged() {
     if (auto* group = wxDynamicCast(Find<wxWindow>("IDC_QUALITY_GROUP"), wxStaticBox)) {
         group->SetLabel(qm::FormatString(IDS_JPG_QUALITY, position));
     }
-    {
-        auto lock = m_sheet->GetDocument()->LockSettings();
-        m_pSettings->m_jpegQuality = position;
-    }
+    m_records.Edit(
+        [&](CCameraRecordSet& records) { records.m_eventSettings.m_jpegQuality = position; });
     const bool first = m_lastQuality == -1;
     m_lastQuality = position;
     if (!first) {
@@ -249,7 +254,7 @@ void CAdvancedSaveImageDlg::OnHelp() {
 }
 
 void CAdvancedSaveImageDlg::OnFont() {
-    LOGFONT font = m_pSettings->m_titleFont;
+    LOGFONT font = Events().m_titleFont;
     const int ppi = wxScreenDC().GetPPI().y;
     const int pixels = std::abs(MulDiv(-font.lfHeight, ppi, kPointsPerInch));
     wxFontInfo info(wxSize(0, pixels > 0 ? pixels : 12));
@@ -260,7 +265,7 @@ void CAdvancedSaveImageDlg::OnFont() {
         .Strikethrough(font.lfStrikeOut != 0);
     wxFontData data;
     data.SetInitialFont(wxFont(info));
-    data.SetColour(ToColour(m_pSettings->m_textColor));
+    data.SetColour(ToColour(Events().m_textColor));
     data.EnableEffects(true);
     wxFontDialog dialog(this, data);
     if (dialog.ShowModal() != wxID_OK) {
@@ -275,43 +280,40 @@ void CAdvancedSaveImageDlg::OnFont() {
     font.lfStrikeOut = chosen.GetStrikethrough();
     std::strncpy(font.lfFaceName, chosen.GetFaceName().utf8_str(), sizeof(font.lfFaceName) - 1);
     font.lfFaceName[sizeof(font.lfFaceName) - 1] = '\0';
-    {
-        auto lock = m_sheet->GetDocument()->LockSettings();
-        m_pSettings->m_titleFont = font;
-        m_pSettings->m_textColor = FromColour(dialog.GetFontData().GetColour());
-    }
+    m_records.Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_titleFont = font;
+        records.m_eventSettings.m_textColor = FromColour(dialog.GetFontData().GetColour());
+    });
     UpdatePreview();
 }
 
 void CAdvancedSaveImageDlg::OnBackgroundColor() {
-    const wxColour chosen = wxGetColourFromUser(this, ToColour(m_pSettings->m_backgroundColor));
+    const wxColour chosen = wxGetColourFromUser(this, ToColour(Events().m_backgroundColor));
     if (!chosen.IsOk()) {
         return;
     }
-    {
-        auto lock = m_sheet->GetDocument()->LockSettings();
-        m_pSettings->m_backgroundColor = FromColour(chosen);
-    }
+    m_records.Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_backgroundColor = FromColour(chosen);
+    });
     UpdatePreview();
     Find<wxWindow>("IDC_BACKGROUND")->Refresh();
 }
 
 void CAdvancedSaveImageDlg::OnTransparentColor() {
-    const wxColour chosen = wxGetColourFromUser(this, ToColour(m_pSettings->m_transparentColor));
+    const wxColour chosen = wxGetColourFromUser(this, ToColour(Events().m_transparentColor));
     if (!chosen.IsOk()) {
         return;
     }
-    {
-        auto lock = m_sheet->GetDocument()->LockSettings();
-        m_pSettings->m_transparentColor = FromColour(chosen);
-    }
+    m_records.Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_transparentColor = FromColour(chosen);
+    });
     Find<wxWindow>("IDC_TRANSPARENT_COLOR")->Refresh();
     OnControlChanged();
 }
 
 void CAdvancedSaveImageDlg::OnLogoBrowse() {
     ReadControls();
-    wxFileDialog dialog(this, wxString(), wxString(), wxString::FromUTF8(m_pSettings->m_logoFile),
+    wxFileDialog dialog(this, wxString(), wxString(), wxString::FromUTF8(Events().m_logoFile),
                         qm::gui::LoadText(IDS_LOGO_FILTER), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) {
         return;
@@ -321,10 +323,8 @@ void CAdvancedSaveImageDlg::OnLogoBrowse() {
 }
 
 void CAdvancedSaveImageDlg::SetAlignment(int alignment) {
-    {
-        auto lock = m_sheet->GetDocument()->LockSettings();
-        m_pSettings->m_textAlignment = alignment;
-    }
+    m_records.Edit(
+        [&](CCameraRecordSet& records) { records.m_eventSettings.m_textAlignment = alignment; });
     for (const char* name : kAlignButtons) {
         Find<wxWindow>(name)->Refresh();
     }
@@ -337,7 +337,7 @@ void CAdvancedSaveImageDlg::SetScale(int scale) {
 }
 
 void CAdvancedSaveImageDlg::OnPreviewMouse(wxMouseEvent& event) {
-    if (!m_pSettings->m_addLogo) {
+    if (!Events().m_addLogo) {
         return;
     }
     if (event.GetEventType() == wxEVT_LEFT_DOWN) {
@@ -349,10 +349,8 @@ void CAdvancedSaveImageDlg::OnPreviewMouse(wxMouseEvent& event) {
     }
     POINT corner;
     if (m_logoDrag.Follow(event, m_scale, corner)) {
-        {
-            auto lock = m_sheet->GetDocument()->LockSettings();
-            m_pSettings->m_logoPosition = corner;
-        }
+        m_records.Edit(
+            [&](CCameraRecordSet& records) { records.m_eventSettings.m_logoPosition = corner; });
         OnControlChanged();
     }
 }
@@ -368,7 +366,7 @@ void CAdvancedSaveImageDlg::PaintSwatch(wxWindow* swatch, COLORREF color, bool) 
 
 void CAdvancedSaveImageDlg::PaintAlignment(wxWindow* button, int alignment) {
     wxPaintDC dc(button);
-    dc.DrawBitmap(MakeAlignmentPicture(alignment, m_pSettings->m_textAlignment == alignment,
+    dc.DrawBitmap(MakeAlignmentPicture(alignment, Events().m_textAlignment == alignment,
                                        button->GetClientSize()),
                   0, 0);
 }

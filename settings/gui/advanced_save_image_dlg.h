@@ -7,6 +7,7 @@
 #include <memory>
 #include <wx/dialog.h>
 
+class CCameraRecords;
 class CImage;
 class CPropSheet;
 class CQuillmereDoc;
@@ -18,12 +19,12 @@ class wxTextCtrl;
 class wxCheckBox;
 
 // "Advanced Save Image Settings": the title stamp, the logo and the JPEG quality, edited in the
-// camera's live event settings with a preview made from the current frame. The caller keeps a
+// camera's live event record with a preview made from the current frame. The caller keeps a
 // backup for Cancel.
 class CAdvancedSaveImageDlg : public wxDialog {
 public:
     // imageType: the format chosen on the page, which the quality controls follow.
-    CAdvancedSaveImageDlg(wxWindow* parent, CPropSheet* sheet, CEventSettings* settings,
+    CAdvancedSaveImageDlg(wxWindow* parent, CPropSheet* sheet, CCameraRecords& records,
                           int imageType);
 
     bool OnInitDialog();
@@ -45,6 +46,7 @@ public:
 
 private:
     void ReadControls();
+    CEventSettings Events() const;
     void PaintSwatch(wxWindow* swatch, COLORREF color, bool pushed);
     void PaintAlignment(wxWindow* button, int alignment);
     template <typename Control> Control* Find(const char* name) const;
@@ -54,7 +56,7 @@ private:
     wxSlider* m_quality = nullptr;
     wxChoice* m_position = nullptr;
     CPreviewPicture* m_preview = nullptr;
-    CEventSettings* m_pSettings;
+    CCameraRecords& m_records;
     CPropSheet* m_sheet;
     int m_imageType;
     int m_scale = 1;

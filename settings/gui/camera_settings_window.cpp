@@ -19,18 +19,17 @@ void RunCameraSettings(CQuillmereDoc& doc, wxWindow* parent) {
     bool reopen = false;
     bool tried = false;
     bool sizeTried = false;
-    {
-        auto lock = doc.LockSettings();
+    doc.Records().Read([&](const CCameraRecordSet& records) {
         const CCaptureSettings& copy = sheet.GetSettings();
-        const CCaptureSettings& own = doc.m_captureSettings;
+        const CCaptureSettings& own = records.m_captureSettings;
         tried = copy.m_deviceName != own.m_deviceName || copy.m_sourceType != own.m_sourceType ||
                 copy.m_rotateMirror != own.m_rotateMirror;
         sizeTried = copy.m_width != own.m_width || copy.m_height != own.m_height;
         deviceName = own.m_deviceName;
         sourceType = own.m_sourceType;
         reopen = own.m_sourceType != 0 && !own.m_disconnectIfStopped;
-    }
-    capture->SetConfig(&doc.m_captureSettings);
+    });
+    capture->SetConfig(doc);
     if (!tried && !sizeTried) {
         return;
     }
@@ -41,11 +40,10 @@ void RunCameraSettings(CQuillmereDoc& doc, wxWindow* parent) {
     // A device keeps the size it was last given: one tried in the sheet and not applied is
     // replaced by the camera's own, whether or not the camera sets its size at every open.
     BOOL setsItsSize = FALSE;
-    {
-        auto lock = doc.LockSettings();
-        setsItsSize = std::exchange(doc.m_captureSettings.m_resetFormat, TRUE);
-    }
+    doc.Records().Edit([&](CCameraRecordSet& records) {
+        setsItsSize = std::exchange(records.m_captureSettings.m_resetFormat, TRUE);
+    });
     capture->SetSource(deviceName, sourceType);
-    auto lock = doc.LockSettings();
-    doc.m_captureSettings.m_resetFormat = setsItsSize;
+    doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_resetFormat = setsItsSize; });
 }

@@ -207,7 +207,7 @@ wxChoice* CModule::AddChoice(wxSizer& sizer, int labelId, int id, bool reports) 
 }
 
 CCaptureWnd* CModule::GetCaptureWnd() const {
-    return m_pDoc ? m_pDoc->m_captureSettings.m_pCaptureWnd : nullptr;
+    return m_pDoc ? m_pDoc->Records().GetCaptureWnd() : nullptr;
 }
 
 void CModule::OnSettingChanged() {
@@ -244,10 +244,9 @@ void CModule::OnActivateView(bool activate) {
     if (!m_pDoc) {
         return;
     }
-    {
-        auto lock = m_pDoc->LockSettings();
-        m_pDoc->m_captureSettings.m_liveSettingsWnd = activate ? GetSafeHwnd() : nullptr;
-    }
+    m_pDoc->Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_liveSettingsWnd = activate ? GetSafeHwnd() : nullptr;
+    });
     if (!activate) {
         RestoreMonitoringState(*m_pDoc);
     }
@@ -307,7 +306,7 @@ LRESULT CModule::OnNewImageMessage(WPARAM, LPARAM) {
 }
 
 void RestoreMonitoringState(CQuillmereDoc& doc) {
-    CCaptureWnd* capture = doc.m_captureSettings.m_pCaptureWnd;
+    CCaptureWnd* capture = doc.Records().GetCaptureWnd();
     if (!capture) {
         return;
     }
@@ -318,7 +317,7 @@ void RestoreMonitoringState(CQuillmereDoc& doc) {
         return;
     }
     // A stopped camera still shows its live picture, unless it lets its source go.
-    if (!capture->IsFrameTimerRunning() && !doc.m_captureSettings.m_disconnectIfStopped) {
+    if (!capture->IsFrameTimerRunning() && !doc.Records().Capture().m_disconnectIfStopped) {
         capture->Start();
     }
     if (capture->IsRunning()) {

@@ -48,8 +48,9 @@ BOOL CModuleCapture::InitModule() {
         formats->Append(format);
     }
     if (CQuillmereDoc* doc = GetDocument()) {
-        auto lock = doc->LockSettings();
-        formats->SetSelection(doc->m_eventSettings.m_imageType);
+        doc->Records().Read([&](const CCameraRecordSet& records) {
+            formats->SetSelection(records.m_eventSettings.m_imageType);
+        });
     }
     Ctl<wxRadioButton>(kFullScale)->SetValue(true);
     return CModule::InitModule();
@@ -61,16 +62,15 @@ void CModuleCapture::OnUpdate() {
         return;
     }
     m_updating = true;
-    {
-        auto lock = doc->LockSettings();
-        const CCaptureSettings& capture = doc->m_captureSettings;
-        const CEventSettings& events = doc->m_eventSettings;
+    doc->Records().Read([&](const CCameraRecordSet& records) {
+        const CCaptureSettings& capture = records.m_captureSettings;
+        const CEventSettings& events = records.m_eventSettings;
         Ctl<wxTextCtrl>(1065)->ChangeValue(wxString::FromUTF8(capture.m_imageDir));
         Ctl<wxCheckBox>(1008)->SetValue(capture.m_useSubFolder);
         Ctl<wxTextCtrl>(1007)->ChangeValue(wxString::FromUTF8(capture.m_subFolderTemplate));
         m_fields.Write(events);
         m_applyFields.Write(events);
-    }
+    });
     EnableControls();
     UpdatePreview();
     m_updating = false;
@@ -88,12 +88,11 @@ void CModuleCapture::OnSettingChanged() {
     if (m_updating || !doc) {
         return;
     }
-    {
-        auto lock = doc->LockSettings();
-        CEventSettings& events = doc->m_eventSettings;
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
         m_fields.Read(events);
         events.m_imageType = Ctl<wxChoice>(1191)->GetSelection();
-    }
+    });
     EnableControls();
     UpdatePreview();
     CModule::OnSettingChanged();
@@ -109,30 +108,30 @@ void CModuleCapture::ApplyToDocument() {
     const BOOL useSubFolder = Ctl<wxCheckBox>(1008)->GetValue();
     const std::string subFolder = NormaliseSubFolderTemplate(ReadText(Ctl<wxTextCtrl>(1007)));
     auto moveFolder = [&] {
-        auto lock = doc->LockSettings();
-        CCaptureSettings& capture = doc->m_captureSettings;
-        capture.m_imageDir = folder;
-        capture.m_useSubFolder = useSubFolder;
-        capture.m_subFolderTemplate = subFolder;
+        doc->Records().Edit([&](CCameraRecordSet& records) {
+            CCaptureSettings& capture = records.m_captureSettings;
+            capture.m_imageDir = folder;
+            capture.m_useSubFolder = useSubFolder;
+            capture.m_subFolderTemplate = subFolder;
+        });
     };
     bool moves = false;
-    {
-        auto lock = doc->LockSettings();
-        const CCaptureSettings& capture = doc->m_captureSettings;
+    doc->Records().Read([&](const CCameraRecordSet& records) {
+        const CCaptureSettings& capture = records.m_captureSettings;
         moves = capture.m_imageDir != folder || capture.m_useSubFolder != useSubFolder ||
                 capture.m_subFolderTemplate != subFolder;
-    }
+    });
     if (moves && GetHost()) {
         GetHost()->ChangeImageFolder(*doc, moveFolder);
     } else if (moves) {
         moveFolder();
     }
-    auto lock = doc->LockSettings();
-    CEventSettings& events = doc->m_eventSettings;
-    m_applyFields.Read(events);
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        m_applyFields.Read(records.m_eventSettings);
+    });
 }
 
 int CModuleCapture::GetPreviewFormat() {
-    auto lock = GetDocument()->LockSettings();
-    return GetDocument()->m_eventSettings.m_imageType;
+    return GetDocument()->Records().Read(
+        [&](const CCameraRecordSet& records) { return records.m_eventSettings.m_imageType; });
 }

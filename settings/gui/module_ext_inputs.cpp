@@ -163,10 +163,9 @@ void CModuleExtSwitch::OnUpdate() {
         return;
     }
     m_updating = true;
-    {
-        auto lock = doc->LockSettings();
-        ShowFlags(doc->m_switchSettings.m_switchFlags, doc->m_switchSettings.m_switchChannel);
-    }
+    doc->Records().Read([&](const CCameraRecordSet& records) {
+        ShowFlags(records.m_switchSettings.m_switchFlags, records.m_switchSettings.m_switchChannel);
+    });
     EnableControls();
     m_timer.Start(100);
     m_updating = false;
@@ -185,13 +184,12 @@ void CModuleExtSwitch::OnSettingChanged() {
     if (m_updating || !doc) {
         return;
     }
-    {
-        auto lock = doc->LockSettings();
-        CSwitchSettings& s = doc->m_switchSettings;
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        CSwitchSettings& s = records.m_switchSettings;
         s.m_switchFlags = FlagsFromControls(s.m_switchFlags);
         const int pin = Ctl<wxChoice>(1120)->GetSelection();
         s.m_switchChannel = pin == wxNOT_FOUND ? 0 : pin;
-    }
+    });
     EnableControls();
     FindWindow(kReadingId)->Refresh(false);
     CModule::OnSettingChanged();
@@ -199,8 +197,9 @@ void CModuleExtSwitch::OnSettingChanged() {
 
 void CModuleExtSwitch::GetInput(int& flags, int& pin) {
     if (CQuillmereDoc* doc = GetDocument()) {
-        auto lock = doc->LockSettings();
-        flags = doc->m_switchSettings.m_switchFlags;
+        doc->Records().Read([&](const CCameraRecordSet& records) {
+            flags = records.m_switchSettings.m_switchFlags;
+        });
     }
     pin = Ctl<wxChoice>(1120)->GetSelection();
 }
@@ -243,14 +242,13 @@ void CModuleExtTrigger::OnUpdate() {
         return;
     }
     m_updating = true;
-    {
-        auto lock = doc->LockSettings();
-        const CSwitchSettings& s = doc->m_switchSettings;
+    doc->Records().Read([&](const CCameraRecordSet& records) {
+        const CSwitchSettings& s = records.m_switchSettings;
         ShowFlags(s.m_triggerFlags, s.m_triggerChannel);
         m_fields.Write(s);
         m_applyFields.Write(s);
         Ctl<wxCheckBox>(1105)->SetValue(s.m_triggerPicturesKept != 0);
-    }
+    });
     EnableControls();
     m_timer.Start(100);
     CModule::OnUpdate();
@@ -270,14 +268,13 @@ void CModuleExtTrigger::OnSettingChanged() {
     if (m_updating || !doc) {
         return;
     }
-    {
-        auto lock = doc->LockSettings();
-        CSwitchSettings& s = doc->m_switchSettings;
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        CSwitchSettings& s = records.m_switchSettings;
         s.m_triggerFlags = FlagsFromControls(s.m_triggerFlags);
         const int pin = Ctl<wxChoice>(1118)->GetSelection();
         s.m_triggerChannel = pin == wxNOT_FOUND ? 0 : pin;
         m_fields.Read(s);
-    }
+    });
     EnableControls();
     CModule::OnSettingChanged();
 }
@@ -287,17 +284,19 @@ void CModuleExtTrigger::ApplyToDocument() {
     if (!doc || !FindWindow(1106)) {
         return;
     }
-    auto lock = doc->LockSettings();
-    m_applyFields.Read(doc->m_switchSettings);
-    if (!Ctl<wxCheckBox>(1105)->GetValue()) {
-        doc->m_switchSettings.m_triggerPicturesKept = 0;
-    }
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        m_applyFields.Read(records.m_switchSettings);
+        if (!Ctl<wxCheckBox>(1105)->GetValue()) {
+            records.m_switchSettings.m_triggerPicturesKept = 0;
+        }
+    });
 }
 
 void CModuleExtTrigger::GetInput(int& flags, int& pin) {
     if (CQuillmereDoc* doc = GetDocument()) {
-        auto lock = doc->LockSettings();
-        flags = doc->m_switchSettings.m_triggerFlags;
+        doc->Records().Read([&](const CCameraRecordSet& records) {
+            flags = records.m_switchSettings.m_triggerFlags;
+        });
     }
     pin = Ctl<wxChoice>(1118)->GetSelection();
 }

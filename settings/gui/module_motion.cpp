@@ -106,9 +106,8 @@ void CModuleMotion::OnUpdate() {
         return;
     }
     m_updating = true;
-    {
-        auto lock = doc->LockSettings();
-        const CCaptureSettings& s = doc->m_captureSettings;
+    doc->Records().Read([&](const CCameraRecordSet& records) {
+        const CCaptureSettings& s = records.m_captureSettings;
         m_fields.Write(s);
         Ctl<wxRadioButton>(s.m_fixedThreshold ? 1012 : 1013)->SetValue(true);
         Ctl<wxRadioButton>(s.m_inactivityFixedThreshold ? 1020 : 1022)->SetValue(true);
@@ -118,7 +117,7 @@ void CModuleMotion::OnUpdate() {
                 list->SetSelection(static_cast<int>(i));
             }
         }
-    }
+    });
     EnableControls();
     CModule::OnUpdate();
     m_updating = false;
@@ -142,13 +141,12 @@ void CModuleMotion::OnSettingChanged() {
     if (capture) {
         capture->Stop(TRUE);
     }
-    {
-        auto lock = doc->LockSettings();
-        CCaptureSettings& s = doc->m_captureSettings;
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        CCaptureSettings& s = records.m_captureSettings;
         m_fields.Read(s);
         s.m_fixedThreshold = Ctl<wxRadioButton>(1012)->GetValue();
         s.m_inactivityFixedThreshold = Ctl<wxRadioButton>(1020)->GetValue();
-    }
+    });
     CModule::OnSettingChanged();
     EnableControls();
     if (capture) {
@@ -173,8 +171,8 @@ void CModuleMotion::OnDisplayModeChanged() {
         if (capture) {
             capture->SetDisplayMode(mode);
         }
-        auto lock = doc->LockSettings();
-        doc->m_captureSettings.m_viewMode = mode;
+        doc->Records().Edit(
+            [&](CCameraRecordSet& records) { records.m_captureSettings.m_viewMode = mode; });
     }
     if (capture) {
         capture->Start();
@@ -206,11 +204,10 @@ void CModuleMotion::OnMotionValues(DWORD level) {
     }
     DWORD trigger = 0;
     DWORD inactivityTrigger = 0;
-    {
-        auto lock = doc->LockSettings();
-        trigger = doc->m_captureSettings.m_motionThreshold;
-        inactivityTrigger = doc->m_captureSettings.m_inactivityThreshold;
-    }
+    doc->Records().Read([&](const CCameraRecordSet& records) {
+        trigger = records.m_captureSettings.m_motionThreshold;
+        inactivityTrigger = records.m_captureSettings.m_inactivityThreshold;
+    });
     if (!Ctl<wxRadioButton>(1012)->GetValue()) {
         ShowNumber(Ctl<wxTextCtrl>(1014), static_cast<long>(trigger));
     }
@@ -227,9 +224,10 @@ void CModuleMotion::PaintIndicator(wxWindow& indicator, bool activity) {
     CQuillmereDoc* doc = GetDocument();
     DWORD trigger = 0;
     if (doc) {
-        auto lock = doc->LockSettings();
-        trigger = activity ? doc->m_captureSettings.m_motionThreshold
-                           : doc->m_captureSettings.m_inactivityThreshold;
+        doc->Records().Read([&](const CCameraRecordSet& records) {
+            trigger = activity ? records.m_captureSettings.m_motionThreshold
+                               : records.m_captureSettings.m_inactivityThreshold;
+        });
     }
     const COLORREF color = activity ? ActivityIndicatorColor(m_level, trigger)
                                     : InactivityIndicatorColor(m_level, trigger);

@@ -120,8 +120,8 @@ void CModuleSource::OnInitialUpdate() {
 
 int CModuleSource::CurrentType() {
     CQuillmereDoc* doc = GetDocument();
-    auto lock = doc->LockSettings();
-    return doc->m_captureSettings.m_sourceType;
+    return doc->Records().Read(
+        [&](const CCameraRecordSet& records) { return records.m_captureSettings.m_sourceType; });
 }
 
 void CModuleSource::OnUpdate() {
@@ -134,13 +134,12 @@ void CModuleSource::OnUpdate() {
     int type = 0;
     int rotate = 0;
     BOOL frameRate = FALSE;
-    {
-        auto lock = doc->LockSettings();
-        name = doc->m_captureSettings.m_deviceName;
-        type = doc->m_captureSettings.m_sourceType;
-        rotate = doc->m_captureSettings.m_rotateMirror;
-        frameRate = doc->m_captureSettings.m_setFrameRate;
-    }
+    doc->Records().Read([&](const CCameraRecordSet& records) {
+        name = records.m_captureSettings.m_deviceName;
+        type = records.m_captureSettings.m_sourceType;
+        rotate = records.m_captureSettings.m_rotateMirror;
+        frameRate = records.m_captureSettings.m_setFrameRate;
+    });
     Ctl<wxRadioButton>(kFirstRotation + (rotate & kRotationBits))->SetValue(true);
     Ctl<wxCheckBox>(kMirrored)->SetValue(rotate & kMirroredBit);
     Ctl<wxCheckBox>(kInterlace)->SetValue(rotate & kInterlaceBit);
@@ -159,10 +158,8 @@ void CModuleSource::OnUpdate() {
 void CModuleSource::ShowTypeControls(int type) {
     CQuillmereDoc* doc = GetDocument();
     std::string name;
-    {
-        auto lock = doc->LockSettings();
-        name = doc->m_captureSettings.m_deviceName;
-    }
+    doc->Records().Read(
+        [&](const CCameraRecordSet& records) { name = records.m_captureSettings.m_deviceName; });
     for (int i = 0; i < 4; ++i) {
         auto* radio = Ctl<wxRadioButton>(kFirstRatio + i);
         radio->Show(type == kScreenSourceType);
@@ -179,11 +176,10 @@ void CModuleSource::FillSourceList() {
     CQuillmereDoc* doc = GetDocument();
     std::string name;
     int type = 0;
-    {
-        auto lock = doc->LockSettings();
-        name = doc->m_captureSettings.m_deviceName;
-        type = doc->m_captureSettings.m_sourceType;
-    }
+    doc->Records().Read([&](const CCameraRecordSet& records) {
+        name = records.m_captureSettings.m_deviceName;
+        type = records.m_captureSettings.m_sourceType;
+    });
     auto* list = Ctl<CSourceCombo>(kSourceList);
     m_selected = list->Fill(name, type);
     list->SetSelection(m_selected);
@@ -202,11 +198,10 @@ BOOL CModuleSource::OpenSelectedSource(const std::string& name, int type) {
         return FALSE;
     }
     bool differs = false;
-    {
-        auto lock = doc->LockSettings();
-        differs = name != doc->m_captureSettings.m_deviceName ||
-                  type != doc->m_captureSettings.m_sourceType;
-    }
+    doc->Records().Read([&](const CCameraRecordSet& records) {
+        differs = name != records.m_captureSettings.m_deviceName ||
+                  type != records.m_captureSettings.m_sourceType;
+    });
     if (differs) {
         capture->Stop(TRUE);
         if (!capture->SetSource(name, type)) {
@@ -235,10 +230,8 @@ BOOL CModuleSource::OpenSelectedSource(const std::string& name, int type) {
     capture->GetInputs(inputs, inputIds);
     auto* inputList = Ctl<wxChoice>(kInputList);
     int input = 0;
-    {
-        auto lock = doc->LockSettings();
-        input = doc->m_captureSettings.m_input;
-    }
+    doc->Records().Read(
+        [&](const CCameraRecordSet& records) { input = records.m_captureSettings.m_input; });
     for (size_t i = 0; i < inputs.size() && i < inputIds.size(); ++i) {
         inputList->Append(wxString::FromUTF8(inputs[i]),
                           reinterpret_cast<void*>(static_cast<intptr_t>(inputIds[i])));
@@ -276,16 +269,15 @@ void CModuleSource::OnSourceChanged() {
             return;
         }
     }
-    {
-        auto lock = doc->LockSettings();
-        CCaptureSettings& s = doc->m_captureSettings;
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        CCaptureSettings& s = records.m_captureSettings;
         if (type != s.m_sourceType) {
             ApplySourceTypeDefaults(s, type);
         }
         if (type == kScreenSourceType) {
             name = s.m_deviceName;
         }
-    }
+    });
     FindWindow(kFrameRate)->Show(type == kDeviceSourceType);
     OpenSelectedSource(name, type);
     ShowTypeControls(type);
@@ -311,14 +303,13 @@ void CModuleSource::OnSettingChanged() {
     if (capture) {
         capture->Stop(TRUE);
     }
-    {
-        auto lock = doc->LockSettings();
-        CCaptureSettings& s = doc->m_captureSettings;
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        CCaptureSettings& s = records.m_captureSettings;
         s.m_rotateMirror = (s.m_rotateMirror & ~(kMirroredBit | kInterlaceBit)) |
                            (Ctl<wxCheckBox>(kMirrored)->GetValue() ? kMirroredBit : 0) |
                            (Ctl<wxCheckBox>(kInterlace)->GetValue() ? kInterlaceBit : 0);
         s.m_setFrameRate = Ctl<wxCheckBox>(kFrameRate)->GetValue();
-    }
+    });
     if (capture) {
         capture->Start();
     }
@@ -356,8 +347,8 @@ void CModuleSource::OnInput() {
     }
     const int input = static_cast<int>(reinterpret_cast<intptr_t>(list->GetClientData(selected)));
     if (capture->SetInput(input)) {
-        auto lock = GetDocument()->LockSettings();
-        GetDocument()->m_captureSettings.m_input = input;
+        GetDocument()->Records().Edit(
+            [&](CCameraRecordSet& records) { records.m_captureSettings.m_input = input; });
     }
     OnSettingChanged();
 }
@@ -372,14 +363,13 @@ void CModuleSource::OnRotation(int id) {
     std::string name;
     int type = 0;
     BOOL overlay = FALSE;
-    {
-        auto lock = doc->LockSettings();
-        CCaptureSettings& s = doc->m_captureSettings;
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        CCaptureSettings& s = records.m_captureSettings;
         s.m_rotateMirror = (s.m_rotateMirror & ~kRotationBits) | (id - kFirstRotation);
         name = s.m_deviceName;
         type = s.m_sourceType;
         overlay = s.m_overlay;
-    }
+    });
     if (overlay && !capture->SetSource(name, type)) {
         Ctl<wxStaticText>(kInfoLine)->SetLabel(qm::gui::LoadText(IDS_CANNOT_OPEN_CAPTURE_DRIVER));
         return;
@@ -395,10 +385,9 @@ void CModuleSource::OnRatio(int id) {
     if (CCaptureWnd* capture = GetCaptureWnd()) {
         capture->Stop(TRUE);
     }
-    {
-        auto lock = doc->LockSettings();
-        doc->m_captureSettings.m_deviceName = std::to_string(id - (kFirstRatio - 1));
-    }
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_deviceName = std::to_string(id - (kFirstRatio - 1));
+    });
     OnSettingChanged();
 }
 

@@ -112,9 +112,8 @@ void CModuleTitleLogo::OnUpdate() {
         return;
     }
     m_updating = true;
-    {
-        auto lock = doc->LockSettings();
-        CEventSettings& events = doc->m_eventSettings;
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
         m_fields.Write(events);
         auto* positions = Ctl<wxChoice>(1097);
         positions->Clear();
@@ -128,7 +127,7 @@ void CModuleTitleLogo::OnUpdate() {
         ShowColour(FindWindow(1012), ToColour(events.m_backgroundColor));
         ShowColour(FindWindow(1103), ToColour(events.m_transparentColor));
         ShowAlignment(events.m_textAlignment);
-    }
+    });
     EnableControls();
     UpdatePreview();
     m_updating = false;
@@ -157,12 +156,11 @@ void CModuleTitleLogo::OnSettingChanged() {
     if (m_updating || !doc) {
         return;
     }
-    {
-        auto lock = doc->LockSettings();
-        CEventSettings& events = doc->m_eventSettings;
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
         m_fields.Read(events);
         events.m_titlePosition = Ctl<wxChoice>(1097)->GetSelection() + 1;
-    }
+    });
     RebuildDocumentLogo(*doc);
     EnableControls();
     UpdatePreview();
@@ -189,10 +187,8 @@ void CModuleTitleLogo::OnPreviewMouse(wxMouseEvent& event) {
     }
     POINT corner;
     if (m_logoDrag.Follow(event, GetScale(), corner)) {
-        {
-            auto lock = doc->LockSettings();
-            doc->m_eventSettings.m_logoPosition = corner;
-        }
+        doc->Records().Edit(
+            [&](CCameraRecordSet& records) { records.m_eventSettings.m_logoPosition = corner; });
         OnSettingChanged();
     }
 }
@@ -204,11 +200,10 @@ void CModuleTitleLogo::ChooseFont() {
     }
     LOGFONT font;
     COLORREF color;
-    {
-        auto lock = doc->LockSettings();
-        font = doc->m_eventSettings.m_titleFont;
-        color = doc->m_eventSettings.m_textColor;
-    }
+    doc->Records().Read([&](const CCameraRecordSet& records) {
+        font = records.m_eventSettings.m_titleFont;
+        color = records.m_eventSettings.m_textColor;
+    });
     const int ppi = ScreenPixelsPerInch();
     wxFontData data;
     wxFont initial(wxFontInfo(std::max(1L, std::labs(font.lfHeight) * kPointsPerInch / ppi))
@@ -224,16 +219,15 @@ void CModuleTitleLogo::ChooseFont() {
     }
     const wxFontData& chosen = dialog.GetFontData();
     const wxFont result = chosen.GetChosenFont();
-    {
-        auto lock = doc->LockSettings();
-        LOGFONT& target = doc->m_eventSettings.m_titleFont;
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        LOGFONT& target = records.m_eventSettings.m_titleFont;
         target.lfHeight = -static_cast<LONG>(result.GetPointSize() * ppi / kPointsPerInch);
         target.lfWeight = result.GetWeight() >= wxFONTWEIGHT_BOLD ? 700 : 400;
         target.lfItalic = result.GetStyle() == wxFONTSTYLE_ITALIC ? 1 : 0;
         std::strncpy(target.lfFaceName, result.GetFaceName().utf8_str(), LF_FACESIZE - 1);
         target.lfFaceName[LF_FACESIZE - 1] = '\0';
-        doc->m_eventSettings.m_textColor = FromColour(chosen.GetColour());
-    }
+        records.m_eventSettings.m_textColor = FromColour(chosen.GetColour());
+    });
     OnSettingChanged();
 }
 
@@ -242,21 +236,17 @@ void CModuleTitleLogo::ChooseColor(bool background) {
     if (!doc) {
         return;
     }
-    COLORREF& field = background ? doc->m_eventSettings.m_backgroundColor
-                                 : doc->m_eventSettings.m_transparentColor;
+    const auto field =
+        background ? &CEventSettings::m_backgroundColor : &CEventSettings::m_transparentColor;
     wxColourData data;
-    {
-        auto lock = doc->LockSettings();
-        data.SetColour(ToColour(field));
-    }
+    data.SetColour(ToColour(doc->Records().Events().*field));
     wxColourDialog dialog(this, &data);
     if (dialog.ShowModal() != wxID_OK) {
         return;
     }
-    {
-        auto lock = doc->LockSettings();
-        field = FromColour(dialog.GetColourData().GetColour());
-    }
+    doc->Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.*field = FromColour(dialog.GetColourData().GetColour());
+    });
     ShowColour(FindWindow(background ? 1012 : 1103), dialog.GetColourData().GetColour());
     OnSettingChanged();
 }
@@ -271,8 +261,9 @@ void CModuleTitleLogo::BrowseLogo() {
 
 void CModuleTitleLogo::SetAlignment(int alignment) {
     if (CQuillmereDoc* doc = GetDocument()) {
-        auto lock = doc->LockSettings();
-        doc->m_eventSettings.m_textAlignment = alignment;
+        doc->Records().Edit([&](CCameraRecordSet& records) {
+            records.m_eventSettings.m_textAlignment = alignment;
+        });
     }
     ShowAlignment(alignment);
     OnSettingChanged();

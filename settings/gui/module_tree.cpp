@@ -50,9 +50,7 @@ CLeftView::CLeftView(wxWindow* parent, CRightFrame& pages, CModuleHost& host,
 
     for (CQuillmereDoc* doc = CAppServices::GetFirstDocument(); doc;
          doc = CAppServices::GetNextDocument(doc)) {
-        doc->CopyCaptureSettings(doc->m_captureSettings, doc->m_captureSettingsBackup);
-        doc->CopyEventSettings(doc->m_eventSettings, doc->m_eventSettingsBackup);
-        doc->CopySwitchSettings(doc->m_switchSettings, doc->m_switchSettingsBackup);
+        doc->Records().Backup();
         BuildDocumentItems(doc, doc == frameDoc);
     }
     BuildGlobalItems();
@@ -252,9 +250,7 @@ void CLeftView::ApplyChanges(BOOL apply) {
         }
         doc->m_settingsChanged = FALSE;
         if (apply) {
-            doc->CopyCaptureSettings(doc->m_captureSettings, doc->m_captureSettingsBackup);
-            doc->CopyEventSettings(doc->m_eventSettings, doc->m_eventSettingsBackup);
-            doc->CopySwitchSettings(doc->m_switchSettings, doc->m_switchSettingsBackup);
+            doc->Records().Backup();
             doc->SetModifiedFlag();
         } else {
             RevertDocument(*doc);
@@ -263,33 +259,29 @@ void CLeftView::ApplyChanges(BOOL apply) {
 }
 
 void CLeftView::RevertDocument(CQuillmereDoc& doc) {
-    CCaptureWnd* capture = doc.m_captureSettings.m_pCaptureWnd;
+    const CCaptureSettings backup = doc.Records().CaptureBackup();
+    CCaptureWnd* capture = nullptr;
     bool sourceDiffers = false;
-    {
-        auto lock = doc.LockSettings();
-        const CCaptureSettings& backup = doc.m_captureSettingsBackup;
-        const CCaptureSettings& live = doc.m_captureSettings;
+    doc.Records().Read([&](const CCameraRecordSet& records) {
+        const CCaptureSettings& live = records.m_captureSettings;
+        capture = live.m_pCaptureWnd;
         sourceDiffers = backup.m_deviceName != live.m_deviceName ||
                         backup.m_sourceType != live.m_sourceType ||
                         backup.m_rotateMirror != live.m_rotateMirror;
-    }
+    });
     if (capture) {
         capture->Stop(TRUE);
     }
-    doc.CopyCaptureSettings(doc.m_captureSettingsBackup, doc.m_captureSettings);
-    doc.CopyEventSettings(doc.m_eventSettingsBackup, doc.m_eventSettings);
-    doc.CopySwitchSettings(doc.m_switchSettingsBackup, doc.m_switchSettings);
-    {
-        auto lock = doc.LockSettings();
-        doc.m_captureSettings.m_liveSettingsWnd = nullptr;
-    }
+    doc.Records().Restore();
+    doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_liveSettingsWnd = nullptr; });
     RebuildDocumentLogo(doc);
     if (!capture) {
         return;
     }
     if (sourceDiffers) {
         capture->ReleaseSource();
-        const CCaptureSettings& live = doc.m_captureSettings;
+        const CCaptureSettings live = doc.Records().Capture();
         if (live.m_sourceType != 0 && !live.m_disconnectIfStopped) {
             capture->SetSource(live.m_deviceName, live.m_sourceType);
         }

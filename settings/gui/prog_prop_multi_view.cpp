@@ -128,7 +128,7 @@ void CProgPropMultiView::OnSelChangeDocuments() {
         if (placed) {
             continue;
         }
-        const CCaptureWnd* window = doc->m_captureSettings.m_pCaptureWnd;
+        const CCaptureWnd* window = doc->Records().GetCaptureWnd();
         const CImage* frame = window ? window->GetCurrentImage() : nullptr;
         if (frame && frame->GetWidth() > 0 && frame->GetHeight() > 0) {
             m_editor->AddRect(0, 0, frame->GetWidth(), frame->GetHeight(), doc);

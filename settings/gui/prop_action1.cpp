@@ -28,9 +28,7 @@ bool CPropAction1::OnInitDialog() {
     m_fields.Bind(Check(IDC_MINIMIZE), qm::kEventMinimizeForeground);
     m_fields.BindDuration(Edit(IDC_MINIMIZE_LIMIT), qm::kEventMinimizeRateLimit, false);
     m_fields.Bind(Check(IDC_FOREGROUND), qm::kEventBringToForeground);
-    CEventSettings settings;
-    m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
-    m_fields.Write(settings);
+    m_fields.Write(m_pDoc->Records().Events());
 
     FindWindow(IDC_BROWSE_SOUND)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowseSound(); });
     FindWindow(IDC_BROWSE_PROGRAM)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -61,11 +59,8 @@ void CPropAction1::OnControlChanged() {
 }
 
 bool CPropAction1::OnApply() {
-    {
-        auto lock = m_pDoc->LockSettings();
-        CEventSettings& settings = m_pDoc->m_eventSettings;
-        m_fields.Read(settings);
-    }
+    m_pDoc->Records().Edit(
+        [&](CCameraRecordSet& records) { m_fields.Read(records.m_eventSettings); });
     return CPropertyPage::OnApply();
 }
 

@@ -154,8 +154,7 @@ bool CPropAction2::OnInitDialog() {
     m_fields.Bind(Edit(IDC_MSG_TEXT), qm::kEventNetSendText);
     m_fields.BindDuration(Edit(IDC_MSG_RATE_LIMIT), qm::kEventNetSendRateLimit, false);
     m_fields.Bind(Check(IDC_MSG_DIAL_IN), qm::kEventNetSendOverDialUp);
-    CEventSettings settings;
-    m_pDoc->CopyEventSettings(m_pDoc->m_eventSettings, settings);
+    const CEventSettings settings = m_pDoc->Records().Events();
     m_fields.Write(settings);
     // Attaching is on while there is a count; the count edit takes its own range and shows a
     // count to start from while it is off.
@@ -228,15 +227,14 @@ bool CPropAction2::OnApply() {
     if (!TakeAttachCount()) {
         return false;
     }
-    {
-        auto lock = m_pDoc->LockSettings();
-        CEventSettings& settings = m_pDoc->m_eventSettings;
+    m_pDoc->Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& settings = records.m_eventSettings;
         m_fields.Read(settings);
         settings.m_picturesPerMail = Checked(IDC_ATTACH) ? m_attachCount : 0;
         settings.m_mailRecipients = m_addresses.m_entries;
         settings.m_useSmtp = static_cast<wxRadioButton*>(FindWindow(IDC_SMTP))->GetValue();
         settings.m_netSendRecipients = m_computers.m_entries;
-    }
+    });
     return CPropertyPage::OnApply();
 }
 

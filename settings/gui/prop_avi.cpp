@@ -139,10 +139,7 @@ bool CPropAvi::OnInitDialog() {
 }
 
 bool CPropAvi::OnSetActive() {
-    {
-        auto lock = m_pDoc->LockSettings();
-        Settings().m_liveSettingsWnd = GetSafeHwnd();
-    }
+    Settings().m_liveSettingsWnd = GetSafeHwnd();
     StartLevelDisplay();
     return true;
 }

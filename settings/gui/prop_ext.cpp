@@ -45,10 +45,8 @@ wxChoice* CPropExt::Choice(int id) const {
 bool CPropExt::OnInitDialog() {
     m_initialising = true;
     CSwitchSettings settings;
-    {
-        auto lock = m_pDoc->LockSettings();
-        settings = m_pDoc->m_switchSettings;
-    }
+    m_pDoc->Records().Read(
+        [&](const CCameraRecordSet& records) { settings = records.m_switchSettings; });
     m_storedTriggerFlags = m_triggerFlags = settings.m_triggerFlags;
     m_storedSwitchFlags = m_switchFlags = settings.m_switchFlags;
     ShowCheck(IDC_TRIGGER_ENABLE, m_triggerFlags & kEnabled);
@@ -173,9 +171,8 @@ bool CPropExt::OnApply() {
         return false;
     }
     UpdateFlags();
-    {
-        auto lock = m_pDoc->LockSettings();
-        CSwitchSettings& settings = m_pDoc->m_switchSettings;
+    m_pDoc->Records().Edit([&](CCameraRecordSet& records) {
+        CSwitchSettings& settings = records.m_switchSettings;
         m_fields.Read(settings);
         settings.m_switchChannel = Choice(IDC_SWITCH_PIN)->GetSelection();
         settings.m_triggerChannel = Choice(IDC_TRIGGER_PIN)->GetSelection();
@@ -184,7 +181,7 @@ bool CPropExt::OnApply() {
         if (!Checked(IDC_KEEP_LATEST)) {
             settings.m_triggerPicturesKept = 0;
         }
-    }
+    });
     m_storedTriggerFlags = m_triggerFlags;
     m_storedSwitchFlags = m_switchFlags;
     return CPropertyPage::OnApply();

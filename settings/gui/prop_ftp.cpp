@@ -58,9 +58,10 @@ CPropFTP::~CPropFTP() {
     m_testRun.Join();
     if (m_uploadTimer.IsRunning()) {
         m_uploadTimer.Stop();
-        auto lock = m_pDoc->LockSettings();
-        m_pDoc->m_uploadSettings = m_savedUpload;
-        m_pDoc->m_htmlSettings = m_savedHtml;
+        m_pDoc->Records().Edit([&](CCameraRecordSet& records) {
+            records.m_uploadSettings = m_savedUpload;
+            records.m_htmlSettings = m_savedHtml;
+        });
     }
 }
 
@@ -99,12 +100,11 @@ bool CPropFTP::OnInitDialog() {
     CUploadSettings upload;
     CHtmlSettings html;
     CRasSettings ras;
-    {
-        auto lock = m_pDoc->LockSettings();
-        upload = m_pDoc->m_uploadSettings;
-        html = m_pDoc->m_htmlSettings;
-        ras = m_pDoc->m_rasSettings;
-    }
+    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+        upload = records.m_uploadSettings;
+        html = records.m_htmlSettings;
+        ras = records.m_rasSettings;
+    });
     SetText(IDC_SOURCE_FILE, html.m_templateFile);
     SetText(IDC_DESTINATION, html.m_pageName);
     ShowCheck(IDC_STATIC_NAMES, html.m_staticNames);
@@ -313,20 +313,19 @@ void CPropFTP::OnTestUpload() {
         return;
     }
     NormalizeTarget();
-    {
-        auto lock = m_pDoc->LockSettings();
-        m_savedUpload = m_pDoc->m_uploadSettings;
-        m_savedHtml = m_pDoc->m_htmlSettings;
-        CUploadSettings& upload = m_pDoc->m_uploadSettings;
+    m_pDoc->Records().Edit([&](CCameraRecordSet& records) {
+        m_savedUpload = records.m_uploadSettings;
+        m_savedHtml = records.m_htmlSettings;
+        CUploadSettings& upload = records.m_uploadSettings;
         upload.m_server = EditText(IDC_SERVER);
         upload.m_serverFolder = EditText(IDC_DIRECTORY);
         upload.m_password = EditText(IDC_PASSWORD);
         upload.m_userName = EditText(IDC_LOGIN);
-        CHtmlSettings& html = m_pDoc->m_htmlSettings;
+        CHtmlSettings& html = records.m_htmlSettings;
         html.m_templateFile = EditText(IDC_SOURCE_FILE);
         html.m_pageName = EditText(IDC_DESTINATION);
         html.m_staticNames = Checked(IDC_STATIC_NAMES) ? TRUE : FALSE;
-    }
+    });
     m_testDialled = false;
     if (Checked(IDC_USE_DIAL_IN) && !s_dialled) {
         DialTest(1, [this] {
@@ -369,11 +368,10 @@ void CPropFTP::EndTestUpload() {
         ShowLog(job->GetLogText());
         job->SetLogging(FALSE);
     }
-    {
-        auto lock = m_pDoc->LockSettings();
-        m_pDoc->m_uploadSettings = m_savedUpload;
-        m_pDoc->m_htmlSettings = m_savedHtml;
-    }
+    m_pDoc->Records().Edit([&](CCameraRecordSet& records) {
+        records.m_uploadSettings = m_savedUpload;
+        records.m_htmlSettings = m_savedHtml;
+    });
     if (wasRunning) {
         wxGetTopLevelParent(this)->Enable();
     }
@@ -416,13 +414,12 @@ void CPropFTP::OnBrowseTemplate() {
 bool CPropFTP::OnApply() {
     NormalizeTarget();
     const std::string entry = SelectedEntry();
-    {
-        auto lock = m_pDoc->LockSettings();
-        CHtmlSettings& html = m_pDoc->m_htmlSettings;
+    m_pDoc->Records().Edit([&](CCameraRecordSet& records) {
+        CHtmlSettings& html = records.m_htmlSettings;
         html.m_templateFile = EditText(IDC_SOURCE_FILE);
         html.m_pageName = StoredDestinationName(EditText(IDC_DESTINATION));
         html.m_staticNames = Checked(IDC_STATIC_NAMES) ? TRUE : FALSE;
-        CUploadSettings& upload = m_pDoc->m_uploadSettings;
+        CUploadSettings& upload = records.m_uploadSettings;
         upload.m_rateLimit = static_cast<int>(ParseDuration(EditText(IDC_RATE_LIMIT), false));
         upload.m_uploadOn = Checked(IDC_UPLOAD_ON) ? TRUE : FALSE;
         upload.m_rateLimitOn = Checked(IDC_RATE_LIMIT_ON) ? TRUE : FALSE;
@@ -432,12 +429,12 @@ bool CPropFTP::OnApply() {
         upload.m_userName = EditText(IDC_LOGIN);
         upload.m_overDialUp = Checked(IDC_USE_DIAL_IN) ? TRUE : FALSE;
         if (!entry.empty()) {
-            CRasSettings& ras = m_pDoc->m_rasSettings;
+            CRasSettings& ras = records.m_rasSettings;
             ras.m_entry = entry;
             ras.m_userName = EditText(IDC_RAS_USER);
             ras.m_password = EditText(IDC_RAS_PASSWORD);
             ras.m_domain = EditText(IDC_RAS_DOMAIN);
         }
-    }
+    });
     return CPropertyPage::OnApply();
 }

@@ -107,8 +107,7 @@ bool CPropSaveImage::OnInitDialog() {
     m_fields.Bind(Edit("IDC_KEEP_PERIODIC_COUNT"), qm::kEventTimerPicturesKept);
     m_fields.Bind(Edit("IDC_MB_REMAIN"), qm::kEventFreeSpaceMinimum);
     m_fields.Bind(Edit("IDC_DAYS"), qm::kEventMaximumAge);
-    CEventSettings events;
-    doc->CopyEventSettings(doc->m_eventSettings, events);
+    const CEventSettings events = doc->Records().Events();
     m_fields.Write(events);
     Check("IDC_USE_SUBDIRECTORY")->SetValue(copy.m_useSubFolder);
     Edit("IDC_DIRECTORY")->ChangeValue(wxString::FromUTF8(copy.m_imageDir));
@@ -197,18 +196,19 @@ bool CPropSaveImage::OnApply() {
     Edit("IDC_DIRECTORY")->ChangeValue(wxString::FromUTF8(directory));
     const std::string subFolder = NormalizeSubDirectory(Utf8(Edit("IDC_SUBDIRECTORY")->GetValue()));
     Edit("IDC_SUBDIRECTORY")->ChangeValue(wxString::FromUTF8(subFolder));
-    {
-        auto lock = doc->LockSettings();
+    int period = 0;
+    doc->Records().Edit([&](CCameraRecordSet& records) {
         copy.m_imageDir = directory;
         copy.m_subFolderTemplate = subFolder;
         copy.m_useSubFolder =
             !subFolder.empty() && Check("IDC_USE_SUBDIRECTORY")->GetValue() ? TRUE : FALSE;
-        CEventSettings& events = doc->m_eventSettings;
+        CEventSettings& events = records.m_eventSettings;
         m_fields.Read(events);
         events.m_imageType = GetChosenImageType();
-        // The period as it was taken, so the user sees what the camera will use.
-        Edit("IDC_PERIOD")->ChangeValue(FormatDuration(events.m_timerPeriod, true));
-    }
+        period = events.m_timerPeriod;
+    });
+    // The period as it was taken, so the user sees what the camera will use.
+    Edit("IDC_PERIOD")->ChangeValue(FormatDuration(period, true));
     Check("IDC_USE_SUBDIRECTORY")->SetValue(copy.m_useSubFolder);
     sheet->CommitCaptureSettings();
     return CPropertyPage::OnApply();
@@ -220,13 +220,12 @@ bool CPropSaveImage::OnApply() {
 void CPropSaveImage::OnAdvanced() {
     CPropSheet* sheet = CPropSheet::FromPage(this);
     CQuillmereDoc* doc = sheet->GetDocument();
-    CEventSettings backup;
-    doc->CopyEventSettings(doc->m_eventSettings, backup);
-    CAdvancedSaveImageDlg dialog(this, sheet, &doc->m_eventSettings, GetChosenImageType());
+    const CEventSettings backup = doc->Records().Events();
+    CAdvancedSaveImageDlg dialog(this, sheet, doc->Records(), GetChosenImageType());
     if (dialog.ShowModal() == wxID_OK) {
         doc->SetModifiedFlag();
         return;
     }
-    doc->CopyEventSettings(backup, doc->m_eventSettings);
+    doc->Records().Edit([&](CCameraRecordSet& records) { records.m_eventSettings = backup; });
     RebuildDocumentLogo(*doc);
 }

@@ -176,11 +176,7 @@ bool CPropSens::OnInitDialog() {
     FindControls();
     m_initializing = true;
     CCaptureSettings& settings = Settings();
-    CQuillmereDoc* doc = CPropSheet::FromPage(this)->GetDocument();
-    {
-        auto lock = doc->LockSettings();
-        settings.m_liveSettingsWnd = GetSafeHwnd();
-    }
+    settings.m_liveSettingsWnd = GetSafeHwnd();
     Find<wxRadioButton>(this, kRotationRadios[settings.m_rotateMirror & kRotationMask])
         ->SetValue(true);
     m_mirrored->SetValue((settings.m_rotateMirror & kMirrorBit) != 0);
@@ -225,8 +221,6 @@ bool CPropSens::OnSetActive() {
     if (m_captureWnd) {
         m_captureWnd->Start();
     }
-    CQuillmereDoc* doc = CPropSheet::FromPage(this)->GetDocument();
-    auto lock = doc->LockSettings();
     Settings().m_liveSettingsWnd = GetSafeHwnd();
     return true;
 }
@@ -247,13 +241,9 @@ bool CPropSens::OnApply() {
     CQuillmereDoc* doc = sheet->GetDocument();
     doc->SetModifiedFlag();
     sheet->CommitCaptureSettings();
-    std::string user;
-    std::string password;
-    {
-        auto lock = doc->LockSettings();
-        user = doc->m_captureSettings.m_downloadUser;
-        password = doc->m_captureSettings.m_downloadPassword;
-    }
+    const CCaptureSettings own = doc->Records().Capture();
+    const std::string& user = own.m_downloadUser;
+    const std::string& password = own.m_downloadPassword;
     // A download starting from now on reads the new pair before the camera file is saved.
     doc->m_iniFile.WriteString(qm::kCaptureDownloadUser.m_section, qm::kCaptureDownloadUser.m_key,
                                user);
@@ -499,7 +489,6 @@ void CPropSens::OnLoginChanged() {
     }
     SetModified();
     CCaptureSettings& settings = Settings();
-    auto lock = CPropSheet::FromPage(this)->GetDocument()->LockSettings();
     m_login.Read(settings);
 }
 
@@ -652,12 +641,9 @@ void CPropSens::OnSettingChanged() {
         m_captureWnd->Stop(TRUE);
     }
     CCaptureSettings& settings = Settings();
-    {
-        auto lock = CPropSheet::FromPage(this)->GetDocument()->LockSettings();
-        ReadControls();
-        settings.m_motionDetection = m_detectionCombo->GetItemData(kMotionItem) ? TRUE : FALSE;
-        settings.m_inactivityOn = m_detectionCombo->GetItemData(kInactivityItem) ? TRUE : FALSE;
-    }
+    ReadControls();
+    settings.m_motionDetection = m_detectionCombo->GetItemData(kMotionItem) ? TRUE : FALSE;
+    settings.m_inactivityOn = m_detectionCombo->GetItemData(kInactivityItem) ? TRUE : FALSE;
     UpdateOverlayButton();
     m_maskButton->Enable(m_useMask->GetValue());
     if (m_captureWnd) {

@@ -45,14 +45,14 @@ CPropSheet::~CPropSheet() {
     // The camera window never outlives the copy it works on.
     CCaptureWnd* capture = m_captureSettings.m_pCaptureWnd;
     if (capture && capture->GetConfig() == &m_captureSettings) {
-        capture->SetConfig(&m_pDoc->m_captureSettings);
+        capture->SetConfig(*m_pDoc);
     }
     DestroyPages();
     DeleteTestImage();
 }
 
 void CPropSheet::AddPages() {
-    m_pDoc->CopyCaptureSettings(m_pDoc->m_captureSettings, m_captureSettings);
+    m_captureSettings = m_pDoc->Records().Capture();
     AddPage(m_pPropSens = new CPropSens());
     AddPage(new CPropExt(m_pDoc));
     AddPage(m_pPropSaveImage = new CPropSaveImage());
@@ -87,9 +87,10 @@ CCaptureSettings* CPropSheet::GetSheetSettings(wxWindow* page) {
 }
 
 void CPropSheet::CommitCaptureSettings() {
-    m_pDoc->CopyCaptureSettings(m_captureSettings, m_pDoc->m_captureSettings);
-    auto lock = m_pDoc->LockSettings();
-    m_pDoc->m_captureSettings.m_liveSettingsWnd = nullptr;
+    m_pDoc->Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings = m_captureSettings;
+        records.m_captureSettings.m_liveSettingsWnd = nullptr;
+    });
 }
 
 // The file is deleted by the path it was written to: the image folder may have been changed
@@ -113,10 +114,8 @@ BOOL CPropSheet::MakeTestImage() {
         return FALSE;
     }
     int format = 0;
-    {
-        auto lock = m_pDoc->LockSettings();
-        format = m_pDoc->m_eventSettings.m_imageType;
-    }
+    m_pDoc->Records().Read(
+        [&](const CCameraRecordSet& records) { format = records.m_eventSettings.m_imageType; });
     m_pTestImage->ApplyOverlay();
     const BOOL saved = m_pTestImage->Save(format);
     if (saved) {

@@ -96,8 +96,7 @@ CChildFrame::CChildFrame(CQuillmereDocument& document, wxView* view)
     // The camera opens after its window, and opening it opens its source through the window;
     // the document names the window before it posts the settings command of a new camera.
     CQuillmereDoc& camera = document.GetCamera();
-    camera.m_captureSettings.m_pDoc = &camera;
-    m_videoPane->GetCaptureWnd()->SetConfig(&camera.m_captureSettings);
+    m_videoPane->GetCaptureWnd()->SetConfig(camera);
     camera.SetCameraWindow(m_messages.GetSafeHwnd());
     if (wxDocManager* manager = document.GetDocumentManager()) {
         SetMenuBar(MakeCameraMenuBar(*manager, m_fileMenu));
@@ -343,7 +342,7 @@ void CChildFrame::OnSettings(wxCommandEvent&) {
     open(camera, this);
     wxBusyCursor wait;
     if (capture) {
-        capture->SetConfig(&camera.m_captureSettings);
+        capture->SetConfig(camera);
         RestoreDocumentSource(*capture);
     }
     if (camera.GetImageDir() != oldFolder) {
@@ -414,12 +413,11 @@ void CChildFrame::RestoreDocumentSource(CCaptureWnd& capture) {
     std::string device;
     int type = 0;
     BOOL disconnectIfStopped = FALSE;
-    {
-        auto lock = camera.LockSettings();
-        device = camera.m_captureSettings.m_deviceName;
-        type = camera.m_captureSettings.m_sourceType;
-        disconnectIfStopped = camera.m_captureSettings.m_disconnectIfStopped;
-    }
+    camera.Records().Read([&](const CCameraRecordSet& records) {
+        device = records.m_captureSettings.m_deviceName;
+        type = records.m_captureSettings.m_sourceType;
+        disconnectIfStopped = records.m_captureSettings.m_disconnectIfStopped;
+    });
     if (capture.GetOpenDeviceName() == device && capture.GetOpenSourceType() == type) {
         return;
     }

@@ -39,10 +39,8 @@ LRESULT CMainFrame::ShowUploadStatus(WPARAM wParam, LPARAM) {
         return 0;
     }
     BOOL uploadOn = FALSE;
-    {
-        auto lock = doc->LockSettings();
-        uploadOn = doc->m_uploadSettings.m_uploadOn;
-    }
+    doc->Records().Read(
+        [&](const CCameraRecordSet& records) { uploadOn = records.m_uploadSettings.m_uploadOn; });
     if (!uploadOn) {
         showPane(qm::LoadString(IDS_UPLOAD_DISABLED));
         return 0;

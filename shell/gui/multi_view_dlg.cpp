@@ -46,7 +46,7 @@ CQuillmereDoc* FindOpenCamera(const std::string& path) {
 
 void DrawCameraFrame(wxDC& dc, const CQuillmereDoc* camera, const wxRect& cell,
                      const wxRect& clip) {
-    const CCaptureWnd* window = camera ? camera->m_captureSettings.m_pCaptureWnd : nullptr;
+    const CCaptureWnd* window = camera ? camera->Records().GetCaptureWnd() : nullptr;
     const CImage* frame = window ? window->GetCurrentImage() : nullptr;
     const wxRect visible = cell.Intersect(clip);
     if (!frame || frame->GetWidth() <= 0 || frame->GetHeight() <= 0 || visible.IsEmpty()) {

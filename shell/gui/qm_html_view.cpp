@@ -243,16 +243,16 @@ bool CQMHtmlView::SetPage(const wxString& source) {
 }
 
 std::string CQMHtmlView::GetPagePath() const {
-    auto lock = m_doc.LockSettings();
-    return m_doc.m_captureSettings.m_imageDir + m_doc.m_htmlSettings.m_pageName;
+    return m_doc.Records().Read([&](const CCameraRecordSet& records) {
+        return records.m_captureSettings.m_imageDir + records.m_htmlSettings.m_pageName;
+    });
 }
 
 std::string CQMHtmlView::BuildDocumentPage() {
     std::string templateFile;
-    {
-        auto lock = m_doc.LockSettings();
-        templateFile = m_doc.m_htmlSettings.m_templateFile;
-    }
+    m_doc.Records().Read([&](const CCameraRecordSet& records) {
+        templateFile = records.m_htmlSettings.m_templateFile;
+    });
     const std::string page = GetPagePath();
     CAppServices::CreateFolderPath(page, true);
     CHtmlPageBuilder builder(&m_doc);

@@ -647,7 +647,7 @@ void CQMListView::OnOpen() {
 
 void CQMListView::OnCreateAvi() {
     RunCreateAviCommand(m_list ? wxGetTopLevelParent(m_list) : nullptr, GetSelectedPaths(),
-                        m_camera.m_captureSettings.m_motionCheckPeriod);
+                        m_camera.Records().Capture().m_motionCheckPeriod);
 }
 
 void CQMListView::OnPrintSetup() {

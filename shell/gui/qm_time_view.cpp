@@ -698,7 +698,7 @@ void CQMTimeView::OnCreateAvi() {
         }
     }
     RunCreateAviCommand(wxGetTopLevelParent(this), std::move(paths),
-                        m_doc.m_captureSettings.m_motionCheckPeriod);
+                        m_doc.Records().Capture().m_motionCheckPeriod);
 }
 
 // The frame routes commands by their number; the view's own menu and keys carry the alias.

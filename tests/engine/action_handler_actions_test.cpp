@@ -76,9 +76,10 @@ protected:
         qm::SetTimeSource([this] { return m_now.load(); });
         InstallActionTransports(m_fakes.Make());
         m_camera.ScanAndRead();
-        CEventSettings& events = Events();
-        events.m_freeSpaceMinimum = 0;
-        events.m_mailRecipients = {"guard@example.com"};
+        EditEvents([](CEventSettings& events) {
+            events.m_freeSpaceMinimum = 0;
+            events.m_mailRecipients = {"guard@example.com"};
+        });
     }
     ~ActionHandler() override {
         m_fakes.Release();
@@ -87,7 +88,10 @@ protected:
         qm::SetTimeSource({});
     }
 
-    CEventSettings& Events() { return m_camera.Doc().m_eventSettings; }
+    template <typename Change> void EditEvents(Change change) {
+        m_camera.Doc().Records().Edit(
+            [&](CCameraRecordSet& records) { change(records.m_eventSettings); });
+    }
     CActionHandler& Handler() { return m_camera.Doc().m_actionHandler; }
 
     // A saved picture of the camera, queued as the alarm engine queues it.
@@ -134,12 +138,16 @@ std::vector<std::string> ReadLinesWhenDone(const fs::path& file, size_t ends) {
 TEST_F(ActionHandler, ProgramArgumentsArriveExactlyWithoutAShell) {
     qm::test::TempDir dir;
     const fs::path output = dir / "args.txt";
-    Events().m_runProgram = TRUE;
-    Events().m_program = WriteArgumentRecorder(dir.Path(), output);
+    EditEvents([&](CEventSettings& events) {
+        events.m_runProgram = TRUE;
+        events.m_program = WriteArgumentRecorder(dir.Path(), output);
+    });
     // A keyword's value that a shell would split, quote, chain or substitute.
     const fs::path hostile = dir / "hostile.txt";
     std::ofstream(hostile) << "a \"quoted\"; $(rm -rf x)\nline";
-    Events().m_commandLine = "plain \"two words\" &ExtFile:" + hostile.string() + "& x;y";
+    EditEvents([&](CEventSettings& events) {
+        events.m_commandLine = "plain \"two words\" &ExtFile:" + hostile.string() + "& x;y";
+    });
     CImageEntry* record = AddPicture(EVT_MOTION);
     EXPECT_EQ(Handler().RunProgram(record), 0);
     const std::vector<std::string> expected{"plain", "two words", "a \"quoted\"; $(rm -rf x)",
@@ -148,18 +156,20 @@ TEST_F(ActionHandler, ProgramArgumentsArriveExactlyWithoutAShell) {
 }
 
 TEST_F(ActionHandler, AProgramThatCannotStartReportsOne) {
-    Events().m_program = "/nonexistent/program";
+    EditEvents([&](CEventSettings& events) { events.m_program = "/nonexistent/program"; });
     EXPECT_EQ(Handler().RunProgram(AddPicture(EVT_MOTION)), 1);
 }
 
 TEST_F(ActionHandler, RateLimitsHoldActionsBackAndPeriodicPicturesNeverRunThem) {
     qm::test::TempDir dir;
     const fs::path output = dir / "args.txt";
-    Events().m_runProgram = TRUE;
-    Events().m_program = WriteArgumentRecorder(dir.Path(), output);
-    Events().m_runRateLimit = 60;
-    Events().m_netSend = TRUE;
-    Events().m_netSendRateLimit = 600;
+    EditEvents([&](CEventSettings& events) {
+        events.m_runProgram = TRUE;
+        events.m_program = WriteArgumentRecorder(dir.Path(), output);
+        events.m_runRateLimit = 60;
+        events.m_netSend = TRUE;
+        events.m_netSendRateLimit = 600;
+    });
     // A motion picture every 10 s for two minutes, and a periodic and a snapshot picture each
     // time; the program runs once a minute, the net send once in ten.
     for (int second = 0; second < 120; second += 10) {
@@ -178,7 +188,7 @@ TEST_F(ActionHandler, RateLimitsHoldActionsBackAndPeriodicPicturesNeverRunThem) 
         int runResult;
         int netSendResult;
     } cases[] = {{0, 0, 2}, {599, 0, 2}, {600, 0, 0}};
-    Events().m_program = "/nonexistent/program";
+    EditEvents([&](CEventSettings& events) { events.m_program = "/nonexistent/program"; });
     for (const Case& test : cases) {
         Handler().OpenRateLimits();
         CImageEntry* record = AddPicture(EVT_MOTION);
@@ -191,7 +201,7 @@ TEST_F(ActionHandler, RateLimitsHoldActionsBackAndPeriodicPicturesNeverRunThem) 
 }
 
 TEST_F(ActionHandler, MailWaitsForTheSixthSavedPictureAndAttachesFive) {
-    Events().m_sendMail = TRUE;
+    EditEvents([&](CEventSettings& events) { events.m_sendMail = TRUE; });
     std::vector<CImageEntry*> records;
     for (int i = 0; i < 6; ++i) {
         CImageEntry* record = AddPicture(EVT_MOTION);
@@ -212,8 +222,10 @@ TEST_F(ActionHandler, MailWaitsForTheSixthSavedPictureAndAttachesFive) {
 }
 
 TEST_F(ActionHandler, MailWithoutAttachmentsGoesAtOnceAndTheOldestPictureGoesWhenItHasWaited) {
-    Events().m_sendMail = TRUE;
-    Events().m_picturesPerMail = 0;
+    EditEvents([&](CEventSettings& events) {
+        events.m_sendMail = TRUE;
+        events.m_picturesPerMail = 0;
+    });
     Handler().QueueForMail(AddPicture(EVT_MOTION));
     Handler().QueueForMail(AddPicture(EVT_INACTIVITY));
     Handler().StartMailThread();
@@ -222,8 +234,10 @@ TEST_F(ActionHandler, MailWithoutAttachmentsGoesAtOnceAndTheOldestPictureGoesWhe
     EXPECT_TRUE(m_fakes.m_mails[0].m_attachments.empty());
 
     // One picture waits 5 x 500 ms x 20 = 50 s before it goes alone.
-    Events().m_picturesPerMail = 5;
-    Events().m_mailRateLimitOn = FALSE;
+    EditEvents([&](CEventSettings& events) {
+        events.m_picturesPerMail = 5;
+        events.m_mailRateLimitOn = FALSE;
+    });
     Handler().QueueForMail(AddPicture(EVT_MOTION));
     m_now.store(kStart + 50);
     Handler().StartMailThread();
@@ -236,8 +250,10 @@ TEST_F(ActionHandler, MailWithoutAttachmentsGoesAtOnceAndTheOldestPictureGoesWhe
 }
 
 TEST_F(ActionHandler, NoPictureIsQueuedWhileAMailIsSentOrWithinTheRateLimit) {
-    Events().m_sendMail = TRUE;
-    Events().m_picturesPerMail = 0;
+    EditEvents([&](CEventSettings& events) {
+        events.m_sendMail = TRUE;
+        events.m_picturesPerMail = 0;
+    });
     m_fakes.m_stall = true;
     Handler().QueueForMail(AddPicture(EVT_MOTION));
     Handler().StartMailThread();
@@ -251,9 +267,11 @@ TEST_F(ActionHandler, NoPictureIsQueuedWhileAMailIsSentOrWithinTheRateLimit) {
 }
 
 TEST_F(ActionHandler, AThrowingSendLeavesNoFlagAndAllowsTheNextMail) {
-    Events().m_sendMail = TRUE;
-    Events().m_picturesPerMail = 0;
-    Events().m_mailRateLimitOn = FALSE;
+    EditEvents([&](CEventSettings& events) {
+        events.m_sendMail = TRUE;
+        events.m_picturesPerMail = 0;
+        events.m_mailRateLimitOn = FALSE;
+    });
     m_fakes.m_throwOnSend = true;
     CImageEntry* record = AddPicture(EVT_MOTION);
     Handler().QueueForMail(record);
@@ -266,11 +284,13 @@ TEST_F(ActionHandler, AThrowingSendLeavesNoFlagAndAllowsTheNextMail) {
 }
 
 TEST_F(ActionHandler, OneDialServesNetSendAndMailAndTheLineHangsUpAfterTheLast) {
-    Events().m_sendMail = TRUE;
-    Events().m_picturesPerMail = 0;
-    Events().m_mailOverDialUp = TRUE;
-    Events().m_netSend = TRUE;
-    Events().m_netSendOverDialUp = TRUE;
+    EditEvents([&](CEventSettings& events) {
+        events.m_sendMail = TRUE;
+        events.m_picturesPerMail = 0;
+        events.m_mailOverDialUp = TRUE;
+        events.m_netSend = TRUE;
+        events.m_netSendOverDialUp = TRUE;
+    });
     m_fakes.m_stall = true;
     CImageEntry* record = AddPicture(EVT_MOTION);
     Handler().QueueForMail(record);
@@ -299,7 +319,7 @@ TEST_F(ActionHandler, AFailedDialLeavesNoUserBehind) {
 }
 
 TEST_F(ActionHandler, QueueingForMailReturnsWhileTheLineIsBeingDialled) {
-    Events().m_sendMail = TRUE;
+    EditEvents([&](CEventSettings& events) { events.m_sendMail = TRUE; });
     std::atomic<bool> dialling{false};
     std::atomic<bool> finishDial{false};
     CActionTransports transports = m_fakes.Make();
@@ -321,13 +341,16 @@ TEST_F(ActionHandler, QueueingForMailReturnsWhileTheLineIsBeingDialled) {
 }
 
 TEST_F(ActionHandler, ClosingTheCameraWaitsForAStalledMail) {
-    Events().m_sendMail = TRUE;
-    Events().m_picturesPerMail = 0;
+    EditEvents([&](CEventSettings& events) {
+        events.m_sendMail = TRUE;
+        events.m_picturesPerMail = 0;
+    });
     m_fakes.m_stall = true;
     auto camera = std::make_unique<ImageStoreCamera>();
     camera->ScanAndRead();
-    CEventSettings& events = camera->Doc().m_eventSettings;
-    events = Events();
+    const CEventSettings events = m_camera.Doc().Records().Events();
+    camera->Doc().Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_eventSettings = events; });
     auto entry = camera->NewPicture(EVT_MOTION, kStart, 16, 16);
     entry->Save(FMT_JPG);
     CImageEntry* record = entry.get();

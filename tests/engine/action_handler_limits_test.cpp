@@ -72,7 +72,7 @@ protected:
         m_services.emplace(services);
         m_camera.ScanAndRead();
         m_pane.m_texts.clear(); // the reader's progress
-        Events().m_freeSpaceMinimum = 0;
+        EditEvents([&](CEventSettings& events) { events.m_freeSpaceMinimum = 0; });
         Handler().OpenRateLimits();
     }
     ~ActionLimits() override {
@@ -80,8 +80,14 @@ protected:
         qm::SetTimeSource({});
     }
 
-    CEventSettings& Events() { return m_camera.Doc().m_eventSettings; }
-    CUploadSettings& Upload() { return m_camera.Doc().m_uploadSettings; }
+    template <typename Change> void EditEvents(Change change) {
+        m_camera.Doc().Records().Edit(
+            [&](CCameraRecordSet& records) { change(records.m_eventSettings); });
+    }
+    template <typename Change> void EditUpload(Change change) {
+        m_camera.Doc().Records().Edit(
+            [&](CCameraRecordSet& records) { change(records.m_uploadSettings); });
+    }
     CActionHandler& Handler() { return m_camera.Doc().m_actionHandler; }
 
     // A saved motion picture whose work is completed, as the image worker does it.
@@ -129,8 +135,10 @@ TEST_F(ActionLimits, UploadRateLimitAndRetry) {
         SCOPED_TRACE(c.name);
         m_starts = 0;
         m_startSucceeds = c.startSucceeds;
-        Upload().m_rateLimitOn = c.useTimeout;
-        Upload().m_rateLimit = 600;
+        EditUpload([&](CUploadSettings& upload) {
+            upload.m_rateLimitOn = c.useTimeout;
+            upload.m_rateLimit = 600;
+        });
         Handler().OpenRateLimits();
         if (c.secondsSinceLastUpload >= 0) {
             Handler().m_lastUpload.store(m_now - c.secondsSinceLastUpload);
@@ -154,7 +162,7 @@ TEST_F(ActionLimits, UploadRateLimitAndRetry) {
 }
 
 TEST_F(ActionLimits, MinimiseIsAlwaysRateLimited) {
-    Events().m_minimizeRateLimit = 600;
+    EditEvents([&](CEventSettings& events) { events.m_minimizeRateLimit = 600; });
     Handler().MinimizeForegroundWindow();
     EXPECT_EQ(m_minimized, 1);
     m_now += 599;
@@ -170,11 +178,11 @@ TEST_F(ActionLimits, SmtpMailNeedsAnAddressAndShowsItsOutcome) {
     auto entry = m_camera.NewPicture(EVT_MOTION, m_now, 16, 16);
     entry->Save(FMT_JPG);
 
-    Events().m_mailRecipients.clear();
+    EditEvents([&](CEventSettings& events) { events.m_mailRecipients.clear(); });
     EXPECT_EQ(Handler().SendMailSmtp(entry.get(), {entry.get()}), 2006);
     EXPECT_TRUE(m_pane.m_texts.empty());
 
-    Events().m_mailRecipients = {"guard@example.com"};
+    EditEvents([&](CEventSettings& events) { events.m_mailRecipients = {"guard@example.com"}; });
     EXPECT_EQ(Handler().SendMailSmtp(entry.get(), {entry.get()}), 0);
     EXPECT_EQ(m_pane.m_texts, std::vector<std::string>{"Mail was succsessfully sent."});
 

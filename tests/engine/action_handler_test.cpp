@@ -52,11 +52,14 @@ protected:
     // Pictures go straight into folder, unstamped; checks above 100 are motion.
     static void PrepareCamera(CQuillmereDoc& doc, const fs::path& folder) {
         doc.SetDefaults();
-        CCaptureSettings& capture = doc.m_captureSettings;
-        capture.m_imageDir = folder.string() + "/";
-        capture.m_useSubFolder = FALSE;
-        capture.m_motionThreshold = 100;
-        doc.m_eventSettings.m_addTitle = FALSE;
+        doc.Records().Edit([&](CCameraRecordSet& records) {
+            CCaptureSettings& capture = records.m_captureSettings;
+            capture.m_imageDir = folder.string() + "/";
+            capture.m_useSubFolder = FALSE;
+            capture.m_motionThreshold = 100;
+        });
+        doc.Records().Edit(
+            [&](CCameraRecordSet& records) { records.m_eventSettings.m_addTitle = FALSE; });
         doc.ScanImageFolder("", nullptr);
         while (doc.OnIdle()) {
         }
@@ -135,7 +138,8 @@ TEST_F(AlarmEngine, FourthMotionCheckConfirmsTheAlarmAndQueuesTheBurst) {
 }
 
 TEST_F(AlarmEngine, UnconfirmedBurstIsDeletedOnTheEleventhQuietCheck) {
-    m_doc.m_captureSettings.m_bufferType = 0;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_bufferType = 0; });
     Checks(2, kMotion);
     EXPECT_EQ(Files(".jpg"), 2);
     Checks(10, kQuiet);
@@ -153,8 +157,10 @@ TEST_F(AlarmEngine, UnconfirmedBurstIsDeletedOnTheEleventhQuietCheck) {
 }
 
 TEST_F(AlarmEngine, WithSavingOffPreEventPicturesWaitAndAreQueuedMarked) {
-    m_doc.m_eventSettings.m_saveImages = FALSE;
-    m_doc.m_eventSettings.m_preAlarmPictures = 3;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_saveImages = FALSE;
+        records.m_eventSettings.m_preAlarmPictures = 3;
+    });
     Checks(6, kQuiet);
     EXPECT_EQ(Queued(), 0u);
     Checks(4, kMotion);
@@ -176,7 +182,8 @@ TEST_F(AlarmEngine, MotionCheckWithoutAFrameKeepsTheRing) {
 }
 
 TEST_F(AlarmEngine, TriggerQueuesItsPreTriggerPicturesAndHeldPollsArePostEvent) {
-    m_doc.m_switchSettings.m_preTriggerPictures = 2;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_switchSettings.m_preTriggerPictures = 2; });
     for (int poll = 0; poll < 4; ++poll) {
         Engine().UpdateTriggerPreBuffer();
     }
@@ -211,10 +218,12 @@ TEST_F(AlarmEngine, AlarmsAndTriggersMinimiseAndBringTheCameraForward) {
     EXPECT_EQ(minimized, 0) << "both switched off";
     EXPECT_TRUE(forward.empty());
 
-    CEventSettings& events = m_doc.m_eventSettings;
-    events.m_minimizeForeground = TRUE;
-    events.m_bringToForeground = TRUE;
-    events.m_minimizeRateLimit = 600;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
+        events.m_minimizeForeground = TRUE;
+        events.m_bringToForeground = TRUE;
+        events.m_minimizeRateLimit = 600;
+    });
     Checks(5 + 11, kQuiet); // the post-alarm pictures, then the hold-off: the count resets
     Checks(3, kMotion);
     EXPECT_EQ(minimized, 0) << "not yet an alarm";
@@ -235,10 +244,13 @@ TEST_F(AlarmEngine, AlarmsAndTriggersMinimiseAndBringTheCameraForward) {
 }
 
 TEST_F(AlarmEngine, KeptPicturesAreMarkedForMailStaticNamesAndUpload) {
-    CEventSettings& events = m_doc.m_eventSettings;
-    events.m_sendMail = TRUE;
-    events.m_staticNameForTimer = TRUE;
-    m_doc.m_uploadSettings.m_uploadOn = TRUE;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
+        events.m_sendMail = TRUE;
+        events.m_staticNameForTimer = TRUE;
+    });
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_uploadSettings.m_uploadOn = TRUE; });
 
     Engine().ProcessImage(m_capture.NewImageEntry(EVT_INACTIVITY, 0));
     Engine().m_lastMail = qm::CurrentTime();
@@ -264,14 +276,17 @@ TEST_F(AlarmEngine, ClosingTheCameraSavesWhatIsInMemoryAndDropsTheRingsAndTheRec
         CQuillmereDoc doc;
         PrepareCamera(doc, folder);
         qm::test::FakeCapture capture(doc);
-        doc.m_captureSettings.m_alarmRecording = TRUE;
-        doc.m_captureSettings.m_bufferType = 2;
+        doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_alarmRecording = TRUE;
+            records.m_captureSettings.m_bufferType = 2;
+        });
         for (int check = 0; check < 2; ++check) {
             m_now += kCheckPeriod;
             doc.m_actionHandler.OnMotionFrame(kMotion);
             doc.m_actionHandler.AddAviFrame();
         }
-        doc.m_captureSettings.m_bufferType = 1;
+        doc.Records().Edit(
+            [&](CCameraRecordSet& records) { records.m_captureSettings.m_bufferType = 1; });
         doc.m_actionHandler.ProcessImage(capture.NewImageEntry(EVT_SNAPSHOT, 0));
         // The raw frames wait in the pre-alarm ring in memory.
         EXPECT_EQ(Files(".bmp", folder), 0);
@@ -295,7 +310,9 @@ TEST_F(AlarmEngine, BufferTypeDecidesWhatIsDoneAtOnce) {
         {2, FMT_MEMORY, IEF_SAVEPENDING | IEF_OVERLAYPENDING, nullptr},
     };
     for (const auto& test : cases) {
-        m_doc.m_captureSettings.m_bufferType = test.bufferType;
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_bufferType = test.bufferType;
+        });
         const size_t index = Queued();
         Engine().ProcessImage(m_capture.NewImageEntry(EVT_SNAPSHOT, 0));
         ASSERT_EQ(Queued(), index + 1);
@@ -316,8 +333,10 @@ TEST_F(AlarmEngine, BufferTypeDecidesWhatIsDoneAtOnce) {
 // while few do; once the worker is that far behind, frames are written as BMP first, and as it
 // stamps the ones in memory, new frames wait in memory again.
 TEST_F(AlarmEngine, BufferTypeTwoKeepsRawFramesInMemoryWhileTheWorkerKeepsUp) {
-    m_doc.m_captureSettings.m_bufferType = 2;
-    m_doc.m_eventSettings.m_addTitle = TRUE; // in a band below the picture: stamping shows
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_bufferType = 2;
+        records.m_eventSettings.m_addTitle = TRUE; // in a band below the picture: stamping shows
+    });
     const std::unique_ptr<CImageEntry> probe(m_capture.NewImageEntry(EVT_SNAPSHOT, 0));
     const CImage& frame = *probe->GetImage();
     std::vector<BYTE> formats;
@@ -353,8 +372,10 @@ TEST_F(AlarmEngine, BufferTypeTwoKeepsRawFramesInMemoryWhileTheWorkerKeepsUp) {
 }
 
 TEST_F(AlarmEngine, AlarmRecordingIsKeptAndPlaysAtTheTimesOfItsFrames) {
-    m_doc.m_captureSettings.m_alarmRecording = TRUE;
-    m_doc.m_captureSettings.m_recordingAfterMotion = 1000;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_alarmRecording = TRUE;
+        records.m_captureSettings.m_recordingAfterMotion = 1000;
+    });
     Checks(5, kMotion, true);
     EXPECT_EQ(Files(".avi"), 1);
     // Ten quiet checks end the hold, but the recording goes on until a second after the last
@@ -380,7 +401,8 @@ TEST_F(AlarmEngine, AlarmRecordingIsKeptAndPlaysAtTheTimesOfItsFrames) {
 }
 
 TEST_F(AlarmEngine, ShortBurstRecordingIsDiscardedOnTheTenthQuietCheck) {
-    m_doc.m_captureSettings.m_alarmRecording = TRUE;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_alarmRecording = TRUE; });
     Checks(2, kMotion, true);
     EXPECT_EQ(Files(".avi"), 1);
     Checks(9, kQuiet, true);
@@ -397,7 +419,8 @@ TEST_F(AlarmEngine, StoppingMonitoringKeepsAnAlarmRecordingAndDropsAShortBurst) 
         int motionChecks;
         bool kept;
     } cases[] = {{2, false}, {5, true}};
-    m_doc.m_captureSettings.m_alarmRecording = TRUE;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_alarmRecording = TRUE; });
     for (const auto& c : cases) {
         const int filesBefore = Files(".avi");
         ASSERT_TRUE(Engine().Start());
@@ -420,7 +443,8 @@ TEST_F(AlarmEngine, StoppingMonitoringKeepsAnAlarmRecordingAndDropsAShortBurst) 
 }
 
 TEST_F(AlarmEngine, FrameOfAnotherSizeFinishesAndKeepsTheRecording) {
-    m_doc.m_captureSettings.m_alarmRecording = TRUE;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_alarmRecording = TRUE; });
     Checks(5, kMotion, true);
     m_capture.SetFrame(80, 60, 0x90);
     Engine().AddAviFrame();
@@ -440,12 +464,14 @@ TEST_F(AlarmEngine, RecordingWithSoundCarriesTheSoundBuffers) {
     CKestraLibrary library;
     ASSERT_TRUE(library.Load());
     InstallServices(&library);
-    CCaptureSettings& capture = m_doc.m_captureSettings;
-    capture.m_alarmRecording = TRUE;
-    capture.m_recordSound = TRUE;
-    capture.m_recordingAfterMotion = 0;
-    capture.m_soundDevice = qm::test::kKestraTestDevice;
-    capture.m_soundFormat = qm::test::kKestraTestFormat;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        CCaptureSettings& capture = records.m_captureSettings;
+        capture.m_alarmRecording = TRUE;
+        capture.m_recordSound = TRUE;
+        capture.m_recordingAfterMotion = 0;
+        capture.m_soundDevice = qm::test::kKestraTestDevice;
+        capture.m_soundFormat = qm::test::kKestraTestFormat;
+    });
     ASSERT_TRUE(Engine().Start());
 
     Checks(1, kMotion, true);

@@ -87,14 +87,14 @@ TEST_F(CameraFile, EveryKeyIsReadAndWrittenBackUnchanged) {
         }
     }
 
-    EXPECT_EQ(m_doc.m_eventSettings.m_timerPeriod, 2500);
-    EXPECT_TRUE(m_doc.m_captureSettings.m_fixedThreshold);
-    EXPECT_EQ(m_doc.m_captureSettings.m_downloadPassword, "dl-secret");
-    EXPECT_EQ(m_doc.m_rasSettings.m_password, "ras-secret");
-    EXPECT_EQ(m_doc.m_eventSettings.m_mailRecipients.size(), 2u);
-    EXPECT_STREQ(m_doc.m_eventSettings.m_titleFont.lfFaceName, "DejaVu Serif");
+    EXPECT_EQ(m_doc.Records().Events().m_timerPeriod, 2500);
+    EXPECT_TRUE(m_doc.Records().Capture().m_fixedThreshold);
+    EXPECT_EQ(m_doc.Records().Capture().m_downloadPassword, "dl-secret");
+    EXPECT_EQ(m_doc.Records().Ras().m_password, "ras-secret");
+    EXPECT_EQ(m_doc.Records().Events().m_mailRecipients.size(), 2u);
+    EXPECT_STREQ(m_doc.Records().Events().m_titleFont.lfFaceName, "DejaVu Serif");
     EXPECT_EQ(m_doc.m_schedule.size(), 2u);
-    EXPECT_EQ(m_doc.m_captureSettings.m_deviceControls,
+    EXPECT_EQ(m_doc.Records().Capture().m_deviceControls,
               (std::vector<CDeviceControlSetting>{{9963776, 140}, {9963777, 90}}));
 }
 
@@ -154,28 +154,30 @@ TEST_F(CameraFile, ConversionsOnReading) {
          "SourceType = 1\nTrigger = 0\n"
          "[Save Image]\nDirectory = /srv/cams/yard\nTimer = 2,5\n"
          "[Upload Settings]\nUse DialIn = 1\nPassword = plain:clear\n");
-    const CCaptureSettings& capture = m_doc.m_captureSettings;
+    const CCaptureSettings& capture = m_doc.Records().Capture();
     EXPECT_EQ(capture.m_deviceName, "http://cam.example.org/snap.jpg");
     EXPECT_EQ(capture.m_sourceType, 3);
     EXPECT_EQ(capture.m_imageDir, "/srv/cams/yard/");
     EXPECT_FALSE(capture.m_fixedThreshold);
-    EXPECT_EQ(m_doc.m_eventSettings.m_timerPeriod, 2500);
-    EXPECT_FALSE(m_doc.m_uploadSettings.m_overDialUp);
-    EXPECT_EQ(m_doc.m_uploadSettings.m_password, "clear");
+    EXPECT_EQ(m_doc.Records().Events().m_timerPeriod, 2500);
+    EXPECT_FALSE(m_doc.Records().Upload().m_overDialUp);
+    EXPECT_EQ(m_doc.Records().Upload().m_password, "clear");
     EXPECT_EQ(Written("Upload Settings", "Password"), ScramblePassword("clear"));
 
     Read("[Save Image]\nDirectory =\nTimer = 0\n");
-    EXPECT_EQ(m_doc.m_captureSettings.m_imageDir, CQuillmereDoc::GetDefaultImageDir(&m_doc));
-    EXPECT_EQ(m_doc.m_eventSettings.m_timerPeriod, 10000);
+    EXPECT_EQ(m_doc.Records().Capture().m_imageDir, CQuillmereDoc::GetDefaultImageDir(&m_doc));
+    EXPECT_EQ(m_doc.Records().Events().m_timerPeriod, 10000);
 }
 
 TEST_F(CameraFile, ThresholdIsStoredOnlyWhileFixed) {
-    m_doc.m_captureSettings.m_motionThreshold = 700;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_motionThreshold = 700; });
     EXPECT_EQ(Written("Capture Settings", "Trigger"), "0");
-    m_doc.m_captureSettings.m_fixedThreshold = TRUE;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_fixedThreshold = TRUE; });
     EXPECT_EQ(Written("Capture Settings", "Trigger"), "700");
     Read("[Capture Settings]\nTrigger = 700\n");
-    EXPECT_TRUE(m_doc.m_captureSettings.m_fixedThreshold);
+    EXPECT_TRUE(m_doc.Records().Capture().m_fixedThreshold);
 }
 
 TEST_F(CameraFile, ScheduleEntriesKeepTheirNumbersAndEndAtTheFirstEmptyOne) {
@@ -208,19 +210,21 @@ TEST_F(CameraFile, UnusableNumbersKeepTheirDefaultsAndAreReported) {
         "[Save Image] Quality"};
     EXPECT_EQ(unusable, expected);
     const CCaptureSettings defaults;
-    EXPECT_EQ(m_doc.m_captureSettings.m_width, defaults.m_width);
-    EXPECT_EQ(m_doc.m_captureSettings.m_height, defaults.m_height);
-    EXPECT_EQ(m_doc.m_captureSettings.m_sourceType, defaults.m_sourceType);
-    EXPECT_TRUE(m_doc.m_captureSettings.m_deviceControls.empty());
-    EXPECT_EQ(m_doc.m_eventSettings.m_jpegQuality, 30);
-    EXPECT_EQ(m_doc.m_eventSettings.m_preAlarmPictures, 0);
-    EXPECT_EQ(m_doc.m_eventSettings.m_imageType, 2);
+    EXPECT_EQ(m_doc.Records().Capture().m_width, defaults.m_width);
+    EXPECT_EQ(m_doc.Records().Capture().m_height, defaults.m_height);
+    EXPECT_EQ(m_doc.Records().Capture().m_sourceType, defaults.m_sourceType);
+    EXPECT_TRUE(m_doc.Records().Capture().m_deviceControls.empty());
+    EXPECT_EQ(m_doc.Records().Events().m_jpegQuality, 30);
+    EXPECT_EQ(m_doc.Records().Events().m_preAlarmPictures, 0);
+    EXPECT_EQ(m_doc.Records().Events().m_imageType, 2);
 }
 
 TEST_F(CameraFile, MultiLineTextsComeBackAsTheyWereWritten) {
     const std::string body = " Motion at the door\r\n\tsee C:\\new and \\n\nbye ";
-    m_doc.m_eventSettings.m_mailText = body;
-    m_doc.m_eventSettings.m_netSendText = "one\ntwo";
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_mailText = body;
+        records.m_eventSettings.m_netSendText = "one\ntwo";
+    });
     WriteCameraFile(m_doc, m_file);
     ASSERT_TRUE(m_file.Save((m_dir / "lines.qlm").string()));
 
@@ -229,15 +233,16 @@ TEST_F(CameraFile, MultiLineTextsComeBackAsTheyWereWritten) {
     CIniFile file;
     ASSERT_TRUE(file.Load((m_dir / "lines.qlm").string()));
     ReadCameraFile(file, reopened);
-    EXPECT_EQ(reopened.m_eventSettings.m_mailText, body);
-    EXPECT_EQ(reopened.m_eventSettings.m_netSendText, "one\ntwo");
+    EXPECT_EQ(reopened.Records().Events().m_mailText, body);
+    EXPECT_EQ(reopened.Records().Events().m_netSendText, "one\ntwo");
 }
 
 TEST_F(CameraFile, ForeignLinesAndRepeatedKeysSurviveSaving) {
     Read("; made by hand\n[Capture Settings]\nWidth = 800\nWidth = 1024\nDownloadUser2 = second\n"
          "DownloadPassword2 = plain:two\n[My Notes]\nroom = cellar\n");
-    EXPECT_EQ(m_doc.m_captureSettings.m_width, 800);
-    m_doc.m_captureSettings.m_width = 640;
+    EXPECT_EQ(m_doc.Records().Capture().m_width, 800);
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_width = 640; });
     WriteCameraFile(m_doc, m_file);
     WriteCameraFile(m_doc, m_file);
     ASSERT_TRUE(m_file.Save((m_dir / "kept.qlm").string()));

@@ -271,7 +271,9 @@ TEST(ImageEntry, SaveMakesAnImageFolderRemovedWhileTheCameraRuns) {
 TEST(ImageEntry, StaticCopyGetsTheLowerCasedStaticName) {
     UseUtc();
     ImageStoreCamera camera;
-    camera.Doc().m_eventSettings.m_motionStaticName = "Latest_MD";
+    camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_motionStaticName = "Latest_MD";
+    });
     camera.ScanAndRead();
     auto entry = camera.NewPicture(EVT_MOTION, kCaptureTime);
     entry->m_flags.fetch_or(IEF_COPYSTATIC);

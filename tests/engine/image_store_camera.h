@@ -20,8 +20,10 @@ namespace qm::test {
 class ImageStoreCamera {
 public:
     ImageStoreCamera() {
-        m_doc.m_captureSettings.m_imageDir = Dir();
-        m_doc.m_captureSettings.m_useSubFolder = FALSE;
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = Dir();
+            records.m_captureSettings.m_useSubFolder = FALSE;
+        });
     }
 
     std::string Dir() const { return m_dir.Path().string() + "/"; }

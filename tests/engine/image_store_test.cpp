@@ -218,8 +218,10 @@ TEST(ImageStore, TimeOrderPutsTheUnindexedPictureOfASecondFirst) {
 TEST(ImageStore, TwoLevelTemplateMakesBothFoldersAndNodes) {
     UseUtc();
     ImageStoreCamera camera;
-    camera.Doc().m_captureSettings.m_useSubFolder = TRUE;
-    camera.Doc().m_captureSettings.m_subFolderTemplate = "&CurrentTime%Y&/&CurrentTime%m%d&/";
+    camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_useSubFolder = TRUE;
+        records.m_captureSettings.m_subFolderTemplate = "&CurrentTime%Y&/&CurrentTime%m%d&/";
+    });
     qm::SetTimeSource([] { return kCaptureTime; });
     camera.ScanAndRead();
     RecordingView view;
@@ -255,9 +257,11 @@ TEST(ImageStore, PendingWorkSurvivesClosingAndIsDoneAfterReopening) {
     const std::string imageDir = dir.Path().string() + "/";
     {
         CQuillmereDoc doc;
-        doc.m_captureSettings.m_imageDir = imageDir;
-        doc.m_captureSettings.m_useSubFolder = FALSE;
-        doc.m_eventSettings.m_imageType = FMT_JPG;
+        doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = imageDir;
+            records.m_captureSettings.m_useSubFolder = FALSE;
+            records.m_eventSettings.m_imageType = FMT_JPG;
+        });
         doc.ScanImageFolder("", nullptr);
         while (doc.OnIdle()) {
         }
@@ -298,9 +302,11 @@ TEST(ImageStore, PendingWorkSurvivesClosingAndIsDoneAfterReopening) {
     ASSERT_TRUE(list.Save(imageDir + "Toto.txt"));
 
     ImageStoreCamera reopened; // another camera, pointed at the same folder
-    reopened.Doc().m_captureSettings.m_imageDir = imageDir;
-    reopened.Doc().m_eventSettings.m_titlePosition = 4;
-    reopened.Doc().m_eventSettings.m_titleFont.lfHeight = 16;
+    reopened.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_imageDir = imageDir;
+        records.m_eventSettings.m_titlePosition = 4;
+        records.m_eventSettings.m_titleFont.lfHeight = 16;
+    });
     reopened.ScanAndRead();
     EXPECT_FALSE(fs::exists(imageDir + "Toto.txt"));
     EXPECT_TRUE(reopened.Doc().m_restartWorker.IsSet());
@@ -418,8 +424,10 @@ TEST(ImageStore, PictureIsSavedWhenTheImageFolderIsMissing) {
         qm::test::TempDir dir;
         const std::string imageDir = (dir / "gone/Images").string() + "/";
         CQuillmereDoc doc;
-        doc.m_captureSettings.m_imageDir = imageDir;
-        doc.m_captureSettings.m_useSubFolder = useSubFolder ? TRUE : FALSE;
+        doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = imageDir;
+            records.m_captureSettings.m_useSubFolder = useSubFolder ? TRUE : FALSE;
+        });
         doc.ScanImageFolder("", nullptr);
         while (doc.OnIdle()) {
         }
@@ -448,7 +456,9 @@ TEST(ImageStore, ClosingAgainstTheOldFolderKeepsItsPicturesThere) {
     camera.Doc().AppendImage(std::move(entry));
     const std::string oldDir = camera.Dir();
     qm::test::TempDir newDir;
-    camera.Doc().m_captureSettings.m_imageDir = newDir.Path().string() + "/";
+    camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_imageDir = newDir.Path().string() + "/";
+    });
 
     camera.Doc().CloseImageStore(oldDir);
 

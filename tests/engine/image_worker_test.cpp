@@ -34,9 +34,11 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         qm::SetTimeSource([] { return kNow; });
-        CEventSettings& events = m_camera.Doc().m_eventSettings;
-        events.m_limitTimerPictures = FALSE;
-        events.m_freeSpaceMinimum = 0;
+        m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+            CEventSettings& events = records.m_eventSettings;
+            events.m_limitTimerPictures = FALSE;
+            events.m_freeSpaceMinimum = 0;
+        });
     }
     ~ImageWorker() override {
         m_camera.StopWorker();
@@ -156,9 +158,11 @@ TEST_F(ImageWorker, APassReportsSeveralSavedPicturesEachInItsFinalFile) {
 // An idle worker does not ask the list view for the records while they stay as they were: it
 // asks when one was added, takes only the new one, and its own removals keep its copy in step.
 TEST_F(ImageWorker, TheRecordsAreAskedForOnlyWhenTheyChanged) {
-    CEventSettings& events = m_camera.Doc().m_eventSettings;
-    events.m_limitMotionPictures = TRUE;
-    events.m_motionPicturesKept = 3;
+    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
+        events.m_limitMotionPictures = TRUE;
+        events.m_motionPicturesKept = 3;
+    });
     for (int i = 0; i < 3; ++i) {
         AddSaved(EVT_MOTION, kNow - 100 + i);
     }
@@ -180,9 +184,11 @@ TEST_F(ImageWorker, TheRecordsAreAskedForOnlyWhenTheyChanged) {
 }
 
 TEST_F(ImageWorker, DeletionByAgeStopsAtTheFirstYoungOrBusyPicture) {
-    CEventSettings& events = m_camera.Doc().m_eventSettings;
-    events.m_deleteByAge = TRUE;
-    events.m_maximumAge = 60;
+    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
+        events.m_deleteByAge = TRUE;
+        events.m_maximumAge = 60;
+    });
     AddSaved(EVT_MOTION, kNow - 91 * kDay);
     AddSaved(EVT_MOTION, kNow - 61 * kDay);
     AddSaved(EVT_MOTION, kNow - 60 * kDay - 5 * 3600); // 60 whole days: stays
@@ -193,9 +199,11 @@ TEST_F(ImageWorker, DeletionByAgeStopsAtTheFirstYoungOrBusyPicture) {
 }
 
 TEST_F(ImageWorker, APictureQueuedForMailHoldsTheOlderOnesBehindIt) {
-    CEventSettings& events = m_camera.Doc().m_eventSettings;
-    events.m_deleteByAge = TRUE;
-    events.m_maximumAge = 60;
+    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
+        events.m_deleteByAge = TRUE;
+        events.m_maximumAge = 60;
+    });
     AddSaved(EVT_MOTION, kNow - 90 * kDay, IEF_MAILPENDING);
     AddSaved(EVT_MOTION, kNow - 100 * kDay);
     RunToRest();
@@ -216,13 +224,17 @@ class ImageWorkerCountLimit : public ImageWorker,
 
 TEST_P(ImageWorkerCountLimit, KeepsTheNewestPicturesWithoutFlags) {
     const CountCase& test = GetParam();
-    CEventSettings& events = m_camera.Doc().m_eventSettings;
-    events.m_limitMotionPictures = test.eventType == EVT_MOTION;
-    events.m_motionPicturesKept = test.kept;
-    events.m_limitTimerPictures = test.eventType == EVT_TIMER;
-    events.m_timerPicturesKept = test.kept;
-    m_camera.Doc().m_switchSettings.m_triggerPicturesKept =
-        test.eventType == EVT_TRIGGER ? test.kept : 0;
+    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
+        events.m_limitMotionPictures = test.eventType == EVT_MOTION;
+        events.m_motionPicturesKept = test.kept;
+        events.m_limitTimerPictures = test.eventType == EVT_TIMER;
+        events.m_timerPicturesKept = test.kept;
+    });
+    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        records.m_switchSettings.m_triggerPicturesKept =
+            test.eventType == EVT_TRIGGER ? test.kept : 0;
+    });
 
     std::vector<std::string> names;
     for (int i = 0; i < test.pictures; ++i) {
@@ -253,9 +265,11 @@ INSTANTIATE_TEST_SUITE_P(
 // "Save Last Only" counts motion and inactivity pictures as one kind: the oldest of either goes
 // first, a picture with work left is passed over, other kinds are not touched.
 TEST_F(ImageWorker, MotionAndInactivityPicturesShareOneCountLimit) {
-    CEventSettings& events = m_camera.Doc().m_eventSettings;
-    events.m_limitMotionPictures = TRUE;
-    events.m_motionPicturesKept = 3;
+    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
+        events.m_limitMotionPictures = TRUE;
+        events.m_motionPicturesKept = 3;
+    });
     const std::pair<int, std::uint16_t> pictures[] = {
         {EVT_INACTIVITY, 0}, {EVT_MOTION, IEF_MAILPENDING},
         {EVT_TIMER, 0},      {EVT_INACTIVITY, 0},
@@ -295,10 +309,13 @@ TEST_F(ImageWorker, NothingIsRemovedDuringAnUploadAndEverythingAfterIt) {
         return std::make_unique<FakeUploadJob>(uploading);
     };
     InstallActionTransports(transports);
-    CEventSettings& events = m_camera.Doc().m_eventSettings;
-    events.m_limitTimerPictures = TRUE;
-    events.m_timerPicturesKept = 1;
-    m_camera.Doc().m_uploadSettings.m_uploadOn = TRUE;
+    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
+        events.m_limitTimerPictures = TRUE;
+        events.m_timerPicturesKept = 1;
+    });
+    m_camera.Doc().Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_uploadSettings.m_uploadOn = TRUE; });
     m_camera.Doc().m_actionHandler.SetUploadDue();
     // The worker's first record starts the upload.
     AddSaved(EVT_SNAPSHOT, kNow - 200, IEF_ACTIONSPENDING);
@@ -333,9 +350,11 @@ TEST_F(ImageWorker, AFailedPassIsLoggedStopsMonitoringAndTheWorkerCanStartAgain)
     qm::WindowHandle paneHandle(pane);
     m_camera.m_host.m_videoPane = paneHandle.Get();
 
-    CEventSettings& events = m_camera.Doc().m_eventSettings;
-    events.m_netSend = TRUE;
-    events.m_netSendRateLimitOn = FALSE;
+    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
+        events.m_netSend = TRUE;
+        events.m_netSendRateLimitOn = FALSE;
+    });
     CActionTransports transports;
     transports.sendNetMessage = [](const std::string&, const std::vector<std::string>&) -> BOOL {
         throw std::runtime_error("transport failed");
@@ -366,7 +385,9 @@ TEST_F(ImageWorker, StopsWhileItWaitsForTheListView) {
 }
 
 TEST_F(ImageWorker, ADiskBelowTheMinimumIsReportedToTheListViewAndTheWorkGoesOn) {
-    m_camera.Doc().m_eventSettings.m_freeSpaceMinimum = std::numeric_limits<int>::max();
+    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_freeSpaceMinimum = std::numeric_limits<int>::max();
+    });
     auto entry = m_camera.NewPicture(EVT_MOTION, kNow - 10, 16, 16);
     CImageEntry* record = m_camera.Add(std::move(entry), IEF_SAVEPENDING);
     RunToRest();

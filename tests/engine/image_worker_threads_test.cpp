@@ -20,13 +20,15 @@ TEST(ImageWorkerThreads, PicturesAddedWhileTheWorkerAndTheMailThreadRun) {
     InstallActionTransports(transports);
     {
         qm::test::WorkerCamera camera;
-        CEventSettings& events = camera.Doc().m_eventSettings;
-        events.m_freeSpaceMinimum = 0;
-        events.m_limitTimerPictures = FALSE;
-        events.m_sendMail = TRUE;
-        events.m_mailRateLimitOn = FALSE;
-        events.m_picturesPerMail = 2;
-        events.m_mailRecipients = {"guard@example.com"};
+        camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+            CEventSettings& events = records.m_eventSettings;
+            events.m_freeSpaceMinimum = 0;
+            events.m_limitTimerPictures = FALSE;
+            events.m_sendMail = TRUE;
+            events.m_mailRateLimitOn = FALSE;
+            events.m_picturesPerMail = 2;
+            events.m_mailRecipients = {"guard@example.com"};
+        });
         camera.StartWorker();
 
         std::vector<CImageEntry*> added;

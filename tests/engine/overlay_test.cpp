@@ -43,11 +43,13 @@ std::pair<int, int> RowsWithColour(const CImage& image, COLORREF colour) {
 class Overlay : public ::testing::Test {
 protected:
     Overlay() {
-        CEventSettings& settings = m_camera.Doc().m_eventSettings;
-        settings.m_titleText = "Front door";
-        settings.m_titleFont.lfHeight = 16;
-        settings.m_textColor = RGB(0, 0, 255);
-        settings.m_backgroundColor = RGB(255, 255, 255);
+        m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+            CEventSettings& settings = records.m_eventSettings;
+            settings.m_titleText = "Front door";
+            settings.m_titleFont.lfHeight = 16;
+            settings.m_textColor = RGB(0, 0, 255);
+            settings.m_backgroundColor = RGB(255, 255, 255);
+        });
         m_camera.ScanAndRead();
     }
 
@@ -70,7 +72,9 @@ TEST_F(Overlay, TitlePositionPlacesTheBandAndTheText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.position);
-        m_camera.Doc().m_eventSettings.m_titlePosition = c.position;
+        m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+            records.m_eventSettings.m_titlePosition = c.position;
+        });
         m_camera.Doc().SetTitleHeight(0);
         auto entry = m_camera.NewPicture(EVT_TIMER, kCaptureTime);
         entry->m_flags.fetch_or(IEF_OVERLAYPENDING);
@@ -97,8 +101,10 @@ TEST_F(Overlay, TitlePositionPlacesTheBandAndTheText) {
 TEST_F(Overlay, LogoLiesOverTheTitle) {
     auto logo = ImageStoreCamera::MakePicture(8, 8, 0);
     m_camera.Doc().SetLogo(std::move(logo));
-    m_camera.Doc().m_eventSettings.m_titlePosition = 2;
-    m_camera.Doc().m_eventSettings.m_logoPosition = {0, 0};
+    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_titlePosition = 2;
+        records.m_eventSettings.m_logoPosition = {0, 0};
+    });
     auto entry = m_camera.NewPicture(EVT_TIMER, kCaptureTime);
     entry->ApplyOverlay();
     EXPECT_EQ(PixelFromTop(*entry->GetImage(), 0, 0), RGB(0, 0, 0));
@@ -107,10 +113,12 @@ TEST_F(Overlay, LogoLiesOverTheTitle) {
 }
 
 TEST_F(Overlay, WithoutTitleThePictureKeepsItsSize) {
-    m_camera.Doc().m_eventSettings.m_addTitle = FALSE;
+    m_camera.Doc().Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_eventSettings.m_addTitle = FALSE; });
     for (DWORD gdi : {0u, 1u}) {
         m_camera.Doc().m_useGdi = gdi;
-        m_camera.Doc().m_eventSettings.m_titlePosition = 1;
+        m_camera.Doc().Records().Edit(
+            [&](CCameraRecordSet& records) { records.m_eventSettings.m_titlePosition = 1; });
         auto entry = m_camera.NewPicture(EVT_TIMER, kCaptureTime);
         entry->ApplyOverlay();
         ASSERT_NE(entry->GetImage(), nullptr);
@@ -123,9 +131,11 @@ TEST_F(Overlay, WithoutTitleThePictureKeepsItsSize) {
 TEST_F(Overlay, GdiVariantMeasuresEveryTimeAndOrdersLogoAndText) {
     m_camera.Doc().m_useGdi = 1;
     m_camera.Doc().SetTitleHeight(99); // never used by this variant
-    m_camera.Doc().m_eventSettings.m_titlePosition = 2;
-    m_camera.Doc().m_eventSettings.m_textAlignment = kTitleAlignLeft;
-    m_camera.Doc().m_eventSettings.m_logoPosition = {0, 0};
+    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_titlePosition = 2;
+        records.m_eventSettings.m_textAlignment = kTitleAlignLeft;
+        records.m_eventSettings.m_logoPosition = {0, 0};
+    });
     m_camera.Doc().SetLogo(ImageStoreCamera::MakePicture(320, 16, 0));
     for (DWORD logoOverText : {0u, 1u}) {
         m_camera.Doc().m_logoOverText = logoOverText;
@@ -218,8 +228,10 @@ TEST_F(Overlay, UnreadablePictureIsLeftAlone) {
 }
 
 TEST_F(Overlay, TitleKeywordsAreExpandedForTheRecord) {
-    m_camera.Doc().m_eventSettings.m_titleText = "&ImageTime%H:%M:%S&";
-    m_camera.Doc().m_eventSettings.m_titlePosition = 4;
+    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_titleText = "&ImageTime%H:%M:%S&";
+        records.m_eventSettings.m_titlePosition = 4;
+    });
     auto night = m_camera.NewPicture(EVT_TIMER, kCaptureTime);
     auto later = m_camera.NewPicture(EVT_TIMER, kCaptureTime + 3600 * 5 + 60 * 11 + 17);
     night->ApplyOverlay();
@@ -239,11 +251,12 @@ TEST_F(Overlay, TitleKeywordsAreExpandedForTheRecord) {
 // A settings page's preview shows the title as the next stored picture will show it: the
 // picture's tags read as for a picture taken now, not as typed.
 TEST_F(Overlay, PreviewExpandsThePicturesTagsAsForAPictureTakenNow) {
-    CEventSettings& settings = m_camera.Doc().m_eventSettings;
-    settings.m_titlePosition = 4;
+    m_camera.Doc().Records().Edit(
+        [](CCameraRecordSet& records) { records.m_eventSettings.m_titlePosition = 4; });
     const auto picture = ImageStoreCamera::MakePicture(320, 240);
     auto previewOf = [&](const std::string& title) {
-        settings.m_titleText = title;
+        m_camera.Doc().Records().Edit(
+            [&](CCameraRecordSet& records) { records.m_eventSettings.m_titleText = title; });
         m_camera.Doc().SetTitleHeight(0);
         return StampPreview(*picture, m_camera.Doc());
     };

@@ -26,10 +26,9 @@ TEST(OverlayThreads, GuiThreadAndWorkerStampWhileTheTitleChanges) {
         }
     });
     for (std::size_t i = 0; i < guiPictures.size(); ++i) {
-        {
-            auto lock = camera.Doc().LockSettings();
-            camera.Doc().m_eventSettings.m_titleText = "Camera " + std::to_string(i);
-        }
+        camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+            records.m_eventSettings.m_titleText = "Camera " + std::to_string(i);
+        });
         camera.Doc().SetTitleHeight(0);
         guiPictures[i]->ApplyOverlay();
     }
@@ -49,8 +48,10 @@ TEST(OverlayThreads, GuiThreadAndWorkerStampWhileTheTitleChanges) {
 TEST(OverlayThreads, TheLivePictureIsStampedWhileTheLogoIsReplaced) {
     ImageStoreCamera camera;
     camera.ScanAndRead();
-    camera.Doc().m_eventSettings.m_addTitle = FALSE;
-    camera.Doc().m_eventSettings.m_logoPosition = {0, 0};
+    camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_addTitle = FALSE;
+        records.m_eventSettings.m_logoPosition = {0, 0};
+    });
     camera.Doc().SetLogo(ImageStoreCamera::MakePicture(32, 32, 0x10));
     std::vector<std::unique_ptr<CImageEntry>> live;
     for (int i = 0; i < 40; ++i) {

@@ -71,10 +71,12 @@ TEST_F(CameraDocument, NewCameraTakesTheTemplateAndKeepsItsForeignLines) {
     CQuillmereDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_TRUE(doc.m_eventSettings.m_useSmtp);
-    EXPECT_TRUE(doc.m_captureSettings.m_imageDir.starts_with(CAppServices::GetAppDir() + "Images"));
+    EXPECT_TRUE(doc.Records().Events().m_useSmtp);
+    EXPECT_TRUE(
+        doc.Records().Capture().m_imageDir.starts_with(CAppServices::GetAppDir() + "Images"));
 
-    doc.m_captureSettings.m_imageDir = Path("images/");
+    doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_imageDir = Path("images/"); });
     ASSERT_TRUE(doc.OnSaveDocument(Path("Door.qlm")));
     EXPECT_FALSE(doc.IsModified());
     const std::string text = ReadText(m_dir / "Door.qlm");
@@ -125,7 +127,7 @@ TEST_F(CameraDocument, BufferTypeOfTheProgramIsReadAtEachOpen) {
             key.WriteSubKeyDword("BufferType", static_cast<DWORD>(c.stored), qm::GetProfileKey());
         }
         ASSERT_TRUE(doc.OnOpenDocument(Path("Door.qlm")));
-        EXPECT_EQ(doc.m_captureSettings.m_bufferType, c.read) << c.stored;
+        EXPECT_EQ(doc.Records().Capture().m_bufferType, c.read) << c.stored;
     }
 }
 
@@ -134,9 +136,9 @@ TEST_F(CameraDocument, TemplateValuesShowWhereTheCameraFileIsSilent) {
     WriteCamera("Yard.qlm", "Type = 0\n");
     CQuillmereDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(Path("Yard.qlm")));
-    EXPECT_EQ(doc.m_eventSettings.m_jpegQuality, 77);
-    EXPECT_EQ(doc.m_eventSettings.m_imageType, 0);
-    EXPECT_EQ(doc.m_eventSettings.m_mailSubject, "Yard");
+    EXPECT_EQ(doc.Records().Events().m_jpegQuality, 77);
+    EXPECT_EQ(doc.Records().Events().m_imageType, 0);
+    EXPECT_EQ(doc.Records().Events().m_mailSubject, "Yard");
     EXPECT_FALSE(doc.IsModified());
     EXPECT_TRUE(m_messages.empty());
 }
@@ -146,7 +148,7 @@ TEST_F(CameraDocument, TwoNewCamerasNeverShareAnImageFolder) {
     CQuillmereDoc second;
     ASSERT_TRUE(first.OnNewDocument());
     ASSERT_TRUE(second.OnNewDocument());
-    EXPECT_NE(first.m_captureSettings.m_imageDir, second.m_captureSettings.m_imageDir);
+    EXPECT_NE(first.Records().Capture().m_imageDir, second.Records().Capture().m_imageDir);
 }
 
 TEST_F(CameraDocument, OpeningHandsTheSourceToTheCaptureWindow) {
@@ -209,7 +211,7 @@ TEST_F(CameraDocument, DamagedFilesOpenWithDefaultsAndOversizedOnesAreRefused) {
     Write("junk.qlm", junk + std::string(200000, 'x') + "\n[Save Image]\nQuality = 900\n");
     CQuillmereDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(Path("junk.qlm")));
-    EXPECT_EQ(doc.m_eventSettings.m_jpegQuality, 30);
+    EXPECT_EQ(doc.Records().Events().m_jpegQuality, 30);
     ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_NE(m_messages[0].find("not text"), std::string::npos);
     EXPECT_NE(m_messages[1].find("[Save Image] Quality"), std::string::npos);
@@ -259,7 +261,7 @@ TEST_F(CameraDocument, ADamagedCameraFileIsNamedWithItsReasonAndOpensWithWhatRea
         ASSERT_FALSE(m_messages.empty());
         EXPECT_NE(m_messages[0].find(Path("Door.qlm")), std::string::npos) << m_messages[0];
         EXPECT_NE(m_messages[0].find(test.reason), std::string::npos) << m_messages[0];
-        EXPECT_EQ(doc.m_eventSettings.m_jpegQuality, test.quality);
+        EXPECT_EQ(doc.Records().Events().m_jpegQuality, test.quality);
         EXPECT_EQ(ReadText(m_dir / "Door.qlm"), test.text) << "the file stays as it was";
     }
 
@@ -273,7 +275,8 @@ TEST_F(CameraDocument, ADamagedCameraFileIsNamedWithItsReasonAndOpensWithWhatRea
 TEST_F(CameraDocument, SavedFileIsPrivateAndAFailedSaveKeepsTheCameraModified) {
     CQuillmereDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
-    doc.m_eventSettings.m_mailPassword = "secret";
+    doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_eventSettings.m_mailPassword = "secret"; });
     ASSERT_TRUE(doc.OnSaveDocument(Path("Door.qlm")));
     struct stat status {};
     ASSERT_EQ(stat(Path("Door.qlm").c_str(), &status), 0);
@@ -388,7 +391,8 @@ TEST_F(CameraDocument, PendingWorkSurvivesClosingAndReopening) {
         CQuillmereDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(Path("Door.qlm")));
         qm::test::FakeCapture capture(doc);
-        doc.m_captureSettings.m_bufferType = 2;
+        doc.Records().Edit(
+            [&](CCameraRecordSet& records) { records.m_captureSettings.m_bufferType = 2; });
         doc.m_actionHandler.ProcessImage(capture.NewImageEntry(EVT_SNAPSHOT, 0));
         doc.m_actionHandler.ProcessImage(capture.NewImageEntry(EVT_SNAPSHOT, 0));
     }

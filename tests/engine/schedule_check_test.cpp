@@ -122,8 +122,10 @@ TEST_F(ScheduleCheck, TheSwitchStartsAndStopsMonitoring) {
     };
     int step = 0;
     for (const Case& test : cases) {
-        Doc().m_switchSettings.m_switchFlags = test.flags;
-        Doc().m_switchSettings.m_switchChannel = test.channel;
+        Doc().Records().Edit([&](CCameraRecordSet& records) {
+            records.m_switchSettings.m_switchFlags = test.flags;
+            records.m_switchSettings.m_switchChannel = test.channel;
+        });
         joystick.m_state.m_buttons = test.pressed ? 1 : 0;
         joystick.m_state.m_x = test.pressed ? -32767 + (65534 * 55 + 99) / 100 : 0;
         EXPECT_FALSE(CheckAt(2, 12, step));

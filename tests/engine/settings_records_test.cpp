@@ -25,11 +25,11 @@ struct TextField {
 TEST(SettingsRecords, NewCameraHasTheBuiltInDefaults) {
     CQuillmereDoc doc;
     doc.SetDefaults();
-    const CCaptureSettings& c = doc.m_captureSettings;
-    const CEventSettings& e = doc.m_eventSettings;
-    const CSwitchSettings& s = doc.m_switchSettings;
-    const CUploadSettings& u = doc.m_uploadSettings;
-    const CHtmlSettings& h = doc.m_htmlSettings;
+    const CCaptureSettings& c = doc.Records().Capture();
+    const CEventSettings& e = doc.Records().Events();
+    const CSwitchSettings& s = doc.Records().Switches();
+    const CUploadSettings& u = doc.Records().Upload();
+    const CHtmlSettings& h = doc.Records().Html();
 
     const NumberField numbers[] = {
         {"source type", c.m_sourceType, 0},
@@ -126,13 +126,15 @@ TEST(SettingsRecords, NewCameraHasTheBuiltInDefaults) {
 TEST(SettingsRecords, DefaultsKeepTheCaptureWindowThatHoldsTheRecord) {
     CQuillmereDoc doc;
     auto* window = reinterpret_cast<CCaptureWnd*>(&doc);
-    doc.m_captureSettings.m_pCaptureWnd = window;
-    doc.m_captureSettings.m_deviceName = "Test Pattern";
-    doc.m_captureSettings.m_downloadPassword = "secret";
+    doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_pCaptureWnd = window;
+        records.m_captureSettings.m_deviceName = "Test Pattern";
+        records.m_captureSettings.m_downloadPassword = "secret";
+    });
     doc.SetDefaults();
-    EXPECT_EQ(doc.m_captureSettings.m_pCaptureWnd, window);
-    EXPECT_EQ(doc.m_captureSettings.m_deviceName, "");
-    EXPECT_EQ(doc.m_captureSettings.m_downloadPassword, "");
+    EXPECT_EQ(doc.Records().Capture().m_pCaptureWnd, window);
+    EXPECT_EQ(doc.Records().Capture().m_deviceName, "");
+    EXPECT_EQ(doc.Records().Capture().m_downloadPassword, "");
 }
 
 TEST(SettingsRecords, TimerPeriodReadsSecondsWithPointOrComma) {
@@ -177,36 +179,36 @@ TEST(SettingsRecords, DefaultImageFolderIsTheFirstNameNotTakenAndReplacesAnEmpty
 TEST(SettingsRecords, BackupCopiesRestoreEveryChangedField) {
     CQuillmereDoc doc;
     doc.SetDefaults();
-    doc.m_eventSettings.m_mailRecipients = {"a@example.com", "b@example.com"};
-    doc.m_eventSettings.m_netSendRecipients = {"desk"};
-    std::strcpy(doc.m_eventSettings.m_titleFont.lfFaceName, "Serif");
-    doc.m_eventSettings.m_titleFont.lfHeight = 22;
-    doc.m_eventSettings.m_titleFont.lfWeight = 400;
-    doc.m_switchSettings.m_preTriggerPictures = 3;
-    doc.m_captureSettings.m_width = 640;
-    const CEventSettings before = doc.m_eventSettings;
+    doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_mailRecipients = {"a@example.com", "b@example.com"};
+        records.m_eventSettings.m_netSendRecipients = {"desk"};
+        std::strcpy(records.m_eventSettings.m_titleFont.lfFaceName, "Serif");
+        records.m_eventSettings.m_titleFont.lfHeight = 22;
+        records.m_eventSettings.m_titleFont.lfWeight = 400;
+        records.m_switchSettings.m_preTriggerPictures = 3;
+        records.m_captureSettings.m_width = 640;
+    });
+    const CEventSettings before = doc.Records().Events();
 
-    doc.CopyEventSettings(doc.m_eventSettings, doc.m_eventSettingsBackup);
-    doc.CopySwitchSettings(doc.m_switchSettings, doc.m_switchSettingsBackup);
-    doc.CopyCaptureSettings(doc.m_captureSettings, doc.m_captureSettingsBackup);
-    doc.m_eventSettings.m_mailRecipients = {"c@example.com"};
-    doc.m_eventSettings.m_netSendRecipients.clear();
-    std::strcpy(doc.m_eventSettings.m_titleFont.lfFaceName, "Mono");
-    doc.m_eventSettings.m_titleFont.lfWeight = 700;
-    doc.m_switchSettings.m_preTriggerPictures = 9;
-    doc.m_captureSettings.m_width = 160;
+    doc.Records().Backup();
+    doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_mailRecipients = {"c@example.com"};
+        records.m_eventSettings.m_netSendRecipients.clear();
+        std::strcpy(records.m_eventSettings.m_titleFont.lfFaceName, "Mono");
+        records.m_eventSettings.m_titleFont.lfWeight = 700;
+        records.m_switchSettings.m_preTriggerPictures = 9;
+        records.m_captureSettings.m_width = 160;
+    });
 
-    doc.CopyEventSettings(doc.m_eventSettingsBackup, doc.m_eventSettings);
-    doc.CopySwitchSettings(doc.m_switchSettingsBackup, doc.m_switchSettings);
-    doc.CopyCaptureSettings(doc.m_captureSettingsBackup, doc.m_captureSettings);
-    EXPECT_EQ(doc.m_eventSettings.m_mailRecipients, before.m_mailRecipients);
-    EXPECT_EQ(doc.m_eventSettings.m_netSendRecipients, before.m_netSendRecipients);
-    EXPECT_STREQ(doc.m_eventSettings.m_titleFont.lfFaceName, "Serif");
-    EXPECT_EQ(doc.m_eventSettings.m_titleFont.lfHeight, 22);
-    EXPECT_EQ(doc.m_eventSettings.m_titleFont.lfWeight, 400);
-    EXPECT_EQ(doc.m_switchSettings.m_preTriggerPictures, 3);
-    EXPECT_EQ(doc.m_captureSettings.m_width, 640);
-    EXPECT_EQ(doc.m_captureSettings.m_pDoc, &doc);
+    doc.Records().Restore();
+    EXPECT_EQ(doc.Records().Events().m_mailRecipients, before.m_mailRecipients);
+    EXPECT_EQ(doc.Records().Events().m_netSendRecipients, before.m_netSendRecipients);
+    EXPECT_STREQ(doc.Records().Events().m_titleFont.lfFaceName, "Serif");
+    EXPECT_EQ(doc.Records().Events().m_titleFont.lfHeight, 22);
+    EXPECT_EQ(doc.Records().Events().m_titleFont.lfWeight, 400);
+    EXPECT_EQ(doc.Records().Switches().m_preTriggerPictures, 3);
+    EXPECT_EQ(doc.Records().Capture().m_width, 640);
+    EXPECT_EQ(doc.Records().Capture().m_pDoc, &doc);
 }
 
 } // namespace

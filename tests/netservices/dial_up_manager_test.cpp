@@ -1,7 +1,7 @@
 #include "engine/quillmere_doc.h"
-#include "support/fake_program.h"
 #include "netservices/dial_up_manager.h"
 #include "platform/nmcli_ras.h"
+#include "support/fake_program.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -148,9 +148,11 @@ TEST_F(DialUp, PasswordTravelsInAPrivateFileThatIsRemovedAfterwards) {
 
 TEST_F(DialUp, DialInUsesTheCamerasEntryAndPassword) {
     CQuillmereDoc document;
-    document.m_rasSettings.m_entry = "Office VPN";
-    document.m_rasSettings.m_userName = "cam";
-    document.m_rasSettings.m_password = "camera secret";
+    document.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_rasSettings.m_entry = "Office VPN";
+        records.m_rasSettings.m_userName = "cam";
+        records.m_rasSettings.m_password = "camera secret";
+    });
     ASSERT_TRUE(m_manager.DialIn(document));
     EXPECT_EQ(m_manager.GetLockCount(), 1);
     EXPECT_EQ(m_nmcli.Read("secrets"), "vpn.secrets.password:camera secret\n");

@@ -2,8 +2,8 @@
 #include "engine/image_folder.h"
 #include "engine/quillmere_doc.h"
 #include "netservices/html_page_builder.h"
-#include "platform/local_address.h"
 #include "platform/dispatch_queue.h"
+#include "platform/local_address.h"
 #include "platform/tick_clock.h"
 #include "platform/window_messages.h"
 #include "support/temp_dir.h"
@@ -38,8 +38,10 @@ protected:
         m_doc.SetTitle("Garage.QLM");
         m_doc.SetTitleHeight(20);
         m_doc.SetListView(m_view.m_handle.Get());
-        m_doc.m_htmlSettings.m_pageName = "cam.htm";
-        m_doc.m_captureSettings.m_imageDir = "/srv/cam/";
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_htmlSettings.m_pageName = "cam.htm";
+            records.m_captureSettings.m_imageDir = "/srv/cam/";
+        });
         m_day.m_pParent = &m_top;
         m_day.m_name = "241214";
         m_record.m_pFolder = &m_day;
@@ -131,7 +133,8 @@ TEST_F(KeywordExpander, PrePostMarksFollowTheFlags) {
 }
 
 TEST_F(KeywordExpander, QuarterTurnSwapsWidthAndHeight) {
-    m_doc.m_captureSettings.m_rotateMirror = 1 | 4;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_rotateMirror = 1 | 4; });
     EXPECT_EQ(Expand("&Width&x&Height&"), "240x340");
 }
 

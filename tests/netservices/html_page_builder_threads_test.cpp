@@ -41,11 +41,10 @@ TEST(KeywordExpanderThreads, WorkerExpandsWhileTheGuiThreadChangesTheCamera) {
     for (int i = 0; worker.IsRunning(); ++i) {
         CEventSettings events;
         doc.SetTitle(i % 2 ? "Door" : "Garage");
-        {
-            auto lock = doc.LockSettings();
-            doc.m_captureSettings.m_width = 320 + i % 2;
-            doc.m_htmlSettings.m_pageName = i % 2 ? "a.htm" : "b.htm";
-        }
+        doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_width = 320 + i % 2;
+            records.m_htmlSettings.m_pageName = i % 2 ? "a.htm" : "b.htm";
+        });
         doc.m_actionHandler.SetRunning(i % 2);
         queue.RunPending();
     }

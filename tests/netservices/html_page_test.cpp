@@ -87,10 +87,8 @@ TEST_F(PageBuilder, UploadNamesAreUniqueAndKeptAcrossTables) {
               "qlm_ts2.jpg qlm_ts1.jpg qlm_md.jpg | qlm_ts5.jpg qlm_ts4.jpg qlm_ts2.jpg "
               "qlm_ts1.jpg qlm_av1.avi qlm_md.jpg ");
 
-    {
-        auto lock = m_camera.Doc().LockSettings();
-        m_camera.Doc().m_htmlSettings.m_staticNames = FALSE;
-    }
+    m_camera.Doc().Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_htmlSettings.m_staticNames = FALSE; });
     EXPECT_EQ(Build("<!TableEntryStart Max=2>&ImageName& <!TableEntryEnd>", TRUE),
               "av_24-12-14_02-03-16.avi qv_24-12-14_02-03-17_11.jpg ");
 }

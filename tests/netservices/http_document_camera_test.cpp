@@ -28,7 +28,9 @@ protected:
     HttpDocumentCamera() {
         m_doc.SetDefaults();
         m_doc.SetTitle("Garage.qlm");
-        m_doc.m_captureSettings.m_imageDir = (m_dir.Path() / "images").string() + "/";
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = (m_dir.Path() / "images").string() + "/";
+        });
         std::filesystem::create_directories(m_dir.Path() / "images");
         m_doc.ScanImageFolder("", nullptr);
     }
@@ -61,7 +63,8 @@ TEST_F(HttpDocumentCamera, ServesOnlyPicturesStaticCopiesAndThePage) {
 }
 
 TEST_F(HttpDocumentCamera, LivePictureIsATemporaryPictureEncodedOncePerFrame) {
-    m_doc.m_eventSettings.m_addTitle = FALSE;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_eventSettings.m_addTitle = FALSE; });
     CDocumentHttpCamera camera(m_doc);
     EXPECT_EQ(camera.GetLiveJpeg(), nullptr) << "no capture window";
     CountingCapture capture(m_doc);

@@ -30,14 +30,16 @@ class AlarmOverNetwork : public testing::Test {
 protected:
     AlarmOverNetwork() {
         m_camera.ScanAndRead();
-        CEventSettings& events = m_camera.Doc().m_eventSettings;
-        events.m_freeSpaceMinimum = 0;
-        events.m_sendMail = TRUE;
-        events.m_picturesPerMail = 1;
-        events.m_sender = "cam@example.org";
-        events.m_mailSubject = "Quillmere alert";
-        events.m_mailText = "Motion at the gate.";
-        events.m_mailRecipients = {"ops@example.org"};
+        m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+            CEventSettings& events = records.m_eventSettings;
+            events.m_freeSpaceMinimum = 0;
+            events.m_sendMail = TRUE;
+            events.m_picturesPerMail = 1;
+            events.m_sender = "cam@example.org";
+            events.m_mailSubject = "Quillmere alert";
+            events.m_mailText = "Motion at the gate.";
+            events.m_mailRecipients = {"ops@example.org"};
+        });
     }
     ~AlarmOverNetwork() override { InstallActionTransports({}); }
 
@@ -70,8 +72,10 @@ TEST_F(AlarmOverNetwork, SmtpMailReachesTheServerWithThePicture) {
                                 (qm::test::SourceDir() / "tests/netservices/smtp_peer.py").string(),
                                 out.Path().string()});
     ASSERT_NE(peer.Port(), 0);
-    m_camera.Doc().m_eventSettings.m_useSmtp = TRUE;
-    m_camera.Doc().m_eventSettings.m_mailServer = "127.0.0.1";
+    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_useSmtp = TRUE;
+        records.m_eventSettings.m_mailServer = "127.0.0.1";
+    });
     CActionTransports transports = MakeNetworkTransports(m_dialUp);
     // The engine asks for port 25; the test's server listens where the system put it.
     auto openSmtp = transports.openSmtp;
@@ -114,11 +118,13 @@ TEST_F(AlarmOverNetwork, NetSendOfAMotionPictureReachesTheRecipient) {
     ASSERT_TRUE(key.WriteSubKeyDword("NetSendPort", listener.Port(), kProgramKey));
 
     InstallActionTransports(MakeNetworkTransports(m_dialUp));
-    CEventSettings& events = m_camera.Doc().m_eventSettings;
-    events.m_sendMail = FALSE;
-    events.m_netSend = TRUE;
-    events.m_netSendText = "Motion at the door";
-    events.m_netSendRecipients = {"127.0.0.1"};
+    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
+        events.m_sendMail = FALSE;
+        events.m_netSend = TRUE;
+        events.m_netSendText = "Motion at the door";
+        events.m_netSendRecipients = {"127.0.0.1"};
+    });
     auto entry = m_camera.NewPicture(EVT_MOTION, 1734141786, 32, 24);
     entry->Save(FMT_JPG);
     entry->m_flags.store(IEF_ACTIONSPENDING);
@@ -148,9 +154,11 @@ TEST(AlarmUpload, ADuePictureStartsTheCamerasUploadWhoseEndReleasesTheLine) {
     };
     InstallActionTransports(transports);
     run.ChangeSettings([](CQuillmereDoc& doc) {
-        doc.m_uploadSettings.m_uploadOn = TRUE;
-        doc.m_uploadSettings.m_overDialUp = TRUE;
-        doc.m_eventSettings.m_freeSpaceMinimum = 0;
+        doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_uploadSettings.m_uploadOn = TRUE;
+            records.m_uploadSettings.m_overDialUp = TRUE;
+            records.m_eventSettings.m_freeSpaceMinimum = 0;
+        });
     });
     CActionHandler& engine = run.Doc().m_actionHandler;
     engine.SetUploadDue();

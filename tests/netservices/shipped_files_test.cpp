@@ -66,14 +66,14 @@ TEST(ShippedFiles, EveryManualPageTheProgramOpensIsThereAndItsLinksLeadToPagesTh
 TEST(ShippedFiles, DefaultPageTemplateBuildsACameraPageWhoseLinksAllLeadToItsPictures) {
     qm::DispatchQueue queue;
     qm::test::UploadTestCamera camera;
-    const std::string templateFile = camera.Doc().m_htmlSettings.m_templateFile;
+    const std::string templateFile = camera.Doc().Records().Html().m_templateFile;
     EXPECT_EQ(templateFile, qm::ProgramFolder() + "Source.htm");
     camera.AddPicture(EVT_MOTION, 1, 0, "", "motion");
     camera.AddPicture(EVT_TIMER, 2, 0, "day/", "timer");
     fs::create_directories(camera.Dir() + "day");
     camera.AddPicture(EVT_TIMER, 3, 0, "day/", "timer");
 
-    const fs::path page = camera.Dir() + camera.Doc().m_htmlSettings.m_pageName;
+    const fs::path page = camera.Dir() + camera.Doc().Records().Html().m_pageName;
     CHtmlPageBuilder builder(&camera.Doc());
     ASSERT_EQ(builder.BuildPage(templateFile, page.string()), 0u);
     const std::string text = qm::test::ReadFile(page);

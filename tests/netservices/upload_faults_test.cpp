@@ -27,8 +27,10 @@ TEST_P(UploadFaults, FailedBuildLeavesTargetAndListFile) {
     const std::string list = qm::test::ReadFile(run.ListFile());
     run.AddTimerPicture(1);
     run.ChangeSettings([](CQuillmereDoc& doc) {
-        doc.m_htmlSettings.m_staticNames = FALSE;
-        doc.m_htmlSettings.m_templateFile += ".missing";
+        doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_htmlSettings.m_staticNames = FALSE;
+            records.m_htmlSettings.m_templateFile += ".missing";
+        });
     });
     run.Upload();
     EXPECT_EQ(run.Uploader().GetLastMessage(),
@@ -37,7 +39,10 @@ TEST_P(UploadFaults, FailedBuildLeavesTargetAndListFile) {
     EXPECT_EQ(qm::test::ReadFile(run.ListFile()), list);
 
     run.ChangeSettings([](CQuillmereDoc& doc) {
-        doc.m_htmlSettings.m_templateFile.resize(doc.m_htmlSettings.m_templateFile.size() - 8);
+        doc.Records().Edit([](CCameraRecordSet& records) {
+            std::string& file = records.m_htmlSettings.m_templateFile;
+            file.resize(file.size() - 8);
+        });
     });
     run.Doc().SetListView(nullptr);
     run.Upload();
@@ -72,7 +77,10 @@ TEST_P(UploadFaults, TwoPicturesNeverShareARemoteName) {
 // folder.
 TEST_P(UploadFaults, JunkListLinesTouchNothingOutsideTheTarget) {
     UploadRun run(GetParam());
-    run.ChangeSettings([](CQuillmereDoc& doc) { doc.m_htmlSettings.m_staticNames = FALSE; });
+    run.ChangeSettings([](CQuillmereDoc& doc) {
+        doc.Records().Edit(
+            [&](CCameraRecordSet& records) { records.m_htmlSettings.m_staticNames = FALSE; });
+    });
     std::filesystem::path outside = run.Target().parent_path() / "outside.jpg";
     std::ofstream(outside) << "keep";
     std::ofstream(run.Target() / "inside.jpg") << "old";
@@ -92,7 +100,9 @@ TEST_P(UploadFaults, NamesWithControlBytesFailTheirStep) {
     UploadRun run(GetParam());
     std::ofstream(run.Target() / "victim.jpg") << "keep";
     run.ChangeSettings([](CQuillmereDoc& doc) {
-        doc.m_eventSettings.m_timerStaticName = "qlm\r\nDELE victim.jpg\r\nX";
+        doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_eventSettings.m_timerStaticName = "qlm\r\nDELE victim.jpg\r\nX";
+        });
     });
     std::string picture = run.AddTimerPicture(0);
     run.Upload();
@@ -125,19 +135,25 @@ TEST(UploadFolder, RenameOntoAFolderKeepsThePictureUnderItsName) {
 TEST(UploadFtp, PicturesRefusedByTheServerAreTriedAgain) {
     UploadRun run(UploadMode::PassiveFtp);
     std::string picture = run.AddTimerPicture(0);
-    run.ChangeSettings([](CQuillmereDoc& doc) { doc.m_uploadSettings.m_userName = "reader"; });
+    run.ChangeSettings([](CQuillmereDoc& doc) {
+        doc.Records().Edit(
+            [&](CCameraRecordSet& records) { records.m_uploadSettings.m_userName = "reader"; });
+    });
     run.Upload();
     EXPECT_TRUE(run.TargetFiles().empty());
     EXPECT_EQ(run.ListLines(), std::vector<std::string>{run.ListTarget()});
 
-    run.ChangeSettings([](CQuillmereDoc& doc) { doc.m_uploadSettings.m_userName = "user"; });
+    run.ChangeSettings([](CQuillmereDoc& doc) {
+        doc.Records().Edit(
+            [&](CCameraRecordSet& records) { records.m_uploadSettings.m_userName = "user"; });
+    });
     run.Upload();
     EXPECT_EQ(run.TargetFiles(), (Files{{"qlm_ts.jpg", "picture 0"}, {"cam.htm", "qlm_ts.jpg\n"}}));
 }
 
 TEST(UploadFtp, ConnectionFailuresEndTheRun) {
     UploadRun run(UploadMode::PassiveFtp);
-    std::string server = run.Doc().m_uploadSettings.m_server;
+    std::string server = run.Doc().Records().Upload().m_server;
     const struct {
         std::string server;
         std::string directory;
@@ -156,9 +172,11 @@ TEST(UploadFtp, ConnectionFailuresEndTheRun) {
     };
     for (const auto& c : cases) {
         run.ChangeSettings([&](CQuillmereDoc& doc) {
-            doc.m_uploadSettings.m_server = c.server;
-            doc.m_uploadSettings.m_serverFolder = c.directory;
-            doc.m_uploadSettings.m_password = c.password;
+            doc.Records().Edit([&](CCameraRecordSet& records) {
+                records.m_uploadSettings.m_server = c.server;
+                records.m_uploadSettings.m_serverFolder = c.directory;
+                records.m_uploadSettings.m_password = c.password;
+            });
         });
         run.Upload();
         // Where the cause has a text of its own (libcurl's, the system's), it follows.
@@ -173,8 +191,11 @@ TEST(UploadFtp, ConnectionFailuresEndTheRun) {
 TEST(UploadFtp, HostWithoutSchemeAndDirectoryWithoutSeparator) {
     UploadRun run(UploadMode::PassiveFtp);
     run.ChangeSettings([](CQuillmereDoc& doc) {
-        doc.m_uploadSettings.m_server = doc.m_uploadSettings.m_server.substr(6) + "/ignored/path";
-        doc.m_uploadSettings.m_serverFolder = "up";
+        doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_uploadSettings.m_server =
+                records.m_uploadSettings.m_server.substr(6) + "/ignored/path";
+            records.m_uploadSettings.m_serverFolder = "up";
+        });
     });
     run.AddTimerPicture(0);
     run.Upload();
@@ -204,8 +225,10 @@ TEST(UploadFtp, GarblingOrSilentServerFailsTheLogin) {
             }
         });
         run.ChangeSettings([&](CQuillmereDoc& doc) {
-            doc.m_uploadSettings.m_server =
-                "ftp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+            doc.Records().Edit([&](CCameraRecordSet& records) {
+                records.m_uploadSettings.m_server =
+                    "ftp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+            });
         });
         run.Upload();
         EXPECT_FALSE(run.Uploader().GetLastMessage().empty());

@@ -21,9 +21,11 @@ class UploadRetention : public testing::Test {
 protected:
     UploadRetention() {
         CQuillmereDoc& doc = m_run.Doc();
-        doc.m_eventSettings.m_limitTimerPictures = TRUE;
-        doc.m_eventSettings.m_timerPicturesKept = 1;
-        doc.m_eventSettings.m_freeSpaceMinimum = 0;
+        doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_eventSettings.m_limitTimerPictures = TRUE;
+            records.m_eventSettings.m_timerPicturesKept = 1;
+            records.m_eventSettings.m_freeSpaceMinimum = 0;
+        });
         m_host.m_pDoc = &doc;
         m_host.m_listView = doc.GetListView();
         m_host.m_debug = TRUE;

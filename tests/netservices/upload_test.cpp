@@ -30,8 +30,10 @@ TEST_P(Upload, RunsPublishWhatThePageLists) {
     }
     auto staticNames = [&](BOOL on, BOOL deleteOld) {
         run.ChangeSettings([&](CQuillmereDoc& doc) {
-            doc.m_htmlSettings.m_staticNames = on;
-            doc.m_uploadSettings.m_deleteOldFiles = deleteOld;
+            doc.Records().Edit([&](CCameraRecordSet& records) {
+                records.m_htmlSettings.m_staticNames = on;
+                records.m_uploadSettings.m_deleteOldFiles = deleteOld;
+            });
         });
     };
     auto line = [&](int picture, const std::string& name) {

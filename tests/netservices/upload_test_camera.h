@@ -59,11 +59,10 @@ public:
         tzset();
         m_doc.SetDefaults();
         m_doc.SetTitle("Cam.qlm");
-        {
-            auto lock = m_doc.LockSettings();
-            m_doc.m_captureSettings.m_imageDir = Dir();
-            m_doc.m_captureSettings.m_useSubFolder = FALSE;
-        }
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = Dir();
+            records.m_captureSettings.m_useSubFolder = FALSE;
+        });
         m_doc.ScanImageFolder("", nullptr);
         while (m_doc.OnIdle()) {
         }

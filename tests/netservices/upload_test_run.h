@@ -51,25 +51,27 @@ public:
         std::filesystem::create_directory(Target());
         SetTemplate(kPageTemplate);
         CQuillmereDoc& doc = m_camera.Doc();
-        auto lock = doc.LockSettings();
-        doc.m_htmlSettings.m_templateFile = (m_files / "page.tpl").string();
-        doc.m_htmlSettings.m_pageName = "cam.htm";
-        doc.m_captureSettings.m_motionCheckPeriod = 0;
-        doc.m_uploadSettings.m_userName = "user";
-        doc.m_uploadSettings.m_password = "secret";
-        doc.m_uploadSettings.m_serverFolder = "up/";
-        if (mode == UploadMode::Folder) {
-            doc.m_uploadSettings.m_server = m_server.Path().string();
-        } else {
-            std::vector<std::string> arguments = {
-                "/usr/bin/python3", (SourceDir() / "tests/netservices/ftp_peer.py").string(),
-                m_server.Path().string()};
-            if (!throttle.empty()) {
-                arguments.push_back(throttle);
+        doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_htmlSettings.m_templateFile = (m_files / "page.tpl").string();
+            records.m_htmlSettings.m_pageName = "cam.htm";
+            records.m_captureSettings.m_motionCheckPeriod = 0;
+            records.m_uploadSettings.m_userName = "user";
+            records.m_uploadSettings.m_password = "secret";
+            records.m_uploadSettings.m_serverFolder = "up/";
+            if (mode == UploadMode::Folder) {
+                records.m_uploadSettings.m_server = m_server.Path().string();
+            } else {
+                std::vector<std::string> arguments = {
+                    "/usr/bin/python3", (SourceDir() / "tests/netservices/ftp_peer.py").string(),
+                    m_server.Path().string()};
+                if (!throttle.empty()) {
+                    arguments.push_back(throttle);
+                }
+                m_peer.emplace(arguments);
+                records.m_uploadSettings.m_server =
+                    "ftp://127.0.0.1:" + std::to_string(m_peer->Port());
             }
-            m_peer.emplace(arguments);
-            doc.m_uploadSettings.m_server = "ftp://127.0.0.1:" + std::to_string(m_peer->Port());
-        }
+        });
     }
 
     CQuillmereDoc& Doc() { return m_camera.Doc(); }
@@ -82,10 +84,7 @@ public:
     void SetTemplate(const std::string& text) {
         std::ofstream(m_files / "page.tpl", std::ios::binary) << text;
     }
-    template <typename Change> void ChangeSettings(Change change) {
-        auto lock = Doc().LockSettings();
-        change(Doc());
-    }
+    template <typename Change> void ChangeSettings(Change change) { change(Doc()); }
 
     // A timer picture second seconds after the first, holding the text "picture <second>".
     std::string AddTimerPicture(int second) {

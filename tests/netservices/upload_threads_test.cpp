@@ -15,13 +15,12 @@ TEST(UploadThreads, RunWhileTheGuiThreadChangesThePictures) {
     qm::test::TempDir files;
     qm::test::TempDir server;
     std::ofstream(files / "page.tpl") << "<!TableEntryStart Max=5>&ImageName&\n<!TableEntryEnd>";
-    {
-        auto lock = camera.Doc().LockSettings();
-        camera.Doc().m_htmlSettings.m_templateFile = (files / "page.tpl").string();
-        camera.Doc().m_captureSettings.m_motionCheckPeriod = 0;
-        camera.Doc().m_uploadSettings.m_server = server.Path().string();
-        camera.Doc().m_uploadSettings.m_serverFolder = "";
-    }
+    camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        records.m_htmlSettings.m_templateFile = (files / "page.tpl").string();
+        records.m_captureSettings.m_motionCheckPeriod = 0;
+        records.m_uploadSettings.m_server = server.Path().string();
+        records.m_uploadSettings.m_serverFolder = "";
+    });
     CFtpUploader uploader(&camera.Doc());
     uploader.SetPassPause(std::chrono::milliseconds(2));
     int released = 0;

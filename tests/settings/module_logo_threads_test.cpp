@@ -41,10 +41,8 @@ std::string WriteLogo(const std::string& folder, const char* name, Colour colour
 }
 
 void UseLogo(CQuillmereDoc& doc, const std::string& path) {
-    {
-        auto lock = doc.LockSettings();
-        doc.m_eventSettings.m_logoFile = path;
-    }
+    doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_eventSettings.m_logoFile = path; });
     RebuildDocumentLogo(doc);
 }
 
@@ -67,15 +65,14 @@ TEST(ModuleLogoThreads, PicturesWaitingForTheirStampGetTheLogoInForceWhenTheWork
     const std::string red = WriteLogo(camera.Dir(), "red.bmp", kRed);
     const std::string green = WriteLogo(camera.Dir(), "green.bmp", kGreen);
     const std::string blue = WriteLogo(camera.Dir(), "blue.bmp", kBlue);
-    {
-        auto lock = doc.LockSettings();
-        doc.m_eventSettings.m_freeSpaceMinimum = 0;
-        doc.m_eventSettings.m_limitTimerPictures = FALSE;
-        doc.m_eventSettings.m_imageType = 0;
-        doc.m_eventSettings.m_addTitle = FALSE;
-        doc.m_eventSettings.m_addLogo = TRUE;
-        doc.m_eventSettings.m_logoPosition = {0, 0};
-    }
+    doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_freeSpaceMinimum = 0;
+        records.m_eventSettings.m_limitTimerPictures = FALSE;
+        records.m_eventSettings.m_imageType = 0;
+        records.m_eventSettings.m_addTitle = FALSE;
+        records.m_eventSettings.m_addLogo = TRUE;
+        records.m_eventSettings.m_logoPosition = {0, 0};
+    });
     UseLogo(doc, red);
     ASSERT_NE(doc.GetLogo(), nullptr);
 

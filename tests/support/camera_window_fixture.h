@@ -20,7 +20,7 @@ constexpr int kDriverSourceType = 1;
 template <class Window = CCaptureWnd>
 Window* NewCaptureWindow(wxWindow* parent, CQuillmereDoc& doc) {
     auto* window = new Window(parent);
-    window->SetConfig(&doc.m_captureSettings);
+    window->SetConfig(doc);
     return window;
 }
 
@@ -43,7 +43,9 @@ protected:
 
     void SetUp() override {
         m_doc.SetDefaults();
-        m_doc.m_captureSettings.m_imageDir = ImageFolder().string() + "/";
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = ImageFolder().string() + "/";
+        });
         std::filesystem::create_directories(ImageFolder());
         PrepareCamera();
         m_frame =
@@ -83,7 +85,8 @@ protected:
     void PrepareCamera() override {
         m_cameraFile = (m_folder.Path() / "Door.qlm").string();
         m_doc.SetPathName(m_cameraFile);
-        m_doc.m_captureSettings.m_useSubFolder = FALSE;
+        m_doc.Records().Edit(
+            [](CCameraRecordSet& records) { records.m_captureSettings.m_useSubFolder = FALSE; });
         m_doc.ScanImageFolder("", nullptr);
     }
     void TearDown() override {

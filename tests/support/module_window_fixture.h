@@ -104,7 +104,7 @@ protected:
     }
 
     static CCaptureWnd* CaptureOf(CQuillmereDoc& camera) {
-        return camera.m_captureSettings.m_pCaptureWnd;
+        return camera.Records().GetCaptureWnd();
     }
 
     // Command 32833 to the camera window of camera.

@@ -43,12 +43,14 @@ TEST_F(CaptureWindowDevices, DriverListStartsWithTheTestPattern) {
 }
 
 TEST_F(CaptureWindowDevices, TestPatternDriverShowsMovingFrames) {
-    m_doc.m_captureSettings.m_width = 320;
-    m_doc.m_captureSettings.m_height = 240;
-    m_doc.m_captureSettings.m_resetFormat = TRUE;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_width = 320;
+        records.m_captureSettings.m_height = 240;
+        records.m_captureSettings.m_resetFormat = TRUE;
+    });
     ASSERT_TRUE(m_window->SetSource("test pattern", kDriverSourceType));
     EXPECT_EQ(m_window->GetSource()->GetType(), kDriverSourceType);
-    EXPECT_EQ(m_doc.m_captureSettings.m_sourceType, kDriverSourceType);
+    EXPECT_EQ(m_doc.Records().Capture().m_sourceType, kDriverSourceType);
 
     const CTestPatternStamp first = NextStamp();
     ASSERT_NE(m_window->GetCurrentImage(), nullptr);
@@ -60,7 +62,7 @@ TEST_F(CaptureWindowDevices, TestPatternDriverShowsMovingFrames) {
     EXPECT_EQ(m_window->GetImageWidth(), 320);
     EXPECT_EQ(m_window->GetImageHeight(), 240);
     EXPECT_EQ(m_window->GetImageBitCount(), 24);
-    EXPECT_EQ(m_doc.m_captureSettings.m_depth, 24);
+    EXPECT_EQ(m_doc.Records().Capture().m_depth, 24);
     EXPECT_NE(std::vector<BYTE>(m_window->GetCurrentImage()->GetBits(),
                                 m_window->GetCurrentImage()->GetBits() +
                                     m_window->GetCurrentImage()->GetImageSize()),
@@ -71,15 +73,19 @@ TEST_F(CaptureWindowDevices, TestPatternDriverShowsMovingFrames) {
 // each then gets the frames of its own input.
 TEST_F(CaptureWindowDevices, ASecondCameraSharesTheNamedDeviceOnItsOwnInput) {
     constexpr int kNamedSourceType = 2;
-    m_doc.m_captureSettings.m_input = 1;
-    m_doc.m_captureSettings.m_channelSettleTime = 0;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_input = 1;
+        records.m_captureSettings.m_channelSettleTime = 0;
+    });
     ASSERT_TRUE(m_window->SetSource("Test Pattern", kNamedSourceType));
 
     CQuillmereDoc otherDoc;
     otherDoc.SetDefaults();
-    otherDoc.m_captureSettings.m_imageDir = m_folder.Path().string() + "/";
-    otherDoc.m_captureSettings.m_input = 2;
-    otherDoc.m_captureSettings.m_channelSettleTime = 0;
+    otherDoc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_imageDir = m_folder.Path().string() + "/";
+        records.m_captureSettings.m_input = 2;
+        records.m_captureSettings.m_channelSettleTime = 0;
+    });
     auto* other = AddWindow(otherDoc);
     EXPECT_TRUE(other->SetSource("Test Pattern", kNamedSourceType));
     ASSERT_EQ(other->GetSource(), m_window->GetSource());
@@ -125,7 +131,8 @@ TEST_F(CaptureWindowDevices, SourceDialogsKeepTheDeviceOfACameraThatDisconnectsW
         bool running;
     } cases[] = {{1, 0, true},  {1, 1, true},  {2, 3, true},  {2, 4, true},
                  {1, 0, false}, {1, 1, false}, {2, 3, false}, {2, 4, false}};
-    m_doc.m_captureSettings.m_disconnectIfStopped = TRUE;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_disconnectIfStopped = TRUE; });
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << ", dialog " << c.dialog
                                         << (c.running ? ", running" : ", stopped"));
@@ -200,7 +207,8 @@ TEST_F(CaptureWindowDevices, PictureSettingsOfTheDeviceDialogSurviveARePlugAndAR
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type);
         CTestPatternDevice::ResetSettings();
-        m_doc.m_captureSettings.m_input = -1;
+        m_doc.Records().Edit(
+            [&](CCameraRecordSet& records) { records.m_captureSettings.m_input = -1; });
         qm::test::AnsweringDialogs dialogs;
         dialogs.m_controls = {{kControlBrightness, 200}, {kControlContrast, 60}};
         dialogs.m_input = 2;
@@ -242,15 +250,19 @@ TEST_F(CaptureWindowDevices, ARefusedInputLeavesTheOtherCamerasFrameRateWhole) {
     std::uint64_t now = 1000000;
     qm::SetTickSource([&now] { return now; });
     constexpr int kNamedSourceType = 2;
-    m_doc.m_captureSettings.m_input = 1;
-    m_doc.m_captureSettings.m_motionDetection = FALSE;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_input = 1;
+        records.m_captureSettings.m_motionDetection = FALSE;
+    });
     ASSERT_TRUE(m_window->SetSource("Test Pattern", kNamedSourceType));
     ASSERT_TRUE(m_window->Start());
     CQuillmereDoc refusedDoc;
     refusedDoc.SetDefaults();
-    refusedDoc.m_captureSettings.m_imageDir = m_folder.Path().string() + "/";
-    refusedDoc.m_captureSettings.m_input = 7;
-    refusedDoc.m_captureSettings.m_motionDetection = FALSE;
+    refusedDoc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_imageDir = m_folder.Path().string() + "/";
+        records.m_captureSettings.m_input = 7;
+        records.m_captureSettings.m_motionDetection = FALSE;
+    });
     auto* refused = AddWindow(refusedDoc);
     refused->SetSource("Test Pattern", kNamedSourceType);
     ASSERT_EQ(refused->GetSource(), m_window->GetSource());

@@ -68,13 +68,17 @@ protected:
         if (!m_windows.empty()) {
             doc = m_otherDocs.emplace_back(std::make_unique<CQuillmereDoc>()).get();
             doc->SetDefaults();
-            doc->m_captureSettings.m_imageDir = ImageFolder().string() + "/";
+            doc->Records().Edit([&](CCameraRecordSet& records) {
+                records.m_captureSettings.m_imageDir = ImageFolder().string() + "/";
+            });
             window = AddWindow(*doc);
         }
-        CCaptureSettings& settings = doc->m_captureSettings;
-        settings.m_motionDetection = FALSE; // its frames are all alike
-        settings.m_motionCheckPeriod = static_cast<int>(kStepMs);
-        settings.m_reconnectAfter = 20;
+        doc->Records().Edit([&](CCameraRecordSet& records) {
+            CCaptureSettings& settings = records.m_captureSettings;
+            settings.m_motionDetection = FALSE; // its frames are all alike
+            settings.m_motionCheckPeriod = static_cast<int>(kStepMs);
+            settings.m_reconnectAfter = 20;
+        });
         window->SetSize(static_cast<int>(m_windows.size()) * 180, 0, 180, 200);
         ASSERT_TRUE(window->SetSource("USB Camera", kNamedSourceType));
         if (monitoring) {

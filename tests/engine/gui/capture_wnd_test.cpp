@@ -221,8 +221,10 @@ TEST_F(CaptureWindow, NewFramesAndNewSizesArePaintedNotThePictureKeptBefore) {
 }
 
 TEST_F(CaptureWindow, WatchdogReopensASilentSourceAfterTheLimit) {
-    m_doc.m_captureSettings.m_reconnectAfter = 20;
-    m_doc.m_captureSettings.m_motionCheckPeriod = 500;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_reconnectAfter = 20;
+        records.m_captureSettings.m_motionCheckPeriod = 500;
+    });
     OpenTestSource();
     ASSERT_TRUE(m_window->Start());
     ASSERT_EQ(m_window->GetFrameInterval(), 500);
@@ -252,7 +254,8 @@ TEST_F(CaptureWindow, WatchdogReopensASilentSourceAfterTheLimit) {
 }
 
 TEST_F(CaptureWindow, WatchdogLeavesAReleasedSourceOfAStoppedCameraClosed) {
-    m_doc.m_captureSettings.m_disconnectIfStopped = TRUE;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_disconnectIfStopped = TRUE; });
     OpenTestSource();
     TestSource& source = m_window->Source();
     const int opens = source.m_opens;
@@ -277,9 +280,11 @@ TEST_F(CaptureWindow, WatchdogRestoresTheLivePictureOfAStoppedCamera) {
 
 TEST_F(CaptureWindow, LiveSettingsModeReportsLevelsAndRaisesNothing) {
     LiveSettingsWindow page;
-    m_doc.m_captureSettings.m_liveSettingsWnd = page.m_handle.Get();
-    m_doc.m_eventSettings.m_timerPictures = TRUE;
-    m_doc.m_eventSettings.m_timerPeriod = 500;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_liveSettingsWnd = page.m_handle.Get();
+        records.m_eventSettings.m_timerPictures = TRUE;
+        records.m_eventSettings.m_timerPeriod = 500;
+    });
     OpenTestSource();
     ASSERT_TRUE(m_window->Start());
     auto dark = SolidFrame(64, 48, 0, 0, 0);
@@ -295,15 +300,18 @@ TEST_F(CaptureWindow, LiveSettingsModeReportsLevelsAndRaisesNothing) {
     EXPECT_EQ(m_window->m_newEntries, 0);
 
     // Without the page the same frames make periodic pictures.
-    m_doc.m_captureSettings.m_liveSettingsWnd = nullptr;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_liveSettingsWnd = nullptr; });
     m_now += 500;
     Deliver(*dark);
     EXPECT_EQ(m_window->m_newEntries, 1);
 }
 
 TEST_F(CaptureWindow, FrozenPicturesRestartTheSource) {
-    m_doc.m_captureSettings.m_reconnectAfter = 2;
-    m_doc.m_captureSettings.m_motionCheckPeriod = 500;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_reconnectAfter = 2;
+        records.m_captureSettings.m_motionCheckPeriod = 500;
+    });
     OpenTestSource();
     ASSERT_TRUE(m_window->Start());
     auto frozen = SolidFrame(16, 16, 9, 9, 9);
@@ -339,16 +347,18 @@ TEST_F(CaptureWindow, SourceFactoryKeepsAnUnsharedSourceOfTheSameType) {
     CImageSource* first = m_window->GetSource();
     OpenTestSource();
     EXPECT_EQ(m_window->GetSource(), first);
-    EXPECT_EQ(m_doc.m_captureSettings.m_sourceType, kTestSourceType);
-    EXPECT_EQ(m_doc.m_captureSettings.m_deviceName, "test device");
+    EXPECT_EQ(m_doc.Records().Capture().m_sourceType, kTestSourceType);
+    EXPECT_EQ(m_doc.Records().Capture().m_deviceName, "test device");
     EXPECT_FALSE(m_window->SetSource("", 4));
     EXPECT_EQ(m_window->GetSource(), first);
 }
 
 TEST_F(CaptureWindow, TemporaryNamesCountWithinASecond) {
-    m_doc.m_captureSettings.m_useSubFolder = TRUE;
-    m_doc.m_captureSettings.m_subFolderTemplate = "tmp/deeper/";
-    const std::string folder = m_doc.m_captureSettings.m_imageDir + "tmp/deeper/";
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_useSubFolder = TRUE;
+        records.m_captureSettings.m_subFolderTemplate = "tmp/deeper/";
+    });
+    const std::string folder = m_doc.Records().Capture().m_imageDir + "tmp/deeper/";
     setenv("TZ", "UTC", 1);
     tzset();
     EXPECT_EQ(m_window->MakeFileName(), folder + "tm_24-12-14_02-03-06.bmp");
@@ -361,10 +371,11 @@ TEST_F(CaptureWindow, TemporaryNamesCountWithinASecond) {
     EXPECT_EQ(dotZero->MakeFileName(), folder + "tm_24-12-14_02-03-06.0.bmp");
     EXPECT_EQ(dotZero->MakeFileName(), folder + "tm_24-12-14_02-03-06.1.bmp");
 
-    m_doc.m_captureSettings.m_imageDir.clear();
+    m_doc.Records().Edit(
+        [](CCameraRecordSet& records) { records.m_captureSettings.m_imageDir.clear(); });
     EXPECT_EQ(m_window->MakeFileName(), "");
     dotZero->Destroy();
-    m_window->SetConfig(&m_doc.m_captureSettings);
+    m_window->SetConfig(m_doc);
 }
 
 TEST_F(CaptureWindow, NewPictureBorrowsTheCurrentFrame) {
@@ -403,18 +414,22 @@ protected:
 
     void SetUp() override {
         CaptureWindow::SetUp();
-        CCaptureSettings& capture = m_doc.m_captureSettings;
-        capture.m_useSubFolder = FALSE;
-        capture.m_motionDetection = FALSE;
-        capture.m_fixedThreshold = TRUE;
-        capture.m_inactivityFixedThreshold = TRUE;
-        capture.m_motionThreshold = kBusyAbove;
-        capture.m_inactivityThreshold = kBusyAbove;
-        capture.m_motionCheckPeriod = kFramePeriod;
-        CEventSettings& events = m_doc.m_eventSettings;
-        events.m_timerPictures = FALSE;
-        events.m_addTitle = FALSE;
-        events.m_playSound = FALSE;
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            CCaptureSettings& capture = records.m_captureSettings;
+            capture.m_useSubFolder = FALSE;
+            capture.m_motionDetection = FALSE;
+            capture.m_fixedThreshold = TRUE;
+            capture.m_inactivityFixedThreshold = TRUE;
+            capture.m_motionThreshold = kBusyAbove;
+            capture.m_inactivityThreshold = kBusyAbove;
+            capture.m_motionCheckPeriod = kFramePeriod;
+        });
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            CEventSettings& events = records.m_eventSettings;
+            events.m_timerPictures = FALSE;
+            events.m_addTitle = FALSE;
+            events.m_playSound = FALSE;
+        });
         m_doc.ScanImageFolder("", nullptr);
         while (m_doc.OnIdle()) {
         }
@@ -466,8 +481,10 @@ protected:
 };
 
 TEST_F(MonitoredCamera, MotionLevelsReachTheAlarmEngineOnTheCheckPeriod) {
-    m_doc.m_captureSettings.m_motionDetection = TRUE;
-    m_doc.m_captureSettings.m_motionCheckPeriod = 2 * kFramePeriod;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_motionDetection = TRUE;
+        records.m_captureSettings.m_motionCheckPeriod = 2 * kFramePeriod;
+    });
     StartMonitoring();
     WarmUp(true);
 
@@ -493,9 +510,11 @@ TEST_F(MonitoredCamera, MotionLevelsReachTheAlarmEngineOnTheCheckPeriod) {
 }
 
 TEST_F(MonitoredCamera, InactivityPictureFollowsTheTimeoutAndMotionPutsItOff) {
-    CCaptureSettings& capture = m_doc.m_captureSettings;
-    capture.m_inactivityOn = TRUE;
-    capture.m_inactivityTime = 5;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        CCaptureSettings& capture = records.m_captureSettings;
+        capture.m_inactivityOn = TRUE;
+        capture.m_inactivityTime = 5;
+    });
     const std::uint64_t start = m_now;
     StartMonitoring();
     while (m_now < start + 11500) {
@@ -513,12 +532,14 @@ TEST_F(MonitoredCamera, InactivityPictureFollowsTheTimeoutAndMotionPutsItOff) {
 }
 
 TEST_F(MonitoredCamera, TriggerPollsRaiseHoldAndRefillThePreTriggerRing) {
-    CSwitchSettings& switches = m_doc.m_switchSettings;
-    switches.m_triggerFlags = kTriggerEnabled; // joystick 0
-    switches.m_triggerChannel = 0;             // its X axis
-    switches.m_triggerHold = 2;
-    switches.m_triggerPollPeriod = kFramePeriod;
-    switches.m_preTriggerPictures = 1;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        CSwitchSettings& switches = records.m_switchSettings;
+        switches.m_triggerFlags = kTriggerEnabled; // joystick 0
+        switches.m_triggerChannel = 0;             // its X axis
+        switches.m_triggerHold = 2;
+        switches.m_triggerPollPeriod = kFramePeriod;
+        switches.m_preTriggerPictures = 1;
+    });
     StartMonitoring();
 
     struct Poll {
@@ -553,9 +574,11 @@ TEST_F(MonitoredCamera, TriggerPollsRaiseHoldAndRefillThePreTriggerRing) {
 }
 
 TEST_F(MonitoredCamera, EveryFrameGoesToAnOpenAlarmRecording) {
-    m_doc.m_captureSettings.m_motionDetection = TRUE;
-    m_doc.m_captureSettings.m_alarmRecording = TRUE;
-    m_doc.m_captureSettings.m_motionCheckPeriod = 2 * kFramePeriod;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_motionDetection = TRUE;
+        records.m_captureSettings.m_alarmRecording = TRUE;
+        records.m_captureSettings.m_motionCheckPeriod = 2 * kFramePeriod;
+    });
     StartMonitoring();
     WarmUp(true);
     ASSERT_FALSE(m_window->EntriesOf(EVT_TEMPORARY).empty()) << "the first motion check records";
@@ -572,13 +595,15 @@ TEST_F(CaptureWindow, StartRaisesPeriodsOfTenMillisecondsOrLessToTen) {
     const std::pair<int, int> cases[] = {{-5, 10}, {0, 10}, {10, 10}, {11, 11}, {500, 500}};
     OpenTestSource();
     for (const auto& [given, started] : cases) {
-        m_doc.m_captureSettings.m_motionCheckPeriod = given;
-        m_doc.m_eventSettings.m_timerPeriod = given;
-        m_doc.m_switchSettings.m_triggerPollPeriod = given;
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_motionCheckPeriod = given;
+            records.m_eventSettings.m_timerPeriod = given;
+            records.m_switchSettings.m_triggerPollPeriod = given;
+        });
         ASSERT_TRUE(m_window->Start());
-        EXPECT_EQ(m_doc.m_captureSettings.m_motionCheckPeriod, started) << given;
-        EXPECT_EQ(m_doc.m_eventSettings.m_timerPeriod, started) << given;
-        EXPECT_EQ(m_doc.m_switchSettings.m_triggerPollPeriod, started) << given;
+        EXPECT_EQ(m_doc.Records().Capture().m_motionCheckPeriod, started) << given;
+        EXPECT_EQ(m_doc.Records().Events().m_timerPeriod, started) << given;
+        EXPECT_EQ(m_doc.Records().Switches().m_triggerPollPeriod, started) << given;
         m_window->Stop(TRUE);
     }
 }
@@ -588,9 +613,11 @@ TEST_F(CaptureWindow, StartRaisesPeriodsOfTenMillisecondsOrLessToTen) {
 TEST_F(MonitoredCamera, ScreenFramesAreCheckedInsideTheTimerTick) {
     LiveSettingsWindow multiview;
     CCaptureWnd::SetMultiviewWindow(multiview.m_handle.Get());
-    m_doc.m_eventSettings.m_timerPictures = TRUE;
-    m_doc.m_eventSettings.m_timerPeriod = 100;
-    m_doc.m_captureSettings.m_motionCheckPeriod = 0;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_timerPictures = TRUE;
+        records.m_eventSettings.m_timerPeriod = 100;
+        records.m_captureSettings.m_motionCheckPeriod = 0;
+    });
     ASSERT_TRUE(m_window->SetSource("1", 4));
     ASSERT_TRUE(m_doc.m_actionHandler.Start());
     ASSERT_LE(m_window->GetFrameInterval(), 100);

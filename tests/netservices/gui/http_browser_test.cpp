@@ -56,7 +56,9 @@ protected:
         CameraWindowOf::SetUp();
         m_dark.SetDefaults();
         m_dark.SetTitle("Porch.qlm");
-        m_dark.m_captureSettings.m_imageDir = web.images().string() + "/";
+        m_dark.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = web.images().string() + "/";
+        });
         m_settings.root = web.root().string();
         m_settings.port = 0;
         m_settings.passwordHash = HashHttpPassword("pass word");
@@ -69,11 +71,13 @@ protected:
     }
     void PrepareCamera() override {
         m_doc.SetTitle("Garage.qlm");
-        m_doc.m_eventSettings.m_addTitle = FALSE;
-        // What a capture source records once it knows its frames' size.
-        m_doc.m_captureSettings.m_width = kWidth;
-        m_doc.m_captureSettings.m_height = kHeight;
-        m_doc.m_captureSettings.m_imageDir = web.images().string() + "/";
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_eventSettings.m_addTitle = FALSE;
+            // What a capture source records once it knows its frames' size.
+            records.m_captureSettings.m_width = kWidth;
+            records.m_captureSettings.m_height = kHeight;
+            records.m_captureSettings.m_imageDir = web.images().string() + "/";
+        });
         m_doc.ScanImageFolder("", nullptr);
     }
 

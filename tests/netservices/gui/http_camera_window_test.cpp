@@ -44,8 +44,10 @@ protected:
     }
     void PrepareCamera() override {
         m_doc.SetTitle("Garage.qlm");
-        m_doc.m_eventSettings.m_addTitle = FALSE;
-        m_doc.m_captureSettings.m_imageDir = web.images().string() + "/";
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_eventSettings.m_addTitle = FALSE;
+            records.m_captureSettings.m_imageDir = web.images().string() + "/";
+        });
         m_doc.ScanImageFolder("", nullptr);
     }
 

@@ -94,12 +94,14 @@ protected:
     }
     void PrepareCamera() override {
         m_doc.SetTitle("Garage.qlm");
-        m_doc.m_captureSettings.m_imageDir = web.images().string() + "/";
-        m_doc.m_captureSettings.m_sourceType = 1;
-        m_doc.m_captureSettings.m_deviceName = kTestPatternDeviceName;
-        m_doc.m_captureSettings.m_width = 160;
-        m_doc.m_captureSettings.m_height = 120;
-        m_doc.m_captureSettings.m_motionCheckPeriod = 200;
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = web.images().string() + "/";
+            records.m_captureSettings.m_sourceType = 1;
+            records.m_captureSettings.m_deviceName = kTestPatternDeviceName;
+            records.m_captureSettings.m_width = 160;
+            records.m_captureSettings.m_height = 120;
+            records.m_captureSettings.m_motionCheckPeriod = 200;
+        });
         m_doc.ScanImageFolder("", nullptr);
     }
     void TearDown() override {

@@ -103,7 +103,7 @@ TEST_F(CameraMask, AMaskPaintedFromThePageIsSavedAsDoorMaskAndUsedAfterReopening
     EXPECT_TRUE(m_doc.IsModified());
     EXPECT_TRUE(sheet.PressOk());
     m_sheet.reset();
-    EXPECT_TRUE(m_doc.m_captureSettings.m_useMask);
+    EXPECT_TRUE(m_doc.Records().Capture().m_useMask);
     ASSERT_TRUE(m_doc.OnSaveDocument(m_cameraFile));
 
     // ImageMagick judges the file: 24-bit colour of 320 × 240 with the brushed square.
@@ -124,7 +124,7 @@ TEST_F(CameraMask, AMaskPaintedFromThePageIsSavedAsDoorMaskAndUsedAfterReopening
     CQuillmereDoc reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(m_cameraFile));
     ASSERT_NE(reopened.GetMask(), nullptr);
-    EXPECT_TRUE(reopened.m_captureSettings.m_useMask);
+    EXPECT_TRUE(reopened.Records().Capture().m_useMask);
     auto* window = AddWindow(reopened);
     ASSERT_TRUE(window->SetSource("Test Pattern", kDriverSourceType));
     ASSERT_TRUE(window->Start());
@@ -203,7 +203,7 @@ TEST_F(CameraMask, TheDetectionListOpensOnItsTextTogglesOnItsBoxAndEscapeClosesO
     PressKey("Escape");
     Pump([&] { return !sheet.IsShown(); });
     EXPECT_FALSE(sheet.IsShown());
-    EXPECT_EQ(m_doc.m_captureSettings.m_motionDetection != FALSE, mark != 0);
+    EXPECT_EQ(m_doc.Records().Capture().m_motionDetection != FALSE, mark != 0);
 }
 
 } // namespace

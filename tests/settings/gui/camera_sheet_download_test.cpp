@@ -86,8 +86,10 @@ protected:
 };
 
 TEST_F(CameraSheetDownload, AnAppliedPairIsCarriedByTheNextRequestAndStoredOnlyScrambled) {
-    m_doc.m_captureSettings.m_downloadUser = "door";
-    m_doc.m_captureSettings.m_downloadPassword = "old";
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_downloadUser = "door";
+        records.m_captureSettings.m_downloadPassword = "old";
+    });
     ASSERT_TRUE(m_window->SetSource(Origin() + "/auth/door/s3cret/door.jpg", kUrlSourceType));
     m_window->Stop(TRUE);
 
@@ -116,7 +118,7 @@ TEST_F(CameraSheetDownload, AnAppliedPairIsCarriedByTheNextRequestAndStoredOnlyS
     // Closed: the camera's own record holds the pair the next request carries.
     sheet.PressCancel();
     m_sheet.reset();
-    EXPECT_EQ(m_window->GetConfig(), &m_doc.m_captureSettings);
+    EXPECT_TRUE(m_window->IsBoundToCamera());
     m_window->m_currentFrame.reset();
     NextFrame();
     ASSERT_TRUE(RunUntil([&] { return HasFrame(); }));

@@ -174,16 +174,16 @@ protected:
         m_window->Stop(TRUE);
         m_window->ReleaseSource();
         CTestPatternDevice::ResetSettings();
-        m_window->SetConfig(&reopened.m_captureSettings);
-        const bool opened = m_window->SetSource(reopened.m_captureSettings.m_deviceName,
-                                                reopened.m_captureSettings.m_sourceType);
+        m_window->SetConfig(reopened);
+        const bool opened = m_window->SetSource(reopened.Records().Capture().m_deviceName,
+                                                reopened.Records().Capture().m_sourceType);
         NextFrame();
         NextFrame();
         const CImage* frame = m_window->GetCurrentImage();
         const int width = opened && frame ? frame->GetWidth() : 0;
         m_window->Stop(TRUE);
         m_window->ReleaseSource();
-        m_window->SetConfig(&m_doc.m_captureSettings);
+        m_window->SetConfig(m_doc);
         return width;
     }
 
@@ -264,14 +264,14 @@ TEST_F(CameraSheetRoundTrip, OnlyAppliedChangesReachTheCameraAndCancelBringsItsO
     };
     ASSERT_TRUE(ReadTestPatternStamp(*m_window->GetCurrentImage()->GetDIB(),
                                      m_window->GetCurrentImage()->GetBits(), m_uprightStamp));
-    CCaptureSettings original;
-    m_doc.CopyCaptureSettings(m_doc.m_captureSettings, original);
+    CCaptureSettings original = m_doc.Records().Capture();
     for (const Change& change : changes) {
         for (Ending ending : {Ending::kOk, Ending::kApplyThenCancel, Ending::kCancel}) {
             const std::string label = std::string(change.name) + ", " + Name(ending);
             // Every case starts from the camera as it was, running and saved.
-            m_doc.CopyCaptureSettings(original, m_doc.m_captureSettings);
-            m_window->SetConfig(&m_doc.m_captureSettings);
+            m_doc.Records().Edit(
+                [&](CCameraRecordSet& records) { records.m_captureSettings = original; });
+            m_window->SetConfig(m_doc);
             m_window->Stop(TRUE);
             m_window->ReleaseSource();
             CTestPatternDevice::ResetSettings();
@@ -279,7 +279,7 @@ TEST_F(CameraSheetRoundTrip, OnlyAppliedChangesReachTheCameraAndCancelBringsItsO
             ASSERT_TRUE(m_doc.m_actionHandler.Start()) << label;
             ASSERT_TRUE(m_doc.OnSaveDocument(m_cameraFile)) << label;
             const std::string savedBefore = FileText(m_cameraFile);
-            const long before = change.field(m_doc.m_captureSettings);
+            const long before = change.field(m_doc.Records().Capture());
             ASSERT_NE(before, change.changed) << label;
 
             RunSheet([&](CPropSheet& sheet) {
@@ -289,7 +289,7 @@ TEST_F(CameraSheetRoundTrip, OnlyAppliedChangesReachTheCameraAndCancelBringsItsO
                     EXPECT_EQ(change.field(sheet.GetSettings()), change.changed) << label;
                 }
                 EXPECT_EQ(m_window->GetConfig(), &sheet.GetSettings()) << label;
-                EXPECT_EQ(change.field(m_doc.m_captureSettings), before) << label;
+                EXPECT_EQ(change.field(m_doc.Records().Capture()), before) << label;
                 NextFrame();
                 if (ending == Ending::kOk) {
                     Press(sheet, wxID_OK);
@@ -297,24 +297,25 @@ TEST_F(CameraSheetRoundTrip, OnlyAppliedChangesReachTheCameraAndCancelBringsItsO
                 }
                 if (ending == Ending::kApplyThenCancel) {
                     Press(sheet, wxID_APPLY);
-                    EXPECT_EQ(change.field(m_doc.m_captureSettings), change.changed) << label;
+                    EXPECT_EQ(change.field(m_doc.Records().Capture()), change.changed) << label;
                 }
                 Press(sheet, wxID_CANCEL);
             });
 
             const bool applied = ending != Ending::kCancel;
             const long expected = applied ? change.changed : before;
-            EXPECT_EQ(change.field(m_doc.m_captureSettings), expected) << label;
+            EXPECT_EQ(change.field(m_doc.Records().Capture()), expected) << label;
             EXPECT_EQ(m_doc.IsModified() != FALSE, applied) << label;
-            EXPECT_EQ(m_window->GetConfig(), &m_doc.m_captureSettings) << label;
+            EXPECT_TRUE(m_window->IsBoundToCamera()) << label;
             EXPECT_TRUE(m_window->IsRunning()) << label;
-            const int type = m_doc.m_captureSettings.m_sourceType;
+            const int type = m_doc.Records().Capture().m_sourceType;
             ASSERT_NE(m_window->GetSource(), nullptr) << label;
             EXPECT_EQ(m_window->GetSource()->GetType(), type) << label;
             if (type == kDriverSourceType) {
-                ExpectTestPatternRunsUpright(m_doc.m_captureSettings.m_rotateMirror, label);
+                ExpectTestPatternRunsUpright(m_doc.Records().Capture().m_rotateMirror, label);
                 // The device runs at the size the camera's record names.
-                EXPECT_EQ(m_window->GetCurrentImage()->GetWidth(), m_doc.m_captureSettings.m_width)
+                EXPECT_EQ(m_window->GetCurrentImage()->GetWidth(),
+                          m_doc.Records().Capture().m_width)
                     << label;
             }
 
@@ -326,10 +327,10 @@ TEST_F(CameraSheetRoundTrip, OnlyAppliedChangesReachTheCameraAndCancelBringsItsO
             }
             CQuillmereDoc reopened;
             ASSERT_TRUE(reopened.OnOpenDocument(m_cameraFile)) << label;
-            EXPECT_EQ(change.field(reopened.m_captureSettings), expected) << label;
+            EXPECT_EQ(change.field(reopened.Records().Capture()), expected) << label;
             m_doc.m_actionHandler.Stop();
-            if (reopened.m_captureSettings.m_sourceType == kDriverSourceType) {
-                const int storedWidth = reopened.m_captureSettings.m_width;
+            if (reopened.Records().Capture().m_sourceType == kDriverSourceType) {
+                const int storedWidth = reopened.Records().Capture().m_width;
                 EXPECT_EQ(WidthAtTheNextStart(reopened), storedWidth) << label;
             }
         }

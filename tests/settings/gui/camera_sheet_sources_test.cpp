@@ -86,7 +86,7 @@ TEST_F(CameraSheet, EachSourceTypeBringsItsDetectionDefaultsAndItsOwnControls) {
                 ("import -window root '" + std::string(folder) + "/" + c.entry + ".png'").c_str());
         }
     }
-    EXPECT_EQ(m_doc.m_captureSettings.m_sourceType, kDriverSourceType);
+    EXPECT_EQ(m_doc.Records().Capture().m_sourceType, kDriverSourceType);
 }
 
 TEST_F(CameraSheet, AHeadingReachedWithTheArrowKeyChangesNothing) {
@@ -118,12 +118,14 @@ TEST_F(CameraSheet, AHeadingReachedWithTheArrowKeyChangesNothing) {
 TEST_F(CameraSheet, TheFirstPageShowsLevelsAndTheAdaptingThresholdAndNothingIsTaken) {
     std::uint64_t now = 1000000;
     qm::SetTickSource([&] { return now; });
-    m_doc.m_captureSettings.m_fixedThreshold = FALSE;
-    m_doc.m_captureSettings.m_motionDetection = TRUE;
-    m_doc.m_captureSettings.m_alarmLimit = 0;
-    m_doc.m_eventSettings.m_timerPeriod = 1000;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_fixedThreshold = FALSE;
+        records.m_captureSettings.m_motionDetection = TRUE;
+        records.m_captureSettings.m_alarmLimit = 0;
+        records.m_eventSettings.m_timerPeriod = 1000;
+    });
     CPropSheet& sheet = OpenSheet();
-    const DWORD storedThreshold = m_doc.m_captureSettings.m_motionThreshold;
+    const DWORD storedThreshold = m_doc.Records().Capture().m_motionThreshold;
     auto* level = Find<wxStaticText>(sheet.m_pPropSens, "IDC_LEVEL");
     auto* threshold = Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_FIXED_VALUE");
     bool levelSeen = false;
@@ -137,9 +139,9 @@ TEST_F(CameraSheet, TheFirstPageShowsLevelsAndTheAdaptingThresholdAndNothingIsTa
     EXPECT_EQ(level->GetLabel(), std::to_string(m_window->GetMotionLevel()));
     EXPECT_EQ(threshold->GetValue(), std::to_string(sheet.GetSettings().m_motionThreshold));
     EXPECT_NE(sheet.GetSettings().m_motionThreshold, storedThreshold);
-    EXPECT_EQ(m_doc.m_captureSettings.m_motionThreshold, storedThreshold);
+    EXPECT_EQ(m_doc.Records().Capture().m_motionThreshold, storedThreshold);
     // Live values only: no picture, no alarm.
-    EXPECT_EQ(CountFiles(m_doc.m_captureSettings.m_imageDir), 0);
+    EXPECT_EQ(CountFiles(m_doc.Records().Capture().m_imageDir), 0);
     for (int eventType = 0; eventType < 8; ++eventType) {
         EXPECT_EQ(m_doc.GetImageCountOfType(eventType), 0) << eventType;
     }

@@ -44,17 +44,18 @@ TEST_F(CameraSheet, ChoosingScreenshotTriesItLiveAndOnlyOkGivesItToTheCamera) {
         ChooseSource(screenshot);
         EXPECT_EQ(sheet.GetSettings().m_sourceType, kScreenSourceType);
         EXPECT_EQ(m_window->GetSource()->GetType(), kScreenSourceType);
-        EXPECT_EQ(m_doc.m_captureSettings.m_sourceType, kDriverSourceType);
+        EXPECT_EQ(m_doc.Records().Capture().m_sourceType, kDriverSourceType);
         if (ok) {
             EXPECT_TRUE(sheet.PressOk());
         } else {
             sheet.PressCancel();
         }
-        EXPECT_EQ(m_doc.m_captureSettings.m_sourceType, ok ? kScreenSourceType : kDriverSourceType);
-        EXPECT_EQ(m_doc.m_captureSettings.m_deviceName, ok ? "Screenshot" : "Test Pattern");
+        EXPECT_EQ(m_doc.Records().Capture().m_sourceType,
+                  ok ? kScreenSourceType : kDriverSourceType);
+        EXPECT_EQ(m_doc.Records().Capture().m_deviceName, ok ? "Screenshot" : "Test Pattern");
         EXPECT_EQ(m_doc.IsModified() != FALSE, ok);
         m_sheet.reset();
-        m_window->SetConfig(&m_doc.m_captureSettings);
+        m_window->SetConfig(m_doc);
     }
 }
 
@@ -77,7 +78,7 @@ TEST_F(CameraSheet, AHeadingChosenFromTheListChangesNothing) {
 TEST_F(CameraSheet, LeavingTheMotionPageStopsTheWindowButFramesStillArrive) {
     CPropSheet& sheet = OpenSheet();
     EXPECT_TRUE(m_window->IsRunning());
-    EXPECT_EQ(m_doc.m_captureSettings.m_liveSettingsWnd, nullptr);
+    EXPECT_EQ(m_doc.Records().Capture().m_liveSettingsWnd, nullptr);
     EXPECT_EQ(sheet.GetSettings().m_liveSettingsWnd, sheet.m_pPropSens->GetSafeHwnd());
     ASSERT_TRUE(sheet.SetActivePage(2));
     EXPECT_FALSE(m_window->IsRunning());
@@ -106,19 +107,22 @@ TEST(SaveImageFolders, TypedFoldersAndTemplatesAreStoredInTheirSoundForm) {
 
 // A camera whose window is gone still takes what was typed on the motion detection page.
 TEST_F(CameraSheet, TheMotionPageAppliesItsEditsWithoutACameraWindow) {
-    m_doc.m_captureSettings.m_pCaptureWnd = nullptr;
-    m_doc.m_captureSettings.m_motionCheckPeriod = 500;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_pCaptureWnd = nullptr;
+        records.m_captureSettings.m_motionCheckPeriod = 500;
+    });
     CPropSheet& sheet = OpenSheet();
     Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_COMPARE")->SetValue("2 s");
     EXPECT_TRUE(sheet.PressApply());
-    EXPECT_EQ(m_doc.m_captureSettings.m_motionCheckPeriod, 2000);
+    EXPECT_EQ(m_doc.Records().Capture().m_motionCheckPeriod, 2000);
 }
 
 // The page holds the check period to its field's range, as the module page and the camera file
 // do: a period of 0 would be refused when the camera opens again. (Without a camera window, whose
 // start would raise it to the running floor.)
 TEST_F(CameraSheet, TheMotionPageHoldsTheCheckPeriodToItsFieldsRange) {
-    m_doc.m_captureSettings.m_pCaptureWnd = nullptr;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_pCaptureWnd = nullptr; });
     CPropSheet& sheet = OpenSheet();
     const struct {
         const char* typed;
@@ -127,7 +131,7 @@ TEST_F(CameraSheet, TheMotionPageHoldsTheCheckPeriodToItsFieldsRange) {
     for (const auto& c : cases) {
         Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_COMPARE")->SetValue(c.typed);
         EXPECT_TRUE(sheet.PressApply());
-        EXPECT_EQ(m_doc.m_captureSettings.m_motionCheckPeriod, c.stored) << c.typed;
+        EXPECT_EQ(m_doc.Records().Capture().m_motionCheckPeriod, c.stored) << c.typed;
     }
 }
 
@@ -140,9 +144,9 @@ TEST_F(CameraSheet, AnEmptiedFolderAndTemplateApplyAsTheDefaultFolderAndNoSubFol
     Find<wxTextCtrl>(page, "IDC_SUBDIRECTORY")->SetValue("");
     EXPECT_TRUE(sheet.PressApply());
     const std::string folder = CQuillmereDoc::CheckImageDir("", &m_doc);
-    EXPECT_EQ(m_doc.m_captureSettings.m_imageDir, folder);
+    EXPECT_EQ(m_doc.Records().Capture().m_imageDir, folder);
     EXPECT_EQ(Find<wxTextCtrl>(page, "IDC_DIRECTORY")->GetValue(), folder);
-    EXPECT_EQ(m_doc.m_captureSettings.m_useSubFolder, FALSE);
+    EXPECT_EQ(m_doc.Records().Capture().m_useSubFolder, FALSE);
 }
 
 // The free space below the folder is asked off the GUI thread once typing rests, and shown when
@@ -179,12 +183,14 @@ TEST_F(CameraSheet, FreeSpaceOfTheTypedFolderIsShownWhenItsAnswerArrives) {
 }
 
 TEST_F(CameraSheet, AdvancedCancelRestoresEverythingAndTheCamerasFormatStays) {
-    m_doc.m_eventSettings.m_imageType = 1;
-    m_doc.m_eventSettings.m_addLogo = FALSE;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_imageType = 1;
+        records.m_eventSettings.m_addLogo = FALSE;
+    });
     CPropSheet& sheet = OpenSheet(2);
     CPropSaveImage* page = sheet.m_pPropSaveImage;
     Find<wxRadioButton>(page, "IDC_SAVE_PNG")->SetValue(true);
-    const std::string title = m_doc.m_eventSettings.m_titleText;
+    const std::string title = m_doc.Records().Events().m_titleText;
     bool opened = false;
     wxTheApp->CallAfter([&] {
         auto* dialog = FindModal<CAdvancedSaveImageDlg>();
@@ -195,24 +201,26 @@ TEST_F(CameraSheet, AdvancedCancelRestoresEverythingAndTheCamerasFormatStays) {
         Find<wxTextCtrl>(dialog, "IDC_TITLE")->SetValue("changed");
         Find<wxCheckBox>(dialog, "IDC_ADD_LOGO")->SetValue(true);
         dialog->OnControlChanged();
-        EXPECT_EQ(m_doc.m_eventSettings.m_titleText, "changed") << "the preview works live";
+        EXPECT_EQ(m_doc.Records().Events().m_titleText, "changed") << "the preview works live";
         dialog->OnCancel();
     });
     page->OnAdvanced();
     ASSERT_TRUE(opened);
-    EXPECT_EQ(m_doc.m_eventSettings.m_titleText, title);
-    EXPECT_EQ(m_doc.m_eventSettings.m_addLogo, FALSE);
+    EXPECT_EQ(m_doc.Records().Events().m_titleText, title);
+    EXPECT_EQ(m_doc.Records().Events().m_addLogo, FALSE);
     sheet.PressCancel();
-    EXPECT_EQ(m_doc.m_eventSettings.m_imageType, 1);
+    EXPECT_EQ(m_doc.Records().Events().m_imageType, 1);
 }
 
 TEST_F(CameraSheet, ADropAtHalfScaleStoresTheLogoAtFullScale) {
     const std::string logo = (m_folder.Path() / "logo.bmp").string();
     ASSERT_EQ(std::system(("convert -size 20x10 xc:red BMP3:" + logo).c_str()), 0);
-    m_doc.m_eventSettings.m_addLogo = TRUE;
-    m_doc.m_eventSettings.m_logoFile = logo;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_addLogo = TRUE;
+        records.m_eventSettings.m_logoFile = logo;
+    });
     CPropSheet& sheet = OpenSheet(2);
-    CAdvancedSaveImageDlg dialog(sheet.m_pPropSaveImage, &sheet, &m_doc.m_eventSettings, 1);
+    CAdvancedSaveImageDlg dialog(sheet.m_pPropSaveImage, &sheet, m_doc.Records(), 1);
     ASSERT_NE(m_doc.GetLogo(), nullptr);
     dialog.SetScale(2);
     wxWindow* preview = dialog.GetPreview();
@@ -224,15 +232,16 @@ TEST_F(CameraSheet, ADropAtHalfScaleStoresTheLogoAtFullScale) {
         mouse.SetEventObject(preview);
         preview->GetEventHandler()->ProcessEvent(mouse);
     }
-    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.x, 100);
-    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.y, 40);
+    EXPECT_EQ(m_doc.Records().Events().m_logoPosition.x, 100);
+    EXPECT_EQ(m_doc.Records().Events().m_logoPosition.y, 40);
 }
 
 TEST_F(CameraSheet, ThePreviewIsAJpegOfTheSlidersQualityAndTestFilesDoNotPileUp) {
-    m_doc.m_eventSettings.m_imageType = 1;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_eventSettings.m_imageType = 1; });
     CPropSheet& sheet = OpenSheet(2);
     {
-        CAdvancedSaveImageDlg dialog(sheet.m_pPropSaveImage, &sheet, &m_doc.m_eventSettings, 1);
+        CAdvancedSaveImageDlg dialog(sheet.m_pPropSaveImage, &sheet, m_doc.Records(), 1);
         auto* slider = Find<wxSlider>(&dialog, "IDC_QUALITY");
         slider->SetValue(77);
         dialog.OnQualityChanged();
@@ -240,7 +249,7 @@ TEST_F(CameraSheet, ThePreviewIsAJpegOfTheSlidersQualityAndTestFilesDoNotPileUp)
         ASSERT_FALSE(first.empty());
         EXPECT_EQ(RunText("identify -format %Q '" + first + "'"), "77");
         dialog.UpdatePreview();
-        EXPECT_EQ(CountFiles(m_doc.m_captureSettings.m_imageDir), 1);
+        EXPECT_EQ(CountFiles(m_doc.Records().Capture().m_imageDir), 1);
         EXPECT_TRUE(std::filesystem::exists(sheet.GetTestImagePath()));
     }
     const std::string last = sheet.GetTestImagePath();

@@ -316,9 +316,11 @@ protected:
     static void RaiseAlarm() {
         CMainFrame::Get()->Show(false);
         CQuillmereDoc* camera = CQuillmereDoc::GetOpenDocuments().front();
-        camera->m_eventSettings.m_bringToForeground = TRUE;
-        camera->m_captureSettings.m_alarmLimit = 0;
-        camera->m_actionHandler.OnMotionFrame(camera->m_captureSettings.m_motionThreshold + 1);
+        camera->Records().Edit([&](CCameraRecordSet& records) {
+            records.m_eventSettings.m_bringToForeground = TRUE;
+            records.m_captureSettings.m_alarmLimit = 0;
+        });
+        camera->m_actionHandler.OnMotionFrame(camera->Records().Capture().m_motionThreshold + 1);
     }
 
     qm::test::TempDir m_dir;

@@ -103,8 +103,10 @@ TEST(FolderCheck, UploadPageTellsANetworkFolderWhenItsFileSystemAnswers) {
     CPropFTP::SetNetworkFolderTest(
         [held](const std::string& folder) { return held->IsNetworkFolder(folder); });
     CQuillmereDoc doc;
-    doc.m_uploadSettings.m_uploadOn = TRUE;
-    doc.m_uploadSettings.m_server = "ftp://camera.example";
+    doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_uploadSettings.m_uploadOn = TRUE;
+        records.m_uploadSettings.m_server = "ftp://camera.example";
+    });
     auto& sheet = *new CPropertySheet(nullptr, "Sheet");
     auto* page = new CPropFTP(&doc, nullptr);
     sheet.AddPage(page);

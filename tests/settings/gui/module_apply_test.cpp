@@ -29,7 +29,7 @@ void TypeKeyByKey(CModule& page, int id, const std::string& text, int pauseMs = 
 }
 
 TEST_F(ModuleApply, CancelRestoresApplyKeepsAndAnUntouchedCameraIsLeftAlone) {
-    const std::string bDevice = b->m_captureSettings.m_deviceName;
+    const std::string bDevice = b->Records().Capture().m_deviceName;
     OpenWindowFrom(*b);
     CModule* source = Select("Image Source", a);
     Toggle(*source, 1144);
@@ -37,16 +37,16 @@ TEST_F(ModuleApply, CancelRestoresApplyKeepsAndAnUntouchedCameraIsLeftAlone) {
     source->OnApply();
     EXPECT_FALSE(a->m_settingsChanged);
     EXPECT_TRUE(a->IsModified());
-    EXPECT_EQ(a->m_captureSettingsBackup.m_rotateMirror & 4, 4);
+    EXPECT_EQ(a->Records().CaptureBackup().m_rotateMirror & 4, 4);
     Toggle(*source, 1062);
-    EXPECT_EQ(a->m_captureSettings.m_rotateMirror & 8, 8);
+    EXPECT_EQ(a->Records().Capture().m_rotateMirror & 8, 8);
     const std::uint64_t bFrames = CaptureOf(*b)->GetFrameNumber();
     source->OnCancel();
     Pump();
     m_window = nullptr;
-    EXPECT_EQ(a->m_captureSettings.m_rotateMirror & 12, 4)
+    EXPECT_EQ(a->Records().Capture().m_rotateMirror & 12, 4)
         << "Cancel undoes only what came after Apply";
-    EXPECT_EQ(b->m_captureSettings.m_deviceName, bDevice);
+    EXPECT_EQ(b->Records().Capture().m_deviceName, bDevice);
     EXPECT_TRUE(CaptureOf(*b)->IsFrameTimerRunning()) << "B reported no change and was not stopped";
     // A loaded machine takes its time for the next frame: waited for, within a bound.
     for (int waited = 0; waited < 10000 && CaptureOf(*b)->GetFrameNumber() == bFrames;
@@ -75,8 +75,10 @@ TEST_F(ModuleApply, RevertedSourceReopensUnlessItIsNoneOrLetGoWhileStopped) {
         bool reopened;
     };
     for (const Case& c : {Case{2, FALSE, true}, Case{2, TRUE, false}, Case{0, FALSE, false}}) {
-        a->m_captureSettings.m_sourceType = c.backupType;
-        a->m_captureSettings.m_disconnectIfStopped = c.disconnect;
+        a->Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_sourceType = c.backupType;
+            records.m_captureSettings.m_disconnectIfStopped = c.disconnect;
+        });
         a->m_actionHandler.Stop();
         OpenWindowFrom(*b);
         auto* source = dynamic_cast<CModuleSource*>(Select("Image Source", a));
@@ -85,12 +87,14 @@ TEST_F(ModuleApply, RevertedSourceReopensUnlessItIsNoneOrLetGoWhileStopped) {
         source->OnCancel();
         Pump();
         m_window = nullptr;
-        EXPECT_EQ(a->m_captureSettings.m_sourceType, c.backupType);
+        EXPECT_EQ(a->Records().Capture().m_sourceType, c.backupType);
         EXPECT_EQ(CaptureOf(*a)->IsSourceOpen() != FALSE, c.reopened)
             << c.backupType << " " << c.disconnect;
     }
-    a->m_captureSettings.m_sourceType = 2;
-    a->m_captureSettings.m_disconnectIfStopped = FALSE;
+    a->Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_sourceType = 2;
+        records.m_captureSettings.m_disconnectIfStopped = FALSE;
+    });
 }
 
 TEST_F(ModuleApply, SubFolderTemplateTypedKeyByKeyMakesNoFolderNodeOrFile) {
@@ -115,7 +119,7 @@ TEST_F(ModuleApply, SubFolderTemplateTypedKeyByKeyMakesNoFolderNodeOrFile) {
     EXPECT_EQ(a->GetFolders().size(), folders);
     // Where pictures go reaches the camera on Apply.
     capture->OnApply();
-    EXPECT_EQ(a->m_captureSettings.m_subFolderTemplate, "&CurrentTime%y%m%d&/");
+    EXPECT_EQ(a->Records().Capture().m_subFolderTemplate, "&CurrentTime%y%m%d&/");
 }
 
 // A picture of camera A saved at a time of our choosing, counted as the alarm engine counts it.
@@ -141,10 +145,12 @@ CImageEntry* AddSavedPicture(CQuillmereDoc& camera, int eventType, std::time_t t
 TEST_F(ModuleApply, RetentionTypedKeyByKeyDeletesNoPicture) {
     constexpr std::time_t kDay = 24 * 3600;
     constexpr int kUserPause = 400; // longer than the worker's rest between passes
-    a->m_eventSettings.m_deleteByAge = TRUE;
-    a->m_eventSettings.m_maximumAge = 60;
-    a->m_switchSettings.m_triggerFlags = 1;
-    a->m_switchSettings.m_triggerPicturesKept = 0;
+    a->Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_deleteByAge = TRUE;
+        records.m_eventSettings.m_maximumAge = 60;
+        records.m_switchSettings.m_triggerFlags = 1;
+        records.m_switchSettings.m_triggerPicturesKept = 0;
+    });
     const std::time_t now = std::time(nullptr);
     std::vector<std::string> files;
     for (int days = 1; days <= 3; ++days) {
@@ -171,8 +177,8 @@ TEST_F(ModuleApply, RetentionTypedKeyByKeyDeletesNoPicture) {
     trigger->OnOK();
     Pump();
     m_window = nullptr;
-    EXPECT_EQ(a->m_eventSettingsBackup.m_maximumAge, 30);
-    EXPECT_EQ(a->m_switchSettingsBackup.m_triggerPicturesKept, 100);
+    EXPECT_EQ(a->Records().EventBackup().m_maximumAge, 30);
+    EXPECT_EQ(a->Records().SwitchBackup().m_triggerPicturesKept, 100);
     RunFor(1000);
     EXPECT_EQ(a->GetImages().size(), files.size());
     for (const std::string& file : files) {
@@ -192,11 +198,11 @@ TEST_F(ModuleApply, ChoosingTheFileEntryKeepsTheAddressAndGoOpensTheTypedOne) {
     auto* address = static_cast<wxTextCtrl*>(source->FindWindow(1077));
     EXPECT_EQ(address->GetValue().utf8_string(), first);
     qm::test::ChooseSourceType(*source, 3);
-    EXPECT_EQ(a->m_captureSettings.m_deviceName, first);
+    EXPECT_EQ(a->Records().Capture().m_deviceName, first);
     address->ChangeValue(wxString::FromUTF8(second));
     source->OnGo();
-    EXPECT_EQ(a->m_captureSettings.m_deviceName, second);
-    EXPECT_EQ(a->m_captureSettings.m_sourceType, 3);
+    EXPECT_EQ(a->Records().Capture().m_deviceName, second);
+    EXPECT_EQ(a->Records().Capture().m_sourceType, 3);
 }
 
 // The address edit's invitation is a hint: choosing the file entry without an address leaves
@@ -218,9 +224,9 @@ TEST_F(ModuleApply, TheFileEntryWithoutAnAddressKeepsTheCamerasSource) {
     ASSERT_TRUE(a->OnSaveDocument(file));
     CQuillmereDoc saved;
     ASSERT_TRUE(saved.OnOpenDocument(file));
-    EXPECT_EQ(saved.m_captureSettings.m_deviceName, "Test Pattern");
-    EXPECT_EQ(saved.m_captureSettings.m_sourceType, 2);
-    EXPECT_EQ(saved.m_captureSettings.m_rotateMirror & 4, 4);
+    EXPECT_EQ(saved.Records().Capture().m_deviceName, "Test Pattern");
+    EXPECT_EQ(saved.Records().Capture().m_sourceType, 2);
+    EXPECT_EQ(saved.Records().Capture().m_rotateMirror & 4, 4);
     EXPECT_EQ(CaptureOf(*a)->GetSource()->GetType(), 2);
 }
 

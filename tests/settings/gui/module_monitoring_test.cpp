@@ -44,7 +44,7 @@ TEST_P(ModuleMonitoring, EachCameraEndsAsItsLastStartOrStopLeftIt) {
         break;
     case Edit::kMirrorThenCancel:
         Toggle(*Select("Image Source", a), 1144);
-        EXPECT_EQ(a->m_captureSettings.m_rotateMirror & 4, 4);
+        EXPECT_EQ(a->Records().Capture().m_rotateMirror & 4, 4);
         Tree().GetSelectedPage()->OnCancel();
         break;
     case Edit::kMotionThenOtherCamera:
@@ -59,7 +59,7 @@ TEST_P(ModuleMonitoring, EachCameraEndsAsItsLastStartOrStopLeftIt) {
         auto* source = dynamic_cast<CModuleSource*>(Select("Image Source", a));
         ASSERT_NE(source, nullptr);
         qm::test::ChooseSourceType(*source, 4);
-        EXPECT_EQ(a->m_captureSettings.m_sourceType, 4);
+        EXPECT_EQ(a->Records().Capture().m_sourceType, 4);
         source->OnOK();
         break;
     }
@@ -73,14 +73,14 @@ TEST_P(ModuleMonitoring, EachCameraEndsAsItsLastStartOrStopLeftIt) {
     Pump();
     m_window = nullptr;
     EXPECT_EQ(a->m_actionHandler.IsRunning() != FALSE, expected);
-    EXPECT_EQ(a->m_captureSettings.m_liveSettingsWnd, nullptr)
+    EXPECT_EQ(a->Records().Capture().m_liveSettingsWnd, nullptr)
         << "no page keeps the camera from raising alarms";
     EXPECT_TRUE(CaptureOf(*a)->IsFrameTimerRunning()) << "the live picture goes on";
     EXPECT_EQ(b->m_actionHandler.IsRunning(), bWasRunning);
     if (c.edit == Edit::kSourceChangeOk) {
-        EXPECT_EQ(a->m_captureSettings.m_sourceType, 4) << "OK keeps the new source";
+        EXPECT_EQ(a->Records().Capture().m_sourceType, 4) << "OK keeps the new source";
     } else {
-        EXPECT_EQ(a->m_captureSettings.m_rotateMirror & 4, 0) << "Cancel restores the records";
+        EXPECT_EQ(a->Records().Capture().m_rotateMirror & 4, 0) << "Cancel restores the records";
     }
     a->m_actionHandler.Stop();
 }

@@ -76,7 +76,9 @@ public:
 TEST_F(ModulePage, PortListNamesTheAnsweringJoysticksAndStoresTheChosenId) {
     TwoJoysticks joysticks;
     qm::InstallJoystickSource(&joysticks);
-    m_doc.m_switchSettings.m_switchFlags = 1 | (5 << 4); // joystick 5 is not there
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_switchSettings.m_switchFlags = 1 | (5 << 4); // joystick 5 is not there
+    });
     auto* page = Show(new CModuleExtSwitch, &m_doc);
     auto* ports = Ctl<wxChoice>(page, 1117);
     ASSERT_EQ(ports->GetCount(), 2u);
@@ -87,16 +89,17 @@ TEST_F(ModulePage, PortListNamesTheAnsweringJoysticksAndStoresTheChosenId) {
     // With no port chosen, a change keeps the joystick of the flags.
     Ctl<wxCheckBox>(page, 1129)->SetValue(true);
     Send(page->FindWindow(1129), wxEVT_CHECKBOX, 1);
-    EXPECT_EQ(m_doc.m_switchSettings.m_switchFlags, 1 | 2 | (5 << 4));
+    EXPECT_EQ(m_doc.Records().Switches().m_switchFlags, 1 | 2 | (5 << 4));
     EXPECT_TRUE(m_doc.m_settingsChanged);
 
     ports->SetSelection(1);
     Send(ports, wxEVT_CHOICE, 1);
-    EXPECT_EQ(m_doc.m_switchSettings.m_switchFlags >> 4, 2) << "the joystick id, not the position";
+    EXPECT_EQ(m_doc.Records().Switches().m_switchFlags >> 4, 2)
+        << "the joystick id, not the position";
 
     Ctl<wxCheckBox>(page, 1008)->SetValue(false);
     Send(page->FindWindow(1008), wxEVT_CHECKBOX, 0);
-    EXPECT_EQ(m_doc.m_switchSettings.m_switchFlags & 1, 0);
+    EXPECT_EQ(m_doc.Records().Switches().m_switchFlags & 1, 0);
     EXPECT_FALSE(ports->IsEnabled());
     EXPECT_FALSE(page->FindWindow(1120)->IsEnabled());
     EXPECT_FALSE(page->FindWindow(1129)->IsEnabled());
@@ -108,25 +111,25 @@ TEST_F(ModulePage, TriggerKeepsLatestOnlyWhileCheckedAndNonNumbersStoreZero) {
     Ctl<wxCheckBox>(page, 1062)->SetValue(true);
     Send(page->FindWindow(1062), wxEVT_CHECKBOX, 1);
     Ctl<wxCheckBox>(page, 1105)->SetValue(true);
-    const int kept = m_doc.m_switchSettings.m_triggerPicturesKept;
+    const int kept = m_doc.Records().Switches().m_triggerPicturesKept;
     Ctl<wxTextCtrl>(page, 1106)->SetValue("25");
     // The image worker deletes by the count: it reaches the camera on Apply.
-    EXPECT_EQ(m_doc.m_switchSettings.m_triggerPicturesKept, kept);
+    EXPECT_EQ(m_doc.Records().Switches().m_triggerPicturesKept, kept);
     page->ApplyToDocument();
-    EXPECT_EQ(m_doc.m_switchSettings.m_triggerPicturesKept, 25);
+    EXPECT_EQ(m_doc.Records().Switches().m_triggerPicturesKept, 25);
     Ctl<wxCheckBox>(page, 1105)->SetValue(false);
     Send(page->FindWindow(1105), wxEVT_CHECKBOX, 0);
     page->ApplyToDocument();
-    EXPECT_EQ(m_doc.m_switchSettings.m_triggerPicturesKept, 0);
+    EXPECT_EQ(m_doc.Records().Switches().m_triggerPicturesKept, 0);
     EXPECT_FALSE(page->FindWindow(1106)->IsEnabled());
     Ctl<wxTextCtrl>(page, 1109)->SetValue("many");
-    EXPECT_EQ(m_doc.m_switchSettings.m_triggerHold, 0);
+    EXPECT_EQ(m_doc.Records().Switches().m_triggerHold, 0);
     Ctl<wxTextCtrl>(page, 1070)->SetValue("1 min 30 s");
-    EXPECT_EQ(m_doc.m_switchSettings.m_triggerPollPeriod, 90000);
+    EXPECT_EQ(m_doc.Records().Switches().m_triggerPollPeriod, 90000);
 }
 
 TEST_F(ModulePage, MailPageEnablesItsFieldsAsTheUserChoosesAndStoresNothing) {
-    const CEventSettings before = m_doc.m_eventSettings;
+    const CEventSettings before = m_doc.Records().Events();
     auto* page = Show(new CModuleMailSettings, &m_doc);
     auto* events = Ctl<wxCheckListBox>(page, 1202);
     EXPECT_TRUE(Ctl<wxRadioButton>(page, 1058)->GetValue()) << "MAPI";
@@ -150,7 +153,7 @@ TEST_F(ModulePage, MailPageEnablesItsFieldsAsTheUserChoosesAndStoresNothing) {
         EXPECT_TRUE(page->FindWindow(id)->IsEnabled()) << id;
     }
     Ctl<wxTextCtrl>(page, 1194)->SetValue("secret");
-    EXPECT_EQ(m_doc.m_eventSettings.m_mailPassword, before.m_mailPassword);
+    EXPECT_EQ(m_doc.Records().Events().m_mailPassword, before.m_mailPassword);
     EXPECT_TRUE(m_doc.m_settingsChanged) << "a change still marks the camera edited";
 }
 
@@ -251,8 +254,10 @@ TEST_F(ModulePage, FormatLineShowsTheFrameAndItsRate) {
                           {320, 0, "Format: 320 * 240 * 24"},
                           {0, 333333, ""}};
     auto* capture = qm::test::NewCaptureWindow<FormatCaptureWnd>(m_frame, m_doc);
-    m_doc.m_captureSettings.m_sourceType = 0;
-    m_doc.m_captureSettings.m_deviceName.clear();
+    m_doc.Records().Edit([](CCameraRecordSet& records) {
+        records.m_captureSettings.m_sourceType = 0;
+        records.m_captureSettings.m_deviceName.clear();
+    });
     auto* page = Show(new CModuleSource, &m_doc);
     for (const Case& c : cases) {
         Ctl<wxStaticText>(page, 1031)->SetLabel("");
@@ -265,9 +270,11 @@ TEST_F(ModulePage, FormatLineShowsTheFrameAndItsRate) {
 }
 
 TEST_F(ModulePage, ChoosingAnotherKindOfSourceSetsItsCheckPeriodAndCount) {
-    m_doc.m_captureSettings.m_pCaptureWnd = nullptr;
-    m_doc.m_captureSettings.m_sourceType = 1;
-    m_doc.m_captureSettings.m_deviceName = "Test Pattern";
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_pCaptureWnd = nullptr;
+        records.m_captureSettings.m_sourceType = 1;
+        records.m_captureSettings.m_deviceName = "Test Pattern";
+    });
     auto* page = Show(new CModuleSource, &m_doc);
     struct Step {
         int type;
@@ -275,18 +282,20 @@ TEST_F(ModulePage, ChoosingAnotherKindOfSourceSetsItsCheckPeriodAndCount) {
         int alarmLimit;
         int period;
     };
-    m_doc.m_captureSettings.m_alarmLimit = 7;
-    m_doc.m_captureSettings.m_motionCheckPeriod = 700;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_alarmLimit = 7;
+        records.m_captureSettings.m_motionCheckPeriod = 700;
+    });
     const Step steps[] = {{1, nullptr, 7, 700}, // the same type leaves them alone
                           {4, "2", 0, 2000},
                           {2, nullptr, 3, 500}};
     for (const Step& s : steps) {
         qm::test::ChooseSourceType(*page, s.type);
         if (s.device) {
-            EXPECT_EQ(m_doc.m_captureSettings.m_deviceName, s.device);
+            EXPECT_EQ(m_doc.Records().Capture().m_deviceName, s.device);
         }
-        EXPECT_EQ(m_doc.m_captureSettings.m_alarmLimit, s.alarmLimit) << s.type;
-        EXPECT_EQ(m_doc.m_captureSettings.m_motionCheckPeriod, s.period) << s.type;
+        EXPECT_EQ(m_doc.Records().Capture().m_alarmLimit, s.alarmLimit) << s.type;
+        EXPECT_EQ(m_doc.Records().Capture().m_motionCheckPeriod, s.period) << s.type;
     }
     // A heading cannot be chosen: the list stays on the source in use.
     auto* list = Ctl<CSourceCombo>(page, 1026);
@@ -308,8 +317,10 @@ TEST_F(ModulePage, LogoFollowsThePageAndAnUnreadableFileGivesNone) {
     };
     for (const Case& c : {Case{TRUE, bad, false}, Case{TRUE, good, true}, Case{FALSE, good, false},
                           Case{TRUE, "", false}}) {
-        m_doc.m_eventSettings.m_addLogo = c.addLogo;
-        m_doc.m_eventSettings.m_logoFile = c.file;
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_eventSettings.m_addLogo = c.addLogo;
+            records.m_eventSettings.m_logoFile = c.file;
+        });
         RebuildDocumentLogo(m_doc);
         EXPECT_EQ(m_doc.GetLogo() != nullptr, c.logo) << c.file << " " << c.addLogo;
     }
@@ -322,9 +333,11 @@ TEST_F(ModulePage, DraggingTheLogoAtHalfScalePlacesItAtFullScale) {
     qm::test::TempDir dir;
     const std::string logo = (dir / "logo.bmp").string();
     ASSERT_EQ(std::system(("convert -size 20x10 xc:red BMP3:" + logo).c_str()), 0);
-    m_doc.m_eventSettings.m_addLogo = TRUE;
-    m_doc.m_eventSettings.m_logoFile = logo;
-    m_doc.m_eventSettings.m_logoPosition = {10, 10};
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_addLogo = TRUE;
+        records.m_eventSettings.m_logoFile = logo;
+        records.m_eventSettings.m_logoPosition = {10, 10};
+    });
     RebuildDocumentLogo(m_doc);
     ASSERT_NE(m_doc.GetLogo(), nullptr);
     auto* page = Show(new CModuleTitleLogo, &m_doc);
@@ -348,11 +361,11 @@ TEST_F(ModulePage, DraggingTheLogoAtHalfScalePlacesItAtFullScale) {
     EXPECT_EQ(sprite->GetSize(), wxSize(10, 5));
     mouse(wxEVT_MOTION, 45, 27);
     EXPECT_EQ(sprite->GetPosition(), wxPoint(40, 25));
-    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.x, 10) << "stored only on release";
+    EXPECT_EQ(m_doc.Records().Events().m_logoPosition.x, 10) << "stored only on release";
     mouse(wxEVT_LEFT_UP, 45, 27);
     EXPECT_FALSE(sprite->IsShown());
-    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.x, 80);
-    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.y, 50);
+    EXPECT_EQ(m_doc.Records().Events().m_logoPosition.x, 80);
+    EXPECT_EQ(m_doc.Records().Events().m_logoPosition.y, 50);
     EXPECT_TRUE(m_doc.m_settingsChanged);
 
     Ctl<wxCheckBox>(page, 1062)->SetValue(false);
@@ -360,13 +373,14 @@ TEST_F(ModulePage, DraggingTheLogoAtHalfScalePlacesItAtFullScale) {
     mouse(wxEVT_LEFT_DOWN, 20, 20);
     mouse(wxEVT_LEFT_UP, 30, 30);
     EXPECT_FALSE(sprite->IsShown());
-    EXPECT_EQ(m_doc.m_eventSettings.m_logoPosition.x, 80);
+    EXPECT_EQ(m_doc.Records().Events().m_logoPosition.x, 80);
 }
 
 TEST_F(ModulePage, TitlePositionOutOfRangeIsShownAndStoredAsBottomOutside) {
-    m_doc.m_eventSettings.m_titlePosition = 7;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_eventSettings.m_titlePosition = 7; });
     auto* page = Show(new CModuleTitleLogo, &m_doc);
-    EXPECT_EQ(m_doc.m_eventSettings.m_titlePosition, 4);
+    EXPECT_EQ(m_doc.Records().Events().m_titlePosition, 4);
     EXPECT_EQ(Ctl<wxChoice>(page, 1097)->GetSelection(), 3);
     EXPECT_FALSE(m_doc.m_settingsChanged) << "a fill is no change";
 }
@@ -383,15 +397,18 @@ TEST_F(ModulePage, MotionThresholdsTypedOutOfRangeAreStoredWithinTheirFields) {
         {"abc", 0, 0},
         {"1500", 1500, 1500},
     };
-    m_doc.m_captureSettings.m_motionDetection = TRUE;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_motionDetection = TRUE; });
     auto* page = Show(new CModuleMotion, &m_doc);
     for (const Case& c : cases) {
-        m_doc.m_captureSettings.m_motionThreshold = 7;
-        m_doc.m_captureSettings.m_inactivityThreshold = 7;
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_motionThreshold = 7;
+            records.m_captureSettings.m_inactivityThreshold = 7;
+        });
         Ctl<wxTextCtrl>(page, 1014)->SetValue(c.typed);
         Ctl<wxTextCtrl>(page, 1021)->SetValue(c.typed);
-        EXPECT_EQ(m_doc.m_captureSettings.m_motionThreshold, c.motion) << c.typed;
-        EXPECT_EQ(m_doc.m_captureSettings.m_inactivityThreshold, c.inactivity) << c.typed;
+        EXPECT_EQ(m_doc.Records().Capture().m_motionThreshold, c.motion) << c.typed;
+        EXPECT_EQ(m_doc.Records().Capture().m_inactivityThreshold, c.inactivity) << c.typed;
     }
 }
 

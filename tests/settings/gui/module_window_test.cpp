@@ -187,9 +187,11 @@ bool Listed(const CQuillmereDoc& camera, const std::string& file) {
 // A monitoring camera stores its pictures while the window is open; once a new image folder
 // is applied, its next pictures lie there and stand in its list.
 TEST_F(ModuleWindow, PicturesAreStoredWhileItIsOpenAndAnAppliedFolderTakesTheNext) {
-    a->m_eventSettings.m_timerPictures = TRUE;
-    a->m_eventSettings.m_timerPeriod = 100;
-    a->m_eventSettings.m_imageType = 1;
+    a->Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_timerPictures = TRUE;
+        records.m_eventSettings.m_timerPeriod = 100;
+        records.m_eventSettings.m_imageType = 1;
+    });
     ASSERT_TRUE(a->m_actionHandler.Start());
     OpenWindowFrom(*b);
     const std::filesystem::path oldFolder = m_dir / "AImages";

@@ -89,9 +89,9 @@ TEST_F(PropAction1, UncheckedProgramDisablesItsControlsButApplyStillWritesThem) 
     EXPECT_FALSE(m_page->FindWindow(CPropAction1::IDC_PROGRAM)->IsEnabled());
     EXPECT_FALSE(m_page->FindWindow(CPropAction1::IDC_TEST)->IsEnabled());
     ASSERT_TRUE(m_sheet.PressApply());
-    EXPECT_EQ(m_camera.Doc().m_eventSettings.m_program, "/bin/true");
-    EXPECT_EQ(m_camera.Doc().m_eventSettings.m_runRateLimit, 120);
-    EXPECT_FALSE(m_camera.Doc().m_eventSettings.m_runProgram);
+    EXPECT_EQ(m_camera.Doc().Records().Events().m_program, "/bin/true");
+    EXPECT_EQ(m_camera.Doc().Records().Events().m_runRateLimit, 120);
+    EXPECT_FALSE(m_camera.Doc().Records().Events().m_runProgram);
 }
 
 } // namespace

@@ -33,9 +33,8 @@ namespace {
 class PropAction2 : public ::testing::Test {
 protected:
     void SetUp() override {
-        {
-            auto lock = Doc().LockSettings();
-            CEventSettings& events = Doc().m_eventSettings;
+        Doc().Records().Edit([&](CCameraRecordSet& records) {
+            CEventSettings& events = records.m_eventSettings;
             events.m_sendMail = TRUE;
             events.m_useSmtp = TRUE;
             events.m_mailServer = "127.0.0.1";
@@ -44,7 +43,7 @@ protected:
             events.m_mailSubject = "Alarm &ImageShortName&";
             events.m_mailText = "Seen by &CameraName&";
             events.m_picturesPerMail = 3;
-        }
+        });
         m_page = new CPropAction2(&Doc(), &m_dialUp);
         m_page->m_makeTestImage = [this] {
             return &m_camera.AddPicture(EVT_TIMER, 5, 0, "", "jpeg bytes");
@@ -111,7 +110,7 @@ TEST_F(PropAction2, SmtpTestSendsExpandedTextsAndThePicture) {
     ASSERT_TRUE(judged.parsed) << judged.complaint;
     EXPECT_EQ(judged.parts.size(), 1u);
     ASSERT_TRUE(m_sheet.PressApply());
-    EXPECT_EQ(Doc().m_eventSettings.m_picturesPerMail, 0);
+    EXPECT_EQ(Doc().Records().Events().m_picturesPerMail, 0);
 }
 
 TEST_F(PropAction2, ASilentServerLeavesTheProgramRunningAndEndsWithAnError) {
@@ -198,10 +197,8 @@ TEST_F(PropAction2, AFailedDialInIsNotHungUp) {
         "nmcli", "dir=$(dirname \"$0\")\nif [ \"$1\" = -t ]; then echo 'Mobile:gsm'; exit 0; fi\n"
                  "echo \"$*\" >> \"$dir/calls\"\nexit 4\n");
     CQuillmereDoc::SetDialUpAvailable(TRUE);
-    {
-        auto lock = Doc().LockSettings();
-        Doc().m_rasSettings.m_entry = "Mobile";
-    }
+    Doc().Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_rasSettings.m_entry = "Mobile"; });
     UseSmtpPort(1);
     static_cast<wxCheckBox*>(m_page->FindWindow(CPropAction2::IDC_MAIL_DIAL_IN))->SetValue(true);
     m_page->OnTestMail();
@@ -233,7 +230,7 @@ TEST_F(PropAction2, AClearedAttachCountIsNamedWhileInUse) {
                       std::vector<std::string>{"\"Attach max ... images\" takes a whole "
                                                "number from 1 to 100000. Please "
                                                "correct it."});
-            EXPECT_EQ(Doc().m_eventSettings.m_picturesPerMail, 3);
+            EXPECT_EQ(Doc().Records().Events().m_picturesPerMail, 3);
             count->SetValue("2");
             EXPECT_TRUE(m_sheet.PressApply());
         } else {
@@ -242,7 +239,7 @@ TEST_F(PropAction2, AClearedAttachCountIsNamedWhileInUse) {
         ASSERT_TRUE(Doc().OnSaveDocument(file));
         CQuillmereDoc saved;
         ASSERT_TRUE(saved.OnOpenDocument(file));
-        EXPECT_EQ(saved.m_eventSettings.m_picturesPerMail, c.stored) << c.attach;
+        EXPECT_EQ(saved.Records().Events().m_picturesPerMail, c.stored) << c.attach;
     }
 }
 

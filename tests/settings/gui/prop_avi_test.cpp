@@ -47,14 +47,17 @@ protected:
         qm::SetTickSource([this] { return m_now; });
         CQuillmereDoc::SetTemplateFile((m_dir / "no template").string());
         m_doc.SetDefaults();
-        CCaptureSettings& capture = m_doc.m_captureSettings;
-        capture.m_imageDir = m_dir.Path().string() + "/";
-        capture.m_useSubFolder = FALSE;
-        capture.m_alarmRecording = TRUE;
-        capture.m_recordSound = TRUE;
-        capture.m_soundDevice = qm::test::kKestraTestDevice;
-        capture.m_soundFormat = qm::test::kKestraTestFormat;
-        m_doc.m_eventSettings.m_addTitle = FALSE;
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            CCaptureSettings& capture = records.m_captureSettings;
+            capture.m_imageDir = m_dir.Path().string() + "/";
+            capture.m_useSubFolder = FALSE;
+            capture.m_alarmRecording = TRUE;
+            capture.m_recordSound = TRUE;
+            capture.m_soundDevice = qm::test::kKestraTestDevice;
+            capture.m_soundFormat = qm::test::kKestraTestFormat;
+        });
+        m_doc.Records().Edit(
+            [&](CCameraRecordSet& records) { records.m_eventSettings.m_addTitle = FALSE; });
         m_doc.ScanImageFolder("", nullptr);
         while (m_doc.OnIdle()) {
         }
@@ -115,7 +118,9 @@ protected:
 };
 
 TEST_F(PropAvi, ShowsTheSettingsAndListsTheSoundLibrarysDevice) {
-    m_doc.m_captureSettings.m_recordingAfterMotion = 90000;
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_recordingAfterMotion = 90000;
+    });
     Open();
     EXPECT_FALSE(Find<wxCheckBox>(CPropAvi::IDC_TRIGGER_AVI)->IsShown());
     EXPECT_TRUE(Find<wxCheckBox>(CPropAvi::IDC_CAPTURE_AVI)->GetValue());
@@ -137,8 +142,10 @@ TEST_F(PropAvi, ShowsTheSettingsAndListsTheSoundLibrarysDevice) {
 // The camera's microphone is not plugged in: an edit elsewhere on the page leaves the camera's
 // device and format in its file for when it is back.
 TEST_F(PropAvi, AnUnpluggedSoundDeviceStaysTheCamerasAfterAnEdit) {
-    m_doc.m_captureSettings.m_soundDevice = "USB Microphone";
-    m_doc.m_captureSettings.m_soundFormat = "48.000 kHz, 16 Bit, Stereo";
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_soundDevice = "USB Microphone";
+        records.m_captureSettings.m_soundFormat = "48.000 kHz, 16 Bit, Stereo";
+    });
     Open();
     EXPECT_EQ(Find<wxChoice>(CPropAvi::IDC_SOUND_DEVICE)->GetSelection(), wxNOT_FOUND);
     Find<wxTextCtrl>(CPropAvi::IDC_INCLUDE_NEXT)->SetValue("20");
@@ -147,9 +154,9 @@ TEST_F(PropAvi, AnUnpluggedSoundDeviceStaysTheCamerasAfterAnEdit) {
     ASSERT_TRUE(m_doc.OnSaveDocument(file));
     CQuillmereDoc saved;
     ASSERT_TRUE(saved.OnOpenDocument(file));
-    EXPECT_EQ(saved.m_captureSettings.m_recordingAfterMotion, 20000u);
-    EXPECT_EQ(saved.m_captureSettings.m_soundDevice, "USB Microphone");
-    EXPECT_EQ(saved.m_captureSettings.m_soundFormat, "48.000 kHz, 16 Bit, Stereo");
+    EXPECT_EQ(saved.Records().Capture().m_recordingAfterMotion, 20000u);
+    EXPECT_EQ(saved.Records().Capture().m_soundDevice, "USB Microphone");
+    EXPECT_EQ(saved.Records().Capture().m_soundFormat, "48.000 kHz, 16 Bit, Stereo");
 }
 
 struct DurationCase {
@@ -163,9 +170,9 @@ TEST_P(PropAviDuration, IsStoredInMillisecondsWithinTheFieldsRange) {
     Open();
     Find<wxTextCtrl>(CPropAvi::IDC_INCLUDE_NEXT)->SetValue(GetParam().text);
     ASSERT_TRUE(m_sheet->PressOk());
-    EXPECT_EQ(m_doc.m_captureSettings.m_recordingAfterMotion, GetParam().stored);
-    EXPECT_TRUE(m_doc.m_captureSettings.m_recordSound);
-    EXPECT_EQ(m_doc.m_captureSettings.m_soundDevice, qm::test::kKestraTestDevice);
+    EXPECT_EQ(m_doc.Records().Capture().m_recordingAfterMotion, GetParam().stored);
+    EXPECT_TRUE(m_doc.Records().Capture().m_recordSound);
+    EXPECT_EQ(m_doc.Records().Capture().m_soundDevice, qm::test::kKestraTestDevice);
     EXPECT_EQ(Engine().GetSoundObject(), nullptr);
 }
 
@@ -363,7 +370,7 @@ TEST_P(PropAviWithoutSound, SoundListsStayEmptyAndTheTestRecordsVideoOnly) {
     // An edit elsewhere keeps the camera's sound device for when the library is back.
     Find<wxTextCtrl>(CPropAvi::IDC_INCLUDE_NEXT)->SetValue("20");
     ASSERT_TRUE(m_sheet->PressOk());
-    const CCaptureSettings& stored = m_doc.m_captureSettings;
+    const CCaptureSettings& stored = m_doc.Records().Capture();
     EXPECT_EQ(stored.m_recordingAfterMotion, 20000u);
     EXPECT_FALSE(stored.m_recordSound);
     EXPECT_EQ(stored.m_soundDevice, qm::test::kKestraTestDevice);

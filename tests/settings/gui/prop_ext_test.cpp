@@ -27,11 +27,13 @@ protected:
     void TearDown() override { qm::InstallJoystickSource(nullptr); }
 
     void Open(int triggerFlags, int switchFlags) {
-        m_doc.m_switchSettings.m_triggerFlags = triggerFlags;
-        m_doc.m_switchSettings.m_switchFlags = switchFlags;
-        m_doc.m_switchSettings.m_triggerChannel = 4;
-        m_doc.m_switchSettings.m_switchChannel = 2;
-        m_doc.m_switchSettings.m_triggerPicturesKept = 7;
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_switchSettings.m_triggerFlags = triggerFlags;
+            records.m_switchSettings.m_switchFlags = switchFlags;
+            records.m_switchSettings.m_triggerChannel = 4;
+            records.m_switchSettings.m_switchChannel = 2;
+            records.m_switchSettings.m_triggerPicturesKept = 7;
+        });
         m_page = new CPropExt(&m_doc);
         m_sheet.AddPage(m_page);
         m_sheet.Show();
@@ -51,11 +53,11 @@ TEST_F(PropExt, PortListHoldsOnlyAnsweringJoysticksAndStoresTheirIds) {
     EXPECT_EQ(Choice(CPropExt::IDC_TRIGGER_PORT)->GetSelection(), 0);
     m_page->SetModified();
     ASSERT_TRUE(m_sheet.PressOk());
-    EXPECT_EQ(m_doc.m_switchSettings.m_triggerFlags, 0x13);
-    EXPECT_EQ(m_doc.m_switchSettings.m_switchFlags, 0x11);
-    EXPECT_EQ(m_doc.m_switchSettings.m_triggerChannel, 4);
-    EXPECT_EQ(m_doc.m_switchSettings.m_switchChannel, 2);
-    EXPECT_EQ(m_doc.m_switchSettings.m_triggerPicturesKept, 7);
+    EXPECT_EQ(m_doc.Records().Switches().m_triggerFlags, 0x13);
+    EXPECT_EQ(m_doc.Records().Switches().m_switchFlags, 0x11);
+    EXPECT_EQ(m_doc.Records().Switches().m_triggerChannel, 4);
+    EXPECT_EQ(m_doc.Records().Switches().m_switchChannel, 2);
+    EXPECT_EQ(m_doc.Records().Switches().m_triggerPicturesKept, 7);
 }
 
 TEST_F(PropExt, OpeningTheSheetOnThePageLeavesApplyDisabledUntilAnEdit) {
@@ -70,8 +72,8 @@ TEST_F(PropExt, AnAbsentJoystickKeepsItsNumber) {
     Open(0x31, 0x32);
     EXPECT_EQ(Choice(CPropExt::IDC_TRIGGER_PORT)->GetSelection(), wxNOT_FOUND);
     ASSERT_TRUE(m_sheet.PressOk());
-    EXPECT_EQ(m_doc.m_switchSettings.m_triggerFlags, 0x31);
-    EXPECT_EQ(m_doc.m_switchSettings.m_switchFlags, 0x32);
+    EXPECT_EQ(m_doc.Records().Switches().m_triggerFlags, 0x31);
+    EXPECT_EQ(m_doc.Records().Switches().m_switchFlags, 0x32);
 }
 
 TEST_F(PropExt, KeepLatestUncheckedStoresZeroAndDisabledTriggerStillWritesItsValues) {
@@ -84,10 +86,10 @@ TEST_F(PropExt, KeepLatestUncheckedStoresZeroAndDisabledTriggerStillWritesItsVal
     EXPECT_FALSE(m_page->FindWindow(CPropExt::IDC_PERIOD)->IsEnabled());
     EXPECT_FALSE(m_page->FindWindow(CPropExt::IDC_TRIGGER_PORT)->IsEnabled());
     ASSERT_TRUE(m_sheet.PressOk());
-    EXPECT_EQ(m_doc.m_switchSettings.m_triggerPicturesKept, 0);
-    EXPECT_EQ(m_doc.m_switchSettings.m_triggerPollPeriod, 90000);
-    EXPECT_EQ(m_doc.m_switchSettings.m_triggerHold, 25);
-    EXPECT_EQ(m_doc.m_switchSettings.m_triggerFlags, 0x10);
+    EXPECT_EQ(m_doc.Records().Switches().m_triggerPicturesKept, 0);
+    EXPECT_EQ(m_doc.Records().Switches().m_triggerPollPeriod, 90000);
+    EXPECT_EQ(m_doc.Records().Switches().m_triggerHold, 25);
+    EXPECT_EQ(m_doc.Records().Switches().m_triggerFlags, 0x10);
 }
 
 // The page holds the trigger's poll period to its field's range, as the module page does.
@@ -101,7 +103,7 @@ TEST_F(PropExt, ThePollPeriodIsHeldToItsFieldsRange) {
         static_cast<wxTextCtrl*>(m_page->FindWindow(CPropExt::IDC_PERIOD))->SetValue(c.typed);
         m_page->SetModified();
         EXPECT_TRUE(m_sheet.PressApply());
-        EXPECT_EQ(m_doc.m_switchSettings.m_triggerPollPeriod, c.stored) << c.typed;
+        EXPECT_EQ(m_doc.Records().Switches().m_triggerPollPeriod, c.stored) << c.typed;
     }
 }
 
@@ -153,10 +155,12 @@ TEST_F(PropExt, ACountWithoutANumberIsNamedAndADisabledOneKeepsTheCamerasValue) 
     for (const auto& c : cases) {
         CQuillmereDoc doc;
         doc.SetDefaults();
-        doc.m_switchSettings.m_triggerFlags = 0x11;
-        doc.m_switchSettings.m_triggerHold = 4;
-        doc.m_switchSettings.m_preTriggerPictures = 6;
-        doc.m_switchSettings.m_triggerPicturesKept = 7;
+        doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_switchSettings.m_triggerFlags = 0x11;
+            records.m_switchSettings.m_triggerHold = 4;
+            records.m_switchSettings.m_preTriggerPictures = 6;
+            records.m_switchSettings.m_triggerPicturesKept = 7;
+        });
         auto* sheet = new CPropertySheet(nullptr, "Sheet");
         auto* page = new CPropExt(&doc);
         sheet->AddPage(page);
@@ -172,7 +176,7 @@ TEST_F(PropExt, ACountWithoutANumberIsNamedAndADisabledOneKeepsTheCamerasValue) 
                   refused ? std::vector<std::string>{c.message} : std::vector<std::string>{})
             << c.name;
         if (refused) {
-            EXPECT_EQ(doc.m_switchSettings.m_triggerHold, 4) << c.name;
+            EXPECT_EQ(doc.Records().Switches().m_triggerHold, 4) << c.name;
             edit->SetValue("3");
             EXPECT_TRUE(sheet->PressOk()) << c.name;
         }
@@ -180,7 +184,7 @@ TEST_F(PropExt, ACountWithoutANumberIsNamedAndADisabledOneKeepsTheCamerasValue) 
         ASSERT_TRUE(doc.OnSaveDocument(file)) << c.name;
         CQuillmereDoc saved;
         ASSERT_TRUE(saved.OnOpenDocument(file)) << c.name;
-        const CSwitchSettings& stored = saved.m_switchSettings;
+        const CSwitchSettings& stored = saved.Records().Switches();
         EXPECT_EQ(stored.m_triggerHold, c.id == CPropExt::IDC_HOLD ? 3 : 4) << c.name;
         EXPECT_EQ(stored.m_preTriggerPictures, c.id == CPropExt::IDC_PRE_EVENT ? 3 : 6) << c.name;
         EXPECT_EQ(stored.m_triggerPicturesKept, !c.keepLatest                                   ? 0

@@ -67,9 +67,11 @@ protected:
         InstallActionTransports(MakeNetworkTransports(m_dialUp));
         // The camera's stored target is elsewhere: the test uploads to the page's.
         m_run.ChangeSettings([this](CQuillmereDoc& doc) {
-            m_target = doc.m_uploadSettings.m_server;
-            doc.m_uploadSettings.m_server = "/nowhere";
-            doc.m_rasSettings.m_entry = "Mobile";
+            m_target = doc.Records().Upload().m_server;
+            doc.Records().Edit([&](CCameraRecordSet& records) {
+                records.m_uploadSettings.m_server = "/nowhere";
+                records.m_rasSettings.m_entry = "Mobile";
+            });
         });
     }
     ~PropFtp() override {
@@ -118,7 +120,7 @@ TEST_P(PropFtp, UploadTestSendsThePagesTargetShowsTheLogAndKeepsTheCameraTarget)
     EXPECT_FALSE(log.empty());
     EXPECT_EQ(log, m_run.Doc().m_actionHandler.GetUploadJob()->GetLogText());
     EXPECT_EQ(log.find("secret"), std::string::npos);
-    EXPECT_EQ(m_run.Doc().m_uploadSettings.m_server, "/nowhere");
+    EXPECT_EQ(m_run.Doc().Records().Upload().m_server, "/nowhere");
 }
 
 TEST_P(PropFtp, DialTestAndUploadTestShareOneDialAndOneHangUp) {
@@ -160,8 +162,10 @@ INSTANTIATE_TEST_SUITE_P(Settings, PropFtp,
 
 TEST(PropFtpTargets, RadiosAndWindowsNames) {
     CQuillmereDoc doc;
-    doc.m_uploadSettings.m_server = "\\\\srv\\share";
-    doc.m_uploadSettings.m_serverFolder = "a\\b";
+    doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_uploadSettings.m_server = "\\\\srv\\share";
+        records.m_uploadSettings.m_serverFolder = "a\\b";
+    });
     auto& sheet = *new CPropertySheet(nullptr, "Sheet");
     auto* page = new CPropFTP(&doc, nullptr);
     sheet.AddPage(page);
@@ -192,8 +196,8 @@ TEST(PropFtpTargets, RadiosAndWindowsNames) {
 
     static_cast<wxTextCtrl*>(page->FindWindow(CPropFTP::IDC_DESTINATION))->SetValue("a\\b\\x.htm");
     ASSERT_TRUE(sheet.PressApply());
-    EXPECT_EQ(doc.m_htmlSettings.m_pageName, "b\\x.htm");
-    EXPECT_EQ(doc.m_uploadSettings.m_server, "/host");
+    EXPECT_EQ(doc.Records().Html().m_pageName, "b\\x.htm");
+    EXPECT_EQ(doc.Records().Upload().m_server, "/host");
     sheet.Destroy();
 }
 
@@ -234,7 +238,7 @@ protected:
 TEST_F(PropFtpDuringCameraUpload, TestIsRefusedAndLeavesTheCameraUploadAlone) {
     const std::string picture(100000, 'p');
     m_run.Camera().AddPicture(EVT_TIMER, 1, 0, "", picture);
-    const CUploadSettings cameraTarget = m_run.Doc().m_uploadSettings;
+    const CUploadSettings cameraTarget = m_run.Doc().Records().Upload();
     CUploadJob* job = m_run.Doc().m_actionHandler.MakeUploadJob();
     ASSERT_NE(job, nullptr);
     ASSERT_TRUE(job->StartUpload());
@@ -251,7 +255,7 @@ TEST_F(PropFtpDuringCameraUpload, TestIsRefusedAndLeavesTheCameraUploadAlone) {
     EXPECT_FALSE(m_page->IsTestRunning());
     EXPECT_TRUE(m_sheet->IsEnabled());
     EXPECT_EQ(Log(), qm::LoadString(IDS_UPLOAD_TEST_BUSY));
-    EXPECT_EQ(m_run.Doc().m_uploadSettings.m_server, cameraTarget.m_server);
+    EXPECT_EQ(m_run.Doc().Records().Upload().m_server, cameraTarget.m_server);
 
     m_run.AnswerWhile([&] {
         wxTheApp->Yield(true);
@@ -270,7 +274,7 @@ TEST_F(PropFtpDuringCameraUpload, TestIsRefusedAndLeavesTheCameraUploadAlone) {
     });
     EXPECT_NE(Log(), qm::LoadString(IDS_UPLOAD_TEST_BUSY));
     EXPECT_EQ(qm::test::ReadFile(elsewhere.Path() / "up" / "qlm_ts.jpg"), picture);
-    EXPECT_EQ(m_run.Doc().m_uploadSettings.m_server, cameraTarget.m_server);
+    EXPECT_EQ(m_run.Doc().Records().Upload().m_server, cameraTarget.m_server);
 }
 
 } // namespace

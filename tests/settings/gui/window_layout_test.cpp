@@ -257,8 +257,7 @@ void WalkCameraSettings(WindowLayout& test) {
     sheet.Show();
     test.VisitPages(sheet);
     {
-        CAdvancedSaveImageDlg dialog(sheet.m_pPropSaveImage, &sheet, &test.Door().m_eventSettings,
-                                     1);
+        CAdvancedSaveImageDlg dialog(sheet.m_pPropSaveImage, &sheet, test.Door().Records(), 1);
         dialog.Show();
         test.Visit(dialog, "advanced save image");
     }

@@ -141,14 +141,15 @@ private:
 // Every motion picture goes out by SMTP, one attached to each mail, with no pause between
 // mails.
 void MailEveryMotion(CQuillmereDoc& camera) {
-    auto lock = camera.LockSettings();
-    CEventSettings& events = camera.m_eventSettings;
-    events.m_sendMail = TRUE;
-    events.m_useSmtp = TRUE;
-    events.m_mailServer = "127.0.0.1";
-    events.m_mailRecipients = {"guard@example.com"};
-    events.m_mailRateLimitOn = FALSE;
-    events.m_picturesPerMail = 1;
+    camera.Records().Edit([&](CCameraRecordSet& records) {
+        CEventSettings& events = records.m_eventSettings;
+        events.m_sendMail = TRUE;
+        events.m_useSmtp = TRUE;
+        events.m_mailServer = "127.0.0.1";
+        events.m_mailRecipients = {"guard@example.com"};
+        events.m_mailRateLimitOn = FALSE;
+        events.m_picturesPerMail = 1;
+    });
 }
 
 // A motion picture handed to the alarm engine as the capture window hands it over; its
@@ -240,8 +241,7 @@ protected:
                                     [this](CQuillmereDoc& doc, wxWindow*) {
                                         ++m_sheets;
                                         CCaptureWnd* capture = m_child->GetCaptureWnd();
-                                        CCaptureSettings copy;
-                                        doc.CopyCaptureSettings(doc.m_captureSettings, copy);
+                                        CCaptureSettings copy = doc.Records().Capture();
                                         copy.m_pDoc = &doc;
                                         capture->SetConfig(&copy);
                                         capture->SetSource(m_outcome.device, kTestSourceType);
@@ -252,9 +252,11 @@ protected:
                                             if (!m_outcome.folder.empty()) {
                                                 copy.m_imageDir = m_outcome.folder;
                                             }
-                                            doc.CopyCaptureSettings(copy, doc.m_captureSettings);
+                                            doc.Records().Edit([&](CCameraRecordSet& records) {
+                                                records.m_captureSettings = copy;
+                                            });
                                         }
-                                        capture->SetConfig(&doc.m_captureSettings);
+                                        capture->SetConfig(doc);
                                     },
                                 .moduleSettings = {},
                                 .checkForUpdate = {}});
@@ -280,15 +282,14 @@ protected:
         CQuillmereDoc& camera = Camera();
         while (camera.OnIdle()) {
         }
-        {
-            auto lock = camera.LockSettings();
-            camera.m_captureSettings.m_disconnectIfStopped = disconnectIfStopped;
-        }
+        camera.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_disconnectIfStopped = disconnectIfStopped;
+        });
         m_child->GetCaptureWnd()->SetSource("A", kTestSourceType);
         if (type == 0) {
             m_child->GetCaptureWnd()->ReleaseSource();
-            auto lock = camera.LockSettings();
-            camera.m_captureSettings.m_sourceType = 0;
+            camera.Records().Edit(
+                [&](CCameraRecordSet& records) { records.m_captureSettings.m_sourceType = 0; });
         }
     }
     CQuillmereDoc& Camera() { return m_document->GetCamera(); }
@@ -362,7 +363,7 @@ TEST_F(ChildFrame, SettingsRoundTripRestoresTheSourceAndTheRunningState) {
         }
         RunSettings({.device = "B", .applied = c.applied, .folder = {}, .whileOpen = {}});
         CCaptureWnd* capture = m_child->GetCaptureWnd();
-        EXPECT_EQ(capture->GetConfig(), &Camera().m_captureSettings) << name;
+        EXPECT_TRUE(capture->IsBoundToCamera()) << name;
         EXPECT_EQ(capture->GetOpenDeviceName(), c.openDevice) << name;
         EXPECT_EQ(capture->IsSourceOpen() != FALSE, *c.openDevice != 0) << name;
         EXPECT_EQ(Camera().m_actionHandler.IsRunning() != FALSE, running) << name;
@@ -469,17 +470,16 @@ TEST_F(ChildFrame, ClosingMidUploadStopsItStartsNoOtherAndKeepsThePicture) {
                                          "<!TableEntryEnd>";
     OpenCamera((m_dir / "Images").string() + "/", kTestSourceType, FALSE);
     CQuillmereDoc& camera = Camera();
-    {
-        auto lock = camera.LockSettings();
-        camera.m_uploadSettings.m_uploadOn = TRUE;
-        camera.m_uploadSettings.m_server = "ftp://127.0.0.1:" + std::to_string(peer.Port());
-        camera.m_uploadSettings.m_userName = "user";
-        camera.m_uploadSettings.m_password = "secret";
-        camera.m_uploadSettings.m_serverFolder = "up/";
-        camera.m_htmlSettings.m_templateFile = (m_dir / "page.tpl").string();
-        camera.m_htmlSettings.m_pageName = "cam.htm";
-        camera.m_eventSettings.m_imageType = FMT_BMP;
-    }
+    camera.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_uploadSettings.m_uploadOn = TRUE;
+        records.m_uploadSettings.m_server = "ftp://127.0.0.1:" + std::to_string(peer.Port());
+        records.m_uploadSettings.m_userName = "user";
+        records.m_uploadSettings.m_password = "secret";
+        records.m_uploadSettings.m_serverFolder = "up/";
+        records.m_htmlSettings.m_templateFile = (m_dir / "page.tpl").string();
+        records.m_htmlSettings.m_pageName = "cam.htm";
+        records.m_eventSettings.m_imageType = FMT_BMP;
+    });
     // About 1.4 MB of noise, which the throttled server takes in over half a minute.
     auto entry = std::make_unique<CImageEntry>();
     ASSERT_TRUE(entry->InitNew(&camera, nullptr, 1734141786, EVT_SNAPSHOT, 0));
@@ -554,7 +554,9 @@ TEST_F(ChildFrame, ClosingWithWorkPendingLosesNothingAndReopeningFinishesIt) {
         HoldMailIn(server);
         OpenCamera(folder.string() + "/", kTestSourceType, FALSE);
         MailEveryMotion(Camera());
-        Camera().m_captureSettings.m_bufferType = bufferType;
+        Camera().Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_bufferType = bufferType;
+        });
         std::vector<std::string> taken;
         const std::time_t now = qm::CurrentTime();
         for (int i = 0; i < 3; ++i) {
@@ -608,7 +610,8 @@ TEST_F(ChildFrame, AnotherFolderWhileAMailHangsAndSavesArePendingLosesNothing) {
     OpenCamera(oldFolder.string() + "/", kTestSourceType, FALSE);
     CQuillmereDoc& camera = Camera();
     MailEveryMotion(camera);
-    camera.m_captureSettings.m_bufferType = 2;
+    camera.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_bufferType = 2; });
     std::vector<std::string> taken;
     const std::time_t now = qm::CurrentTime();
     for (int i = 0; i < 3; ++i) {

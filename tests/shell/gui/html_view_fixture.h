@@ -46,10 +46,11 @@ protected:
         qm::SetProfileKey(kProgramKey);
         m_frame = new wxFrame(nullptr, wxID_ANY, "html", wxPoint(0, 0), wxSize(700, 500));
         m_address = new wxComboBox(m_frame, wxID_ANY, "", wxPoint(0, 0), wxSize(600, -1));
-        auto lock = m_doc.LockSettings();
-        m_doc.m_captureSettings.m_imageDir = (m_dir / "images").string() + "/";
-        m_doc.m_htmlSettings.m_templateFile = (m_dir / "template.htm").string();
-        m_doc.m_htmlSettings.m_pageName = "Destination.htm";
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = (m_dir / "images").string() + "/";
+            records.m_htmlSettings.m_templateFile = (m_dir / "template.htm").string();
+            records.m_htmlSettings.m_pageName = "Destination.htm";
+        });
     }
     void TearDown() override { delete m_frame; }
 

@@ -82,14 +82,13 @@ protected:
     void SetUp() override {
         m_doc.SetDefaults();
         HtmlViewTest::SetUp();
-        {
-            auto lock = m_doc.LockSettings();
-            m_doc.m_captureSettings.m_motionCheckPeriod = 200;
-            m_doc.m_captureSettings.m_width = 160;
-            m_doc.m_captureSettings.m_height = 120;
-            m_doc.m_captureSettings.m_resetFormat = TRUE;
-            m_doc.m_eventSettings.m_addTitle = FALSE;
-        }
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_motionCheckPeriod = 200;
+            records.m_captureSettings.m_width = 160;
+            records.m_captureSettings.m_height = 120;
+            records.m_captureSettings.m_resetFormat = TRUE;
+            records.m_eventSettings.m_addTitle = FALSE;
+        });
         std::filesystem::create_directories(m_dir / "images");
         m_doc.ScanImageFolder("", nullptr);
         m_camera = qm::test::NewCaptureWindow<CountingCaptureWnd>(m_frame, m_doc);

@@ -190,8 +190,9 @@ TEST_F(MainFrame, TrayMenuListsEveryCameraNewestFirstAndOnlyTheFirstNineSwitch) 
     // The first camera's window has an open source, so its item can be used.
     CCaptureWnd window(m_frame);
     cameras[0]->SetDefaults();
-    cameras[0]->m_captureSettings.m_pDoc = cameras[0].get();
-    window.SetConfig(&cameras[0]->m_captureSettings);
+    cameras[0]->Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_pDoc = cameras[0].get(); });
+    window.SetConfig(*cameras[0]);
     ASSERT_TRUE(window.SetSource("Test Pattern", 1));
 
     std::unique_ptr<wxMenu> menu = m_frame->MakeTrayMenu();
@@ -244,7 +245,8 @@ TEST_F(MainFrame, UploadPaneFollowsOpenCamerasOnlyAndIgnoresAClosedCamerasPost) 
     EXPECT_EQ(UploadPane(), "File upload disabled.");
     m_frame->ShowUploadStatus(0, 0);
     EXPECT_EQ(UploadPane(), qm::LoadString(IDS_UPLOAD_STATUS));
-    camera->m_uploadSettings.m_uploadOn = TRUE;
+    camera->Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_uploadSettings.m_uploadOn = TRUE; });
     m_frame->ShowUploadStatus(reinterpret_cast<WPARAM>(camera.get()), 0);
     EXPECT_EQ(UploadPane(), qm::LoadString(IDS_UPLOAD_STATUS)) << "no upload job yet";
 
@@ -296,7 +298,8 @@ TEST_F(MainFrame, AFinishedUploadShowsItsTimeAlsoOnceStoppedAndARunningOneItsGau
         MakeFrame();
         CQuillmereDoc camera;
         camera.SetDefaults();
-        camera.m_uploadSettings.m_uploadOn = TRUE;
+        camera.Records().Edit(
+            [&](CCameraRecordSet& records) { records.m_uploadSettings.m_uploadOn = TRUE; });
         ASSERT_TRUE(camera.m_actionHandler.MakeUploadJob());
         m_frame->GetStatusBar()->SetStatusText("before", 1);
         m_frame->ShowUploadStatus(reinterpret_cast<WPARAM>(&camera), 0);

@@ -37,7 +37,8 @@ protected:
         for (const char* name : {"Front", "Back"}) {
             auto doc = std::make_unique<CQuillmereDoc>();
             doc->SetPathName((m_dir / (std::string(name) + ".qlm")).string());
-            doc->m_captureSettings.m_pDoc = doc.get();
+            doc->Records().Edit(
+                [&](CCameraRecordSet& records) { records.m_captureSettings.m_pDoc = doc.get(); });
             m_cameras.push_back(std::move(doc));
         }
         m_window = new CMultiViewDlg;
@@ -73,7 +74,7 @@ protected:
         const std::string pictures[] = {first, second};
         for (size_t i = 0; i < m_cameras.size(); ++i) {
             auto* window = new CCaptureWnd(m_host);
-            window->SetConfig(&m_cameras[i]->m_captureSettings);
+            window->SetConfig(*m_cameras[i]);
             ASSERT_TRUE(window->SetSource(pictures[i], kUrlSourceType));
             m_captures.push_back(window);
         }

@@ -62,8 +62,10 @@ protected:
     void SetUp() override {
         qm::SetProfileKey("SOFTWARE\\Merrowin\\Quillmere");
         m_doc.SetDefaults();
-        m_doc.m_captureSettings.m_imageDir = m_folder.Path().string() + "/";
-        m_doc.m_captureSettings.m_useSubFolder = FALSE;
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = m_folder.Path().string() + "/";
+            records.m_captureSettings.m_useSubFolder = FALSE;
+        });
         m_doc.ScanImageFolder("", nullptr);
         while (m_doc.OnIdle()) {
         }

@@ -53,8 +53,8 @@ protected:
         m_window->Open();
         ASSERT_TRUE(Capture().SetSource("test device", kTestSourceType));
         // A title band would make the picture taller than the frame.
-        auto lock = m_window->Camera().LockSettings();
-        m_window->Camera().m_eventSettings.m_addTitle = FALSE;
+        m_window->Camera().Records().Edit(
+            [&](CCameraRecordSet& records) { records.m_eventSettings.m_addTitle = FALSE; });
     }
     void TearDown() override {
         m_window.reset();

@@ -434,10 +434,9 @@ TEST_F(TimeView, PrintedChartIsOnePdfPageWithItsTextsAndBars) {
 TEST_F(TimeView, CreateAviWritesTheSelectedPicturesAsOneFrameEach) {
     qm::gui::WxDispatch dispatch;
     qm::test::TempDir images;
-    {
-        auto lock = m_doc.LockSettings();
-        m_doc.m_captureSettings.m_imageDir = images.Path().string() + "/";
-    }
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_imageDir = images.Path().string() + "/";
+    });
     // Three snapshots in the hour charted, at 14:10, 14:20 and 14:30, read as the camera reads
     // its folder.
     const char* const colours[] = {"red", "lime", "blue"};

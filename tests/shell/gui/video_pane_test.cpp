@@ -28,12 +28,14 @@ protected:
         qm::SetTickSource([this] { return m_now; });
         m_services.emplace(qm::EngineServices{});
         m_doc.SetDefaults();
-        m_doc.m_captureSettings.m_imageDir = m_folder.Path().string() + "/";
-        m_doc.m_captureSettings.m_pDoc = &m_doc;
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = m_folder.Path().string() + "/";
+            records.m_captureSettings.m_pDoc = &m_doc;
+        });
         m_frame = new wxFrame(nullptr, wxID_ANY, "camera", wxPoint(40, 40), wxSize(400, 300));
         m_pane =
             new CVideoPaneDlg(m_frame, [](wxWindow* parent) { return new TestCaptureWnd(parent); });
-        m_pane->GetCaptureWnd()->SetConfig(&m_doc.m_captureSettings);
+        m_pane->GetCaptureWnd()->SetConfig(m_doc);
         ASSERT_TRUE(m_pane->GetCaptureWnd()->SetSource("test device", kTestSourceType));
     }
     void TearDown() override {
@@ -60,7 +62,8 @@ protected:
 };
 
 TEST_F(VideoPane, DelayedStartBlinksAndStartsOnTheSeventhTick) {
-    m_doc.m_captureSettings.m_startDelay = 3;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_startDelay = 3; });
     Command(ID_START_SUPERVISION);
     EXPECT_EQ(m_pane->GetStartCountdown(), 6);
     EXPECT_TRUE(m_pane->IsStartTimerRunning());
@@ -79,7 +82,8 @@ TEST_F(VideoPane, DelayedStartBlinksAndStartsOnTheSeventhTick) {
 }
 
 TEST_F(VideoPane, StopCancelsACountDownAndStartBeginsItAgain) {
-    m_doc.m_captureSettings.m_startDelay = 3;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_startDelay = 3; });
     Command(ID_START_SUPERVISION);
     m_pane->OnTimer();
     m_pane->OnTimer();
@@ -93,7 +97,8 @@ TEST_F(VideoPane, StopCancelsACountDownAndStartBeginsItAgain) {
 }
 
 TEST_F(VideoPane, NoDelayStartsAtOnce) {
-    m_doc.m_captureSettings.m_startDelay = 0;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_startDelay = 0; });
     Command(ID_START_SUPERVISION);
     EXPECT_TRUE(Running());
     EXPECT_FALSE(m_pane->IsStartTimerRunning());
@@ -101,7 +106,8 @@ TEST_F(VideoPane, NoDelayStartsAtOnce) {
 
 // The web server's switch and the capture window's own commands reach the pane as its parent.
 TEST_F(VideoPane, CaptureWindowCommandsHonourTheDelay) {
-    m_doc.m_captureSettings.m_startDelay = 1;
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_startDelay = 1; });
     m_pane->GetCaptureWnd()->SendParentCommand(ID_START_SUPERVISION);
     EXPECT_FALSE(Running());
     EXPECT_EQ(m_pane->GetStartCountdown(), 2);
