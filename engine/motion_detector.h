@@ -101,9 +101,10 @@ private:
     };
     static WorkingSize GetWorkingSize(int frameWidth, int frameHeight);
 
-    // Writes row y (counted from the bottom, as the image's rows are) of a frame into row.
-    using RowWriter = std::function<void(int y, BYTE* row)>;
-    // CopyAndSample with rows of any making.
+    // Writes row y (counted from the bottom, as the image's rows are) of a frame into row, and
+    // returns row or another row of the same pixels to sample them from.
+    using RowWriter = std::function<const BYTE*(int y, BYTE* row)>;
+    // CopyAndSample with rows of any making, into a 24-bit image.
     void WriteAndSample(CImage& image, const CImage* documentMask, const RowWriter& writeRow);
 
     // Steps that make the images a check needs; FALSE when one cannot be made.
