@@ -12,24 +12,35 @@ namespace {
 
 constexpr int kBytesPerPixel = 3;
 
-// A step of the row loops: three 32-byte vectors, six halves of 16 bytes widened to 16-bit
-// lanes. 96 is a whole number of pixels, so each lane holds the same channel at every step;
-// lane j of half h holds channel (16 h + j) % 3, and halves h and h + 3 start alike.
+// A step of the row loops: three 32-byte vectors of 96 bytes, a whole number of pixels, each
+// split into a low and a high vector of 16-bit lanes the way the byte unpacking splits them:
+// low holds bytes 0-7 and 16-23, high bytes 8-15 and 24-31. A lane thus holds the same channel
+// at every step. Named by the channels its two 128-bit halves start with, each of the six
+// vectors of a step is one of three kinds: (0, 1), (2, 0) or (1, 2).
 constexpr int kStepBytes = 96;
 // Steps added up in 16-bit lanes before they move into wider sums: a change adds at most 255 to
-// a lane per half (two per step), a level term 510 (six per step), and a lane holds 32767.
+// a lane per vector (two of a kind per step), a level term 510 (six per step), and a lane holds
+// 32767.
 constexpr int kChangeStepsPerLaneSum = 64;
 constexpr int kLevelStepsPerLaneSum = 10;
 
-// The changes current - previous of 32 bytes, in two halves of 16-bit lanes.
+// The changes current - previous of 32 bytes in 16-bit lanes: each byte of the current row
+// beside its previous one, multiplied by 1 and -1 and added in pairs.
 __attribute__((target("avx2"), always_inline)) inline void
 LoadChanges(const BYTE* current, const BYTE* previous, __m256i& low, __m256i& high) {
     const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(current));
     const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(previous));
-    low = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(now)),
-                           _mm256_cvtepu8_epi16(_mm256_castsi256_si128(before)));
-    high = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(now, 1)),
-                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(before, 1)));
+    const __m256i plusMinus = _mm256_set1_epi16(static_cast<short>(0xFF01));
+    low = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(now, before), plusMinus);
+    high = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(now, before), plusMinus);
+}
+
+// The mask bytes of 32 bytes, split as LoadChanges splits them.
+__attribute__((target("avx2"), always_inline)) inline void
+LoadWeights(const BYTE* weights, __m256i& low, __m256i& high) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights));
+    low = _mm256_unpacklo_epi8(bytes, _mm256_setzero_si256());
+    high = _mm256_unpackhi_epi8(bytes, _mm256_setzero_si256());
 }
 
 // WeighByMask on 16 lanes: the high half of value × 257 × weight is the quotient or one below it,
@@ -44,34 +55,49 @@ __attribute__((target("avx2"), always_inline)) inline __m256i WeighLanes(__m256i
     return _mm256_and_si256(_mm256_sub_epi16(quotient, roundUp), _mm256_set1_epi16(0xFF));
 }
 
-__attribute__((target("avx2"), always_inline)) inline __m256i LoadWeights(const BYTE* weights) {
-    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
-}
-
 short Change(const BYTE* current, const BYTE* previous, int i) {
     return static_cast<short>(current[i] - previous[i]);
 }
 
-// One term of the level for 16 lanes: |change - mean|, weighted when masked.
+// The level's terms of 32 bytes added to lanes: |change - mean|, weighted when masked.
 template <bool Masked>
 __attribute__((target("avx2"), always_inline)) inline __m256i
-LevelTerm(__m256i change, __m256i mean, const BYTE* weights, int at) {
-    const __m256i difference = _mm256_abs_epi16(_mm256_sub_epi16(change, mean));
+AddLevelTerms(__m256i lanes, const BYTE* current, const BYTE* previous, const BYTE* weights,
+              __m256i lowMean, __m256i highMean) {
+    __m256i low, high;
+    LoadChanges(current, previous, low, high);
+    low = _mm256_abs_epi16(_mm256_sub_epi16(low, lowMean));
+    high = _mm256_abs_epi16(_mm256_sub_epi16(high, highMean));
     if constexpr (Masked) {
-        return WeighLanes(difference, LoadWeights(weights + at));
+        __m256i lowWeight, highWeight;
+        LoadWeights(weights, lowWeight, highWeight);
+        low = WeighLanes(low, lowWeight);
+        high = WeighLanes(high, highWeight);
     }
-    return difference;
+    return _mm256_add_epi16(lanes, _mm256_add_epi16(low, high));
+}
+
+// The means in the lanes of a kind of vector, from means repeated in channel order.
+__attribute__((target("avx2"), always_inline)) inline __m256i MeanKind(const short* repeated,
+                                                                       int first, int second) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(repeated + second),
+                               reinterpret_cast<const __m128i*>(repeated + first));
 }
 
 template <bool Masked>
 __attribute__((target("avx2"), always_inline)) inline DWORD
 LevelOfSteps(const BYTE* current, const BYTE* previous, const BYTE* mask, int bytes,
              const std::array<short, 3>& mean) {
-    // The means repeated over the lanes, for halves starting at each of the three channels.
-    const short b = mean[0], g = mean[1], r = mean[2];
-    const __m256i mean0 = _mm256_setr_epi16(b, g, r, b, g, r, b, g, r, b, g, r, b, g, r, b);
-    const __m256i mean1 = _mm256_setr_epi16(g, r, b, g, r, b, g, r, b, g, r, b, g, r, b, g);
-    const __m256i mean2 = _mm256_setr_epi16(r, b, g, r, b, g, r, b, g, r, b, g, r, b, g, r);
+    // The means in the lanes of the three kinds of vector: eight lanes from each channel on.
+    alignas(32) short repeated[24];
+    for (int k = 0; k < 24; k += kBytesPerPixel) {
+        repeated[k] = mean[0];
+        repeated[k + 1] = mean[1];
+        repeated[k + 2] = mean[2];
+    }
+    const __m256i mean01 = MeanKind(repeated, 0, 1);
+    const __m256i mean20 = MeanKind(repeated, 2, 0);
+    const __m256i mean12 = MeanKind(repeated, 1, 2);
     __m256i total = _mm256_setzero_si256();
     int i = 0;
     while (i + kStepBytes <= bytes) {
@@ -79,16 +105,12 @@ LevelOfSteps(const BYTE* current, const BYTE* previous, const BYTE* mask, int by
         for (int step = 0; step < kLevelStepsPerLaneSum && i + kStepBytes <= bytes;
              ++step, i += kStepBytes) {
             const BYTE* weights = Masked ? mask + i : nullptr;
-            __m256i low, high;
-            LoadChanges(current + i, previous + i, low, high);
-            lanes = _mm256_add_epi16(lanes, LevelTerm<Masked>(low, mean0, weights, 0));
-            lanes = _mm256_add_epi16(lanes, LevelTerm<Masked>(high, mean1, weights, 16));
-            LoadChanges(current + i + 32, previous + i + 32, low, high);
-            lanes = _mm256_add_epi16(lanes, LevelTerm<Masked>(low, mean2, weights, 32));
-            lanes = _mm256_add_epi16(lanes, LevelTerm<Masked>(high, mean0, weights, 48));
-            LoadChanges(current + i + 64, previous + i + 64, low, high);
-            lanes = _mm256_add_epi16(lanes, LevelTerm<Masked>(low, mean1, weights, 64));
-            lanes = _mm256_add_epi16(lanes, LevelTerm<Masked>(high, mean2, weights, 80));
+            lanes =
+                AddLevelTerms<Masked>(lanes, current + i, previous + i, weights, mean01, mean20);
+            lanes = AddLevelTerms<Masked>(lanes, current + i + 32, previous + i + 32,
+                                          Masked ? weights + 32 : nullptr, mean20, mean12);
+            lanes = AddLevelTerms<Masked>(lanes, current + i + 64, previous + i + 64,
+                                          Masked ? weights + 64 : nullptr, mean12, mean01);
         }
         total = _mm256_add_epi32(total, _mm256_madd_epi16(lanes, _mm256_set1_epi16(1)));
     }
@@ -120,28 +142,34 @@ __attribute__((target("avx2"))) std::array<int, 3> ChangeSums(const BYTE* curren
     std::array<int, 3> sums{};
     int i = 0;
     while (i + kStepBytes <= bytes) {
-        // Halves h and h + 3 start at the same channel.
-        __m256i phase0 = _mm256_setzero_si256();
-        __m256i phase1 = _mm256_setzero_si256();
-        __m256i phase2 = _mm256_setzero_si256();
+        __m256i kind01 = _mm256_setzero_si256();
+        __m256i kind20 = _mm256_setzero_si256();
+        __m256i kind12 = _mm256_setzero_si256();
         for (int step = 0; step < kChangeStepsPerLaneSum && i + kStepBytes <= bytes;
              ++step, i += kStepBytes) {
             __m256i low, high;
             LoadChanges(current + i, previous + i, low, high);
-            phase0 = _mm256_add_epi16(phase0, low);
-            phase1 = _mm256_add_epi16(phase1, high);
+            kind01 = _mm256_add_epi16(kind01, low);
+            kind20 = _mm256_add_epi16(kind20, high);
             LoadChanges(current + i + 32, previous + i + 32, low, high);
-            phase2 = _mm256_add_epi16(phase2, low);
-            phase0 = _mm256_add_epi16(phase0, high);
+            kind20 = _mm256_add_epi16(kind20, low);
+            kind12 = _mm256_add_epi16(kind12, high);
             LoadChanges(current + i + 64, previous + i + 64, low, high);
-            phase1 = _mm256_add_epi16(phase1, low);
-            phase2 = _mm256_add_epi16(phase2, high);
+            kind12 = _mm256_add_epi16(kind12, low);
+            kind01 = _mm256_add_epi16(kind01, high);
         }
-        // Side by side, the three hold the channels in pixel order: value k is channel k % 3.
+        // The halves in the order of their first channels 0, 2, 1, 0, 2, 1 hold the channels in
+        // pixel order: value k is channel k % 3.
         alignas(32) short values[48];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(values), phase0);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(values + 16), phase1);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(values + 32), phase2);
+        const auto store = [&values](int at, __m128i half) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(values + at), half);
+        };
+        store(0, _mm256_castsi256_si128(kind01));
+        store(8, _mm256_castsi256_si128(kind20));
+        store(16, _mm256_castsi256_si128(kind12));
+        store(24, _mm256_extracti128_si256(kind20, 1));
+        store(32, _mm256_extracti128_si256(kind12, 1));
+        store(40, _mm256_extracti128_si256(kind01, 1));
         for (int k = 0; k < 48; k += kBytesPerPixel) {
             sums[0] += values[k];
             sums[1] += values[k + 1];
