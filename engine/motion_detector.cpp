@@ -3,6 +3,7 @@
 #include "engine/capture_settings.h"
 #include "engine/motion_row_vector.h"
 #include "engine/quillmere_doc.h"
+#include "imaging/captured_frame.h"
 #include "imaging/frame_conversion.h"
 #include "imaging/image.h"
 
@@ -474,6 +475,19 @@ BOOL CMotionDetector::CopyAndSample(CImage& image, const BITMAPINFOHEADER& forma
         // way to the cache.
         return copied == stride ? bits + start : row;
     });
+    return TRUE;
+}
+
+BOOL CMotionDetector::ConvertAndSample(CImage& image, CCapturedFrame& frame,
+                                       const CImage* documentMask) {
+    if (!CanConvertInto(frame, &image, 0)) {
+        return FALSE;
+    }
+    WriteAndSample(image, documentMask, [&](int y, BYTE* row) -> const BYTE* {
+        frame.ConvertRow(y, row);
+        return row;
+    });
+    frame.LendDib(image);
     return TRUE;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class CCapturedFrame;
 class CImage;
 struct CCaptureSettings;
 
@@ -73,6 +74,10 @@ public:
     // other frame.
     BOOL CopyAndSample(CImage& image, const BITMAPINFOHEADER& format, const BYTE* bits,
                        std::size_t length, const CImage* documentMask);
+    // The same for a device frame of raw lines (CanConvertInto the image, unturned): each row is
+    // converted into the image and sampled while it is in the cache; the image then lends the
+    // frame its DIB. FALSE, with nothing written, for any other frame.
+    BOOL ConvertAndSample(CImage& image, CCapturedFrame& frame, const CImage* documentMask);
     // The image was written otherwise: the next Detect reads it.
     void ForgetSample() { m_sample = {}; }
 
