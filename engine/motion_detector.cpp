@@ -483,10 +483,8 @@ BOOL CMotionDetector::ConvertAndSample(CImage& image, CCapturedFrame& frame,
     if (!CanConvertInto(frame, &image, 0)) {
         return FALSE;
     }
-    WriteAndSample(image, documentMask, [&](int y, BYTE* row) -> const BYTE* {
-        frame.ConvertRow(y, row);
-        return row;
-    });
+    WriteAndSample(image, documentMask,
+                   [&](int y, BYTE* row) -> const BYTE* { return frame.ConvertRow(y, row); });
     frame.LendDib(image);
     return TRUE;
 }

@@ -10,8 +10,8 @@ CCapturedFrame::CCapturedFrame(CFrameConverter& converter, const BYTE* raw, std:
     : m_header(converter.GetHeader()), m_converter(&converter), m_raw(raw), m_rawLength(length),
       m_scratch(&scratch) {}
 
-void CCapturedFrame::ConvertRow(int dibRow, BYTE* row) const {
-    m_converter->ConvertRow(m_raw, dibRow, row);
+const BYTE* CCapturedFrame::ConvertRow(int dibRow, BYTE* row) const {
+    return m_converter->ConvertRow(m_raw, dibRow, row);
 }
 
 const BYTE* CCapturedFrame::GetDibBits() {

@@ -23,9 +23,10 @@ public:
     CCapturedFrame& operator=(const CCapturedFrame&) = delete;
 
     const BITMAPINFOHEADER& GetHeader() const { return m_header; }
-    // Raw lines not yet made into a DIB: ConvertRow gives the DIB's rows one at a time.
+    // Raw lines not yet made into a DIB: ConvertRow gives the DIB's rows one at a time (and
+    // returns where the row's pixels can be read, as CFrameConverter::ConvertRow does).
     bool IsRaw() const { return m_converter && !m_dibBits; }
-    void ConvertRow(int dibRow, BYTE* row) const;
+    const BYTE* ConvertRow(int dibRow, BYTE* row) const;
     // The frame's DIB, made now if it is still raw.
     const BYTE* GetDibBits();
     std::size_t GetDibLength();

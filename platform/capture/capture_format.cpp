@@ -97,7 +97,7 @@ bool CFrameConverter::ConvertsByRows() const {
            m_format.pixelFormat == kPixelFormatBgr24;
 }
 
-void CFrameConverter::ConvertRow(const BYTE* raw, int dibRow, BYTE* target) {
+const BYTE* CFrameConverter::ConvertRow(const BYTE* raw, int dibRow, BYTE* target) {
     const BYTE* source =
         raw + static_cast<std::size_t>(m_format.height - 1 - dibRow) * m_sourceStride;
     const int width = m_format.width;
@@ -116,8 +116,9 @@ void CFrameConverter::ConvertRow(const BYTE* raw, int dibRow, BYTE* target) {
         break;
     default:
         std::memcpy(target, source, static_cast<std::size_t>(width) * kBytesPerPixel);
-        break;
+        return source;
     }
+    return target;
 }
 
 bool CFrameConverter::ConvertJpeg(const BYTE* raw, std::size_t length, BYTE* dib) {

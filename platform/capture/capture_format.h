@@ -58,8 +58,9 @@ public:
     // Whether a raw frame of a format that converts by rows is long enough to be converted.
     bool HoldsFrame(std::size_t length) const { return length >= MinimumLength(); }
     // Writes the pixels of row dibRow of the DIB (counted from the bottom) from a raw frame that
-    // HoldsFrame; the row's padding is left as it is.
-    void ConvertRow(const BYTE* raw, int dibRow, BYTE* target);
+    // HoldsFrame; the row's padding is left as it is. Returns target, or the raw line where it
+    // holds the same pixels: reading the row back from there need not wait for the stores.
+    const BYTE* ConvertRow(const BYTE* raw, int dibRow, BYTE* target);
 
 private:
     bool ConvertJpeg(const BYTE* raw, std::size_t length, BYTE* dib);
