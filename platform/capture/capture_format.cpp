@@ -1,6 +1,7 @@
 #include "platform/capture/capture_format.h"
 
 #include "platform/capture/jpeg_huffman_tables.h"
+#include "platform/capture/yuyv_row.h"
 
 #include <cstring>
 #include <libyuv/convert_argb.h>
@@ -103,6 +104,10 @@ const BYTE* CFrameConverter::ConvertRow(const BYTE* raw, int dibRow, BYTE* targe
     const int width = m_format.width;
     switch (m_format.pixelFormat) {
     case kPixelFormatYuyv:
+        if (qm::capture::HasYuyvRowVector()) {
+            qm::capture::YuyvRowToBgr(source, target, width);
+            break;
+        }
         // libyuv's BT.601 studio-range matrix; its "RGB24" is blue first, as in a DIB.
         libyuv::YUY2ToARGB(source, 0, m_rowBuffer.data(), 0, width, 1);
         libyuv::ARGBToRGB24(m_rowBuffer.data(), 0, target, 0, width, 1);
