@@ -1,31 +1,35 @@
-// The motion check as a camera runs it: the captured frame copied into the window's image with
-// the working picture sampled and compared in the same pass, then the check; beside it, in the
-// same loop, the vectorised absolute difference of the same two whole frames, the least work any
+// The motion check as a camera on a capture device runs it: the device's raw frame kept by the
+// grabber (the copy its streaming thread makes), then converted into the window's image with the
+// working picture sampled and compared in the same pass, then the check; beside it, in the same
+// loop, the vectorised absolute difference of the same two raw frames, the least work any
 // comparison of them could do.
 
 #include "engine/motion_detector.h"
 
 #include "bench/bench_support.h"
 #include "engine/capture_settings.h"
+#include "imaging/captured_frame.h"
 #include "imaging/frame_conversion.h"
 #include "imaging/image.h"
+#include "imaging/sample_grabber_cb.h"
 #include "platform/capture/capture_format.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <immintrin.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
-// A raw capture buffer as a device delivers it: 24-bit rows, bottom-up (BGR), or YUYV with two
+// A raw capture buffer as a device delivers it: 24-bit rows, top-down (BGR), or YUYV with two
 // bytes a pixel. Noise, so that every check compares frames that differ.
 struct CaptureBuffer {
     CaptureBuffer(int width, int height, bool yuyv, unsigned seed) {
         format = {yuyv ? kPixelFormatYuyv : kPixelFormatBgr24, width, height, 0, 0};
-        const size_t bytes = yuyv ? static_cast<size_t>(width) * 2 * static_cast<size_t>(height)
-                                  : static_cast<size_t>(DibStride24(width)) * height;
+        const size_t bytes = static_cast<size_t>(yuyv ? (width + 1) / 2 * 4 : width * 3) *
+                             static_cast<size_t>(height);
         bits.resize(bytes);
         unsigned noise = seed;
         for (BYTE& byte : bits) {
@@ -37,36 +41,34 @@ struct CaptureBuffer {
     std::vector<BYTE> bits;
 };
 
-// What happens to each frame before the check: the device layer makes a 24-bit frame of a YUYV
-// one; the capture window, whose check is due, copies the 24-bit frame into its image and samples
-// it for the check in the same pass (the first frame, with no image yet, is converted).
+// What happens to each frame before the check, as on a device source: the grabber keeps a copy
+// of the raw frame (on the device's thread), the GUI thread takes it over, and the capture
+// window, whose check is due, converts it into its image and samples it in the same pass (the
+// first frame, with no image yet, is converted whole).
 class FramePath {
 public:
-    explicit FramePath(const CaptureBuffer& buffer)
-        : m_yuyv(buffer.format.pixelFormat == kPixelFormatYuyv) {
+    explicit FramePath(const CaptureBuffer& buffer) {
         m_converter.SetFormat(buffer.format);
-        m_dib.resize(m_converter.GetDibSize());
+        m_grabber.AcceptRawFrames(true);
     }
     const CImage* Convert(const CaptureBuffer& frame, CMotionDetector* detector = nullptr,
                           const CImage* mask = nullptr) {
-        const BYTE* bits = frame.bits.data();
-        size_t length = frame.bits.size();
-        if (m_yuyv) {
-            m_converter.Convert(bits, length, m_dib.data());
-            bits = m_dib.data();
-            length = m_dib.size();
-        }
-        if (!detector || !m_image ||
-            !detector->CopyAndSample(*m_image, m_converter.GetHeader(), bits, length, mask)) {
-            m_image =
-                RotateMirrorImage(m_converter.GetHeader(), bits, length, 0, std::move(m_image));
+        m_grabber.OnCaptureRawFrame(frame.format, frame.bits.data(), frame.bits.size());
+        BITMAPINFOHEADER header{};
+        std::optional<CCaptureFormat> rawFormat;
+        m_grabber.TakeFrame(m_frame, header, &rawFormat);
+        CCapturedFrame captured(m_converter, m_frame.data(), m_frame.size(), m_dib);
+        if (!detector || !m_image || !detector->ConvertAndSample(*m_image, captured, mask)) {
+            m_image = RotateMirrorImage(captured.GetHeader(), captured.GetDibBits(),
+                                        captured.GetDibLength(), 0, std::move(m_image));
         }
         return m_image.get();
     }
 
 private:
-    bool m_yuyv;
     CFrameConverter m_converter;
+    CSampleGrabberCB m_grabber;
+    std::vector<BYTE> m_frame;
     std::vector<BYTE> m_dib;
     std::unique_ptr<CImage> m_image;
 };
@@ -92,8 +94,8 @@ __attribute__((target("avx2"))) std::uint64_t WholeFrameDifference(const BYTE* a
 }
 
 // One check per iteration, alternating between two noisy frames. Arguments: width, height,
-// YUYV frames, with mask, display mode. The ratio is the conversion and check over the
-// whole-frame difference of the same two capture buffers.
+// YUYV frames, with mask, display mode. The ratio is the grabber's copy, the conversion and the
+// check over the whole-frame difference of the same two capture buffers.
 void BM_ConvertAndDetectMotion(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));

@@ -1,7 +1,9 @@
 #include "engine/motion_detector.h"
 
 #include "engine/capture_settings.h"
+#include "engine/motion_row_vector.h"
 #include "engine/quillmere_doc.h"
+#include "imaging/captured_frame.h"
 #include "imaging/frame_conversion.h"
 #include "imaging/image.h"
 
@@ -57,44 +59,58 @@ std::uint32_t Load32(const BYTE* in) {
     return value;
 }
 
-// The frame's pixels of one working row, sampled at every step-th column; 24- and 32-bit frames
-// are read directly (the bytes GetPixelRGB would give), others pixel by pixel. Not inlined: in the
-// row loop, with the row's other pointers live, its own would spill to the stack.
-[[gnu::noinline]] void SampleRow(const CImage& frame, int frameY, int stepX, BYTE* out, int width) {
-    const int depth = frame.GetDepth();
-    if (depth == 24 && stepX == 1) {
-        // Every pixel of a frame within the working size: the row as it is.
-        std::memcpy(out, frame.GetBits() + static_cast<std::size_t>(frameY) * frame.GetEffWidth(),
-                    static_cast<std::size_t>(width) * kBytesPerPixel);
+// The pixels of one working row from a row of 24- or 32-bit pixels (pixelBytes), inBytes long,
+// sampled at every step-th column: the bytes GetPixelRGB would give. Not inlined: in the row
+// loop, with the row's other pointers live, its own would spill to the stack.
+[[gnu::noinline]] void SampleBytes(const BYTE* in, std::size_t inBytes, int pixelBytes, int stepX,
+                                   BYTE* out, int width) {
+#ifdef __x86_64__
+    if (pixelBytes == kBytesPerPixel && qm::motion::HasRowVector() &&
+        qm::motion::CanSamplePixels(stepX)) {
+        qm::motion::SamplePixels(in, inBytes, stepX, out, width);
         return;
     }
+#endif
+    if (pixelBytes == kBytesPerPixel && stepX == 1) {
+        // Every pixel of a frame within the working size: the row as it is.
+        std::memcpy(out, in, static_cast<std::size_t>(width) * kBytesPerPixel);
+        return;
+    }
+    const std::size_t stride = static_cast<std::size_t>(pixelBytes * stepX);
+    // Four pixels a step: four 4-byte loads, each less its fourth byte, packed into 12 bytes. The
+    // loads stay before the row's last pixel, whose fourth byte may lie past the row's end; the
+    // rest are copied a pixel at a time, the last one bytewise.
+    const auto next = [&in, stride] {
+        const std::uint32_t pixel = Load32(in);
+        in += stride;
+        return pixel;
+    };
+    int x = 0;
+    for (; x + 4 < width; x += 4, out += 4 * kBytesPerPixel) {
+        const std::uint32_t first = next() & kPixelBits;
+        const std::uint32_t second = next() & kPixelBits;
+        const std::uint32_t third = next();
+        const std::uint32_t fourth = next();
+        const std::uint64_t low = first | std::uint64_t{second} << 24 | std::uint64_t{third} << 48;
+        const std::uint32_t high = (third >> 16 & 0xFF) | fourth << 8;
+        std::memcpy(out, &low, sizeof low);
+        std::memcpy(out + sizeof low, &high, sizeof high);
+    }
+    for (; x < width - 1; ++x, in += stride, out += kBytesPerPixel) {
+        std::memcpy(out, in, 4);
+    }
+    std::memcpy(out, in, kBytesPerPixel);
+}
+
+// The frame's pixels of one working row, sampled at every step-th column; 24- and 32-bit frames
+// are read directly, others pixel by pixel.
+void SampleRow(const CImage& frame, int frameY, int stepX, BYTE* out, int width) {
+    const int depth = frame.GetDepth();
     if (depth == 24 || depth == 32) {
-        const std::size_t stride = static_cast<std::size_t>(depth / 8 * stepX);
-        const BYTE* in = frame.GetBits() + static_cast<std::size_t>(frameY) * frame.GetEffWidth();
-        // Four pixels a step: four 4-byte loads, each less its fourth byte, packed into 12
-        // bytes. The loads stay before the row's last pixel, whose fourth byte may lie past the
-        // row's end; the rest are copied a pixel at a time, the last one bytewise.
-        const auto next = [&in, stride] {
-            const std::uint32_t pixel = Load32(in);
-            in += stride;
-            return pixel;
-        };
-        int x = 0;
-        for (; x + 4 < width; x += 4, out += 4 * kBytesPerPixel) {
-            const std::uint32_t first = next() & kPixelBits;
-            const std::uint32_t second = next() & kPixelBits;
-            const std::uint32_t third = next();
-            const std::uint32_t fourth = next();
-            const std::uint64_t low =
-                first | std::uint64_t{second} << 24 | std::uint64_t{third} << 48;
-            const std::uint32_t high = (third >> 16 & 0xFF) | fourth << 8;
-            std::memcpy(out, &low, sizeof low);
-            std::memcpy(out + sizeof low, &high, sizeof high);
-        }
-        for (; x < width - 1; ++x, in += stride, out += kBytesPerPixel) {
-            std::memcpy(out, in, 4);
-        }
-        std::memcpy(out, in, kBytesPerPixel);
+        SampleBytes(frame.GetBits() + static_cast<std::size_t>(frameY) * frame.GetEffWidth(),
+                    static_cast<std::size_t>(frame.GetWidth()) *
+                        static_cast<std::size_t>(depth / 8),
+                    depth / 8, stepX, out, width);
         return;
     }
     for (int x = 0; x < width; ++x, out += kBytesPerPixel) {
@@ -160,17 +176,26 @@ short CompensatedDifference(const RowSet& row, int i, int j) {
     return std::max(difference, static_cast<short>(-difference));
 }
 
-// The sum of (current - previous) per channel divided by the width, truncated towards zero.
-// The two sums over every row have a version for AVX2, which adds twice the lanes at a time.
-[[gnu::target_clones("avx2", "default")]] void ComputeRowMean(RowSet& row) {
+std::array<int, 3> ChangeSums(const RowSet& row) {
+#ifdef __x86_64__
+    if (qm::motion::HasRowVector()) {
+        return qm::motion::ChangeSums(row.current, row.previous, row.bytes);
+    }
+#endif
     const auto sums = SumOverRow(row.bytes, [&](int i, int) { return Change(row, i); });
     // Block places step by whole pixels, so that no place needs its channel worked out.
-    int blue = 0, green = 0, red = 0;
+    std::array<int, 3> channels{};
     for (int j = 0; j < kBlockBytes; j += kBytesPerPixel) {
-        blue += sums[j];
-        green += sums[j + 1];
-        red += sums[j + 2];
+        channels[0] += sums[j];
+        channels[1] += sums[j + 1];
+        channels[2] += sums[j + 2];
     }
+    return channels;
+}
+
+// The sum of (current - previous) per channel divided by the width, truncated towards zero.
+void ComputeRowMean(RowSet& row) {
+    const auto [blue, green, red] = ChangeSums(row);
     const int width = row.bytes / kBytesPerPixel;
     for (int j = 0; j < kBlockBytes; j += kBytesPerPixel) {
         row.mean[j] = static_cast<short>(blue / width);
@@ -179,7 +204,13 @@ short CompensatedDifference(const RowSet& row, int i, int j) {
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] DWORD RowLevel(const RowSet& row) {
+DWORD RowLevel(const RowSet& row) {
+#ifdef __x86_64__
+    if (qm::motion::HasRowVector()) {
+        return qm::motion::CompensatedLevel(row.current, row.previous, row.mask, row.bytes,
+                                            {row.mean[0], row.mean[1], row.mean[2]});
+    }
+#endif
     std::array<int, kBlockBytes> sums;
     if (row.mask) {
         sums = SumOverRow(row.bytes, [&](int i, int j) {
@@ -433,12 +464,28 @@ BOOL CMotionDetector::CopyAndSample(CImage& image, const BITMAPINFOHEADER& forma
     }
     const auto stride = static_cast<std::size_t>(image.GetEffWidth());
     const std::size_t available = std::min<std::size_t>(length, image.GetImageSize());
-    WriteAndSample(image, documentMask, [&](int y, BYTE* row) {
+    WriteAndSample(image, documentMask, [&](int y, BYTE* row) -> const BYTE* {
         const std::size_t start = static_cast<std::size_t>(y) * stride;
-        if (start < available) {
-            std::memcpy(row, bits + start, std::min(stride, available - start));
+        if (start >= available) {
+            return row;
         }
+        const std::size_t copied = std::min(stride, available - start);
+        std::memcpy(row, bits + start, copied);
+        // Sampled from the frame, the row is read while the copy's stores may still be on their
+        // way to the cache.
+        return copied == stride ? bits + start : row;
     });
+    return TRUE;
+}
+
+BOOL CMotionDetector::ConvertAndSample(CImage& image, CCapturedFrame& frame,
+                                       const CImage* documentMask) {
+    if (!CanConvertInto(frame, &image, 0)) {
+        return FALSE;
+    }
+    WriteAndSample(image, documentMask,
+                   [&](int y, BYTE* row) -> const BYTE* { return frame.ConvertRow(y, row); });
+    frame.LendDib(image);
     return TRUE;
 }
 
@@ -458,7 +505,7 @@ void CMotionDetector::WriteAndSample(CImage& image, const CImage* documentMask,
     }
     DWORD level = 0;
     for (int y = 0; y < height; ++y) {
-        writeRow(y, Row(image, y));
+        const BYTE* written = writeRow(y, Row(image, y));
         const int workingY = sampling ? y / size.stepY : 0;
         if (!sampling || y % size.stepY != 0 || workingY >= size.height) {
             continue;
@@ -469,7 +516,8 @@ void CMotionDetector::WriteAndSample(CImage& image, const CImage* documentMask,
                    nullptr,
                    size.width * kBytesPerPixel,
                    {}};
-        SampleRow(image, y, size.stepX, row.current, size.width);
+        SampleBytes(written, static_cast<std::size_t>(image.GetWidth()) * kBytesPerPixel,
+                    kBytesPerPixel, size.stepX, row.current, size.width);
         ComputeRowMean(row);
         level += RowLevel(row);
         m_rowMeans[static_cast<std::size_t>(workingY)] = MeanOf(row);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class CCapturedFrame;
 class CImage;
 struct CCaptureSettings;
 
@@ -73,6 +74,10 @@ public:
     // other frame.
     BOOL CopyAndSample(CImage& image, const BITMAPINFOHEADER& format, const BYTE* bits,
                        std::size_t length, const CImage* documentMask);
+    // The same for a device frame of raw lines (CanConvertInto the image, unturned): each row is
+    // converted into the image and sampled while it is in the cache; the image then lends the
+    // frame its DIB. FALSE, with nothing written, for any other frame.
+    BOOL ConvertAndSample(CImage& image, CCapturedFrame& frame, const CImage* documentMask);
     // The image was written otherwise: the next Detect reads it.
     void ForgetSample() { m_sample = {}; }
 
@@ -101,9 +106,10 @@ private:
     };
     static WorkingSize GetWorkingSize(int frameWidth, int frameHeight);
 
-    // Writes row y (counted from the bottom, as the image's rows are) of a frame into row.
-    using RowWriter = std::function<void(int y, BYTE* row)>;
-    // CopyAndSample with rows of any making.
+    // Writes row y (counted from the bottom, as the image's rows are) of a frame into row, and
+    // returns row or another row of the same pixels to sample them from.
+    using RowWriter = std::function<const BYTE*(int y, BYTE* row)>;
+    // CopyAndSample with rows of any making, into a 24-bit image.
     void WriteAndSample(CImage& image, const CImage* documentMask, const RowWriter& writeRow);
 
     // Steps that make the images a check needs; FALSE when one cannot be made.

@@ -28,11 +28,7 @@ std::string CDirectShowSource::GetClientErrorText(const CImageSourceClient& clie
                                                                       : GetErrorText();
 }
 
-void CDirectShowSource::ServeWaitingClients() {
-    const BITMAPINFOHEADER* format = GetFrameFormat();
-    if (!format) {
-        return;
-    }
+void CDirectShowSource::ServeWaitingClients(CCapturedFrame& frame) {
     int channel = 0;
     bool channelRead = false;
     const auto deviceChannel = [&] {
@@ -60,7 +56,7 @@ void CDirectShowSource::ServeWaitingClients() {
         const int wantedChannel = settings ? settings->m_channel : -1;
         if ((input == -1 || input == m_currentInput) &&
             (wantedChannel == -1 || wantedChannel == deviceChannel())) {
-            ServeClient(*client, *format, m_frame.data(), m_frame.size(), client->GetRotation());
+            ServeClient(*client, frame, client->GetRotation());
             served = true;
         } else if (!HasRefusedWish(*client)) {
             others.emplace_back(place, client);

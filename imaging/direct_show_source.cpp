@@ -37,6 +37,9 @@ bool IsCrossbarDisallowed() {
 CDirectShowSource::CDirectShowSource(CImageSourceClient* client) : CImageSource(client) {
     const BITMAPINFOHEADER empty{};
     SetFrameFormat(&empty, sizeof(empty));
+    // Each camera converts a frame straight into its image, instead of the device thread
+    // converting it and the grabber and the camera copying it in turn.
+    m_grabber.AcceptRawFrames(true);
 }
 
 CDirectShowSource::~CDirectShowSource() {
@@ -501,9 +504,28 @@ BOOL CDirectShowSource::HasStreamEnded() {
 
 void CDirectShowSource::OnFileReady() {
     BITMAPINFOHEADER header{};
-    if (!m_grabber.TakeDelivery(m_frame, header, m_errorText)) {
+    std::optional<CCaptureFormat> rawFormat;
+    if (!m_grabber.TakeDelivery(m_frame, header, m_errorText, &rawFormat)) {
         return;
     }
-    SetFrameFormat(&header, sizeof(header));
-    ServeWaitingClients();
+    if (!rawFormat) {
+        SetFrameFormat(&header, sizeof(header));
+        CCapturedFrame frame(header, m_frame.data(), m_frame.size());
+        ServeWaitingClients(frame);
+        return;
+    }
+    const auto sameFormat = [](const CCaptureFormat& a, const CCaptureFormat& b) {
+        return a.pixelFormat == b.pixelFormat && a.width == b.width && a.height == b.height &&
+               a.bytesPerLine == b.bytesPerLine && a.imageSize == b.imageSize;
+    };
+    if (!m_rowFormat || !sameFormat(*m_rowFormat, *rawFormat)) {
+        m_rowFormat.reset();
+        if (!m_rowConverter.SetFormat(*rawFormat)) {
+            return;
+        }
+        m_rowFormat = rawFormat;
+    }
+    SetFrameFormat(&m_rowConverter.GetHeader(), sizeof(BITMAPINFOHEADER));
+    CCapturedFrame frame(m_rowConverter, m_frame.data(), m_frame.size(), m_dib);
+    ServeWaitingClients(frame);
 }

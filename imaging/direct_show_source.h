@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/captured_frame.h"
 #include "imaging/crossbar_router.h"
 #include "imaging/image_source.h"
 #include "imaging/sample_grabber_cb.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,7 +77,7 @@ private:
     bool HasRefusedWish(const CImageSourceClient& client) const;
     void RefuseWish(const CImageSourceClient& client, std::string text);
     void SwitchTo(CImageSourceClient& client, bool channelRead, int channel);
-    void ServeWaitingClients();
+    void ServeWaitingClients(CCapturedFrame& frame);
 
     int m_capturePin = 0;
     int m_routeCount = 0;
@@ -84,6 +86,11 @@ private:
     std::unique_ptr<CCrossbarRouter> m_router;
     CSampleGrabberCB m_grabber;
     std::vector<BYTE> m_frame;
+    // Converts the raw frames the grabber keeps (see CCapturedFrame); m_dib receives a whole
+    // frame's DIB when a camera needs one.
+    CFrameConverter m_rowConverter;
+    std::optional<CCaptureFormat> m_rowFormat;
+    std::vector<BYTE> m_dib;
     std::map<const CImageSourceClient*, RefusedWish> m_refusedWishes;
     const CImageSourceClient* m_lastSwitchedTo = nullptr;
 };

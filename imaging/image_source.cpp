@@ -1,5 +1,6 @@
 #include "imaging/image_source.h"
 
+#include "imaging/captured_frame.h"
 #include "imaging/frame_conversion.h"
 #include "imaging/image.h"
 #include "platform/tick_clock.h"
@@ -35,6 +36,19 @@ void CImageSourceClient::ChangeSourceSettings(const std::function<void(CImageSou
 void CImageSourceClient::TakeFrame(const BITMAPINFOHEADER& format, const BYTE* bits,
                                    std::size_t length, int rotation) {
     m_currentFrame = RotateMirrorImage(format, bits, length, rotation, std::move(m_currentFrame));
+}
+
+void CImageSourceClient::TakeCapturedFrame(CCapturedFrame& frame, int rotation) {
+    if (!CanConvertInto(frame, m_currentFrame.get(), rotation)) {
+        TakeFrame(frame.GetHeader(), frame.GetDibBits(), frame.GetDibLength(), rotation);
+        return;
+    }
+    BYTE* bits = m_currentFrame->GetBits();
+    const auto stride = static_cast<std::size_t>(m_currentFrame->GetEffWidth());
+    for (int y = 0; y < m_currentFrame->GetHeight(); ++y) {
+        frame.ConvertRow(y, bits + static_cast<std::size_t>(y) * stride);
+    }
+    frame.LendDib(*m_currentFrame);
 }
 
 CImageSource::CImageSource(CImageSourceClient* client) : m_pFirstClient(client) {}
@@ -167,6 +181,15 @@ int CImageSource::GetSharedInterval() const {
 void CImageSource::ServeClient(CImageSourceClient& client, const BITMAPINFOHEADER& format,
                                const BYTE* bits, std::size_t length, int rotation) {
     client.TakeFrame(format, bits, length, rotation);
+    AnnounceFrame(client);
+}
+
+void CImageSource::ServeClient(CImageSourceClient& client, CCapturedFrame& frame, int rotation) {
+    client.TakeCapturedFrame(frame, rotation);
+    AnnounceFrame(client);
+}
+
+void CImageSource::AnnounceFrame(CImageSourceClient& client) {
     client.m_waiting = FALSE;
     // A frame that could not be converted is not announced: the window has none to show.
     if (client.m_currentFrame) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class CCapturedFrame;
 class CImage;
 
 // A capture window as its image source sees it. The hand-off state below is read and written on
@@ -46,6 +47,9 @@ public:
     // converts it; a window may look at each row as it is written.
     virtual void TakeFrame(const BITMAPINFOHEADER& format, const BYTE* bits, std::size_t length,
                            int rotation);
+    // The same for a device's frame: raw lines that need no turning are converted straight into
+    // the image, which then lends the frame its DIB for the cameras served after this one.
+    virtual void TakeCapturedFrame(CCapturedFrame& frame, int rotation);
 
     std::unique_ptr<CImage> m_currentFrame;
     BOOL m_waiting = FALSE;       // asked for a frame, none delivered yet
@@ -120,6 +124,7 @@ protected:
     // Converts the frame into the client's current frame, posts UM_NEWFRAME and ends its wait.
     void ServeClient(CImageSourceClient& client, const BITMAPINFOHEADER& format, const BYTE* bits,
                      std::size_t length, int rotation);
+    void ServeClient(CImageSourceClient& client, CCapturedFrame& frame, int rotation);
     // Serves every waiting client in client order, all with the same rotation.
     void HandOutFrame(const BITMAPINFOHEADER& format, const BYTE* bits, std::size_t length,
                       int rotation);
@@ -149,6 +154,9 @@ protected:
     std::string m_infoText;
 
 private:
+    // What follows a client's taking a frame.
+    void AnnounceFrame(CImageSourceClient& client);
+
     std::vector<std::uint64_t> m_frameFormat; // 8-byte units keep the header aligned
     CReopenSchedule m_reopen;
     std::uint64_t m_lastSignOfLife = 0;

@@ -26,26 +26,36 @@ void CSampleGrabberCB::Discard() {
     m_pending = false;
 }
 
-bool CSampleGrabberCB::TakeFrame(std::vector<BYTE>& frame, BITMAPINFOHEADER& header) {
+void CSampleGrabberCB::AcceptRawFrames(bool accept) {
+    std::lock_guard lock(m_frameLock);
+    m_acceptRaw = accept;
+}
+
+bool CSampleGrabberCB::TakeFrame(std::vector<BYTE>& frame, BITMAPINFOHEADER& header,
+                                 std::optional<CCaptureFormat>* rawFormat) {
     std::lock_guard lock(m_frameLock);
     if (!m_pending) {
         return false;
     }
     frame.swap(m_pendingFrame);
     header = m_pendingHeader;
+    if (rawFormat) {
+        *rawFormat = m_pendingRawFormat;
+    }
     m_pending = false;
     return true;
 }
 
 bool CSampleGrabberCB::TakeDelivery(std::vector<BYTE>& frame, BITMAPINFOHEADER& header,
-                                    std::string& errorText) {
+                                    std::string& errorText,
+                                    std::optional<CCaptureFormat>* rawFormat) {
     if (std::optional<std::string> error = TakeStreamError()) {
         errorText = *error;
     }
     if (TakeUnconvertible()) {
         errorText = qm::LoadString(IDS_DRIVER_CANNOT_SAVE_IMAGES);
     }
-    return TakeFrame(frame, header);
+    return TakeFrame(frame, header, rawFormat);
 }
 
 bool CSampleGrabberCB::TakeUnconvertible() {
@@ -78,6 +88,7 @@ long CSampleGrabberCB::BufferCB(double, const BYTE* buffer, long length) {
         m_pendingFrame.resize(static_cast<std::size_t>(length));
         std::memcpy(m_pendingFrame.data(), buffer, static_cast<std::size_t>(length));
         m_pendingHeader = m_sampleHeader;
+        m_pendingRawFormat = m_sampleRawFormat;
         m_pending = true;
         window = m_notifyWindow;
     }
@@ -95,8 +106,23 @@ void CSampleGrabberCB::OnCaptureFrame(const BITMAPINFOHEADER& header, const BYTE
     {
         std::lock_guard lock(m_frameLock);
         m_sampleHeader = header;
+        m_sampleRawFormat.reset();
     }
     BufferCB(0, bits, static_cast<long>(length));
+}
+
+bool CSampleGrabberCB::OnCaptureRawFrame(const CCaptureFormat& format, const BYTE* raw,
+                                         std::size_t length) {
+    {
+        std::lock_guard lock(m_frameLock);
+        if (!m_acceptRaw) {
+            return false;
+        }
+        m_sampleHeader = {};
+        m_sampleRawFormat = format;
+    }
+    BufferCB(0, raw, static_cast<long>(length));
+    return true;
 }
 
 void CSampleGrabberCB::OnCaptureError(const std::string& text) {

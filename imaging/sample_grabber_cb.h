@@ -23,21 +23,29 @@ public:
     void SettleUntil(std::uint64_t tick);
     // Drops a pending frame, so nothing captured before is handed out later.
     void Discard();
-    // On the GUI thread: swaps the pending frame into frame; false when none is pending.
-    bool TakeFrame(std::vector<BYTE>& frame, BITMAPINFOHEADER& header);
+    // Whether frames of the formats that convert by rows are kept raw, for the GUI thread to
+    // convert (off at first).
+    void AcceptRawFrames(bool accept);
+    // On the GUI thread: swaps the pending frame into frame; false when none is pending. A raw
+    // frame gives its device format in rawFormat (which a converted frame leaves empty).
+    bool TakeFrame(std::vector<BYTE>& frame, BITMAPINFOHEADER& header,
+                   std::optional<CCaptureFormat>* rawFormat = nullptr);
     // Whether a frame came that could not be converted, since the last call.
     bool TakeUnconvertible();
     // The error text of a stream that ended, once.
     std::optional<std::string> TakeStreamError();
     // On the GUI thread, what a source's OnFileReady takes: a stream's end or an unconvertible
     // frame becomes errorText, then the pending frame is taken as TakeFrame does.
-    bool TakeDelivery(std::vector<BYTE>& frame, BITMAPINFOHEADER& header, std::string& errorText);
+    bool TakeDelivery(std::vector<BYTE>& frame, BITMAPINFOHEADER& header, std::string& errorText,
+                      std::optional<CCaptureFormat>* rawFormat = nullptr);
 
     // On the streaming thread: copies the sample unless one is pending or the device settles.
     long BufferCB(double sampleTime, const BYTE* buffer, long length);
 
     void OnCaptureFrame(const BITMAPINFOHEADER& header, const BYTE* bits,
                         std::size_t length) override;
+    bool OnCaptureRawFrame(const CCaptureFormat& format, const BYTE* raw,
+                           std::size_t length) override;
     void OnCaptureError(const std::string& text) override;
     void OnUnconvertibleFrame() override;
     // False while a frame is pending or the device settles: BufferCB would drop the frame.
@@ -49,6 +57,9 @@ private:
     std::uint64_t m_settleUntil = 0;
     bool m_pending = false;
     bool m_unconvertible = false;
+    bool m_acceptRaw = false;
+    std::optional<CCaptureFormat> m_sampleRawFormat;
+    std::optional<CCaptureFormat> m_pendingRawFormat;
     std::vector<BYTE> m_pendingFrame;
     BITMAPINFOHEADER m_sampleHeader{};
     BITMAPINFOHEADER m_pendingHeader{};

@@ -693,6 +693,17 @@ void CCaptureWnd::TakeFrame(const BITMAPINFOHEADER& format, const BYTE* bits, st
     CImageSourceClient::TakeFrame(format, bits, length, rotation);
 }
 
+void CCaptureWnd::TakeCapturedFrame(CCapturedFrame& frame, int rotation) {
+    // Raw lines into the image of the previous frame, for a check: converted and sampled in one
+    // pass.
+    if (rotation == 0 && m_currentFrame && IsCheckDue() &&
+        m_motion.ConvertAndSample(*m_currentFrame, frame, GetCheckMask())) {
+        return;
+    }
+    m_motion.ForgetSample();
+    CImageSourceClient::TakeCapturedFrame(frame, rotation);
+}
+
 BOOL CCaptureWnd::DetectMotion() {
     if (!m_currentFrame || !m_pSettings) {
         return FALSE;

@@ -53,6 +53,7 @@ public:
     // A frame that the next motion check will read is sampled for it as it is written.
     void TakeFrame(const BITMAPINFOHEADER& format, const BYTE* bits, std::size_t length,
                    int rotation) override;
+    void TakeCapturedFrame(CCapturedFrame& frame, int rotation) override;
 
     // Forwarded to the image source.
     virtual BOOL ShowSettingsDialog(int id);

@@ -100,6 +100,10 @@ bool CCaptureDevice::DeliverRaw(const BYTE* raw, std::size_t length) {
     if (!m_sink->WantsFrame()) {
         return true;
     }
+    if (m_converter.ConvertsByRows() && m_converter.HoldsFrame(length) &&
+        m_sink->OnCaptureRawFrame(m_converter.GetFormat(), raw, length)) {
+        return true;
+    }
     if (!m_converter.Convert(raw, length, m_dib.data())) {
         m_sink->OnUnconvertibleFrame();
         return false;

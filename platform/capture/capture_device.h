@@ -67,6 +67,13 @@ public:
     virtual void OnCaptureError(const std::string& text) = 0;
     // A frame the device sent that could not be made into a picture.
     virtual void OnUnconvertibleFrame() {}
+    // Offered, before it is converted, each frame of a format that converts by rows and is long
+    // enough (CFrameConverter::ConvertsByRows, HoldsFrame): a sink that takes it converts it
+    // itself, where the picture is needed, and returns true; false has it converted for
+    // OnCaptureFrame.
+    virtual bool OnCaptureRawFrame(const CCaptureFormat&, const BYTE*, std::size_t) {
+        return false;
+    }
     // Asked on the streaming thread before a frame is converted: false when the sink would drop
     // the frame anyway, which then costs no conversion.
     virtual bool WantsFrame() { return true; }

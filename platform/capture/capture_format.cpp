@@ -1,6 +1,7 @@
 #include "platform/capture/capture_format.h"
 
 #include "platform/capture/jpeg_huffman_tables.h"
+#include "platform/capture/yuyv_row.h"
 
 #include <cstring>
 #include <libyuv/convert_argb.h>
@@ -79,57 +80,50 @@ std::size_t CFrameConverter::MinimumLength() const {
 }
 
 bool CFrameConverter::Convert(const BYTE* raw, std::size_t length, BYTE* dib) {
-    switch (m_format.pixelFormat) {
-    case kPixelFormatYuyv:
-        return ConvertYuyv(raw, length, dib);
-    case kPixelFormatRgb24:
-        return ConvertRgb(raw, length, dib, true);
-    case kPixelFormatBgr24:
-        return ConvertRgb(raw, length, dib, false);
-    case kPixelFormatMjpeg:
-    case kPixelFormatJpeg:
+    if (IsJpeg(m_format.pixelFormat)) {
         return ConvertJpeg(raw, length, dib);
-    default:
-        return false;
     }
-}
-
-bool CFrameConverter::ConvertYuyv(const BYTE* raw, std::size_t length, BYTE* dib) {
-    if (length < MinimumLength()) {
+    if (!ConvertsByRows() || !HoldsFrame(length)) {
         return false;
     }
     const std::uint32_t dibStride = DibStride24(m_format.width);
-    const int width = m_format.width;
     for (int y = 0; y < m_format.height; ++y) {
-        const BYTE* source = raw + static_cast<std::size_t>(y) * m_sourceStride;
-        BYTE* target = dib + static_cast<std::size_t>(m_format.height - 1 - y) * dibStride;
+        ConvertRow(raw, y, dib + static_cast<std::size_t>(y) * dibStride);
+    }
+    return true;
+}
+
+bool CFrameConverter::ConvertsByRows() const {
+    return m_format.pixelFormat == kPixelFormatYuyv || m_format.pixelFormat == kPixelFormatRgb24 ||
+           m_format.pixelFormat == kPixelFormatBgr24;
+}
+
+const BYTE* CFrameConverter::ConvertRow(const BYTE* raw, int dibRow, BYTE* target) {
+    const BYTE* source =
+        raw + static_cast<std::size_t>(m_format.height - 1 - dibRow) * m_sourceStride;
+    const int width = m_format.width;
+    switch (m_format.pixelFormat) {
+    case kPixelFormatYuyv:
+        if (qm::capture::HasYuyvRowVector()) {
+            qm::capture::YuyvRowToBgr(source, target, width);
+            break;
+        }
         // libyuv's BT.601 studio-range matrix; its "RGB24" is blue first, as in a DIB.
         libyuv::YUY2ToARGB(source, 0, m_rowBuffer.data(), 0, width, 1);
         libyuv::ARGBToRGB24(m_rowBuffer.data(), 0, target, 0, width, 1);
-    }
-    return true;
-}
-
-bool CFrameConverter::ConvertRgb(const BYTE* raw, std::size_t length, BYTE* dib, bool swapRedBlue) {
-    if (length < MinimumLength()) {
-        return false;
-    }
-    const std::uint32_t dibStride = DibStride24(m_format.width);
-    const std::size_t rowBytes = static_cast<std::size_t>(m_format.width) * kBytesPerPixel;
-    for (int y = 0; y < m_format.height; ++y) {
-        const BYTE* source = raw + static_cast<std::size_t>(y) * m_sourceStride;
-        BYTE* target = dib + static_cast<std::size_t>(m_format.height - 1 - y) * dibStride;
-        if (swapRedBlue) {
-            for (std::size_t x = 0; x < rowBytes; x += kBytesPerPixel) {
-                target[x] = source[x + 2];
-                target[x + 1] = source[x + 1];
-                target[x + 2] = source[x];
-            }
-        } else {
-            std::memcpy(target, source, rowBytes);
+        break;
+    case kPixelFormatRgb24:
+        for (int x = 0; x < width * kBytesPerPixel; x += kBytesPerPixel) {
+            target[x] = source[x + 2];
+            target[x + 1] = source[x + 1];
+            target[x + 2] = source[x];
         }
+        break;
+    default:
+        std::memcpy(target, source, static_cast<std::size_t>(width) * kBytesPerPixel);
+        return source;
     }
-    return true;
+    return target;
 }
 
 bool CFrameConverter::ConvertJpeg(const BYTE* raw, std::size_t length, BYTE* dib) {

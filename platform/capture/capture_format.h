@@ -48,12 +48,21 @@ public:
     bool SetFormat(const CCaptureFormat& format);
     const BITMAPINFOHEADER& GetHeader() const { return m_header; }
     std::size_t GetDibSize() const { return m_header.biSizeImage; }
+    const CCaptureFormat& GetFormat() const { return m_format; }
     // Writes GetDibSize() bytes into dib; false (dib unchanged in meaning) when refused.
     bool Convert(const BYTE* raw, std::size_t length, BYTE* dib);
 
+    // Formats whose lines convert one at a time (all but JPEG): a frame of such a format can be
+    // handed on raw and each line converted where it is needed.
+    bool ConvertsByRows() const;
+    // Whether a raw frame of a format that converts by rows is long enough to be converted.
+    bool HoldsFrame(std::size_t length) const { return length >= MinimumLength(); }
+    // Writes the pixels of row dibRow of the DIB (counted from the bottom) from a raw frame that
+    // HoldsFrame; the row's padding is left as it is. Returns target, or the raw line where it
+    // holds the same pixels: reading the row back from there need not wait for the stores.
+    const BYTE* ConvertRow(const BYTE* raw, int dibRow, BYTE* target);
+
 private:
-    bool ConvertYuyv(const BYTE* raw, std::size_t length, BYTE* dib);
-    bool ConvertRgb(const BYTE* raw, std::size_t length, BYTE* dib, bool swapRedBlue);
     bool ConvertJpeg(const BYTE* raw, std::size_t length, BYTE* dib);
     std::size_t MinimumLength() const;
 

@@ -1,5 +1,6 @@
 #include "engine/capture_settings.h"
 #include "engine/motion_detector.h"
+#include "imaging/captured_frame.h"
 #include "imaging/frame_conversion.h"
 #include "imaging/image.h"
 
@@ -665,6 +666,76 @@ TEST_F(MotionDetection, SamplingWhileCopyingGivesTheLevelsOfCheckingAfterwards) 
                                   Pixels(*afterwards.GetMaskImage()))
                             << "check " << check;
                     }
+                }
+            }
+        }
+    }
+}
+
+// Raw device lines (24-bit and YUYV, odd widths) converted into the window's image and sampled
+// in the same pass give the image and the checks that converting the whole frame first and
+// checking afterwards give; the image then lends the frame its DIB for the next camera.
+TEST_F(MotionDetection, ConvertingRawLinesWhileSamplingGivesTheLevelsOfCheckingAfterwards) {
+    const struct {
+        std::uint32_t pixelFormat;
+        int width, height;
+    } sizes[] = {{kPixelFormatBgr24, 37, 23},
+                 {kPixelFormatYuyv, 37, 23},
+                 {kPixelFormatRgb24, 643, 7},
+                 {kPixelFormatYuyv, 643, 7},
+                 {kPixelFormatYuyv, 331, 250}};
+    std::mt19937 random(9);
+    for (const auto& size : sizes) {
+        const CCaptureFormat format{size.pixelFormat, size.width, size.height, 0, 0};
+        std::vector<std::vector<BYTE>> raws;
+        for (int check = 0; check < 4; ++check) {
+            raws.emplace_back(static_cast<std::size_t>(
+                (size.pixelFormat == kPixelFormatYuyv ? (size.width + 1) / 2 * 4 : size.width * 3) *
+                size.height));
+            for (BYTE& byte : raws.back()) {
+                byte = static_cast<BYTE>(random());
+            }
+        }
+        auto documentMask =
+            RandomFrame(size.width > 320 ? size.width / 2 : size.width,
+                        size.height > 240 ? size.height / 2 : size.height, 24, random);
+        for (int mode : {kDisplayImage, kDisplayCompensatedChanges}) {
+            for (const CImage* mask : {static_cast<const CImage*>(nullptr),
+                                       static_cast<const CImage*>(documentMask.get())}) {
+                SCOPED_TRACE(testing::Message()
+                             << size.width << "x" << size.height << " format " << size.pixelFormat
+                             << " mode " << mode << (mask ? " masked" : ""));
+                CFrameConverter converter;
+                ASSERT_TRUE(converter.SetFormat(format));
+                std::vector<BYTE> dib(converter.GetDibSize());
+                std::vector<BYTE> scratch;
+                CMotionDetector afterwards;
+                CMotionDetector whileConverting;
+                std::unique_ptr<CImage> converted;
+                std::unique_ptr<CImage> image;
+                for (const std::vector<BYTE>& raw : raws) {
+                    ASSERT_TRUE(converter.Convert(raw.data(), raw.size(), dib.data()));
+                    converted = RotateMirrorImage(converter.GetHeader(), dib.data(), dib.size(), 0,
+                                                  std::move(converted));
+                    CCapturedFrame frame(converter, raw.data(), raw.size(), scratch);
+                    if (!image || !whileConverting.ConvertAndSample(*image, frame, mask)) {
+                        ASSERT_FALSE(image);
+                        image = RotateMirrorImage(frame.GetHeader(), frame.GetDibBits(),
+                                                  frame.GetDibLength(), 0, nullptr);
+                    } else {
+                        ASSERT_FALSE(frame.IsRaw());
+                        ASSERT_EQ(frame.GetDibBits(), image->GetBits());
+                    }
+                    ASSERT_TRUE(std::equal(image->GetBits(),
+                                           image->GetBits() + image->GetImageSize(),
+                                           converted->GetBits()));
+                    const MotionOutcome expected =
+                        afterwards.Detect(converted.get(), mask, mode, m_settings);
+                    ASSERT_EQ(whileConverting.Detect(image.get(), mask, mode, m_settings),
+                              expected);
+                    EXPECT_EQ(whileConverting.GetLevel(), afterwards.GetLevel());
+                    ASSERT_EQ(Pixels(*whileConverting.GetDisplayImage()),
+                              Pixels(*afterwards.GetDisplayImage()));
                 }
             }
         }

@@ -285,6 +285,42 @@ TEST(DeviceFrameHandOver, FramesTheGrabberDropsAreNotConverted) {
     }
 }
 
+// A grabber that keeps raw frames gets a whole frame of a format that converts by rows as the
+// device sent it, with its format; a short one is still reported, and nothing is handed on.
+TEST(DeviceFrameHandOver, RawFramesAreKeptWholeAndShortOnesReported) {
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole" : "short");
+        FakeV4l2Io io;
+        io.AddNode("/dev/video0", FakeV4l2Io::Node{});
+        CV4l2Device device("/dev/video0", io);
+        ASSERT_TRUE(device.Open());
+        CSampleGrabberCB grabber;
+        grabber.AcceptRawFrames(true);
+        std::vector<std::uint8_t> sent(whole ? 64 * 48 * 2 : 64 * 48);
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            sent[i] = static_cast<std::uint8_t>(i * 7);
+        }
+        io.Script("/dev/video0", {qm::test::FakeV4l2Event::Kind::Frame, sent});
+        ASSERT_TRUE(device.StartStreaming(&grabber));
+        for (int wait = 0; wait < 5000 && io.ScriptLeft("/dev/video0") > 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        device.StopStreaming();
+        EXPECT_EQ(grabber.TakeUnconvertible(), !whole);
+        std::vector<BYTE> frame;
+        BITMAPINFOHEADER header{};
+        std::optional<CCaptureFormat> rawFormat;
+        ASSERT_EQ(grabber.TakeFrame(frame, header, &rawFormat), whole);
+        if (whole) {
+            ASSERT_TRUE(rawFormat);
+            EXPECT_EQ(rawFormat->pixelFormat, kPixelFormatYuyv);
+            EXPECT_EQ(rawFormat->width, 64);
+            EXPECT_EQ(rawFormat->height, 48);
+            EXPECT_EQ(frame, std::vector<BYTE>(sent.begin(), sent.end()));
+        }
+    }
+}
+
 // "FramesPerSecond" holds whatever a camera file held: the device is asked for the interval the
 // rate gives, or the longest it can be told for a rate too slow to tell, and never for one
 // that overflowed on the way; a rate that gives no interval leaves the device's own.

@@ -1,0 +1,34 @@
+#pragma once
+
+// The row loops of the motion check written with AVX2 intrinsics: what the check does for every
+// working row, a few hundred times per frame. The motion detector takes them where the
+// processor has AVX2 and keeps its portable loops otherwise; both give the same numbers and
+// bytes, which the tests compare.
+
+#include "platform/win_types.h"
+
+#include <array>
+#include <cstddef>
+
+namespace qm::motion {
+
+// Whether the processor has AVX2, so that the functions below may be called.
+bool HasRowVector();
+
+// The sums of current - previous over a row of bytes pixels of blue, green, red bytes (bytes a
+// multiple of 3), one per channel.
+std::array<int, 3> ChangeSums(const BYTE* current, const BYTE* previous, int bytes);
+
+// The sum over a row of |current - previous - mean of the byte's channel|, in 16-bit arithmetic,
+// each term weighted by the mask byte (WeighByMask) when a mask row is given.
+DWORD CompensatedLevel(const BYTE* current, const BYTE* previous, const BYTE* mask, int bytes,
+                       const std::array<short, 3>& mean);
+
+// Whether SamplePixels handles this step.
+bool CanSamplePixels(int step);
+
+// Copies every step-th 3-byte pixel of in, width of them, into out. The loads stay within the
+// inBytes bytes of in and the stores within width × 3 bytes of out.
+void SamplePixels(const BYTE* in, std::size_t inBytes, int step, BYTE* out, int width);
+
+} // namespace qm::motion
