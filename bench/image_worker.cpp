@@ -113,7 +113,7 @@ struct Camera {
         worker.Start([this] { ImageWorkerThread(host); });
     }
     ~Camera() {
-        host.m_stop.Set();
+        host.Stop();
         worker.Join();
     }
 
