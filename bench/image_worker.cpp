@@ -115,7 +115,7 @@ struct Camera {
         worker.Start([this] { ImageWorkerThread(host); });
     }
     ~Camera() {
-        host.m_stop.Set();
+        host.Stop();
         worker.Join();
     }
 

@@ -63,8 +63,10 @@ void CActionHandler::StartMailThread() {
     if (overDialUp) {
         ReserveConnection(kMailUser);
     }
-    m_mail.StartSending(std::move(*job),
-                        [this](const CMailQueue::Job& sending) { SendMailThread(sending); });
+    // Pictures no longer marked for mail may be the retention limits' to remove.
+    m_mail.StartSending(
+        std::move(*job), [this](const CMailQueue::Job& sending) { SendMailThread(sending); },
+        [this] { m_pDoc->WakeImageWorker(); });
 }
 
 void CActionHandler::JoinMailThread() {

@@ -105,6 +105,12 @@ void CImageStore::ClearStore() {
 void CImageStore::PublishArrayState(bool reordered) {
     const std::uint64_t changes = ArrayChanges(m_arrayState.load()) + (reordered ? 1 : 0);
     m_arrayState.store(MakeArrayState(changes, m_images.size()));
+    WakeImageWorker();
+}
+
+void CImageStore::RestartImageWorker() {
+    m_restartWorker.Set();
+    WakeImageWorker();
 }
 
 CImageFolder* CImageStore::GetTargetFolder(std::time_t) {
@@ -440,7 +446,7 @@ void CImageStore::ApplyPendingWork(const PendingWorkList& list) {
     }
     // The worker may already have passed these records.
     if (found) {
-        m_restartWorker.Set();
+        RestartImageWorker();
     }
 }
 

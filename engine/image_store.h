@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -43,7 +44,7 @@ int CompareImageCounter(const CImageEntry* first, const CImageEntry* second);
 // A camera's pictures and recordings in memory: the folder nodes mirroring its image folder
 // and one record per file, read back by a scan that builds the folders at once and reads the
 // files one name per idle call. The camera document is one; everything here runs on the GUI
-// thread, except the worker restart event.
+// thread, except the image worker's events.
 class CImageStore {
 public:
     CImageStore() = default;
@@ -119,6 +120,12 @@ public:
 
     // Auto-reset: the image worker starts again from the first record.
     qm::Event m_restartWorker;
+    // Sets m_restartWorker and wakes the worker.
+    void RestartImageWorker();
+    // Wakes the image worker, which rests until the records or their pending work change.
+    void WakeImageWorker() { m_workerWake.Set(); }
+    // On the image worker: rests until woken or the time is up; false when the time ran out.
+    bool WaitForWorkerWake(std::chrono::milliseconds timeout) { return m_workerWake.Wait(timeout); }
 
 protected:
     // The document the folder nodes belong to.
@@ -151,6 +158,8 @@ private:
 
     std::vector<std::unique_ptr<CImageEntry>> m_images;
     std::atomic<std::uint64_t> m_arrayState{0};
+    // Auto-reset: set by every change of the records the worker may have work in.
+    qm::Event m_workerWake;
     std::vector<std::unique_ptr<CImageFolder>> m_folders; // parents before their children
     int m_imageCounts[kEventTypeCount] = {};
     CImageFolder* m_pTargetFolder = nullptr;

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr auto kIdleWait = std::chrono::milliseconds(100);
 // Pictures saved in one pass before they are reported: their folder is synced once for all.
 constexpr size_t kPicturesPerSync = 16;
 constexpr std::time_t kSecondsPerDay = 3600 * 24;
@@ -112,7 +111,10 @@ private:
     Retention ReadRetention() const;
     void ShowDebugLine(int rest) const;
     // False when the stop event was set meanwhile.
-    bool Idle() { return !m_host.m_stop.Wait(kIdleWait); }
+    bool Idle() {
+        m_doc.WaitForWorkerWake(m_host.m_idleWait);
+        return !m_host.m_stop.IsSet();
+    }
 
     CImageWorkerHost& m_host;
     CQuillmereDoc& m_doc;
@@ -318,14 +320,7 @@ bool ImageWorker::RunPass() {
     }
 
     const int rest = static_cast<int>(m_snapshot.size()) - m_position;
-    int priorityClass = -1;
-    if (uploadRunning) {
-        if (!Idle()) {
-            return false;
-        }
-    } else {
-        priorityClass = PriorityClassOf(rest);
-    }
+    const int priorityClass = uploadRunning ? -1 : PriorityClassOf(rest);
     if (priorityClass != m_priorityClass) {
         m_priorityClass = priorityClass;
         qm::SetCurrentThreadPriority(ThreadPriorityOf(priorityClass));
@@ -333,9 +328,10 @@ bool ImageWorker::RunPass() {
     if (rest <= 0) {
         // Queued mail may be waiting for its oldest picture to age, with no newer one coming.
         m_handler.StartMailThread();
-        if (!Idle()) {
-            return false;
-        }
+    }
+    // During an upload the worker goes on only as it is woken: the upload's end wakes it.
+    if ((rest <= 0 || uploadRunning) && !Idle()) {
+        return false;
     }
     if (m_host.m_debug) {
         ShowDebugLine(rest);
@@ -344,6 +340,13 @@ bool ImageWorker::RunPass() {
 }
 
 } // namespace
+
+void CImageWorkerHost::Stop() {
+    m_stop.Set();
+    if (m_pDoc) {
+        m_pDoc->WakeImageWorker();
+    }
+}
 
 DWORD ImageWorkerThread(CImageWorkerHost& host) {
     qm::SetCurrentThreadPriority(qm::ThreadPriority::Lowest);

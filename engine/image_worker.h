@@ -7,6 +7,7 @@
 #include "platform/window_messages.h"
 
 #include <atomic>
+#include <chrono>
 
 class CQuillmereDoc;
 
@@ -18,10 +19,16 @@ struct CImageWorkerHost {
     CQuillmereDoc* m_pDoc = nullptr;
     HWND m_listView = nullptr;
     HWND m_videoPane = nullptr;
-    // Manual-reset; set to end the worker, which then leaves every wait at once.
+    // Manual-reset; set by Stop.
     qm::Event m_stop{true};
+    // Ends the worker: it leaves every wait at once.
+    void Stop();
     // "LVDebug": the worker shows its progress in the main window's status bar.
     BOOL m_debug = FALSE;
+    // An idle worker is woken by what gives it work (engine/image_store.h); it also looks again
+    // after this long for what comes with time alone: pictures ageing past the age limit or
+    // into a due mail, a retention setting changed.
+    std::chrono::milliseconds m_idleWait{std::chrono::seconds(1)};
     // Set when the worker ended on its own after a failed pass; the view starts it again.
     std::atomic<bool> m_ended{false};
 };

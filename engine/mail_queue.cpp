@@ -84,24 +84,30 @@ std::optional<CMailQueue::Job> CMailQueue::TakeDueJob(int picturesPerMail, int c
     return job;
 }
 
-void CMailQueue::StartSending(Job job, std::function<void(const Job&)> send) {
+void CMailQueue::StartSending(Job job, std::function<void(const Job&)> send,
+                              std::function<void()> over) {
     {
         std::lock_guard lock(m_lock);
         m_cancelled = false;
     }
     // The previous mail thread has cleared the sending flag, so joining it here is quick.
-    m_thread.Start([this, job = std::move(job), send = std::move(send)] {
+    m_thread.Start([this, job = std::move(job), send = std::move(send), over = std::move(over)] {
         send(job);
-        std::lock_guard lock(m_lock);
-        // Sent or failed, no picture stays marked for a mail that is over; a cancelled one is
-        // not over.
-        if (!m_cancelled) {
-            ClearMailPending(job.m_first);
-            for (CImageEntry* picture : job.m_pictures) {
-                ClearMailPending(picture);
+        {
+            std::lock_guard lock(m_lock);
+            // Sent or failed, no picture stays marked for a mail that is over; a cancelled one
+            // is not over.
+            if (!m_cancelled) {
+                ClearMailPending(job.m_first);
+                for (CImageEntry* picture : job.m_pictures) {
+                    ClearMailPending(picture);
+                }
             }
+            m_sending = false;
         }
-        m_sending = false;
+        if (over) {
+            over();
+        }
     });
 }
 

@@ -39,7 +39,8 @@ public:
     std::optional<Job> TakeDueJob(int picturesPerMail, int checkPeriodMs, std::time_t now);
     // Sends `job` on the queue's thread; after `send` returns, no record of the job is marked
     // for mail any more, unless the mail was cancelled, and the queue takes pictures again.
-    void StartSending(Job job, std::function<void(const Job&)> send);
+    // Then `over` is called, on the queue's thread.
+    void StartSending(Job job, std::function<void(const Job&)> send, std::function<void()> over);
     // On the queue's thread while a transport can be cut short: cancel ends its waits. False
     // when the mail was cancelled already, so it should not begin; empty when it is over.
     bool SetCanceller(std::function<void()> cancel);

@@ -131,6 +131,8 @@ void CFtpUploader::UploadThread() {
         m_releaseConnection(CActionHandler::kUploadUser);
     }
     m_running.store(false);
+    // Deletions held back for the upload may go now.
+    m_pDoc->WakeImageWorker();
 }
 
 CFtpUploader::Settings CFtpUploader::ReadSettings() const {

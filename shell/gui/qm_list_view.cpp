@@ -367,7 +367,7 @@ void CQMListView::OnDelete() {
     m_list->Thaw();
     m_camera.NotifyViews(this, 0, nullptr);
     UpdateStatusText();
-    m_camera.m_restartWorker.Set();
+    m_camera.RestartImageWorker();
     const long focus = std::min<long>(selected.back() - static_cast<long>(selected.size()) + 1,
                                       static_cast<long>(m_rows.size()) - 1);
     if (focus >= 0) {
@@ -456,7 +456,7 @@ LRESULT CQMListView::OnSaveFailed(WPARAM wParam, LPARAM) {
 
 void CQMListView::ControlWorkerThread(int mode) {
     if (mode == kStopWorker) {
-        m_host.m_stop.Set();
+        m_host.Stop();
         m_worker.Join();
         return;
     }

@@ -573,7 +573,7 @@ void CQMTimeView::OnDelete() {
         }
     }
     Refresh(false);
-    m_doc.m_restartWorker.Set();
+    m_doc.RestartImageWorker();
 }
 
 void CQMTimeView::OnSelectAll() {

@@ -183,6 +183,32 @@ TEST_F(ImageWorker, TheRecordsAreAskedForOnlyWhenTheyChanged) {
     EXPECT_NE(m_status.m_lines.back().find("qv: 3,"), std::string::npos) << m_status.m_lines.back();
 }
 
+// An idle worker rests until something gives it work. With its own look after a while put out
+// of reach, any pass it makes is one it was woken for: none while nothing changes, one for a
+// picture added, and the stop ends its rest.
+TEST_F(ImageWorker, AnIdleWorkerRestsUntilAPictureIsAddedOrItIsStopped) {
+    m_camera.m_host.m_idleWait = std::chrono::hours(24);
+    AddSaved(EVT_MOTION, kNow - 100);
+    // The records' changes so far were before the worker started.
+    m_camera.Doc().WaitForWorkerWake(std::chrono::milliseconds(0));
+    m_camera.m_host.m_debug = TRUE;
+    m_camera.StartWorker();
+    // The first pass asks for the records; its progress line follows its rest.
+    ASSERT_TRUE(m_camera.RunUntil([&] { return m_camera.m_view.m_listRequests == 1; }));
+    const auto spellEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    ASSERT_TRUE(m_camera.RunUntil([&] { return std::chrono::steady_clock::now() > spellEnd; }));
+    EXPECT_TRUE(m_status.m_lines.empty());
+
+    auto entry = m_camera.NewPicture(EVT_MOTION, kNow - 10, 16, 16);
+    CImageEntry* added = m_camera.Add(std::move(entry), IEF_SAVEPENDING);
+    ASSERT_TRUE(m_camera.RunUntil([&] { return m_camera.m_view.m_redrawn == 1; }));
+    EXPECT_EQ(added->m_format, FMT_JPG);
+    EXPECT_EQ(added->m_flags.load(), 0);
+    EXPECT_TRUE(std::filesystem::exists(added->GetFullPath()));
+    m_camera.StopWorker();
+    EXPECT_EQ(m_camera.m_view.m_listRequests, 2);
+}
+
 TEST_F(ImageWorker, DeletionByAgeStopsAtTheFirstYoungOrBusyPicture) {
     m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
         CEventSettings& events = records.m_eventSettings;

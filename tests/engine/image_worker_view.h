@@ -97,7 +97,7 @@ public:
         m_worker.Start([this] { ImageWorkerThread(m_host); });
     }
     void StopWorker() {
-        m_host.m_stop.Set();
+        m_host.Stop();
         m_worker.Join();
     }
 

@@ -45,7 +45,7 @@ protected:
                      lines.back() == lines[lines.size() - 2];
             return !rested && std::chrono::steady_clock::now() < deadline;
         });
-        m_host.m_stop.Set();
+        m_host.Stop();
         worker.Join();
         EXPECT_TRUE(rested);
     }

@@ -563,7 +563,9 @@ TEST_F(ChildFrame, ClosingWithWorkPendingLosesNothingAndReopeningFinishesIt) {
             taken.push_back(TakeMotionPicture(Camera(), now - 20 + i, i + 1));
         }
         ASSERT_TRUE(server.PumpUntilHolding(m_queue));
-        // These the worker has no time for before the window goes.
+        // These the worker has no time for before the window goes: held, as a worker woken at
+        // once by each new picture would otherwise race the close for them.
+        m_child->GetListView()->ControlWorkerThread(CQMListView::kStopWorker);
         for (int i = 3; i < 7; ++i) {
             taken.push_back(TakeMotionPicture(Camera(), now - 20 + i, i + 1));
         }
