@@ -16,6 +16,11 @@ TEST(CameraRecordsThreads, ReadersSeeEachEditWhole) {
     auto matches = [](const CCameraRecordSet& set) {
         return set.m_captureSettings.m_imageDir + "page.htm" == set.m_htmlSettings.m_pageName;
     };
+    // The records start as one change left them, so that a read before the first edit is whole.
+    records.Edit([](CCameraRecordSet& set) {
+        set.m_captureSettings.m_imageDir = "/srv/cameras/";
+        set.m_htmlSettings.m_pageName = "/srv/cameras/page.htm";
+    });
     std::vector<std::thread> readers;
     std::vector<int> mismatches(3, 0);
     readers.emplace_back([&] {
