@@ -325,11 +325,13 @@ protected:
         if (rows.size() > 1) {
             Camera().NotifyViews(nullptr, HINT_SELECTIMAGE, rows[1]);
         }
-        // The page reloads on the news first.
+        // The page reloads on the news first, on a worker: the walk goes on once it has loaded,
+        // as a user waits for a page before using it.
         Pump(3);
         // The page's first line is chosen, so that copying has something and choosing all more;
         // the address box names another page than the one shown.
         if (auto* page = dynamic_cast<CQMHtmlView*>(Tabs().GetView(2)); page && page->IsShown()) {
+            EXPECT_TRUE(PumpUntil([page] { return !page->IsBusy(); })) << "the page loads";
             page->SelectLine(wxPoint(20, 20));
         }
         if (auto* address =
