@@ -46,12 +46,16 @@ status=0
 # afterwards: another test's window could take their input or cover theirs. So does the web
 # server's flood, which judges the frames a camera keeps while the GUI thread is busy serving: it
 # needs that thread to get its share of the cores.
+# Xvfb regenerates itself each time its last client leaves, and refuses the clients that connect
+# meanwhile ("cannot open display"): with window tests starting and ending in parallel that
+# moment comes often, so the server is told not to reset.
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 alone='^(CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ViewerWindow\.LockKeyPanes|ModuleWindow\.TheMainWindowsKeysRest|ProgramRun\.UnderATrayHost|ViewerWindow\.TypedTGoesIntoTheEdits|ScheduleEditor\.SelectionMovedByKeyboard|MultiView\.EachCellShowsItsCamera|HttpServerLoad\.OneFloodingAddress|ScreenSource\.ColouredRectangle)'
 ctest_log="$scratch/ctest.log"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+"${xvfb[@]}" \
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 \
     --repeat until-pass:2 -E "$alone" 2>&1 | tee "$ctest_log" || status=$?
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+"${xvfb[@]}" \
     ctest --test-dir "$build" --output-on-failure -j 1 --timeout 300 \
     --repeat until-pass:2 -R "$alone" 2>&1 | tee -a "$ctest_log" || status=$?
 
