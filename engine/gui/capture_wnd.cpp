@@ -37,7 +37,6 @@ std::uint64_t g_lastFrameNumber = 0;
 
 } // namespace
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(CCaptureWnd, wxWindow)
     EVT_PAINT(CCaptureWnd::OnPaint)
     EVT_SIZE(CCaptureWnd::OnSize)
@@ -46,8 +45,7 @@ wxBEGIN_EVENT_TABLE(CCaptureWnd, wxWindow)
     EVT_USER_MESSAGE(UM_FILEREADY, CCaptureWnd::OnFileReady)
     EVT_USER_MESSAGE(UM_AVIFRAME, CCaptureWnd::OnAviFrame)
     EVT_USER_MESSAGE(UM_AUDIODATA, CCaptureWnd::OnAudioMessage)
-wxEND_EVENT_TABLE();
-// clang-format on
+wxEND_EVENT_TABLE()
 
 CCaptureWnd::CCaptureWnd(wxWindow* parent, wxWindowID id) : wxWindow(parent, id) {
     m_pSource = MakeSource(0);

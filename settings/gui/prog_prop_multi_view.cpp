@@ -21,22 +21,20 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(CProgPropMultiView, CPropertyPage)
     EVT_USER_MESSAGE(UM_LAYOUTMOVED, CProgPropMultiView::OnChange)
     EVT_USER_MESSAGE(UM_LAYOUTSIZED, CProgPropMultiView::OnChange)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    namespace {
+namespace {
 
-    constexpr int kDefaultCellWidth = 320;
-    constexpr int kDefaultCellHeight = 240;
-    constexpr int kEditorWidth = 400;
-    constexpr int kEditorHeight = 300;
-    constexpr int kListWidth = 160;
-    // A list box row's margins and the box's frame beside an item's text.
-    constexpr int kListItemPadding = 28;
+constexpr int kDefaultCellWidth = 320;
+constexpr int kDefaultCellHeight = 240;
+constexpr int kEditorWidth = 400;
+constexpr int kEditorHeight = 300;
+constexpr int kListWidth = 160;
+// A list box row's margins and the box's frame beside an item's text.
+constexpr int kListItemPadding = 28;
 
 } // namespace
 

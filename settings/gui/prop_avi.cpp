@@ -43,14 +43,12 @@ int HighBytePlus128(const BYTE* sample) {
 
 } // namespace
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(CPropAvi, CPropertyPage)
     EVT_USER_MESSAGE(UM_AUDIODATA, CPropAvi::OnAudioMessage)
     EVT_USER_MESSAGE(UM_NEWIMAGE, CPropAvi::OnNewImage)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    CPropAvi::CPropAvi(CQuillmereDoc* doc)
+CPropAvi::CPropAvi(CQuillmereDoc* doc)
     : CPropertyPage(qm::gui::LoadText(IDS_PAGE_AVI), "IDD_PROP_AVI"), m_pDoc(doc) {
     m_openTestFile = [](const std::string& path) { qm::StartDetachedProcess({"xdg-open", path}); };
 }

@@ -71,10 +71,11 @@ bool IsChecked(wxWindow* page, const char* name) {
 
 wxBEGIN_EVENT_TABLE(CPropSens, CPropertyPage)
     EVT_USER_MESSAGE(UM_MOTIONVALUES, CPropSens::OnMotionValues)
-        EVT_USER_MESSAGE(UM_NEWIMAGE, CPropSens::OnNewImage)
-            EVT_USER_MESSAGE(UM_CHECKITEMCHANGED, CPropSens::OnCheckItemChanged) wxEND_EVENT_TABLE()
+    EVT_USER_MESSAGE(UM_NEWIMAGE, CPropSens::OnNewImage)
+    EVT_USER_MESSAGE(UM_CHECKITEMCHANGED, CPropSens::OnCheckItemChanged)
+wxEND_EVENT_TABLE()
 
-                CPropSens::CPropSens()
+CPropSens::CPropSens()
     : CPropertyPage(qm::gui::LoadText(IDS_TAB_MOTION_DETECTION), "IDD_PROP_SENS") {
     SetHasHelp(true);
 }

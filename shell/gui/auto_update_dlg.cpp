@@ -35,11 +35,12 @@ std::string ProgramValue(const char* name) {
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(CAutoUpdateDlg, wxDialog) EVT_USER_MESSAGE(UM_REFRESHCONTROLS,
-                                                               CAutoUpdateDlg::RefreshControls)
-    EVT_USER_MESSAGE(UM_UPDATESTEPDONE, CAutoUpdateDlg::OnStepDone) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CAutoUpdateDlg, wxDialog)
+    EVT_USER_MESSAGE(UM_REFRESHCONTROLS, CAutoUpdateDlg::RefreshControls)
+    EVT_USER_MESSAGE(UM_UPDATESTEPDONE, CAutoUpdateDlg::OnStepDone)
+wxEND_EVENT_TABLE()
 
-        LRESULT CAutoUpdateDlg::StatusBoxTarget::OnMessage(UINT message, WPARAM, LPARAM lParam) {
+LRESULT CAutoUpdateDlg::StatusBoxTarget::OnMessage(UINT message, WPARAM, LPARAM lParam) {
     auto* text = reinterpret_cast<std::string*>(lParam);
     if (!text || !m_dialog.m_statusBox) {
         return 0;

@@ -19,7 +19,6 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(CChildFrame, wxDocMDIChildFrame)
     EVT_USER_MESSAGE(WM_COMMAND, CChildFrame::OnCommandMessage)
     EVT_MENU(ID_START_SUPERVISION, CChildFrame::ForwardToVideoPane)
@@ -43,19 +42,18 @@ wxBEGIN_EVENT_TABLE(CChildFrame, wxDocMDIChildFrame)
     EVT_UPDATE_UI(ID_VIEW_VIDEO_WINDOW, CChildFrame::OnUpdatePaneToggle)
     EVT_UPDATE_UI(ID_VIEW_VIEW_WINDOW, CChildFrame::OnUpdatePaneToggle)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    namespace {
-    constexpr int kDefaultPaneWidth = 320;
-    constexpr int kDefaultPaneHeight = 240;
-    const char* const kVideoPaneName = "VideoWindow";
-    const char* const kViewPaneName = "ViewWindow";
-    const char* const kLayoutEntry = "Layout";
+namespace {
+constexpr int kDefaultPaneWidth = 320;
+constexpr int kDefaultPaneHeight = 240;
+const char* const kVideoPaneName = "VideoWindow";
+const char* const kViewPaneName = "ViewWindow";
+const char* const kLayoutEntry = "Layout";
 
-    CVideoPaneDlg::CaptureWndFactory& CaptureWndFactory() {
-        static CVideoPaneDlg::CaptureWndFactory factory;
-        return factory;
-    }
+CVideoPaneDlg::CaptureWndFactory& CaptureWndFactory() {
+    static CVideoPaneDlg::CaptureWndFactory factory;
+    return factory;
+}
 
 } // namespace
 

@@ -19,21 +19,19 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(CCreateAviDlg, wxDialog)
     EVT_USER_MESSAGE(UM_CREATEAVISTATUS, CCreateAviDlg::OnCreateAviStatus)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    namespace {
+namespace {
 
-    constexpr int kMinFrameRate = 1;
-    constexpr int kMaxFrameRate = 60;
+constexpr int kMinFrameRate = 1;
+constexpr int kMaxFrameRate = 60;
 
-    CCreateAviDlg::WriterFactory& Factory() {
-        static CCreateAviDlg::WriterFactory factory;
-        return factory;
-    }
+CCreateAviDlg::WriterFactory& Factory() {
+    static CCreateAviDlg::WriterFactory factory;
+    return factory;
+}
 
 } // namespace
 

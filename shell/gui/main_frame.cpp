@@ -116,7 +116,6 @@ void AddTool(wxAuiToolBar* bar, int id, const wxArtID& art, UINT menuText) {
 
 } // namespace
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(CMainFrame, wxDocMDIParentFrame)
     EVT_USER_MESSAGE(UM_TRAYNOTIFY, CMainFrame::OnTrayNotify)
     EVT_USER_MESSAGE(UM_RESTORE, CMainFrame::OnRestoreMessage)
@@ -145,9 +144,8 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxDocMDIParentFrame)
     EVT_DROP_FILES(CMainFrame::OnDropFiles)
     EVT_UPDATE_UI(ID_TRAY_RESTORE, CMainFrame::OnUpdateRestore)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    CMainFrame::CMainFrame(wxDocManager* manager, std::unique_ptr<CTrayMenuHost> trayIcon)
+CMainFrame::CMainFrame(wxDocManager* manager, std::unique_ptr<CTrayMenuHost> trayIcon)
     : wxDocMDIParentFrame(manager, nullptr, wxID_ANY,
                           wxString::FromUTF8(CAppServices::GetAppTitle()), wxDefaultPosition,
                           wxSize(900, 650)),

@@ -14,23 +14,21 @@
 #include <wx/menu.h>
 #include <wx/region.h>
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(CMultiViewDlg, wxFrame)
     EVT_USER_MESSAGE(UM_NEWIMAGE, CMultiViewDlg::OnNewImage)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    namespace {
+namespace {
 
-    constexpr char kWindowTitle[] = "MultiView";
-    constexpr int kMinimizeCommand = 1011;
+constexpr char kWindowTitle[] = "MultiView";
+constexpr int kMinimizeCommand = 1011;
 
-    CMultiViewDlg* g_multiView = nullptr;
+CMultiViewDlg* g_multiView = nullptr;
 
-    wxRect ToWxRect(const RECT& rect) {
-        return wxRect(rect.left, rect.top, std::max<LONG>(0, rect.right - rect.left),
-                      std::max<LONG>(0, rect.bottom - rect.top));
-    }
+wxRect ToWxRect(const RECT& rect) {
+    return wxRect(rect.left, rect.top, std::max<LONG>(0, rect.right - rect.left),
+                  std::max<LONG>(0, rect.bottom - rect.top));
+}
 
 } // namespace
 

@@ -9,19 +9,17 @@
 
 #include <wx/dcclient.h>
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(CPictureCtrl, wxWindow)
     EVT_USER_MESSAGE(WM_GRAPHNOTIFY, CPictureCtrl::OnGraphNotify)
     EVT_PAINT(CPictureCtrl::OnPaint)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    namespace {
+namespace {
 
-    constexpr int kClipTickMs = 20;
-    constexpr int kAspectScale = 1000;
+constexpr int kClipTickMs = 20;
+constexpr int kAspectScale = 1000;
 
-    enum PlayFailure { kCannotOpen = -1, kCannotPlaySound = -2 };
+enum PlayFailure { kCannotOpen = -1, kCannotPlaySound = -2 };
 
 } // namespace
 

@@ -16,7 +16,6 @@
 #include <wx/menu.h>
 #include <wx/slider.h>
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(CPlaybackDlg, wxPanel)
     EVT_USER_MESSAGE(WM_COMMAND, CPlaybackDlg::OnCommandMessage)
     EVT_MENU_RANGE(ID_PLAYBACK_STOP, ID_PLAYBACK_PLAY, CPlaybackDlg::OnCommand)
@@ -28,23 +27,22 @@ wxBEGIN_EVENT_TABLE(CPlaybackDlg, wxPanel)
     EVT_SIZE(CPlaybackDlg::OnSize)
     EVT_RIGHT_DOWN(CPlaybackDlg::OnRightDown)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    namespace {
+namespace {
 
-    constexpr int kButtonRowHeight = 25;
-    constexpr int kButtonTopGap = 3;
-    constexpr int kButtonHeight = 22;
-    constexpr int kButtonGap = 3;
-    constexpr double kEmptyAspect = 1.0;
-    const char* const kViewRateValue = "ViewRate";
+constexpr int kButtonRowHeight = 25;
+constexpr int kButtonTopGap = 3;
+constexpr int kButtonHeight = 22;
+constexpr int kButtonGap = 3;
+constexpr double kEmptyAspect = 1.0;
+const char* const kViewRateValue = "ViewRate";
 
-    long ReadViewRate() {
-        DWORD rate = CSlideShow::kDefaultViewRate;
-        CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadDword(kViewRateValue, rate);
-        // A negative number is stored as a large one.
-        return static_cast<long>(static_cast<std::int32_t>(rate));
-    }
+long ReadViewRate() {
+    DWORD rate = CSlideShow::kDefaultViewRate;
+    CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadDword(kViewRateValue, rate);
+    // A negative number is stored as a large one.
+    return static_cast<long>(static_cast<std::int32_t>(rate));
+}
 
 } // namespace
 

@@ -36,7 +36,6 @@
 #include <wx/scopeguard.h>
 #include <wx/utils.h>
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(CQMListCtrl, wxListCtrl)
     EVT_USER_MESSAGE(UM_GETIMAGELIST, CQMListCtrl::OnGetImageList)
     EVT_USER_MESSAGE(UM_IMAGEDONE, CQMListCtrl::OnImageDoneMessage)
@@ -44,28 +43,27 @@ wxBEGIN_EVENT_TABLE(CQMListCtrl, wxListCtrl)
     EVT_USER_MESSAGE(UM_DISKFULL, CQMListCtrl::OnDiskFullMessage)
     EVT_USER_MESSAGE(UM_SAVEFAILED, CQMListCtrl::OnSaveFailedMessage)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    namespace {
+namespace {
 
-    struct ColumnSetting {
-        UINT title;
-        const char* value;
-        int width;
-        // The widest text the column shows: its default width holds it in the desktop's font.
-        const char* widest;
-    };
-    constexpr ColumnSetting kColumns[] = {
-        {IDS_COLUMN_NAME, "NameSize", 250, "qv_00-00-00_00-00-00.00_0000000.jpg"},
-        {IDS_COLUMN_DATE, "DateSize", 150, "00/00/00 00:00:00"},
-        {IDS_CHART_CHANGES, "ChangesSize", 80, "0000000000"},
-    };
-    // A cell's text starts this far inside its column and needs as much room after it.
-    constexpr int kCellMargin = 8;
-    // A stored width beyond this is taken for damage, not for a choice.
-    constexpr int kMaxColumnWidth = 4000;
-    constexpr int kOpenWithoutAsking = 10;
-    constexpr int kIconSize = 16;
+struct ColumnSetting {
+    UINT title;
+    const char* value;
+    int width;
+    // The widest text the column shows: its default width holds it in the desktop's font.
+    const char* widest;
+};
+constexpr ColumnSetting kColumns[] = {
+    {IDS_COLUMN_NAME, "NameSize", 250, "qv_00-00-00_00-00-00.00_0000000.jpg"},
+    {IDS_COLUMN_DATE, "DateSize", 150, "00/00/00 00:00:00"},
+    {IDS_CHART_CHANGES, "ChangesSize", 80, "0000000000"},
+};
+// A cell's text starts this far inside its column and needs as much room after it.
+constexpr int kCellMargin = 8;
+// A stored width beyond this is taken for damage, not for a choice.
+constexpr int kMaxColumnWidth = 4000;
+constexpr int kOpenWithoutAsking = 10;
+constexpr int kIconSize = 16;
 
 } // namespace
 

@@ -14,7 +14,6 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(CVideoPaneDlg, wxPanel)
     EVT_USER_MESSAGE(WM_COMMAND, CVideoPaneDlg::OnCommandMessage)
     EVT_MENU(ID_START_SUPERVISION, CVideoPaneDlg::OnStartSupervision)
@@ -29,15 +28,14 @@ wxBEGIN_EVENT_TABLE(CVideoPaneDlg, wxPanel)
     EVT_SIZE(CVideoPaneDlg::OnSize)
     EVT_RIGHT_DOWN(CVideoPaneDlg::OnRightDown)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    namespace {
-    constexpr int kButtonTopGap = 3;
-    constexpr int kButtonHeight = 22;
+namespace {
+constexpr int kButtonTopGap = 3;
+constexpr int kButtonHeight = 22;
 
-    CCaptureWnd* MakePlainCaptureWnd(wxWindow * parent) {
-        return new CCaptureWnd(parent);
-    }
+CCaptureWnd* MakePlainCaptureWnd(wxWindow* parent) {
+    return new CCaptureWnd(parent);
+}
 } // namespace
 
 CVideoPaneDlg::CVideoPaneDlg(wxWindow* parent, const CaptureWndFactory& makeCaptureWnd)

@@ -61,7 +61,6 @@ GtkWindow* GtkWindowOf(const wxWindow& window) {
 
 } // namespace
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
     EVT_MENU(ID_VIEW_TOOLBAR, CMainFrame::OnViewToolbar)
     EVT_UPDATE_UI(ID_VIEW_TOOLBAR, CMainFrame::OnUpdateViewToolbar)
@@ -76,8 +75,7 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
     EVT_SPIN_UP(IDC_CAMERA_SPIN, CMainFrame::OnSpin)
     EVT_SPIN_DOWN(IDC_CAMERA_SPIN, CMainFrame::OnSpin)
     EVT_CHAR_HOOK(CMainFrame::OnCharHook)
-wxEND_EVENT_TABLE();
-// clang-format on
+wxEND_EVENT_TABLE()
 
 CMainFrame::CMainFrame(wxDocManager* manager, bool startedByNew)
     : wxDocParentFrame(manager, nullptr, wxID_ANY, Title(), wxDefaultPosition, wxSize(800, 640)) {

@@ -50,7 +50,6 @@ private:
 
 } // namespace
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(COrlendisCanvas, wxWindow)
     EVT_USER_MESSAGE(UM_FETCHDONE, COrlendisCanvas::OnFetchDone)
     EVT_PAINT(COrlendisCanvas::OnPaint)
@@ -58,8 +57,7 @@ wxBEGIN_EVENT_TABLE(COrlendisCanvas, wxWindow)
     EVT_LEFT_DOWN(COrlendisCanvas::OnLButtonDown)
     EVT_LEFT_DCLICK(COrlendisCanvas::OnLButtonDblClk)
     EVT_CONTEXT_MENU(COrlendisCanvas::OnContextMenu)
-wxEND_EVENT_TABLE();
-// clang-format on
+wxEND_EVENT_TABLE()
 
 COrlendisCanvas::COrlendisCanvas(COrlendisView& view, wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(320, 240), wxFULL_REPAINT_ON_RESIZE),
@@ -105,7 +103,6 @@ void COrlendisCanvas::OnContextMenu(wxContextMenuEvent& event) {
                      at == wxDefaultPosition ? wxDefaultPosition : frame->ScreenToClient(at));
 }
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(COrlendisView, wxView)
     EVT_MENU_RANGE(ID_ZOOM_25, ID_ZOOM_400, COrlendisView::OnZoom)
     EVT_UPDATE_UI_RANGE(ID_ZOOM_25, ID_ZOOM_400, COrlendisView::OnUpdateZoom)
@@ -113,8 +110,7 @@ wxBEGIN_EVENT_TABLE(COrlendisView, wxView)
     EVT_UPDATE_UI(ID_ALWAYS_ON_TOP, COrlendisView::OnUpdateAlwaysOnTop)
     EVT_MENU(ID_VIEW_TITLEBAR, COrlendisView::OnViewTitleBar)
     EVT_UPDATE_UI(ID_VIEW_TITLEBAR, COrlendisView::OnUpdateViewTitleBar)
-wxEND_EVENT_TABLE();
-// clang-format on
+wxEND_EVENT_TABLE()
 
 void COrlendisView::SetTransferFactory(qm::FrameTransferFactory factory) {
     TransferFactory() = std::move(factory);

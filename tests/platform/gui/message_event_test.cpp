@@ -28,11 +28,9 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(PingWindow, wxFrame)
     EVT_USER_MESSAGE(UM_PING, PingWindow::OnPing)
-wxEND_EVENT_TABLE();
-// clang-format on
+wxEND_EVENT_TABLE()
 
 class LoudPingWindow : public PingWindow {
 public:
