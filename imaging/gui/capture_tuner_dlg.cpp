@@ -1,7 +1,7 @@
 #include "imaging/gui/capture_tuner_dlg.h"
 
-#include "platform/string_ids.h"
 #include "platform/capture/channel_plans.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 
 #include <wx/choice.h>

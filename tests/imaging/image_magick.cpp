@@ -1,4 +1,5 @@
 #include "image_magick.h"
+
 #include "support/command_output.h"
 
 #include <cstdio>
@@ -8,10 +9,6 @@
 #include <memory>
 
 namespace qm::test {
-namespace {
-
-} // namespace
-
 std::string Quoted(const std::filesystem::path& file) {
     return "'" + file.string() + "'";
 }
@@ -22,7 +19,8 @@ bool Magick(const std::string& arguments) {
 
 std::vector<std::uint8_t> MagickPixels(const std::filesystem::path& file,
                                        const std::string& format) {
-    std::string raw = CommandOutput("convert " + Quoted(file) + " -depth 8 " + format + ":- 2>/dev/null");
+    std::string raw =
+        CommandOutput("convert " + Quoted(file) + " -depth 8 " + format + ":- 2>/dev/null");
     return std::vector<std::uint8_t>(raw.begin(), raw.end());
 }
 

@@ -1,6 +1,6 @@
+#include "netservices/mapi_mail.h"
 #include "support/fake_program.h"
 #include "support/mail_judge.h"
-#include "netservices/mapi_mail.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>

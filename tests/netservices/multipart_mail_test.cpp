@@ -1,10 +1,10 @@
-#include "support/mail_judge.h"
 #include "netservices/base64_codec.h"
 #include "netservices/mail_part_registry.h"
 #include "netservices/mime_attachment.h"
 #include "netservices/mime_text_part.h"
 #include "netservices/multipart_mail.h"
 #include "platform/child_process.h"
+#include "support/mail_judge.h"
 #include "support/temp_dir.h"
 
 #include <clocale>

@@ -18,7 +18,9 @@ ScopedPath::ScopedPath(const std::string& path) : m_previous(CurrentPath()) {
     setenv("PATH", path.c_str(), 1);
 }
 
-ScopedPath::~ScopedPath() { setenv("PATH", m_previous.c_str(), 1); }
+ScopedPath::~ScopedPath() {
+    setenv("PATH", m_previous.c_str(), 1);
+}
 
 FakeProgram::FakeProgram(const std::string& name, const std::string& script)
     : m_path(m_dir.Path().string() + ":" + CurrentPath()) {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

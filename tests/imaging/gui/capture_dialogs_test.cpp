@@ -1,8 +1,8 @@
-#include "platform/string_ids.h"
 #include "imaging/gui/capture_controls_dlg.h"
 #include "imaging/gui/capture_format_dlg.h"
 #include "imaging/gui/capture_tuner_dlg.h"
 #include "platform/capture/test_pattern_device.h"
+#include "platform/string_ids.h"
 
 #include <gtest/gtest.h>
 #include <mutex>

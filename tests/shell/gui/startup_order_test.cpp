@@ -11,10 +11,10 @@
 #include "shell/gui/quillmere_app.h"
 #include "shell/startup_steps.h"
 #include "support/fake_program.h"
-#include "support/find_window.h"
-#include "support/program_in_process.h"
-#include "support/private_mounts.h"
 #include "support/file_text.h"
+#include "support/find_window.h"
+#include "support/private_mounts.h"
+#include "support/program_in_process.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
