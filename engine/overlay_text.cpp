@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -104,11 +105,25 @@ std::u32string DecodeText(const std::string& text) {
 } // namespace
 
 struct COverlayText::Font {
+    // A character's rendered coverage, kept so that a title's characters, most of them the same
+    // from picture to picture, are rendered once per thread rather than once per picture.
+    struct Glyph {
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int rows = 0;
+        std::vector<BYTE> coverage; // rows × width; empty when the bitmap is not grey levels
+    };
+    // Titles hold few distinct characters; one that cycles through many starts over.
+    static constexpr std::size_t kGlyphsKept = 512;
+
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     int lineHeight = 0; // 0 when the font could not be loaded at its size
     int ascent = 0;
     std::unordered_map<char32_t, int> advances; // pixels
+    // None for a character the font could not render.
+    std::unordered_map<char32_t, std::optional<Glyph>> glyphs;
 
     ~Font() {
         if (face) {
@@ -117,6 +132,37 @@ struct COverlayText::Font {
         if (library) {
             FT_Done_FreeType(library);
         }
+    }
+
+    const Glyph* Rendered(char32_t character) {
+        auto known = glyphs.find(character);
+        if (known == glyphs.end()) {
+            if (glyphs.size() == kGlyphsKept) {
+                glyphs.clear();
+            }
+            known = glyphs.emplace(character, Render(character)).first;
+        }
+        return known->second ? &*known->second : nullptr;
+    }
+
+    std::optional<Glyph> Render(char32_t character) const {
+        if (FT_Load_Char(face, character, FT_LOAD_RENDER) != 0) {
+            return std::nullopt;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        Glyph glyph{slot->bitmap_left, slot->bitmap_top, 0, 0, {}};
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            glyph.width = static_cast<int>(bitmap.width);
+            glyph.rows = static_cast<int>(bitmap.rows);
+            glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * glyph.rows);
+            for (int row = 0; row < glyph.rows; ++row) {
+                const unsigned char* source = bitmap.buffer + row * bitmap.pitch;
+                std::copy(source, source + glyph.width,
+                          glyph.coverage.begin() + static_cast<std::ptrdiff_t>(row) * glyph.width);
+            }
+        }
+        return glyph;
     }
 
     void Open(const FontFile& file, LONG height) {
@@ -266,7 +312,6 @@ std::vector<BYTE> COverlayText::Render(const std::string& text, int width, int h
                                    static_cast<std::size_t>(std::max(height, 0)),
                                0);
     const std::vector<Line> lines = WrapLines(text, width);
-    FT_Face face = m_font->face;
     for (std::size_t lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
         const Line& line = lines[lineIndex];
         const int lineWidth = LineWidth(line);
@@ -280,20 +325,21 @@ std::vector<BYTE> COverlayText::Render(const std::string& text, int width, int h
                 x = lineStart + TabStop(x - lineStart);
                 continue;
             }
-            if (FT_Load_Char(face, character, FT_LOAD_RENDER) != 0) {
+            const Font::Glyph* glyph = m_font->Rendered(character);
+            if (!glyph) {
                 continue;
             }
-            const FT_Bitmap& bitmap = face->glyph->bitmap;
-            const int left = x + face->glyph->bitmap_left;
-            const int top = baseline - face->glyph->bitmap_top;
-            for (unsigned row = 0; row < bitmap.rows; ++row) {
-                const int y = top + static_cast<int>(row);
-                if (y < 0 || y >= height || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
+            const int left = x + glyph->left;
+            const int top = baseline - glyph->top;
+            for (int row = 0; row < glyph->rows; ++row) {
+                const int y = top + row;
+                if (y < 0 || y >= height) {
                     continue;
                 }
-                const unsigned char* source = bitmap.buffer + row * bitmap.pitch;
-                for (unsigned column = 0; column < bitmap.width; ++column) {
-                    const int px = left + static_cast<int>(column);
+                const BYTE* source =
+                    glyph->coverage.data() + static_cast<std::size_t>(row) * glyph->width;
+                for (int column = 0; column < glyph->width; ++column) {
+                    const int px = left + column;
                     if (px < 0 || px >= width) {
                         continue;
                     }

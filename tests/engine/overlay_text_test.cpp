@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -74,6 +75,31 @@ TEST(OverlayText, TextThatDoesNotFitIsCutOff) {
     std::vector<BYTE> coverage = text.Render("one\ntwo\nthree", 50, 16, kTitleAlignLeft);
     EXPECT_EQ(coverage.size(), 50u * 16);
     EXPECT_TRUE(std::any_of(coverage.begin(), coverage.end(), [](BYTE b) { return b != 0; }));
+}
+
+// A thread keeps what it rendered of each font; what it renders next must not depend on that.
+TEST(OverlayText, ATitleRendersAlikeWhateverTheThreadRenderedBefore) {
+    const auto render = [](LONG height, const char* text) {
+        return COverlayText(TitleFont(height)).Render(text, 320, 48, kTitleAlignLeft);
+    };
+    const auto renderOnFreshThread = [&](LONG height, const char* text) {
+        std::vector<BYTE> coverage;
+        std::thread([&] { coverage = render(height, text); }).join();
+        return coverage;
+    };
+    const struct {
+        LONG height;
+        const char* text;
+    } titles[] = {
+        {16, "14.12.24 02:03:06 Front door"}, {24, "14.12.24 02:03:07 Front door"},
+        {-16, "Ümlaut\tand tab 02:03:08"},    {16, "02:03:09 Garden"},
+        {24, "14.12.24 02:03:06 Front door"},
+    };
+    for (const auto& title : titles) {
+        const std::vector<BYTE> coverage = render(title.height, title.text);
+        ASSERT_TRUE(std::any_of(coverage.begin(), coverage.end(), [](BYTE b) { return b != 0; }));
+        EXPECT_EQ(coverage, renderOnFreshThread(title.height, title.text)) << title.text;
+    }
 }
 
 } // namespace
