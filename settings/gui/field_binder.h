@@ -4,7 +4,9 @@
 #include "settings/gui/field_edit.h"
 #include "shell/duration_text.h"
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -68,6 +70,24 @@ public:
             },
             [edit, field, inMilliseconds](Record& record) {
                 record.*field.m_field = DurationFieldValue(field, EditText(edit), inMilliseconds);
+            });
+    }
+
+    // A duration the field counts in milliseconds, shown and typed in whole seconds
+    // (FormatDuration), held to the row's range and to what the field can hold.
+    template <typename Record, typename Value>
+    void BindWholeSeconds(wxTextCtrl* edit, const qm::CameraSettingsField<Record, Value>& field) {
+        ReportChanges(edit);
+        Add<Record>(
+            [edit, field](const Record& record) {
+                ShowText(edit,
+                         FormatDuration(static_cast<long>(record.*field.m_field / 1000), false));
+            },
+            [edit, field](Record& record) {
+                constexpr long long kLongest = std::numeric_limits<long long>::max() / 1000;
+                const long long seconds = std::clamp<long long>(
+                    ParseDuration(EditText(edit), false), -kLongest, kLongest);
+                record.*field.m_field = FieldValue(field, seconds * 1000);
             });
     }
 

@@ -2,6 +2,7 @@
 #include "settings/gui/field_binder.h"
 #include "support/collected_messages.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
@@ -61,35 +62,45 @@ TEST_F(FieldBinder, NumberEditsAreHeldToTheirRowsRange) {
     }
 }
 
+// The recording after motion counts milliseconds but is shown and typed in whole seconds.
 TEST_F(FieldBinder, DurationsShowAsTextAndReadBackInTheirUnitWithinTheRange) {
     wxTextCtrl* checkPeriod = NewEdit();
     wxTextCtrl* startDelay = NewEdit();
+    wxTextCtrl* afterMotion = NewEdit();
     m_binder.BindDuration(checkPeriod, qm::kCaptureMotionCheckPeriod, true);
     m_binder.BindDuration(startDelay, qm::kCaptureStartDelay, false);
+    m_binder.BindWholeSeconds(afterMotion, qm::kCaptureRecordingAfterMotion);
     CCaptureSettings shown;
     shown.m_motionCheckPeriod = 1500;
     shown.m_startDelay = 3661;
+    shown.m_recordingAfterMotion = 90999;
     m_binder.Write(shown);
     EXPECT_EQ(checkPeriod->GetValue(), "1.5 s");
     EXPECT_EQ(startDelay->GetValue(), "1 h 1 min 1 s");
+    EXPECT_EQ(afterMotion->GetValue(), "1 min 30 s");
 
     const struct {
         const char* typed;
         int checkPeriodMs;
         int startDelaySeconds;
+        DWORD afterMotionMs;
     } cases[] = {
-        {"2 min 30 s", 150000, 150},
-        {"0", 1, 0},
-        {"-5 s", 1, 0},
-        {"0.25 s", 250, 0},
+        {"2 min 30 s", 150000, 150, 150000},
+        {"0", 1, 0, 0},
+        {"-5 s", 1, 0, 0},
+        {"0.25 s", 250, 0, 0},
+        {"2.5", 2500, 2, 2000},
+        {"99999999 h", INT_MAX, INT_MAX, UINT_MAX},
     };
     for (const auto& c : cases) {
-        checkPeriod->SetValue(c.typed);
-        startDelay->SetValue(c.typed);
+        for (wxTextCtrl* edit : {checkPeriod, startDelay, afterMotion}) {
+            edit->SetValue(c.typed);
+        }
         CCaptureSettings read;
         m_binder.Read(read);
         EXPECT_EQ(read.m_motionCheckPeriod, c.checkPeriodMs) << c.typed;
         EXPECT_EQ(read.m_startDelay, c.startDelaySeconds) << c.typed;
+        EXPECT_EQ(read.m_recordingAfterMotion, c.afterMotionMs) << c.typed;
     }
 }
 
