@@ -5,6 +5,7 @@
 #include <climits>
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -139,6 +140,40 @@ TEST_F(FieldBinder, CountEditsRefuseTextOutsideTheRowsRangeWhileInUse) {
             "correct it."};
         EXPECT_EQ(messages.Take(), c.taken ? std::vector<std::string>{} : named) << c.typed;
     }
+}
+
+// A list of the picture formats: a value without an entry chooses none, and while none is
+// chosen the record keeps its value; a choice of the user's is a change.
+TEST_F(FieldBinder, ListsChooseTheValuesEntryAndNoChoiceKeepsTheRecords) {
+    auto* formats = new wxChoice(m_frame, wxID_ANY);
+    for (const char* format : {"BMP", "JPG", "PNG"}) {
+        formats->Append(format);
+    }
+    m_binder.BindChoice(formats, qm::kEventImageType);
+    const struct {
+        int stored;
+        int chosen;
+    } cases[] = {{0, 0}, {2, 2}, {3, wxNOT_FOUND}, {-1, wxNOT_FOUND}};
+    for (const auto& c : cases) {
+        CEventSettings events;
+        events.m_imageType = c.stored;
+        m_binder.Write(events);
+        EXPECT_EQ(formats->GetSelection(), c.chosen) << c.stored;
+        m_binder.Read(events);
+        EXPECT_EQ(events.m_imageType, c.stored) << c.stored;
+    }
+    EXPECT_EQ(m_changes, 0);
+
+    formats->SetSelection(1);
+    wxCommandEvent choose(wxEVT_CHOICE, formats->GetId());
+    choose.SetEventObject(formats);
+    choose.SetInt(1);
+    formats->ProcessWindowEvent(choose);
+    EXPECT_EQ(m_changes, 1);
+    CEventSettings events;
+    events.m_imageType = 0;
+    m_binder.Read(events);
+    EXPECT_EQ(events.m_imageType, 1);
 }
 
 // The user's edits mark the page changed; filling the controls from a record does not.
