@@ -21,6 +21,12 @@ void CFieldBinder::ReportChanges(wxCheckBox* check) const {
     }
 }
 
+void CFieldBinder::ReportChanges(wxChoice* choice) const {
+    if (m_onChange) {
+        choice->Bind(wxEVT_CHOICE, [onChange = m_onChange](wxCommandEvent&) { onChange(); });
+    }
+}
+
 void CFieldBinder::ReportChanges(wxTextCtrl* edit) const {
     if (m_onChange) {
         edit->Bind(wxEVT_TEXT, [onChange = m_onChange](wxCommandEvent&) { onChange(); });

@@ -4,7 +4,9 @@
 #include "settings/gui/field_edit.h"
 #include "shell/duration_text.h"
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -12,6 +14,7 @@
 #include <typeindex>
 #include <vector>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/textctrl.h>
 
 // Ties a settings page's controls to rows of the camera settings field table, each in one line,
@@ -68,6 +71,46 @@ public:
             },
             [edit, field, inMilliseconds](Record& record) {
                 record.*field.m_field = DurationFieldValue(field, EditText(edit), inMilliseconds);
+            });
+    }
+
+    // A duration the field counts in milliseconds, shown and typed in whole seconds
+    // (FormatDuration), held to the row's range and to what the field can hold.
+    template <typename Record, typename Value>
+    void BindWholeSeconds(wxTextCtrl* edit, const qm::CameraSettingsField<Record, Value>& field) {
+        ReportChanges(edit);
+        Add<Record>(
+            [edit, field](const Record& record) {
+                ShowText(edit,
+                         FormatDuration(static_cast<long>(record.*field.m_field / 1000), false));
+            },
+            [edit, field](Record& record) {
+                constexpr long long kLongest = std::numeric_limits<long long>::max() / 1000;
+                const long long seconds = std::clamp<long long>(
+                    ParseDuration(EditText(edit), false), -kLongest, kLongest);
+                record.*field.m_field = FieldValue(field, seconds * 1000);
+            });
+    }
+
+    // A list whose entries stand for the values 0, 1, 2 and on: Write chooses the value's entry
+    // (none when it has none), Read takes the chosen entry's value, held to the row's range, and
+    // leaves the record's while none is chosen.
+    template <typename Record, typename Value>
+    void BindChoice(wxChoice* choice, const qm::CameraSettingsField<Record, Value>& field) {
+        ReportChanges(choice);
+        const auto member = field.m_field;
+        Add<Record>(
+            [choice, member](const Record& record) {
+                const auto entry = static_cast<long long>(record.*member);
+                choice->SetSelection(entry >= 0 && entry < choice->GetCount()
+                                         ? static_cast<int>(entry)
+                                         : wxNOT_FOUND);
+            },
+            [choice, field](Record& record) {
+                const int entry = choice->GetSelection();
+                if (entry != wxNOT_FOUND) {
+                    record.*field.m_field = FieldValue(field, entry);
+                }
             });
     }
 
@@ -153,6 +196,7 @@ private:
     }
 
     void ReportChanges(wxCheckBox* check) const;
+    void ReportChanges(wxChoice* choice) const;
     void ReportChanges(wxTextCtrl* edit) const;
     static void RefuseNonNumbers(wxTextCtrl* edit, int min, int max);
     static int CountLimit(double limit);

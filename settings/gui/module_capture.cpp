@@ -25,7 +25,11 @@ void CModuleCapture::CreateControls(wxBoxSizer& page) {
     wxBoxSizer* row = AddRow(page);
     AddEdit(*row, 5000, 1065);
     AddButton(*row, 1068); // has no effect
-    AddChoice(*AddRow(page), 5001, 1191);
+    wxChoice* formats = AddChoice(*AddRow(page), 5001, 1191);
+    for (const char* format : kFormats) {
+        formats->Append(format);
+    }
+    m_fields.BindChoice(formats, qm::kEventImageType);
     AddLabel(*AddRow(page), 5005); // "JPG quality", a label without its slider
     row = AddRow(page);
     AddCheck(*row, 1008);
@@ -42,16 +46,6 @@ void CModuleCapture::CreateControls(wxBoxSizer& page) {
 
 BOOL CModuleCapture::InitModule() {
     m_updating = true;
-    auto* formats = Ctl<wxChoice>(1191);
-    formats->Clear();
-    for (const char* format : kFormats) {
-        formats->Append(format);
-    }
-    if (CQuillmereDoc* doc = GetDocument()) {
-        doc->Records().Read([&](const CCameraRecordSet& records) {
-            formats->SetSelection(records.m_eventSettings.m_imageType);
-        });
-    }
     Ctl<wxRadioButton>(kFullScale)->SetValue(true);
     return CModule::InitModule();
 }
@@ -91,7 +85,6 @@ void CModuleCapture::OnSettingChanged() {
     doc->Records().Edit([&](CCameraRecordSet& records) {
         CEventSettings& events = records.m_eventSettings;
         m_fields.Read(events);
-        events.m_imageType = Ctl<wxChoice>(1191)->GetSelection();
     });
     EnableControls();
     UpdatePreview();
@@ -126,9 +119,8 @@ void CModuleCapture::ApplyToDocument() {
     } else if (moves) {
         moveFolder();
     }
-    doc->Records().Edit([&](CCameraRecordSet& records) {
-        m_applyFields.Read(records.m_eventSettings);
-    });
+    doc->Records().Edit(
+        [&](CCameraRecordSet& records) { m_applyFields.Read(records.m_eventSettings); });
 }
 
 int CModuleCapture::GetPreviewFormat() {

@@ -16,16 +16,12 @@
 #include "platform/tick_clock.h"
 #include "platform/window_messages.h"
 #include "settings/gui/prop_sheet.h"
-#include "shell/duration_text.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <wx/button.h>
-#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
-#include <wx/textctrl.h>
 
 namespace {
 
@@ -96,15 +92,17 @@ bool CPropAvi::OnInitDialog() {
     m_rightLevel = static_cast<wxGauge*>(FindWindow(IDC_RIGHT_LEVEL));
     m_leftLevel->SetRange(kLevelRange);
     m_rightLevel->SetRange(kLevelRange);
-    ShowText(IDC_INCLUDE_NEXT, FormatDuration(settings.m_recordingAfterMotion / 1000, false));
-    ShowCheck(IDC_CAPTURE_AVI, settings.m_alarmRecording);
-    ShowCheck(IDC_ADD_SOUND, settings.m_recordSound);
+    m_fields.Bind(Check(IDC_CAPTURE_AVI), qm::kCaptureAlarmRecording);
+    m_fields.BindWholeSeconds(Edit(IDC_INCLUDE_NEXT), qm::kCaptureRecordingAfterMotion);
+    m_fields.Bind(Check(IDC_ADD_SOUND), qm::kCaptureRecordSound);
+    m_fields.Write(settings);
     std::string compressor;
     if (GetAviCompressorName(compressor)) {
         ShowText(IDC_COMPRESSOR, compressor);
     }
     auto* devices = static_cast<wxChoice*>(FindWindow(IDC_SOUND_DEVICE));
     auto* formats = static_cast<wxChoice*>(FindWindow(IDC_SOUND_FORMAT));
+    // The sound library lists the devices and formats and chooses the camera's as it lists them.
     if (IsSoundLibraryPresent()) {
         CKestraLibrary* library = SoundLibrary();
         if (void* object = library->KESTRA_CreateObject()) {
@@ -119,10 +117,6 @@ bool CPropAvi::OnInitDialog() {
         ShowCheck(IDC_ADD_SOUND, false);
     }
 
-    for (int id : {IDC_CAPTURE_AVI, IDC_TRIGGER_AVI, IDC_ADD_SOUND}) {
-        FindWindow(id)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnControlChanged(); });
-    }
-    FindWindow(IDC_INCLUDE_NEXT)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnControlChanged(); });
     formats->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnControlChanged(); });
     devices->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSoundDeviceChanged(); });
     FindWindow(IDC_CHANGE_COMPRESSOR)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -158,11 +152,7 @@ void CPropAvi::OnControlChanged() {
     }
     UpdateControls();
     CCaptureSettings& settings = Settings();
-    const long seconds = ParseDuration(EditText(IDC_INCLUDE_NEXT), false);
-    // A negative duration means nothing; the longest is the field's.
-    const auto milliseconds =
-        std::clamp<long long>(static_cast<long long>(seconds) * 1000, 0,
-                              static_cast<long long>(qm::kCaptureRecordingAfterMotion.m_max));
+    m_fields.Read(settings);
     // A list without a choice (no sound library, or the camera's device is not plugged in)
     // keeps the camera's device and format for when they are back.
     const wxString device = ChoiceText(IDC_SOUND_DEVICE);
@@ -173,9 +163,6 @@ void CPropAvi::OnControlChanged() {
     if (!format.empty()) {
         settings.m_soundFormat = format.utf8_string();
     }
-    settings.m_alarmRecording = Checked(IDC_CAPTURE_AVI);
-    settings.m_recordSound = Checked(IDC_ADD_SOUND);
-    settings.m_recordingAfterMotion = static_cast<DWORD>(milliseconds);
     SetModified();
     StartLevelDisplay();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/gui/message_event.h"
 #include "platform/win_types.h"
+#include "settings/gui/field_binder.h"
 #include "settings/gui/property_sheet.h"
 
 #include <cstdint>
@@ -87,6 +88,8 @@ private:
     wxGauge* m_leftLevel = nullptr;
     std::uint64_t m_testStartTick = 0;
     bool m_initialising = false;
+    // Taken into the sheet's copy as they are edited, so that the test records with them.
+    CFieldBinder m_fields{[this] { OnControlChanged(); }};
 
     wxDECLARE_EVENT_TABLE();
 };

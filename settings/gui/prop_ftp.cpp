@@ -1,6 +1,7 @@
 #include "settings/gui/prop_ftp.h"
 
 #include "engine/action_transports.h"
+#include "engine/camera_settings_fields.h"
 #include "engine/quillmere_doc.h"
 #include "netservices/dial_up_manager.h"
 #include "platform/gui/string_text.h"
@@ -9,7 +10,6 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "settings/upload_target_text.h"
-#include "shell/duration_text.h"
 
 #include <algorithm>
 #include <gio/gio.h>
@@ -36,12 +36,6 @@ NetworkFolderTest& NetworkFolders() {
 bool IsFolderName(const std::string& server) {
     return !server.empty() && server.front() == '/';
 }
-
-constexpr int kEdits[] = {CPropFTP::IDC_SOURCE_FILE,  CPropFTP::IDC_DESTINATION,
-                          CPropFTP::IDC_SERVER,       CPropFTP::IDC_LOGIN,
-                          CPropFTP::IDC_DIRECTORY,    CPropFTP::IDC_PASSWORD,
-                          CPropFTP::IDC_RATE_LIMIT,   CPropFTP::IDC_RAS_USER,
-                          CPropFTP::IDC_RAS_PASSWORD, CPropFTP::IDC_RAS_DOMAIN};
 
 } // namespace
 
@@ -97,29 +91,29 @@ std::string CPropFTP::SelectedEntry() const {
 
 bool CPropFTP::OnInitDialog() {
     m_initialising = true;
-    CUploadSettings upload;
-    CHtmlSettings html;
-    CRasSettings ras;
-    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
-        upload = records.m_uploadSettings;
-        html = records.m_htmlSettings;
-        ras = records.m_rasSettings;
-    });
-    SetText(IDC_SOURCE_FILE, html.m_templateFile);
-    SetText(IDC_DESTINATION, html.m_pageName);
-    ShowCheck(IDC_STATIC_NAMES, html.m_staticNames);
-    SetText(IDC_SERVER, upload.m_server);
-    SetText(IDC_DIRECTORY, upload.m_serverFolder);
-    SetText(IDC_PASSWORD, upload.m_password);
-    SetText(IDC_LOGIN, upload.m_userName);
-    ShowCheck(IDC_UPLOAD_ON, upload.m_uploadOn);
-    ShowCheck(IDC_RATE_LIMIT_ON, upload.m_rateLimitOn);
-    SetText(IDC_RATE_LIMIT, FormatDuration(upload.m_rateLimit, false));
-    ShowCheck(IDC_USE_DIAL_IN, upload.m_overDialUp);
+    m_target.Bind(Edit(IDC_SOURCE_FILE), qm::kHtmlTemplateFile);
+    m_target.Bind(Edit(IDC_DESTINATION), qm::kHtmlPageName);
+    m_target.Bind(Check(IDC_STATIC_NAMES), qm::kHtmlStaticNames);
+    m_target.Bind(Edit(IDC_SERVER), qm::kUploadServer);
+    m_target.Bind(Edit(IDC_DIRECTORY), qm::kUploadServerFolder);
+    m_target.Bind(Edit(IDC_PASSWORD), qm::kUploadPassword);
+    m_target.Bind(Edit(IDC_LOGIN), qm::kUploadUserName);
+    m_fields.Bind(Check(IDC_UPLOAD_ON), qm::kUploadUploadOn);
+    m_fields.Bind(Check(IDC_RATE_LIMIT_ON), qm::kUploadRateLimitOn);
+    m_fields.BindDuration(Edit(IDC_RATE_LIMIT), qm::kUploadRateLimit, false);
+    m_fields.Bind(Check(IDC_USE_DIAL_IN), qm::kUploadOverDialUp);
     // The profile keeps its own user and domain; the page shows and stores the camera's.
-    SetText(IDC_RAS_USER, ras.m_userName);
-    SetText(IDC_RAS_PASSWORD, ras.m_password);
-    SetText(IDC_RAS_DOMAIN, ras.m_domain);
+    m_dialIn.Bind(Edit(IDC_RAS_USER), qm::kRasUserName);
+    m_dialIn.Bind(Edit(IDC_RAS_PASSWORD), qm::kRasPassword);
+    m_dialIn.Bind(Edit(IDC_RAS_DOMAIN), qm::kRasDomain);
+    std::string storedEntry;
+    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+        m_target.Write(records.m_htmlSettings);
+        m_target.Write(records.m_uploadSettings);
+        m_fields.Write(records.m_uploadSettings);
+        m_dialIn.Write(records.m_rasSettings);
+        storedEntry = records.m_rasSettings.m_entry;
+    });
 
     auto* list = static_cast<wxListBox*>(FindWindow(IDC_PHONEBOOK));
     std::vector<std::string> entries;
@@ -127,7 +121,7 @@ bool CPropFTP::OnInitDialog() {
         for (const std::string& entry : entries) {
             list->Append(wxString::FromUTF8(entry));
         }
-        const auto found = std::find(entries.begin(), entries.end(), ras.m_entry);
+        const auto found = std::find(entries.begin(), entries.end(), storedEntry);
         if (!entries.empty()) {
             list->SetSelection(found == entries.end() ? 0
                                                       : static_cast<int>(found - entries.begin()));
@@ -137,9 +131,6 @@ bool CPropFTP::OnInitDialog() {
         FindWindow(IDC_TEST_DIAL_IN)->SetLabel(qm::gui::LoadText(IDS_DIAL_OUT));
     }
 
-    for (int id : kEdits) {
-        FindWindow(id)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnControlChanged(); });
-    }
     FindWindow(IDC_SERVER)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
         const std::string server = EditText(IDC_SERVER);
@@ -147,9 +138,6 @@ bool CPropFTP::OnInitDialog() {
             m_networkCheck.RequestNow(server);
         }
     });
-    for (int id : {IDC_UPLOAD_ON, IDC_RATE_LIMIT_ON, IDC_USE_DIAL_IN}) {
-        FindWindow(id)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnControlChanged(); });
-    }
     FindWindow(IDC_FTP)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnFtp(); });
     FindWindow(IDC_LAN)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnLan(); });
     FindWindow(IDC_LOCAL)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnLocal(); });
@@ -316,15 +304,8 @@ void CPropFTP::OnTestUpload() {
     m_pDoc->Records().Edit([&](CCameraRecordSet& records) {
         m_savedUpload = records.m_uploadSettings;
         m_savedHtml = records.m_htmlSettings;
-        CUploadSettings& upload = records.m_uploadSettings;
-        upload.m_server = EditText(IDC_SERVER);
-        upload.m_serverFolder = EditText(IDC_DIRECTORY);
-        upload.m_password = EditText(IDC_PASSWORD);
-        upload.m_userName = EditText(IDC_LOGIN);
-        CHtmlSettings& html = records.m_htmlSettings;
-        html.m_templateFile = EditText(IDC_SOURCE_FILE);
-        html.m_pageName = EditText(IDC_DESTINATION);
-        html.m_staticNames = Checked(IDC_STATIC_NAMES) ? TRUE : FALSE;
+        m_target.Read(records.m_uploadSettings);
+        m_target.Read(records.m_htmlSettings);
     });
     m_testDialled = false;
     if (Checked(IDC_USE_DIAL_IN) && !s_dialled) {
@@ -415,25 +396,14 @@ bool CPropFTP::OnApply() {
     NormalizeTarget();
     const std::string entry = SelectedEntry();
     m_pDoc->Records().Edit([&](CCameraRecordSet& records) {
-        CHtmlSettings& html = records.m_htmlSettings;
-        html.m_templateFile = EditText(IDC_SOURCE_FILE);
-        html.m_pageName = StoredDestinationName(EditText(IDC_DESTINATION));
-        html.m_staticNames = Checked(IDC_STATIC_NAMES) ? TRUE : FALSE;
-        CUploadSettings& upload = records.m_uploadSettings;
-        upload.m_rateLimit = static_cast<int>(ParseDuration(EditText(IDC_RATE_LIMIT), false));
-        upload.m_uploadOn = Checked(IDC_UPLOAD_ON) ? TRUE : FALSE;
-        upload.m_rateLimitOn = Checked(IDC_RATE_LIMIT_ON) ? TRUE : FALSE;
-        upload.m_server = EditText(IDC_SERVER);
-        upload.m_serverFolder = EditText(IDC_DIRECTORY);
-        upload.m_password = EditText(IDC_PASSWORD);
-        upload.m_userName = EditText(IDC_LOGIN);
-        upload.m_overDialUp = Checked(IDC_USE_DIAL_IN) ? TRUE : FALSE;
+        m_target.Read(records.m_htmlSettings);
+        records.m_htmlSettings.m_pageName =
+            StoredDestinationName(records.m_htmlSettings.m_pageName);
+        m_target.Read(records.m_uploadSettings);
+        m_fields.Read(records.m_uploadSettings);
         if (!entry.empty()) {
-            CRasSettings& ras = records.m_rasSettings;
-            ras.m_entry = entry;
-            ras.m_userName = EditText(IDC_RAS_USER);
-            ras.m_password = EditText(IDC_RAS_PASSWORD);
-            ras.m_domain = EditText(IDC_RAS_DOMAIN);
+            records.m_rasSettings.m_entry = entry;
+            m_dialIn.Read(records.m_rasSettings);
         }
     });
     return CPropertyPage::OnApply();

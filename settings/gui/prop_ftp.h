@@ -3,6 +3,7 @@
 #include "engine/html_settings.h"
 #include "engine/upload_settings.h"
 #include "platform/win_types.h"
+#include "settings/gui/field_binder.h"
 #include "settings/gui/folder_check.h"
 #include "settings/gui/page_test_run.h"
 #include "settings/gui/property_sheet.h"
@@ -96,6 +97,11 @@ private:
     // The camera's target while a test upload runs with the page's values.
     CUploadSettings m_savedUpload;
     CHtmlSettings m_savedHtml;
+    // What a test upload tries; the rest is taken only at Apply, the dial-in login only with a
+    // phonebook entry chosen.
+    CFieldBinder m_target{[this] { OnControlChanged(); }};
+    CFieldBinder m_fields{[this] { OnControlChanged(); }};
+    CFieldBinder m_dialIn{[this] { OnControlChanged(); }};
     bool m_testDialled = false;
     bool m_initialising = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -32,5 +33,9 @@ private:
 // True once a visible top-level window of the process has a title matching the regular
 // expression (xdotool's search).
 bool HasWindowTitled(const ProgramProcess& program, const std::string& titlePattern);
+
+// Asks condition again and again until it holds or limit has passed; its last answer. For what
+// another program does (its windows, its files), which no event of the test's own tells.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
 } // namespace qm::test

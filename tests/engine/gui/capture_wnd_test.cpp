@@ -15,6 +15,7 @@
 #include "support/camera_window_fixture.h"
 #include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
+#include "support/test_capture_wnd.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -29,46 +30,19 @@
 
 namespace {
 
-constexpr int kTestSourceType = 7;
+using qm::test::kTestSourceType;
+using qm::test::TestSource;
 
-// A device that delivers only when the test says so, as a capture thread's hand-off would.
-class TestSource : public CImageSource {
+// The shared test window, which also keeps each picture it was asked to make.
+class RecordingCaptureWnd : public qm::test::TestCaptureWnd {
 public:
-    using CImageSource::CImageSource;
-
-    int GetType() override { return kTestSourceType; }
-    int GetMaxInterval() override { return 500; }
-    BOOL Open() override {
-        ++m_opens;
-        return m_opensSucceed;
-    }
-    void Close() override { ++m_closes; }
-    BOOL Resume() override { return TRUE; }
-    CImage* RequestFrame(CImageSourceClient*) override {
-        ++m_requests;
-        return nullptr;
-    }
-
-    void Deliver(const CImage& frame) {
-        ServeClient(*m_pFirstClient, *frame.GetDIB(), frame.GetBits(), frame.GetImageSize(), 0);
-    }
-
-    int m_opens = 0;
-    int m_closes = 0;
-    int m_requests = 0;
-    BOOL m_opensSucceed = TRUE;
-};
-
-class TestCaptureWnd : public CCaptureWnd {
-public:
-    using CCaptureWnd::CCaptureWnd;
+    using qm::test::TestCaptureWnd::TestCaptureWnd;
 
     CImageEntry* NewImageEntry(int eventType, int counter) override {
         ++m_newEntries;
         m_entries.push_back({eventType, counter, qm::TickCount()});
         return CCaptureWnd::NewImageEntry(eventType, counter);
     }
-    TestSource& Source() { return *static_cast<TestSource*>(GetSource()); }
     // The pictures asked for of an event type.
     std::vector<std::pair<int, std::uint64_t>> EntriesOf(int eventType) const {
         std::vector<std::pair<int, std::uint64_t>> entries;
@@ -87,11 +61,6 @@ public:
     };
     int m_newEntries = 0;
     std::vector<Entry> m_entries;
-
-protected:
-    CImageSource* MakeSource(int type) override {
-        return type == kTestSourceType ? new TestSource(this) : CCaptureWnd::MakeSource(type);
-    }
 };
 
 // A settings page that shows the live values.
@@ -124,7 +93,7 @@ std::unique_ptr<CImage> SolidFrame(int width, int height, BYTE red, BYTE green, 
     return frame;
 }
 
-class CaptureWindow : public qm::test::CameraWindowOf<TestCaptureWnd> {
+class CaptureWindow : public qm::test::CameraWindowOf<RecordingCaptureWnd> {
 protected:
     CaptureWindow() : CameraWindowOf({{1000, 60}, {200, 150}, wxBORDER_NONE}) {}
 

@@ -2,8 +2,10 @@
 #include "settings/gui/field_binder.h"
 #include "support/collected_messages.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -61,35 +63,45 @@ TEST_F(FieldBinder, NumberEditsAreHeldToTheirRowsRange) {
     }
 }
 
+// The recording after motion counts milliseconds but is shown and typed in whole seconds.
 TEST_F(FieldBinder, DurationsShowAsTextAndReadBackInTheirUnitWithinTheRange) {
     wxTextCtrl* checkPeriod = NewEdit();
     wxTextCtrl* startDelay = NewEdit();
+    wxTextCtrl* afterMotion = NewEdit();
     m_binder.BindDuration(checkPeriod, qm::kCaptureMotionCheckPeriod, true);
     m_binder.BindDuration(startDelay, qm::kCaptureStartDelay, false);
+    m_binder.BindWholeSeconds(afterMotion, qm::kCaptureRecordingAfterMotion);
     CCaptureSettings shown;
     shown.m_motionCheckPeriod = 1500;
     shown.m_startDelay = 3661;
+    shown.m_recordingAfterMotion = 90999;
     m_binder.Write(shown);
     EXPECT_EQ(checkPeriod->GetValue(), "1.5 s");
     EXPECT_EQ(startDelay->GetValue(), "1 h 1 min 1 s");
+    EXPECT_EQ(afterMotion->GetValue(), "1 min 30 s");
 
     const struct {
         const char* typed;
         int checkPeriodMs;
         int startDelaySeconds;
+        DWORD afterMotionMs;
     } cases[] = {
-        {"2 min 30 s", 150000, 150},
-        {"0", 1, 0},
-        {"-5 s", 1, 0},
-        {"0.25 s", 250, 0},
+        {"2 min 30 s", 150000, 150, 150000},
+        {"0", 1, 0, 0},
+        {"-5 s", 1, 0, 0},
+        {"0.25 s", 250, 0, 0},
+        {"2.5", 2500, 2, 2000},
+        {"99999999 h", INT_MAX, INT_MAX, UINT_MAX},
     };
     for (const auto& c : cases) {
-        checkPeriod->SetValue(c.typed);
-        startDelay->SetValue(c.typed);
+        for (wxTextCtrl* edit : {checkPeriod, startDelay, afterMotion}) {
+            edit->SetValue(c.typed);
+        }
         CCaptureSettings read;
         m_binder.Read(read);
         EXPECT_EQ(read.m_motionCheckPeriod, c.checkPeriodMs) << c.typed;
         EXPECT_EQ(read.m_startDelay, c.startDelaySeconds) << c.typed;
+        EXPECT_EQ(read.m_recordingAfterMotion, c.afterMotionMs) << c.typed;
     }
 }
 
@@ -128,6 +140,40 @@ TEST_F(FieldBinder, CountEditsRefuseTextOutsideTheRowsRangeWhileInUse) {
             "correct it."};
         EXPECT_EQ(messages.Take(), c.taken ? std::vector<std::string>{} : named) << c.typed;
     }
+}
+
+// A list of the picture formats: a value without an entry chooses none, and while none is
+// chosen the record keeps its value; a choice of the user's is a change.
+TEST_F(FieldBinder, ListsChooseTheValuesEntryAndNoChoiceKeepsTheRecords) {
+    auto* formats = new wxChoice(m_frame, wxID_ANY);
+    for (const char* format : {"BMP", "JPG", "PNG"}) {
+        formats->Append(format);
+    }
+    m_binder.BindChoice(formats, qm::kEventImageType);
+    const struct {
+        int stored;
+        int chosen;
+    } cases[] = {{0, 0}, {2, 2}, {3, wxNOT_FOUND}, {-1, wxNOT_FOUND}};
+    for (const auto& c : cases) {
+        CEventSettings events;
+        events.m_imageType = c.stored;
+        m_binder.Write(events);
+        EXPECT_EQ(formats->GetSelection(), c.chosen) << c.stored;
+        m_binder.Read(events);
+        EXPECT_EQ(events.m_imageType, c.stored) << c.stored;
+    }
+    EXPECT_EQ(m_changes, 0);
+
+    formats->SetSelection(1);
+    wxCommandEvent choose(wxEVT_CHOICE, formats->GetId());
+    choose.SetEventObject(formats);
+    choose.SetInt(1);
+    formats->ProcessWindowEvent(choose);
+    EXPECT_EQ(m_changes, 1);
+    CEventSettings events;
+    events.m_imageType = 0;
+    m_binder.Read(events);
+    EXPECT_EQ(events.m_imageType, 1);
 }
 
 // The user's edits mark the page changed; filling the controls from a record does not.

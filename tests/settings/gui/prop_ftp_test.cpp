@@ -6,10 +6,12 @@
 #include "platform/string_table.h"
 #include "settings/gui/prop_ftp.h"
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -199,6 +201,97 @@ TEST(PropFtpTargets, RadiosAndWindowsNames) {
     EXPECT_EQ(doc.Records().Html().m_pageName, "b\\x.htm");
     EXPECT_EQ(doc.Records().Upload().m_server, "/host");
     sheet.Destroy();
+}
+
+// The page shows every field of the camera's upload, page and dial-in records; OK stores what it
+// shows and what was edited, the page's file name without its folder and the dial-in login only
+// with a phonebook entry chosen. Each edit, the static names check too, enables Apply.
+TEST(PropFtpFields, OkStoresWhatThePageShowsAndItsEdits) {
+    auto fill = [](CCameraRecordSet& records) {
+        records.m_htmlSettings.m_templateFile = "/srv/templates/door.htm";
+        records.m_htmlSettings.m_pageName = "door.htm";
+        records.m_htmlSettings.m_staticNames = TRUE;
+        CUploadSettings& upload = records.m_uploadSettings;
+        upload.m_uploadOn = TRUE;
+        upload.m_rateLimitOn = TRUE;
+        upload.m_rateLimit = 90;
+        upload.m_server = "ftp://cams.example";
+        upload.m_serverFolder = "door/";
+        upload.m_userName = "door";
+        upload.m_password = "secret";
+        upload.m_overDialUp = TRUE;
+        CRasSettings& ras = records.m_rasSettings;
+        ras.m_entry = "Mobile";
+        ras.m_userName = "dialer";
+        ras.m_password = "pin";
+        ras.m_domain = "corp";
+    };
+    for (const bool withEntry : {true, false}) {
+        SCOPED_TRACE(withEntry ? "phonebook entry chosen" : "no phonebook");
+        std::optional<FakeNmcli> nmcli;
+        if (withEntry) {
+            nmcli.emplace();
+        }
+        CQuillmereDoc doc;
+        doc.Records().Edit(fill);
+        auto& sheet = *new CPropertySheet(nullptr, "Sheet");
+        auto* page = new CPropFTP(&doc, nullptr);
+        sheet.AddPage(page);
+        sheet.Show();
+        auto edit = [&](int id) { return static_cast<wxTextCtrl*>(page->FindWindow(id)); };
+        auto check = [&](int id) { return static_cast<wxCheckBox*>(page->FindWindow(id)); };
+        const std::pair<int, const char*> shown[] = {
+            {CPropFTP::IDC_SOURCE_FILE, "/srv/templates/door.htm"},
+            {CPropFTP::IDC_DESTINATION, "door.htm"},
+            {CPropFTP::IDC_RATE_LIMIT, "1 min 30 s"},
+            {CPropFTP::IDC_SERVER, "ftp://cams.example"},
+            {CPropFTP::IDC_DIRECTORY, "door/"},
+            {CPropFTP::IDC_LOGIN, "door"},
+            {CPropFTP::IDC_PASSWORD, "secret"},
+            {CPropFTP::IDC_RAS_USER, "dialer"},
+            {CPropFTP::IDC_RAS_PASSWORD, "pin"},
+            {CPropFTP::IDC_RAS_DOMAIN, "corp"},
+        };
+        for (const auto& [id, text] : shown) {
+            EXPECT_EQ(edit(id)->GetValue().utf8_string(), text) << id;
+        }
+        for (int id : {CPropFTP::IDC_STATIC_NAMES, CPropFTP::IDC_UPLOAD_ON,
+                       CPropFTP::IDC_RATE_LIMIT_ON, CPropFTP::IDC_USE_DIAL_IN}) {
+            EXPECT_TRUE(check(id)->GetValue()) << id;
+        }
+        EXPECT_FALSE(page->IsModified());
+
+        check(CPropFTP::IDC_STATIC_NAMES)->SetValue(false);
+        wxCommandEvent click(wxEVT_CHECKBOX, CPropFTP::IDC_STATIC_NAMES);
+        click.SetEventObject(check(CPropFTP::IDC_STATIC_NAMES));
+        check(CPropFTP::IDC_STATIC_NAMES)->ProcessWindowEvent(click);
+        EXPECT_TRUE(page->IsModified());
+        edit(CPropFTP::IDC_DESTINATION)->SetValue("pages/front.htm");
+        edit(CPropFTP::IDC_RATE_LIMIT)->SetValue("99999999999 h");
+        edit(CPropFTP::IDC_LOGIN)->SetValue("front");
+        edit(CPropFTP::IDC_RAS_USER)->SetValue("caller");
+        ASSERT_TRUE(sheet.PressOk());
+
+        const CHtmlSettings html = doc.Records().Html();
+        EXPECT_EQ(html.m_templateFile, "/srv/templates/door.htm");
+        EXPECT_EQ(html.m_pageName, "front.htm");
+        EXPECT_FALSE(html.m_staticNames);
+        const CUploadSettings upload = doc.Records().Upload();
+        EXPECT_TRUE(upload.m_uploadOn);
+        EXPECT_TRUE(upload.m_rateLimitOn);
+        EXPECT_EQ(upload.m_rateLimit, INT_MAX);
+        EXPECT_EQ(upload.m_server, "ftp://cams.example");
+        EXPECT_EQ(upload.m_serverFolder, "door/");
+        EXPECT_EQ(upload.m_userName, "front");
+        EXPECT_EQ(upload.m_password, "secret");
+        EXPECT_TRUE(upload.m_overDialUp);
+        const CRasSettings ras = doc.Records().Ras();
+        EXPECT_EQ(ras.m_entry, "Mobile");
+        EXPECT_EQ(ras.m_userName, withEntry ? "caller" : "dialer");
+        EXPECT_EQ(ras.m_password, "pin");
+        EXPECT_EQ(ras.m_domain, "corp");
+        sheet.Destroy();
+    }
 }
 
 // A camera whose own upload runs to a throttled FTP server, and its upload page open beside it.

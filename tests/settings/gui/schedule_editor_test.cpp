@@ -1,10 +1,8 @@
 #include "settings/gui/range_calendar.h"
 #include "settings/gui/schedule_editor.h"
+#include "support/gui_events.h"
 
-#include <chrono>
-#include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
@@ -16,19 +14,7 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
-bool RunUntil(const std::function<bool()>& done, std::chrono::seconds bound = 5s) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < end) {
-        wxYield();
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
+using qm::test::RunEventsUntil;
 
 struct StepCase {
     const char* text;
@@ -163,13 +149,13 @@ TEST_F(ScheduleEditor, SelectionMovedByKeyboardShowsItsEntryBeforeTheNextEdit) {
 
     m_frame->Raise();
     List()->SetFocus();
-    ASSERT_TRUE(RunUntil([&] {
+    ASSERT_TRUE(RunEventsUntil([&] {
         wxWindow* focus = wxWindow::FindFocus();
         return focus && (focus == List() || focus->GetParent() == List());
     }));
     wxUIActionSimulator keys;
     keys.Char(WXK_DOWN);
-    ASSERT_TRUE(RunUntil(
+    ASSERT_TRUE(RunEventsUntil(
         [&] { return List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) == 1; }));
     EXPECT_EQ(Edit(CScheduleEditor::IDC_START)->GetValue(), "20:00");
     EXPECT_TRUE(Day(4)->GetValue());

@@ -24,7 +24,7 @@
 #include "support/quiet_tray.h"
 #include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
-#include "test_capture_wnd.h"
+#include "support/test_capture_wnd.h"
 
 #include <filesystem>
 #include <fstream>

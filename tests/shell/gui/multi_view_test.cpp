@@ -5,14 +5,14 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "shell/gui/multi_view_dlg.h"
+#include "support/camera_window_fixture.h"
 #include "support/command_output.h"
+#include "support/gui_events.h"
 #include "support/temp_dir.h"
 #include "support/x_window_id.h"
 
 #include <array>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <wx/frame.h>
@@ -20,6 +20,7 @@
 
 namespace {
 
+using qm::test::RunEventsUntil;
 using qm::test::RunText;
 
 // ImageMagick reads the colour of one pixel of a picture, as "srgb(255,0,0)".
@@ -73,8 +74,7 @@ protected:
     void OpenCameras(const std::string& first, const std::string& second) {
         const std::string pictures[] = {first, second};
         for (size_t i = 0; i < m_cameras.size(); ++i) {
-            auto* window = new CCaptureWnd(m_host);
-            window->SetConfig(*m_cameras[i]);
+            CCaptureWnd* window = qm::test::NewCaptureWindow(m_host, *m_cameras[i]);
             ASSERT_TRUE(window->SetSource(pictures[i], kUrlSourceType));
             m_captures.push_back(window);
         }
@@ -84,22 +84,9 @@ protected:
         }
     }
 
-    // Runs the event loop until the capture window has shown a frame after the one numbered.
+    // Runs the events until the capture window has shown a frame after the one numbered.
     void WaitForNextFrame(const CCaptureWnd& window, std::uint64_t after) {
-        ASSERT_TRUE(WaitUntil([&] { return window.GetFrameNumber() > after; }));
-    }
-
-    // Runs the event loop until condition holds; the bound only ends a test that would hang.
-    static bool WaitUntil(const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            wxYield();
-            wxMilliSleep(20);
-        }
-        return true;
+        ASSERT_TRUE(RunEventsUntil([&] { return window.GetFrameNumber() > after; }));
     }
 
     std::string WindowId() const { return qm::test::XWindowIdOf(*m_window); }
@@ -156,20 +143,20 @@ TEST_F(MultiView, EachCellShowsItsCameraInAWindowShapedLikeTheCells) {
     ASSERT_TRUE(m_window->IsShown());
 
     std::string shape;
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(RunEventsUntil([&] {
         shape = RunText("xwininfo -id " + WindowId() + " -shape");
         return shape.find("Window shape extents:  200x60+0+0") != std::string::npos;
     })) << shape;
     EXPECT_NE(shape.find("Width: 200"), std::string::npos) << shape;
 
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(RunEventsUntil([&] {
         return Shows("first.png", {{{40, 30}, "srgb(255,0,0)"}, {{160, 30}, "srgb(0,0,255)"}});
     })) << m_shown;
 
     const std::uint64_t shown = m_captures[0]->GetFrameNumber();
     Picture("red.bmp", "#00ff00");
     WaitForNextFrame(*m_captures[0], shown);
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(RunEventsUntil([&] {
         return Shows("second.png", {{{40, 30}, "srgb(0,255,0)"}, {{160, 30}, "srgb(0,0,255)"}});
     })) << m_shown;
 }

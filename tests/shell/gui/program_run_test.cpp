@@ -16,12 +16,12 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
+using qm::test::WaitFor;
 
 const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
 
@@ -64,17 +64,6 @@ bool MainWindowVisible(const Program& program) {
         }
     }
     return false;
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return condition();
 }
 
 class ProgramRun : public testing::Test {

@@ -6,7 +6,7 @@
 #include "shell/gui/picture_ctrl.h"
 #include "shell/gui/playback_dlg.h"
 #include "shell/gui/shell_ids.h"
-#include "test_capture_wnd.h"
+#include "support/test_capture_wnd.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -11,7 +11,7 @@
 #include "shell/gui/video_pane_dlg.h"
 #include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
-#include "test_capture_wnd.h"
+#include "support/test_capture_wnd.h"
 
 #include <gtest/gtest.h>
 #include <optional>

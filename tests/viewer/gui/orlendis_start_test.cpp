@@ -9,25 +9,13 @@
 
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return condition();
-}
+using qm::test::WaitFor;
 
 // The viewer as a user starts it: from the menu (no argument), or by New in a running one.
 class OrlendisStart : public testing::Test {
@@ -58,15 +46,15 @@ protected:
 
 TEST_F(OrlendisStart, WithoutArgumentTheLastFileIsOpenedAndWatched) {
     qm::test::ProgramProcess viewer("HttpRoot/Orlendis");
-    EXPECT_TRUE(WaitFor([&] { return HasWindowTitled(viewer, "^Garage.olv - Orlendis$"); }));
-    EXPECT_TRUE(WaitFor([&] {
-        return qm::test::ReadFile(m_log).find("3 pw\n") != std::string::npos;
-    })) << qm::test::ReadFile(m_log);
+    EXPECT_TRUE(WaitFor([&] { return HasWindowTitled(viewer, "^Garage.olv - Orlendis$"); }, 30s));
+    EXPECT_TRUE(
+        WaitFor([&] { return qm::test::ReadFile(m_log).find("3 pw\n") != std::string::npos; }, 30s))
+        << qm::test::ReadFile(m_log);
 }
 
 TEST_F(OrlendisStart, NewWindowStartsFromTheDefaultsNotTheLastFile) {
     qm::test::ProgramProcess viewer("HttpRoot/Orlendis", {"FileNew"});
-    EXPECT_TRUE(WaitFor([&] { return HasWindowTitled(viewer, "^Orlendis$"); }));
+    EXPECT_TRUE(WaitFor([&] { return HasWindowTitled(viewer, "^Orlendis$"); }, 30s));
     EXPECT_FALSE(HasWindowTitled(viewer, "Garage"));
 }
 

@@ -4,6 +4,7 @@
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
 #include "support/file_text.h"
+#include "support/gui_events.h"
 #include "support/modal_dialog_log.h"
 #include "support/num_lock.h"
 #include "support/peer_process.h"
@@ -28,7 +29,6 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <tuple>
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -48,6 +48,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using qm::test::RunEventsFor;
+using qm::test::RunEventsUntil;
 
 constexpr char kProgramKey[] = "SOFTWARE\\Merrowin\\Orlendis";
 constexpr qm::TransferLimits kTestLimits{2s, 1s, 5s, 1024 * 1024};
@@ -61,19 +63,6 @@ bool HasWindowManager() {
            std::string::npos;
 }
 
-// Pumps the event loop until done() or a generous bound; the bound only ends a hung test.
-bool RunUntil(const std::function<bool()>& done, std::chrono::seconds bound = 20s) {
-    auto end = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < end) {
-        wxYield();
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
-
 class ViewerWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -81,7 +70,7 @@ protected:
         if (!HasWindowManager()) {
             char* argv[] = {const_cast<char*>("openbox"), nullptr};
             if (posix_spawnp(&s_windowManager, "openbox", nullptr, nullptr, argv, environ) == 0) {
-                RunUntil(HasWindowManager, 10s);
+                RunEventsUntil(HasWindowManager, 10s);
             }
         }
         qm::SetStringTableText(qm::kViewerStringTable);
@@ -114,7 +103,7 @@ protected:
         wxTheApp->SetTopWindow(m_frame);
         m_frame->Show();
         ASSERT_TRUE(m_manager->CreateNewDocument());
-        RunUntil([this] { return m_frame->IsShownOnScreen(); });
+        RunEventsUntil([this] { return m_frame->IsShownOnScreen(); });
     }
 
     void CloseWindow() {
@@ -192,7 +181,7 @@ TEST_F(ViewerWindow, NewDocumentFillsTheBarWithItsDefaults) {
 TEST_F(ViewerWindow, RightPasswordDrawsEachNewFrame) {
     auto server = StartServer("a+b &c");
     Watch(*server, "a+b &c");
-    ASSERT_TRUE(RunUntil([this] { return View()->GetFrameCount() >= 3; }));
+    ASSERT_TRUE(RunEventsUntil([this] { return View()->GetFrameCount() >= 3; }));
     EXPECT_EQ(View()->GetFailureCount(), 0);
     EXPECT_TRUE(View()->HasPicture());
     View()->GetCanvas()->Update();
@@ -207,7 +196,7 @@ TEST_F(ViewerWindow, RightPasswordDrawsEachNewFrame) {
 TEST_F(ViewerWindow, WrongPasswordDrawsNothingAndCountsFailures) {
     auto server = StartServer("right");
     Watch(*server, "wrong");
-    ASSERT_TRUE(RunUntil([this] { return View()->GetFailureCount() >= 3; }));
+    ASSERT_TRUE(RunEventsUntil([this] { return View()->GetFailureCount() >= 3; }));
     EXPECT_EQ(View()->GetFrameCount(), 0);
     EXPECT_FALSE(View()->HasPicture());
     EXPECT_NE(StatusText().find("( The last "), std::string::npos) << StatusText();
@@ -222,7 +211,7 @@ TEST_F(ViewerWindow, ServerThatIsGoneShowsTheErrorText) {
     Doc()->server = "127.0.0.1:" + std::to_string(port);
     Doc()->rate = 99;
     View()->OnInitialUpdate();
-    ASSERT_TRUE(RunUntil([this] { return View()->GetFailureCount() >= 2; }));
+    ASSERT_TRUE(RunEventsUntil([this] { return View()->GetFailureCount() >= 2; }));
     EXPECT_NE(View()->GetStatusText(), qm::LoadString(IDS_LOADING));
     EXPECT_FALSE(View()->GetStatusText().empty());
 }
@@ -232,16 +221,16 @@ TEST_F(ViewerWindow, FramesResumeOnceAKilledServerIsBack) {
     int port = server->Port();
     Doc()->rate = 99;
     Watch(*server, "");
-    ASSERT_TRUE(RunUntil([this] { return View()->GetFrameCount() >= 1; }));
+    ASSERT_TRUE(RunEventsUntil([this] { return View()->GetFrameCount() >= 1; }));
 
     server.reset();
-    ASSERT_TRUE(RunUntil([this] { return View()->GetFailureCount() >= 2; }));
+    ASSERT_TRUE(RunEventsUntil([this] { return View()->GetFailureCount() >= 2; }));
     EXPECT_FALSE(View()->HasPicture());
     EXPECT_FALSE(View()->GetStatusText().empty());
 
     server = StartServer("*", {"--port", std::to_string(port)});
     ASSERT_EQ(server->Port(), port);
-    ASSERT_TRUE(RunUntil([this] { return View()->HasPicture(); }));
+    ASSERT_TRUE(RunEventsUntil([this] { return View()->HasPicture(); }));
     EXPECT_EQ(View()->GetFailureCount(), 0);
 }
 
@@ -252,7 +241,7 @@ TEST_F(ViewerWindow, ServerWithPathOrLoginIsNotAsked) {
         // A failed fetch of the previous server may still be queued: wait past it.
         int before = View()->GetFailureCount();
         View()->OnInitialUpdate();
-        ASSERT_TRUE(RunUntil([&] { return View()->GetFailureCount() >= before + 2; }));
+        ASSERT_TRUE(RunEventsUntil([&] { return View()->GetFailureCount() >= before + 2; }));
         EXPECT_EQ(View()->GetStatusText(), qm::LoadString(IDS_BAD_SERVER));
     }
 }
@@ -262,7 +251,7 @@ TEST_F(ViewerWindow, ClosingDuringAStalledBodyEndsAtOnce) {
     Doc()->rate = 0;
     Watch(*server, "");
     // Give the request time to reach the stalled body.
-    RunUntil([] { return false; }, 1s);
+    RunEventsFor(1s);
     CloseWindow();
     wxYield();
     SUCCEED();
@@ -290,18 +279,19 @@ TEST_F(ViewerWindow, TypedTGoesIntoTheEditsAndTogglesOnTopElsewhere) {
     m_frame->Raise();
     server->SetFocus();
     server->SetInsertionPointEnd();
-    ASSERT_TRUE(RunUntil([&] { return m_frame->IsActive() && wxWindow::FindFocus() == server; }));
+    ASSERT_TRUE(
+        RunEventsUntil([&] { return m_frame->IsActive() && wxWindow::FindFocus() == server; }));
     wxUIActionSimulator keys;
     keys.Char('t');
-    EXPECT_TRUE(RunUntil([&] { return server->GetValue() == "localhostt"; }));
+    EXPECT_TRUE(RunEventsUntil([&] { return server->GetValue() == "localhostt"; }));
     EXPECT_EQ(server->GetValue(), "localhostt");
     EXPECT_FALSE(m_frame->IsTopmost());
 
     View()->GetCanvas()->SetFocus();
-    ASSERT_TRUE(RunUntil(
+    ASSERT_TRUE(RunEventsUntil(
         [&] { return m_frame->IsActive() && wxWindow::FindFocus() == View()->GetCanvas(); }));
     keys.Char('t');
-    EXPECT_TRUE(RunUntil([&] { return m_frame->IsTopmost(); }));
+    EXPECT_TRUE(RunEventsUntil([&] { return m_frame->IsTopmost(); }));
 }
 
 TEST_F(ViewerWindow, WindowLooksArePersistedAndRestored) {
@@ -322,7 +312,7 @@ TEST_F(ViewerWindow, WindowLooksArePersistedAndRestored) {
     OpenWindow(false);
     EXPECT_TRUE(m_frame->IsTopmost());
     const std::string xid = qm::test::XWindowIdOf(*m_frame);
-    EXPECT_TRUE(RunUntil(
+    EXPECT_TRUE(RunEventsUntil(
         [&] {
             return RunText({"xprop", "-id", xid, "_NET_WM_STATE"}).find("_NET_WM_STATE_ABOVE") !=
                    std::string::npos;
@@ -341,7 +331,7 @@ TEST_F(ViewerWindow, WindowStartedByNewStandsTwentyPixelsOff) {
     program.Create(kProgramKey);
     program.WriteBinary("Position", &stored, sizeof stored);
     OpenWindow(true);
-    RunUntil([this] { return m_frame->GetNormalRect().left == 120; }, 5s);
+    RunEventsUntil([this] { return m_frame->GetNormalRect().left == 120; }, 5s);
     RECT placed = m_frame->GetNormalRect();
     EXPECT_EQ(placed.left, 120);
     EXPECT_EQ(placed.top, 120);
@@ -357,7 +347,7 @@ TEST_F(ViewerWindow, TogglesKeepThePictureSize) {
                         ID_VIEW_TOOLBAR, ID_VIEW_MENU}) {
         wxCommandEvent toggle(wxEVT_MENU, command);
         m_frame->ProcessWindowEvent(toggle);
-        RunUntil([] { return false; }, 0s);
+        RunEventsFor(0s);
         int nowWidth = 0;
         int nowHeight = 0;
         View()->GetZoomAndClientSize(zoom, nowWidth, nowHeight);
@@ -369,11 +359,11 @@ TEST_F(ViewerWindow, TogglesKeepThePictureSize) {
 TEST_F(ViewerWindow, HalfSizeFitsTheWindowToThePicture) {
     auto server = StartServer("*");
     Watch(*server, "");
-    ASSERT_TRUE(RunUntil([this] { return View()->GetFrameCount() >= 1; }));
+    ASSERT_TRUE(RunEventsUntil([this] { return View()->GetFrameCount() >= 1; }));
     wxCommandEvent half(wxEVT_MENU, ID_ZOOM_50);
     m_frame->ProcessWindowEvent(half);
     int start = View()->GetFrameCount();
-    ASSERT_TRUE(RunUntil([&] { return View()->GetFrameCount() >= start + 3; }));
+    ASSERT_TRUE(RunEventsUntil([&] { return View()->GetFrameCount() >= start + 3; }));
     wxSize client = View()->GetCanvas()->GetClientSize();
     EXPECT_EQ(client, wxSize(320, 240));
 }
@@ -404,7 +394,7 @@ TEST_F(ViewerWindow, PrintedPageShowsThePicture) {
     auto server = StartServer("*");
     Doc()->rate = 0;
     Watch(*server, "");
-    ASSERT_TRUE(RunUntil([this] { return View()->HasPicture(); }));
+    ASSERT_TRUE(RunEventsUntil([this] { return View()->HasPicture(); }));
 
     std::unique_ptr<wxPrintout> printout(View()->OnCreatePrintout());
     wxBitmap page(400, 300);
@@ -488,9 +478,11 @@ TEST_F(ViewerWindow, FaultsAreToldAndAFailingServerIsAskedAtTheSlidersPace) {
         const int failures = View()->GetFailureCount();
         View()->OnInitialUpdate();
         if (c.text.empty()) {
-            ASSERT_TRUE(RunUntil([&] { return View()->GetFrameCount() > frames; })) << c.server;
+            ASSERT_TRUE(RunEventsUntil([&] { return View()->GetFrameCount() > frames; }))
+                << c.server;
         } else {
-            ASSERT_TRUE(RunUntil([&] { return View()->GetFailureCount() > failures; })) << c.server;
+            ASSERT_TRUE(RunEventsUntil([&] { return View()->GetFailureCount() > failures; }))
+                << c.server;
             EXPECT_EQ(View()->GetStatusText(), c.text);
             EXPECT_FALSE(View()->HasPicture());
         }
@@ -511,7 +503,7 @@ TEST_F(ViewerWindow, EveryMenuItemAndToolIsGreyedOrDoesSomething) {
     qm::test::ModalDialogLog dialogs;
     // Free size, so that each Size item changes the zoom.
     m_frame->SetSize(m_frame->GetSize() + wxSize(10, 0));
-    RunUntil([this] { return View()->GetZoom() == 0; }, 5s);
+    RunEventsUntil([this] { return View()->GetZoom() == 0; }, 5s);
 
     struct Seen {
         size_t dialogs;
@@ -565,9 +557,9 @@ TEST_F(ViewerWindow, EveryMenuItemAndToolIsGreyedOrDoesSomething) {
         }
         if (View()->GetZoom() != 0) {
             m_frame->SetSize(m_frame->GetSize() + wxSize(10, 0));
-            RunUntil([this] { return View()->GetZoom() == 0; }, 5s);
+            RunEventsUntil([this] { return View()->GetZoom() == 0; }, 5s);
         }
-        RunUntil([] { return false; }, 0s);
+        RunEventsFor(0s);
     };
 
     struct Control {
@@ -624,7 +616,7 @@ TEST_F(ViewerWindow, EveryMenuItemAndToolIsGreyedOrDoesSomething) {
         wxCommandEvent command(wxEVT_MENU, control.id);
         command.SetEventObject(control.menu ? static_cast<wxObject*>(control.menu) : tools);
         EXPECT_TRUE(m_frame->ProcessWindowEvent(command)) << control.where;
-        EXPECT_TRUE(RunUntil([&] { return look().Tie() != before.Tie(); }, 5s))
+        EXPECT_TRUE(RunEventsUntil([&] { return look().Tie() != before.Tie(); }, 5s))
             << control.where << " did nothing to be seen";
         restore(start);
     }
@@ -634,7 +626,7 @@ TEST_F(ViewerWindow, EveryMenuItemAndToolIsGreyedOrDoesSomething) {
     wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
     wxWeakRef<CMainFrame> frame(m_frame);
     m_frame->ProcessWindowEvent(exit);
-    RunUntil([&] { return !frame; }, 5s);
+    RunEventsUntil([&] { return !frame; }, 5s);
     EXPECT_FALSE(frame) << "Exit closed the window";
     if (!frame) {
         m_frame = nullptr;

@@ -9,20 +9,26 @@ namespace qm::test {
 constexpr int kTestSourceType = 7;
 
 // A camera device that opens at once and hands over a frame only when the test says so, as a
-// capture thread would.
+// capture thread would. It counts how often the window opened and closed it.
 class TestSource : public CImageSource {
 public:
     using CImageSource::CImageSource;
     int GetType() override { return kTestSourceType; }
     int GetMaxInterval() override { return 500; }
-    BOOL Open() override { return TRUE; }
-    void Close() override {}
+    BOOL Open() override {
+        ++m_opens;
+        return TRUE;
+    }
+    void Close() override { ++m_closes; }
     BOOL Resume() override { return TRUE; }
     CImage* RequestFrame(CImageSourceClient*) override { return nullptr; }
 
     void Deliver(const CImage& frame) {
         ServeClient(*m_pFirstClient, *frame.GetDIB(), frame.GetBits(), frame.GetImageSize(), 0);
     }
+
+    int m_opens = 0;
+    int m_closes = 0;
 };
 
 // A capture window whose source type kTestSourceType is the test's device.
