@@ -168,6 +168,16 @@ int CQuillmereDoc::GetJpegQuality() const {
         [](const CCameraRecordSet& records) { return records.m_eventSettings.m_jpegQuality; });
 }
 
+CPictureSettings CQuillmereDoc::GetPictureSettings() const {
+    CPictureSettings settings = m_records.Read(
+        [](const CCameraRecordSet& records) { return PictureSettingsOf(records.m_eventSettings); });
+    settings.m_imageDir = GetImageDir();
+    settings.m_logo = GetLogo();
+    settings.m_useGdi = m_useGdi != 0;
+    settings.m_logoOverText = m_logoOverText != 0;
+    return settings;
+}
+
 int CQuillmereDoc::GetSaveFormat() const {
     return m_records.Read(
         [](const CCameraRecordSet& records) { return records.m_eventSettings.m_imageType; });
