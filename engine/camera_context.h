@@ -4,6 +4,7 @@
 #include "platform/dispatch.h"
 
 #include <string>
+#include <vector>
 
 class CCameraRecords;
 
@@ -30,7 +31,14 @@ public:
     virtual void SetTitleHeight(int height) = 0;
     // The settings of this moment, read in one piece.
     virtual CPictureSettings GetPictureSettings() const = 0;
+    // Wakes the camera's image worker, which rests until its pictures' pending work changes.
+    virtual void WakeImageWorker() = 0;
+    // What messages to the main frame carry to name the camera (UM_UPLOADSTATUS).
+    virtual WPARAM GetMessageKey() const = 0;
 
 protected:
     ~CCameraContext() = default;
 };
+
+// The open cameras in the order they were opened.
+std::vector<CCameraContext*> GetOpenCameras();

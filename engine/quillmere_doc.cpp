@@ -54,6 +54,11 @@ std::vector<CQuillmereDoc*> CQuillmereDoc::GetOpenDocuments() {
     return g_documents;
 }
 
+std::vector<CCameraContext*> GetOpenCameras() {
+    const std::vector<CQuillmereDoc*> documents = CQuillmereDoc::GetOpenDocuments();
+    return std::vector<CCameraContext*>(documents.begin(), documents.end());
+}
+
 BOOL CQuillmereDoc::IsDialUpAvailable() {
     return g_dialUpAvailable.load() ? TRUE : FALSE;
 }

@@ -74,6 +74,9 @@ public:
     // "Directory" of the capture settings, ending in "/".
     std::string GetImageDir() const override;
     CPictureSettings GetPictureSettings() const override;
+    void WakeImageWorker() override { CImageStore::WakeImageWorker(); }
+    // The document's address.
+    WPARAM GetMessageKey() const override { return reinterpret_cast<WPARAM>(this); }
     // "Quality" of the event settings, for JPEG files.
     int GetJpegQuality() const;
     // The logo stamped into pictures; null when there is none or "Add Logo" is off. The web
