@@ -110,7 +110,7 @@ struct Camera {
             doc.AppendImage(std::move(entry));
         }
         doc.SetListView(view.Get());
-        host.m_pDoc = &doc;
+        host.BindCamera(doc, doc.Records(), doc.m_actionHandler);
         host.m_listView = view.Get();
         worker.Start([this] { ImageWorkerThread(host); });
     }

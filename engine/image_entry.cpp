@@ -1,7 +1,7 @@
 #include "engine/image_entry.h"
 
 #include "engine/image_folder.h"
-#include "engine/quillmere_doc.h"
+#include "engine/image_store.h"
 #include "imaging/image.h"
 
 #include <algorithm>
@@ -66,23 +66,23 @@ void CImageEntry::SetImage(std::unique_ptr<CImage> image) {
     m_format = FMT_MEMORY;
 }
 
-CQuillmereDoc* CImageEntry::GetDocument() const {
-    return m_pFolder ? m_pFolder->m_pDoc : nullptr;
+CCameraContext* CImageEntry::GetCamera() const {
+    return m_pFolder ? m_pFolder->m_pCamera : nullptr;
 }
 
-BOOL CImageEntry::InitNew(CQuillmereDoc* doc, CImage* image, std::time_t time, int eventType,
+BOOL CImageEntry::InitNew(CImageStore* store, CImage* image, std::time_t time, int eventType,
                           int counter) {
     ReleaseImage();
     m_format = FMT_NEW;
     m_pImage = image;
-    m_pFolder = doc->GetTargetFolder(time);
+    m_pFolder = store->GetTargetFolder(time);
     if (!m_pFolder) {
         return FALSE;
     }
     m_time = time;
     m_eventType = static_cast<BYTE>(eventType);
     m_counter = counter;
-    return doc->AssignSubIndex(*this);
+    return store->AssignSubIndex(*this);
 }
 
 std::string CImageEntry::BuildFileName(int format) const {

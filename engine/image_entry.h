@@ -10,10 +10,11 @@
 #include <mutex>
 #include <string>
 
+class CCameraContext;
 class CImage;
-struct CEventSettings;
 class CImageFolder;
-class CQuillmereDoc;
+class CImageStore;
+struct CPictureSettings;
 
 enum ImageEventType : BYTE {
     EVT_NONE,
@@ -70,7 +71,7 @@ public:
     // A new picture of the camera: it borrows image (FMT_NEW), lies in the folder for new
     // pictures and takes the next same-second sub-index of its event type. FALSE when the camera
     // has no folder yet or every name of that second is taken.
-    BOOL InitNew(CQuillmereDoc* doc, CImage* image, std::time_t time, int eventType, int counter);
+    BOOL InitNew(CImageStore* store, CImage* image, std::time_t time, int eventType, int counter);
 
     // The file name in the given format, or in the record's own one for -1.
     std::string BuildFileName(int format = -1) const;
@@ -130,19 +131,21 @@ public:
     bool m_selected = false;
 
 private:
-    CQuillmereDoc* GetDocument() const;
+    // The camera the picture's folder belongs to; null for a picture in no folder.
+    CCameraContext* GetCamera() const;
     // The image type of CImage for FMT_BMP, FMT_JPG and FMT_PNG; kImageTypeNone otherwise.
     static int ImageTypeOfFormat(int format);
     // Writes the picture to path in the record's format, with the capture time as file time.
-    BOOL WritePicture(CImage& picture, const std::string& path, int format) const;
-    void CopyToStaticName(const std::string& path);
+    BOOL WritePicture(CImage& picture, const std::string& path, int format, int jpegQuality) const;
+    void CopyToStaticName(const std::string& path, const CPictureSettings& settings);
     void ReleaseImage();
-    // The camera's event settings, and the title expanded for this record (empty without one).
-    std::string ReadTitle(CQuillmereDoc& doc, CEventSettings& settings) const;
+    // The title of the settings expanded for this record (empty without one).
+    std::string ExpandTitle(CCameraContext& camera, const CPictureSettings& settings) const;
     // The picture for stamping: the one in memory, or loaded from the file into loaded.
     const CImage* PictureToStamp(std::unique_ptr<CImage>& loaded) const;
     // Puts the stamped picture in place: in memory, or over the file it came from.
-    void StorePicture(std::unique_ptr<CImage> stamped, bool fromFile);
+    void StorePicture(std::unique_ptr<CImage> stamped, bool fromFile,
+                      const CPictureSettings& settings);
 
     // Recursive: stamping a picture in memory stores the result through SetImage.
     mutable std::recursive_mutex m_imageLock;
@@ -156,4 +159,4 @@ private:
 
 // A copy of a frame stamped as the camera's next picture would be, for a settings page's
 // preview: no record, no folder and no file are made for it. Null when it cannot be made.
-std::unique_ptr<CImage> StampPreview(const CImage& picture, CQuillmereDoc& doc);
+std::unique_ptr<CImage> StampPreview(const CImage& picture, CCameraContext& camera);

@@ -1,10 +1,10 @@
+#include "engine/camera_context.h"
 #include "engine/error_log.h"
-#include "engine/event_settings.h"
 #include "engine/image_entry.h"
 #include "engine/image_folder.h"
 #include "engine/keyword_expansion.h"
 #include "engine/overlay_text.h"
-#include "engine/quillmere_doc.h"
+#include "engine/picture_settings.h"
 #include "imaging/image.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -84,7 +84,7 @@ BYTE Mix(BYTE under, BYTE over, BYTE coverage) {
 
 // The text in its colour over what the band holds; smoothed edges are mixed by coverage.
 void DrawTitle(CImage& canvas, const TitleLayout& layout, COverlayText& renderer,
-               const std::string& text, const CEventSettings& settings) {
+               const std::string& text, const CPictureSettings& settings) {
     const int width = canvas.GetWidth();
     const std::vector<BYTE> coverage =
         renderer.Render(text, width, layout.bandHeight, settings.m_textAlignment);
@@ -106,22 +106,22 @@ void DrawTitle(CImage& canvas, const TitleLayout& layout, COverlayText& renderer
     }
 }
 
-void BlendLogo(const CImage* logo, CImage& canvas, const CEventSettings& settings) {
-    if (logo) {
-        logo->BlendInto(canvas, settings.m_logoPosition.x, settings.m_logoPosition.y);
+void BlendLogo(CImage& canvas, const CPictureSettings& settings) {
+    if (settings.m_logo) {
+        settings.m_logo->BlendInto(canvas, settings.m_logoPosition.x, settings.m_logoPosition.y);
     }
 }
 
 // The title height is kept by the camera once measured; the logo always lies over the title.
-std::unique_ptr<CImage> StampPicture(const CImage& picture, CQuillmereDoc& doc,
-                                     const CEventSettings& settings, const std::string& text) {
+std::unique_ptr<CImage> StampPicture(const CImage& picture, CCameraContext& camera,
+                                     const CPictureSettings& settings, const std::string& text) {
     std::unique_ptr<CImage> stamped;
     if (settings.m_addTitle) {
         COverlayText renderer(settings.m_titleFont);
-        int titleHeight = doc.GetTitleHeight();
+        int titleHeight = camera.GetTitleHeight();
         if (titleHeight == 0) {
             titleHeight = renderer.MeasureHeight(text, picture.GetWidth());
-            doc.SetTitleHeight(titleHeight);
+            camera.SetTitleHeight(titleHeight);
         }
         const int height = picture.GetHeight();
         const int position = settings.m_titlePosition;
@@ -143,15 +143,15 @@ std::unique_ptr<CImage> StampPicture(const CImage& picture, CQuillmereDoc& doc,
         stamped = std::make_unique<CImage>(picture);
     }
     if (stamped) {
-        BlendLogo(doc.GetLogo().get(), *stamped, settings);
+        BlendLogo(*stamped, settings);
     }
     return stamped;
 }
 
 // The "UseGDI" variant: the height is measured every time and "LogoOverText" orders logo and
 // text.
-std::unique_ptr<CImage> StampPictureGdi(const CImage& picture, CQuillmereDoc& doc,
-                                        const CEventSettings& settings, const std::string& text) {
+std::unique_ptr<CImage> StampPictureGdi(const CImage& picture, const CPictureSettings& settings,
+                                        const std::string& text) {
     COverlayText renderer(settings.m_titleFont);
     const int titleHeight = renderer.MeasureHeight(text, picture.GetWidth());
     const int height = picture.GetHeight();
@@ -171,35 +171,42 @@ std::unique_ptr<CImage> StampPictureGdi(const CImage& picture, CQuillmereDoc& do
     if (layout.fillBand) {
         FillBand(*stamped, layout, settings.m_backgroundColor);
     }
-    if (!doc.m_logoOverText) {
-        BlendLogo(doc.GetLogo().get(), *stamped, settings);
+    if (!settings.m_logoOverText) {
+        BlendLogo(*stamped, settings);
     }
     if (settings.m_addTitle) {
         DrawTitle(*stamped, layout, renderer, text, settings);
     }
-    if (doc.m_logoOverText) {
-        BlendLogo(doc.GetLogo().get(), *stamped, settings);
+    if (settings.m_logoOverText) {
+        BlendLogo(*stamped, settings);
     }
     return stamped;
 }
 
+// The one way every stamp takes: the settings' variant, with the camera's kept title height.
+std::unique_ptr<CImage> Stamp(const CImage& picture, CCameraContext& camera,
+                              const CPictureSettings& settings, const std::string& text) {
+    return settings.m_useGdi ? StampPictureGdi(picture, settings, text)
+                             : StampPicture(picture, camera, settings, text);
+}
+
 } // namespace
 
-std::unique_ptr<CImage> StampPreview(const CImage& picture, CQuillmereDoc& doc) {
-    CEventSettings settings = doc.Records().Events();
+std::unique_ptr<CImage> StampPreview(const CImage& picture, CCameraContext& camera) {
+    const CPictureSettings settings = camera.GetPictureSettings();
     // The picture's own tags read as those of a picture taken now, as the stored one's will.
     CImageEntry now;
     now.m_time = qm::CurrentTime();
     now.m_eventType = EVT_TEMPORARY;
     const std::string text =
-        settings.m_addTitle ? ExpandKeywords(&doc, settings.m_titleText, &now) : std::string();
-    return doc.m_useGdi ? StampPictureGdi(picture, doc, settings, text)
-                        : StampPicture(picture, doc, settings, text);
+        settings.m_addTitle ? ExpandKeywords(&camera, settings.m_titleText, &now) : std::string();
+    return Stamp(picture, camera, settings, text);
 }
 
-std::string CImageEntry::ReadTitle(CQuillmereDoc& doc, CEventSettings& settings) const {
-    settings = doc.Records().Events();
-    return settings.m_addTitle ? ExpandKeywords(&doc, settings.m_titleText, this) : std::string();
+std::string CImageEntry::ExpandTitle(CCameraContext& camera,
+                                     const CPictureSettings& settings) const {
+    return settings.m_addTitle ? ExpandKeywords(&camera, settings.m_titleText, this)
+                               : std::string();
 }
 
 const CImage* CImageEntry::PictureToStamp(std::unique_ptr<CImage>& loaded) const {
@@ -214,7 +221,8 @@ const CImage* CImageEntry::PictureToStamp(std::unique_ptr<CImage>& loaded) const
     return loaded.get();
 }
 
-void CImageEntry::StorePicture(std::unique_ptr<CImage> stamped, bool fromFile) {
+void CImageEntry::StorePicture(std::unique_ptr<CImage> stamped, bool fromFile,
+                               const CPictureSettings& settings) {
     if (!stamped) {
         return;
     }
@@ -228,41 +236,39 @@ void CImageEntry::StorePicture(std::unique_ptr<CImage> stamped, bool fromFile) {
     }
     // Written beside the old file and renamed over it: until then the unstamped picture stays.
     const std::string path = GetFullPath();
-    if (!WritePicture(*stamped, path, m_format)) {
+    if (!WritePicture(*stamped, path, m_format, settings.m_jpegQuality)) {
         WriteErrorLog(qm::FormatString(IDS_STAMP_FAILED, path.c_str()));
     }
 }
 
 void CImageEntry::ApplyOverlay() {
     m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_OVERLAYPENDING));
-    CQuillmereDoc* doc = GetDocument();
-    if (!doc) {
+    CCameraContext* camera = GetCamera();
+    if (!camera) {
         return;
     }
     // The title's keywords may ask the GUI thread, which may be waiting for the picture's lock.
-    CEventSettings settings;
-    const std::string text = ReadTitle(*doc, settings);
+    const CPictureSettings settings = camera->GetPictureSettings();
+    const std::string text = ExpandTitle(*camera, settings);
     auto lock = LockImage();
     std::unique_ptr<CImage> loaded;
     const CImage* picture = PictureToStamp(loaded);
     if (!picture) {
         return;
     }
-    StorePicture(doc->m_useGdi ? StampPictureGdi(*picture, *doc, settings, text)
-                               : StampPicture(*picture, *doc, settings, text),
-                 loaded != nullptr);
+    StorePicture(Stamp(*picture, *camera, settings, text), loaded != nullptr, settings);
 }
 
 void CImageEntry::StampCaptionGdi() {
-    CQuillmereDoc* doc = GetDocument();
-    if (!doc) {
+    CCameraContext* camera = GetCamera();
+    if (!camera) {
         return;
     }
-    CEventSettings settings;
-    const std::string text = ReadTitle(*doc, settings);
+    const CPictureSettings settings = camera->GetPictureSettings();
+    const std::string text = ExpandTitle(*camera, settings);
     auto lock = LockImage();
     if (!m_pImage) {
         return;
     }
-    StorePicture(StampPictureGdi(*m_pImage, *doc, settings, text), false);
+    StorePicture(StampPictureGdi(*m_pImage, settings, text), false, settings);
 }

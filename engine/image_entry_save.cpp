@@ -1,9 +1,9 @@
 #include "engine/app_services.h"
+#include "engine/camera_context.h"
 #include "engine/error_log.h"
-#include "engine/event_settings.h"
 #include "engine/image_entry.h"
 #include "engine/image_folder.h"
-#include "engine/quillmere_doc.h"
+#include "engine/picture_settings.h"
 #include "imaging/image.h"
 #include "platform/atomic_file.h"
 #include "platform/string_ids.h"
@@ -52,9 +52,9 @@ int CImageEntry::ImageTypeOfFormat(int format) {
     }
 }
 
-BOOL CImageEntry::WritePicture(CImage& picture, const std::string& path, int format) const {
-    CQuillmereDoc* doc = GetDocument();
-    picture.SetJpegQuality(doc->GetJpegQuality());
+BOOL CImageEntry::WritePicture(CImage& picture, const std::string& path, int format,
+                               int jpegQuality) const {
+    picture.SetJpegQuality(jpegQuality);
     // The image folder of a new camera, or one removed while the camera runs, may not exist;
     // it is looked for only when a save fails, not before every picture.
     if (!picture.SaveAs(path, ImageTypeOfFormat(format)) &&
@@ -70,11 +70,13 @@ BOOL CImageEntry::WritePicture(CImage& picture, const std::string& path, int for
 }
 
 BOOL CImageEntry::Save(int format) {
-    if (!GetDocument() || ImageTypeOfFormat(format) == kImageTypeNone) {
+    CCameraContext* camera = GetCamera();
+    if (!camera || ImageTypeOfFormat(format) == kImageTypeNone) {
         return FALSE;
     }
     // Until the file is in place a reader must neither see the picture go nor miss the file.
     auto lock = LockImage();
+    const CPictureSettings settings = camera->GetPictureSettings();
     // The record gives up its picture here: saved or not, it holds none afterwards.
     std::unique_ptr<CImage> owned(m_format == FMT_MEMORY ? m_pImage : nullptr);
     CImage* picture = m_pImage;
@@ -100,11 +102,11 @@ BOOL CImageEntry::Save(int format) {
     const BYTE previous = m_format;
     m_format = static_cast<BYTE>(format);
     const std::string newPath = GetFullPath();
-    if (!WritePicture(*picture, newPath, format)) {
+    if (!WritePicture(*picture, newPath, format, settings.m_jpegQuality)) {
         if (!oldPath.empty()) {
             m_format = previous; // the old file is still there
         }
-        if (stamped && !WritePicture(*picture, oldPath, previous)) {
+        if (stamped && !WritePicture(*picture, oldPath, previous, settings.m_jpegQuality)) {
             WriteErrorLog(qm::FormatString(IDS_STAMP_FAILED, oldPath.c_str()));
         }
         return FALSE;
@@ -114,26 +116,25 @@ BOOL CImageEntry::Save(int format) {
         qm::FolderSyncBatch::RemoveAfterSync(oldPath);
     }
     if (m_flags.load() & IEF_COPYSTATIC) {
-        CopyToStaticName(newPath);
+        CopyToStaticName(newPath, settings);
         m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_COPYSTATIC));
     }
     return TRUE;
 }
 
 void CImageEntry::CopyStaticIfDue() {
-    if ((m_flags.load() & IEF_COPYSTATIC) && m_format < FMT_AVI && GetDocument()) {
-        CopyToStaticName(GetFullPath());
+    CCameraContext* camera = GetCamera();
+    if ((m_flags.load() & IEF_COPYSTATIC) && m_format < FMT_AVI && camera) {
+        CopyToStaticName(GetFullPath(), camera->GetPictureSettings());
         m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_COPYSTATIC));
     }
 }
 
-void CImageEntry::CopyToStaticName(const std::string& path) {
-    CQuillmereDoc* doc = GetDocument();
-    CEventSettings settings = doc->Records().Events();
+void CImageEntry::CopyToStaticName(const std::string& path, const CPictureSettings& settings) {
     std::string name =
         (m_eventType == EVT_TIMER ? settings.m_timerStaticName : settings.m_motionStaticName) +
         "." + path.substr(path.rfind('.') + 1);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    CopyFileWhole(path, doc->GetImageDir() + name);
+    CopyFileWhole(path, settings.m_imageDir + name);
 }

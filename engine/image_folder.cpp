@@ -1,6 +1,6 @@
 #include "engine/image_folder.h"
 
-#include "engine/quillmere_doc.h"
+#include "engine/camera_context.h"
 
 std::string CImageFolder::GetPath() const {
     if (!m_pParent) {
@@ -10,5 +10,5 @@ std::string CImageFolder::GetPath() const {
 }
 
 std::string CImageFolder::GetFullPath() const {
-    return m_pDoc ? m_pDoc->GetImageDir() + GetPath() : std::string();
+    return m_pCamera ? m_pCamera->GetImageDir() + GetPath() : std::string();
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-class CQuillmereDoc;
+class CCameraContext;
 
 // One folder of a camera's image store; the top node stands for the image folder itself.
 class CImageFolder : public CStoreObject {
@@ -16,6 +16,6 @@ public:
 
     CImageFolder* m_pParent = nullptr;
     std::string m_name; // without separator; empty for the top node
-    CQuillmereDoc* m_pDoc = nullptr;
+    CCameraContext* m_pCamera = nullptr;
     bool m_read = false; // its files have been read into the store
 };

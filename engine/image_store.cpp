@@ -153,7 +153,7 @@ CImageFolder* CImageStore::FindOrCreateFolder(const std::string& path) {
     auto folder = std::make_unique<CImageFolder>();
     folder->m_pParent = parent;
     folder->m_name = name;
-    folder->m_pDoc = parent->m_pDoc;
+    folder->m_pCamera = parent->m_pCamera;
     CAppServices::CreateFolderPath(GetImageDir() + parent->GetPath() + name, false);
     CImageFolder* added = folder.get();
     m_folders.push_back(std::move(folder));
@@ -172,7 +172,7 @@ BOOL CImageStore::ScanImageFolder(const std::string& name, CImageFolder* parent)
     auto node = std::make_unique<CImageFolder>();
     node->m_pParent = parent;
     node->m_name = name;
-    node->m_pDoc = GetStoreDocument();
+    node->m_pCamera = GetStoreCamera();
     CImageFolder* added = node.get();
     m_folders.push_back(std::move(node));
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 struct PendingWorkList;
-class CQuillmereDoc;
+class CCameraContext;
 
 // Update hints the image store sends its views with the object concerned.
 constexpr LPARAM HINT_IMAGEREMOVED = 16;
@@ -128,8 +128,8 @@ public:
     bool WaitForWorkerWake(std::chrono::milliseconds timeout) { return m_workerWake.Wait(timeout); }
 
 protected:
-    // The document the folder nodes belong to.
-    virtual CQuillmereDoc* GetStoreDocument() = 0;
+    // The camera the folder nodes belong to.
+    virtual CCameraContext* GetStoreCamera() = 0;
     // The relative path of the folder for new pictures: "" or the expanded sub-folder template.
     virtual std::string GetNewPictureFolder() = 0;
     virtual std::string GetStoreTitle() const = 0;

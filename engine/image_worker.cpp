@@ -1,8 +1,10 @@
 #include "engine/image_worker.h"
 
+#include "engine/action_handler.h"
+#include "engine/camera_records.h"
 #include "engine/error_log.h"
 #include "engine/image_list.h"
-#include "engine/quillmere_doc.h"
+#include "engine/image_store.h"
 #include "engine/status_text.h"
 #include "platform/atomic_file.h"
 #include "platform/format_string.h"
@@ -81,7 +83,8 @@ private:
 class ImageWorker {
 public:
     explicit ImageWorker(CImageWorkerHost& host)
-        : m_host(host), m_doc(*host.m_pDoc), m_handler(host.m_pDoc->m_actionHandler) {}
+        : m_host(host), m_store(*host.m_pStore), m_records(*host.m_pRecords),
+          m_handler(*host.m_pHandler) {}
 
     // False once the stop event is set.
     bool RunPass();
@@ -112,12 +115,13 @@ private:
     void ShowDebugLine(int rest) const;
     // False when the stop event was set meanwhile.
     bool Idle() {
-        m_doc.WaitForWorkerWake(m_host.m_idleWait);
+        m_store.WaitForWorkerWake(m_host.m_idleWait);
         return !m_host.m_stop.IsSet();
     }
 
     CImageWorkerHost& m_host;
-    CQuillmereDoc& m_doc;
+    CImageStore& m_store;
+    const CCameraRecords& m_records;
     CActionHandler& m_handler;
     std::vector<CImageEntry*> m_snapshot;
     // The array's state that the snapshot matches; none when it may not.
@@ -132,7 +136,7 @@ private:
 };
 
 void ImageWorker::FetchSnapshot() {
-    if (m_matched && *m_matched == m_doc.GetArrayState()) {
+    if (m_matched && *m_matched == m_store.GetArrayState()) {
         return;
     }
     SnapshotRequest request(m_snapshot, m_matched);
@@ -161,7 +165,7 @@ void ImageWorker::HandBackRemoved(size_t index) {
         const std::uint64_t removed =
             CImageStore::MakeArrayState(CImageStore::ArrayChanges(*m_matched) + 1,
                                         CImageStore::ArrayRecordCount(*m_matched) - 1);
-        m_matched = m_doc.GetArrayState() == removed ? std::optional(removed) : std::nullopt;
+        m_matched = m_store.GetArrayState() == removed ? std::optional(removed) : std::nullopt;
     }
 }
 
@@ -270,7 +274,7 @@ void ImageWorker::ApplyRetention(const Retention& retention) {
 }
 
 ImageWorker::Retention ImageWorker::ReadRetention() const {
-    return m_doc.Records().Read([](const CCameraRecordSet& records) -> Retention {
+    return m_records.Read([](const CCameraRecordSet& records) -> Retention {
         const CEventSettings& events = records.m_eventSettings;
         return {events.m_deleteByAge,
                 events.m_maximumAge,
@@ -296,7 +300,7 @@ bool ImageWorker::RunPass() {
     if (m_host.m_stop.IsSet()) {
         return false;
     }
-    if (m_doc.m_restartWorker.Wait(std::chrono::milliseconds(0))) {
+    if (m_store.m_restartWorker.Wait(std::chrono::milliseconds(0))) {
         m_position = 0;
     }
     FetchSnapshot();
@@ -343,8 +347,8 @@ bool ImageWorker::RunPass() {
 
 void CImageWorkerHost::Stop() {
     m_stop.Set();
-    if (m_pDoc) {
-        m_pDoc->WakeImageWorker();
+    if (m_pStore) {
+        m_pStore->WakeImageWorker();
     }
 }
 

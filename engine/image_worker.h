@@ -9,14 +9,25 @@
 #include <atomic>
 #include <chrono>
 
-class CQuillmereDoc;
+class CActionHandler;
+class CCameraRecords;
+class CImageStore;
 
 // What the image worker needs of the camera's image list view that hosts it. The view answers
 // UM_GETIMAGELIST (AnswerImageListRequest, engine/image_list.h) and UM_IMAGEDONE (wParam the
 // record, lParam its index) on the GUI thread, and is the document's list view, which gets
 // UM_DISKFULL.
 struct CImageWorkerHost {
-    CQuillmereDoc* m_pDoc = nullptr;
+    // The camera's pictures, its retention settings, and its alarm engine: the upload's state,
+    // a picture's remaining actions and the mail thread.
+    CImageStore* m_pStore = nullptr;
+    const CCameraRecords* m_pRecords = nullptr;
+    CActionHandler* m_pHandler = nullptr;
+    void BindCamera(CImageStore& store, const CCameraRecords& records, CActionHandler& handler) {
+        m_pStore = &store;
+        m_pRecords = &records;
+        m_pHandler = &handler;
+    }
     HWND m_listView = nullptr;
     HWND m_videoPane = nullptr;
     // Manual-reset; set by Stop.

@@ -1,7 +1,8 @@
 #include "engine/keyword_expansion.h"
 
+#include "engine/camera_context.h"
+#include "engine/camera_records.h"
 #include "engine/image_entry.h"
-#include "engine/quillmere_doc.h"
 #include "platform/ascii_case.h"
 #include "platform/local_address.h"
 #include "platform/string_ids.h"
@@ -81,12 +82,12 @@ struct CameraValues {
     bool running = false;
 };
 
-CameraValues ReadCameraValues(const CQuillmereDoc& doc) {
+CameraValues ReadCameraValues(const CCameraContext& camera) {
     CameraValues values;
-    values.title = doc.GetTitle();
-    values.titleHeight = doc.GetTitleHeight();
-    values.running = doc.m_actionHandler.IsRunning();
-    doc.Records().Read([&](const CCameraRecordSet& records) {
+    values.title = camera.GetTitle();
+    values.titleHeight = camera.GetTitleHeight();
+    values.running = camera.IsMonitoring();
+    camera.Records().Read([&](const CCameraRecordSet& records) {
         const CCaptureSettings& capture = records.m_captureSettings;
         bool quarterTurn = capture.m_rotateMirror & kRotatedQuarterTurn;
         values.width = quarterTurn ? capture.m_height : capture.m_width;
@@ -99,18 +100,19 @@ CameraValues ReadCameraValues(const CQuillmereDoc& doc) {
 
 } // namespace
 
-std::string ExpandKeywords(CQuillmereDoc* doc, const std::string& text, const CImageEntry* record) {
-    return ExpandKeywords(doc, text, record,
-                          KeywordForm{.documentNumber = CQuillmereDoc::GetDocumentNumber(doc)});
+std::string ExpandKeywords(CCameraContext* camera, const std::string& text,
+                           const CImageEntry* record) {
+    return ExpandKeywords(camera, text, record,
+                          KeywordForm{.documentNumber = camera ? camera->GetCameraNumber() : 0});
 }
 
-std::string ExpandKeywords(CQuillmereDoc* doc, const std::string& text, const CImageEntry* record,
-                           const KeywordForm& form) {
+std::string ExpandKeywords(CCameraContext* context, const std::string& text,
+                           const CImageEntry* record, const KeywordForm& form) {
     std::string result = text;
-    if (!doc) {
+    if (!context) {
         return result;
     }
-    const CameraValues camera = ReadCameraValues(*doc);
+    const CameraValues camera = ReadCameraValues(*context);
     auto constant = [](const std::string& value) {
         return [value](const std::string&) { return value; };
     };
@@ -123,8 +125,8 @@ std::string ExpandKeywords(CQuillmereDoc* doc, const std::string& text, const CI
                                                   : camera.title));
     ReplaceTag(result, "&DocumentNbr&", false, constant(Number(form.documentNumber)));
     ReplaceTag(result, "&ProtocolName&", false, constant(camera.pageName));
-    ReplaceTag(result, "&NbrOfImages&", false, [doc](const std::string&) {
-        HWND listView = doc->GetListView();
+    ReplaceTag(result, "&NbrOfImages&", false, [context](const std::string&) {
+        HWND listView = context->GetListView();
         return listView ? Number(qm::SendMessage(listView, UM_GETIMAGECOUNT)) : std::string();
     });
     ReplaceTag(result, "&Switcher&", false,

@@ -2,8 +2,8 @@
 
 #include <string>
 
+class CCameraContext;
 class CImageEntry;
-class CQuillmereDoc;
 
 // How a picture's keywords are written for a page: "&ImageName&" as the picture's upload name
 // instead of its path, and with forward slashes for use in a URL.
@@ -18,7 +18,7 @@ struct KeywordForm {
 // replaced (picture titles, the sub-folder template, mail, run-program arguments, net send and
 // page templates). Tags of the picture stay as they are without a record, and every tag stays
 // without a camera. Any thread may expand: the camera's settings are read under its lock.
-std::string ExpandKeywords(CQuillmereDoc* doc, const std::string& text,
+std::string ExpandKeywords(CCameraContext* camera, const std::string& text,
                            const CImageEntry* record = nullptr);
-std::string ExpandKeywords(CQuillmereDoc* doc, const std::string& text, const CImageEntry* record,
-                           const KeywordForm& form);
+std::string ExpandKeywords(CCameraContext* camera, const std::string& text,
+                           const CImageEntry* record, const KeywordForm& form);

@@ -28,12 +28,12 @@ std::vector<std::string> SplitArguments(const std::string& text) {
     return arguments;
 }
 
-std::vector<std::string> BuildProgramArguments(CQuillmereDoc* doc, const std::string& program,
+std::vector<std::string> BuildProgramArguments(CCameraContext* camera, const std::string& program,
                                                const std::string& commandLine,
                                                const CImageEntry* record) {
-    std::vector<std::string> arguments{ExpandKeywords(doc, program, record)};
+    std::vector<std::string> arguments{ExpandKeywords(camera, program, record)};
     for (const std::string& argument : SplitArguments(commandLine)) {
-        arguments.push_back(ExpandKeywords(doc, argument, record));
+        arguments.push_back(ExpandKeywords(camera, argument, record));
     }
     return arguments;
 }

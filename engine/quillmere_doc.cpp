@@ -54,6 +54,11 @@ std::vector<CQuillmereDoc*> CQuillmereDoc::GetOpenDocuments() {
     return g_documents;
 }
 
+std::vector<CCameraContext*> GetOpenCameras() {
+    const std::vector<CQuillmereDoc*> documents = CQuillmereDoc::GetOpenDocuments();
+    return std::vector<CCameraContext*>(documents.begin(), documents.end());
+}
+
 BOOL CQuillmereDoc::IsDialUpAvailable() {
     return g_dialUpAvailable.load() ? TRUE : FALSE;
 }
@@ -166,6 +171,16 @@ void CQuillmereDoc::OverrideImageDir(const std::string& imageDir) {
 int CQuillmereDoc::GetJpegQuality() const {
     return m_records.Read(
         [](const CCameraRecordSet& records) { return records.m_eventSettings.m_jpegQuality; });
+}
+
+CPictureSettings CQuillmereDoc::GetPictureSettings() const {
+    CPictureSettings settings = m_records.Read(
+        [](const CCameraRecordSet& records) { return PictureSettingsOf(records.m_eventSettings); });
+    settings.m_imageDir = GetImageDir();
+    settings.m_logo = GetLogo();
+    settings.m_useGdi = m_useGdi != 0;
+    settings.m_logoOverText = m_logoOverText != 0;
+    return settings;
 }
 
 int CQuillmereDoc::GetSaveFormat() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/action_handler.h"
+#include "engine/camera_context.h"
 #include "engine/camera_records.h"
 #include "engine/command_ids.h"
 #include "engine/image_store.h"
@@ -19,7 +20,7 @@
 class CCaptureControl;
 class CImage;
 
-class CQuillmereDoc : public CImageStore {
+class CQuillmereDoc : public CImageStore, public CCameraContext {
 public:
     CQuillmereDoc();
     // Closing the camera keeps its pending pictures (CImageStore::CloseImageStore).
@@ -59,17 +60,23 @@ public:
     static std::string GetMaskFileName(const std::string& cameraFile);
 
     // The camera's settings records.
-    CCameraRecords& Records() { return m_records; }
-    const CCameraRecords& Records() const { return m_records; }
+    CCameraRecords& Records() override { return m_records; }
+    const CCameraRecords& Records() const override { return m_records; }
 
     // The window title of the camera (its file name, or the name given to a new camera).
-    std::string GetTitle() const;
+    std::string GetTitle() const override;
     void SetTitle(const std::string& title);
+    int GetCameraNumber() const override { return GetDocumentNumber(this); }
+    bool IsMonitoring() const override { return m_actionHandler.IsRunning() != FALSE; }
     // Height in pixels of the stamped title, measured when the first title is drawn; 0 before.
-    int GetTitleHeight() const;
-    void SetTitleHeight(int height);
+    int GetTitleHeight() const override;
+    void SetTitleHeight(int height) override;
     // "Directory" of the capture settings, ending in "/".
     std::string GetImageDir() const override;
+    CPictureSettings GetPictureSettings() const override;
+    void WakeImageWorker() override { CImageStore::WakeImageWorker(); }
+    // The document's address.
+    WPARAM GetMessageKey() const override { return reinterpret_cast<WPARAM>(this); }
     // "Quality" of the event settings, for JPEG files.
     int GetJpegQuality() const;
     // The logo stamped into pictures; null when there is none or "Add Logo" is off. The web
@@ -96,7 +103,7 @@ public:
     void SetCameraWindow(HWND window) { m_cameraWindow = window; }
 
     // The camera's image list view, which answers UM_GETIMAGECOUNT; null while there is none.
-    HWND GetListView() const;
+    HWND GetListView() const override;
     void SetListView(HWND view);
 
     // 1-based position of a camera among the open ones, in the order they were opened; one past
@@ -136,7 +143,7 @@ public:
     DWORD m_useDotZeroName = 0;
 
 protected:
-    CQuillmereDoc* GetStoreDocument() override { return this; }
+    CCameraContext* GetStoreCamera() override { return this; }
     std::string GetNewPictureFolder() override;
     std::string GetStoreTitle() const override { return GetTitle(); }
     BOOL UsesDotZeroNames() const override { return m_useDotZeroName ? TRUE : FALSE; }

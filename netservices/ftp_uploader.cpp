@@ -1,9 +1,10 @@
 #include "netservices/ftp_uploader.h"
 
 #include "engine/action_handler.h"
+#include "engine/camera_context.h"
+#include "engine/camera_records.h"
 #include "engine/error_log.h"
 #include "engine/image_entry.h"
-#include "engine/quillmere_doc.h"
 #include "engine/status_text.h"
 #include "netservices/folder_target.h"
 #include "netservices/ftp_connection.h"
@@ -73,7 +74,8 @@ struct CFtpUploader::WorkEntry {
     std::string onTarget; // its name on the target after this pass; empty when not there
 };
 
-CFtpUploader::CFtpUploader(CQuillmereDoc* doc) : m_pDoc(doc), m_lastUpload(FirstUploadTime()) {
+CFtpUploader::CFtpUploader(CCameraContext* camera)
+    : m_pCamera(camera), m_lastUpload(FirstUploadTime()) {
     DWORD passive = 0;
     if (CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadDword("PassiveFTP", passive)) {
         m_passive = passive ? TRUE : FALSE;
@@ -132,12 +134,12 @@ void CFtpUploader::UploadThread() {
     }
     m_running.store(false);
     // Deletions held back for the upload may go now.
-    m_pDoc->WakeImageWorker();
+    m_pCamera->WakeImageWorker();
 }
 
 CFtpUploader::Settings CFtpUploader::ReadSettings() const {
     Settings settings;
-    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+    m_pCamera->Records().Read([&](const CCameraRecordSet& records) {
         const CUploadSettings& upload = records.m_uploadSettings;
         settings.server = upload.m_server;
         settings.directory = upload.m_serverFolder;
@@ -169,7 +171,7 @@ void CFtpUploader::Run() {
         }
         // A page that could not be built, or built without the camera's pictures, would
         // unpublish every picture: such a pass changes nothing on the target.
-        CHtmlPageBuilder builder(m_pDoc);
+        CHtmlPageBuilder builder(m_pCamera);
         if (UINT error = builder.BuildPage(settings.templateFile, page, TRUE)) {
             ReportFailure(qm::FormatString(IDS_UPLOAD_BUILD_FAILED, qm::LoadString(error).c_str()));
             break;
@@ -193,7 +195,7 @@ void CFtpUploader::Run() {
     std::remove(page.c_str());
     Disconnect(*target);
     if (published && !m_stopRequested.load()) {
-        published->ReturnUploadMarks(m_pDoc->GetListView());
+        published->ReturnUploadMarks(m_pCamera->GetListView());
     }
 }
 
@@ -468,6 +470,6 @@ void CFtpUploader::ReportFailure(const std::string& text) {
 
 void CFtpUploader::PostStatus() {
     if (!m_stopRequested.load()) {
-        qm::PostMessage(GetStatusWindow(), UM_UPLOADSTATUS, reinterpret_cast<WPARAM>(m_pDoc));
+        qm::PostMessage(GetStatusWindow(), UM_UPLOADSTATUS, m_pCamera->GetMessageKey());
     }
 }

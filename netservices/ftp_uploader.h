@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class CQuillmereDoc;
+class CCameraContext;
 class CImageEntry;
 class CImageListCopy;
 class CUploadTarget;
@@ -26,7 +26,7 @@ class CUploadTarget;
 class CFtpUploader {
 public:
     // Reads "PassiveFTP" from the program key.
-    explicit CFtpUploader(CQuillmereDoc* doc);
+    explicit CFtpUploader(CCameraContext* camera);
     // Asks a run to stop and waits for it.
     virtual ~CFtpUploader();
     CFtpUploader(const CFtpUploader&) = delete;
@@ -82,7 +82,7 @@ private:
     void ReportFailure(const std::string& text);
     void PostStatus();
 
-    CQuillmereDoc* m_pDoc;
+    CCameraContext* m_pCamera;
     BOOL m_passive = FALSE;
     std::atomic<std::time_t> m_lastUpload;
     std::atomic<int> m_progress{0};

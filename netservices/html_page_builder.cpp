@@ -1,20 +1,20 @@
 #include "netservices/html_page_builder.h"
 
+#include "engine/camera_context.h"
 #include "engine/keyword_expansion.h"
-#include "engine/quillmere_doc.h"
 
 CHtmlPageBuilder::CHtmlPageBuilder() = default;
 
-CHtmlPageBuilder::CHtmlPageBuilder(CQuillmereDoc* doc)
-    : m_documentNumber(CQuillmereDoc::GetDocumentNumber(doc)), m_pDoc(doc) {}
+CHtmlPageBuilder::CHtmlPageBuilder(CCameraContext* camera)
+    : m_documentNumber(camera ? camera->GetCameraNumber() : 0), m_pCamera(camera) {}
 
 HWND CHtmlPageBuilder::GetListView() const {
-    return m_pDoc ? m_pDoc->GetListView() : nullptr;
+    return m_pCamera ? m_pCamera->GetListView() : nullptr;
 }
 
 const std::string& CHtmlPageBuilder::ReplaceKeywords(const std::string& text,
                                                      const CImageEntry* record, BOOL uploadNames) {
-    m_text = ExpandKeywords(m_pDoc, text, record,
+    m_text = ExpandKeywords(m_pCamera, text, record,
                             KeywordForm{.documentNumber = m_documentNumber,
                                         .uploadNames = uploadNames != FALSE,
                                         .urlForm = m_urlForm != FALSE});

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-class CQuillmereDoc;
+class CCameraContext;
 class CImageEntry;
 class CImageListCopy;
 
@@ -21,7 +21,7 @@ class CHtmlPageBuilder {
 public:
     // Unbound: replaces nothing until a page build binds a camera.
     CHtmlPageBuilder();
-    explicit CHtmlPageBuilder(CQuillmereDoc* doc);
+    explicit CHtmlPageBuilder(CCameraContext* camera);
     virtual ~CHtmlPageBuilder() = default;
     CHtmlPageBuilder(const CHtmlPageBuilder&) = delete;
     CHtmlPageBuilder& operator=(const CHtmlPageBuilder&) = delete;
@@ -63,7 +63,7 @@ public:
     // "&ImageName&" with forward slashes; set while a page is built.
     BOOL m_urlForm = FALSE;
     int m_documentNumber = 0;
-    CQuillmereDoc* m_pDoc = nullptr;
+    CCameraContext* m_pCamera = nullptr;
     // Held by a page build around its walk over the camera's records.
     std::mutex m_lock;
 

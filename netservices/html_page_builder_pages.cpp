@@ -1,5 +1,6 @@
+#include "engine/camera_context.h"
+#include "engine/camera_records.h"
 #include "engine/image_entry.h"
-#include "engine/quillmere_doc.h"
 #include "netservices/html_page_builder.h"
 #include "netservices/image_list_copy.h"
 #include "netservices/unreadable_template.h"
@@ -71,8 +72,8 @@ struct UploadNaming {
     std::string motionName;
 };
 
-UploadNaming ReadUploadNaming(const CQuillmereDoc& doc) {
-    return doc.Records().Read([](const CCameraRecordSet& records) -> UploadNaming {
+UploadNaming ReadUploadNaming(const CCameraContext& camera) {
+    return camera.Records().Read([](const CCameraRecordSet& records) -> UploadNaming {
         return {records.m_htmlSettings.m_staticNames, records.m_eventSettings.m_timerStaticName,
                 records.m_eventSettings.m_motionStaticName};
     });
@@ -134,7 +135,7 @@ UINT CHtmlPageBuilder::BuildPage(const std::string& templatePath, const std::str
     m_pImages.reset();
     m_imageListMissing = FALSE;
     std::string page;
-    if (m_pDoc) {
+    if (m_pCamera) {
         ExpandDocument(text, page, uploadNames);
     } else {
         ExpandDocList(text, page);
@@ -161,9 +162,9 @@ void CHtmlPageBuilder::ExpandDocList(const std::string& text, std::string& page)
             return;
         }
         std::string block = close < end ? text.substr(close + 1, end - close - 1) : std::string();
-        for (CQuillmereDoc* doc : CQuillmereDoc::GetOpenDocuments()) {
-            CHtmlPageBuilder camera(doc);
-            camera.ExpandDocument(block, page, FALSE);
+        for (CCameraContext* camera : GetOpenCameras()) {
+            CHtmlPageBuilder builder(camera);
+            builder.ExpandDocument(block, page, FALSE);
         }
         from = end + kDocListEnd.size();
     }
@@ -211,7 +212,7 @@ void CHtmlPageBuilder::ExpandTableEntries(const std::string& block, const std::s
     if (!images) {
         return;
     }
-    const UploadNaming naming = m_pDoc ? ReadUploadNaming(*m_pDoc) : UploadNaming();
+    const UploadNaming naming = m_pCamera ? ReadUploadNaming(*m_pCamera) : UploadNaming();
     std::lock_guard lock(m_lock);
     std::vector<CImageEntry*> selected;
     for (const auto& record : images->GetRecords()) {

@@ -83,7 +83,7 @@ CImageFolder* CImageListCopy::CopyFolder(const CImageFolder* folder) {
     if (!folder) {
         return nullptr;
     }
-    m_top.m_pDoc = folder->m_pDoc;
+    m_top.m_pCamera = folder->m_pCamera;
     std::string path = folder->GetPath();
     if (path.empty()) {
         return &m_top;
@@ -95,7 +95,7 @@ CImageFolder* CImageListCopy::CopyFolder(const CImageFolder* folder) {
         node = std::make_unique<CImageFolder>();
         node->m_pParent = &m_top;
         node->m_name = path.substr(0, path.size() - 1);
-        node->m_pDoc = folder->m_pDoc;
+        node->m_pCamera = folder->m_pCamera;
         node->m_read = true;
     }
     return node.get();

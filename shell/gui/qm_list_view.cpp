@@ -144,7 +144,7 @@ CQMListView::CQMListView(CQuillmereDocument& document)
       m_layout(DefaultPrintLayout(CAppServices::GetAppTitle())),
       m_icons(kIconSize, kIconSize, true, kEventTypeCount) {
     SetDocument(&document);
-    m_host.m_pDoc = &m_camera;
+    m_host.BindCamera(m_camera, m_camera.Records(), m_camera.m_actionHandler);
     DWORD debug = 0;
     CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).ReadDword("LVDebug", debug);
     m_debug = debug ? TRUE : FALSE;

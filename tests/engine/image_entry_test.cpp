@@ -1,6 +1,7 @@
 #include "engine/image_entry.h"
 #include "engine/image_folder.h"
 #include "image_store_camera.h"
+#include "platform/child_process.h"
 
 #include <climits>
 #include <cstdlib>
@@ -280,6 +281,31 @@ TEST(ImageEntry, StaticCopyGetsTheLowerCasedStaticName) {
     ASSERT_TRUE(entry->Save(FMT_PNG));
     EXPECT_FALSE(entry->m_flags.load() & IEF_COPYSTATIC);
     EXPECT_EQ(ReadBytes(camera.Dir() + "latest_md.png"), ReadBytes(entry->GetFullPath()));
+}
+
+// A picture waiting for the image worker is saved with the camera's settings of the moment it is
+// saved: a quality or static name changed meanwhile (the module window changes them while the
+// worker runs) applies to it.
+TEST(ImageEntry, SaveTakesTheSettingsChangedAfterThePictureWasTaken) {
+    UseUtc();
+    ImageStoreCamera camera;
+    camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_jpegQuality = 90;
+        records.m_eventSettings.m_motionStaticName = "before";
+    });
+    camera.ScanAndRead();
+    auto entry = camera.NewPicture(EVT_MOTION, kCaptureTime);
+    entry->m_flags.fetch_or(IEF_COPYSTATIC);
+    camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_jpegQuality = 15;
+        records.m_eventSettings.m_motionStaticName = "after";
+    });
+    ASSERT_TRUE(entry->Save(FMT_JPG));
+    EXPECT_FALSE(std::filesystem::exists(camera.Dir() + "before.jpg"));
+    EXPECT_EQ(ReadBytes(camera.Dir() + "after.jpg"), ReadBytes(entry->GetFullPath()));
+    const qm::ChildOutcome quality = qm::RunChildProcess(
+        {"identify", "-format", "%Q", entry->GetFullPath()}, "", std::chrono::seconds(30));
+    EXPECT_EQ(quality.output, "15");
 }
 
 TEST(ImageEntry, SavingAMissingFileFailsAndKeepsTheRecordsName) {

@@ -76,7 +76,7 @@ class WorkerCamera : public ImageStoreCamera {
 public:
     WorkerCamera() : m_view(Doc()) {
         Doc().SetListView(m_view.Get());
-        m_host.m_pDoc = &Doc();
+        m_host.BindCamera(Doc(), Doc().Records(), Doc().m_actionHandler);
         m_host.m_listView = m_view.Get();
         ScanAndRead();
     }

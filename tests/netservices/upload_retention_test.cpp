@@ -26,7 +26,7 @@ protected:
             records.m_eventSettings.m_timerPicturesKept = 1;
             records.m_eventSettings.m_freeSpaceMinimum = 0;
         });
-        m_host.m_pDoc = &doc;
+        m_host.BindCamera(doc, doc.Records(), doc.m_actionHandler);
         m_host.m_listView = doc.GetListView();
         m_host.m_debug = TRUE;
     }
