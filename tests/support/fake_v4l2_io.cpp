@@ -1,5 +1,6 @@
 #include "support/fake_v4l2_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -302,6 +303,10 @@ int FakeV4l2Io::HandleStreaming(NodeState& state, unsigned long request, void* a
         }
         state.queued.insert(buffer->index);
         state.queueOrder.push_back(buffer->index);
+        // A queued buffer is the driver's to fill at any moment: whoever still reads it reads
+        // this.
+        std::fill(state.buffers[buffer->index].begin(), state.buffers[buffer->index].end(),
+                  kQueuedBufferFill);
         return 0;
     }
     case VIDIOC_STREAMON:

@@ -24,9 +24,13 @@ struct FakeV4l2Event {
     long index = -1;
 };
 
+// What a buffer holds from the moment it is queued until the driver fills it with a frame.
+constexpr std::uint8_t kQueuedBufferFill = 0xEE;
+
 // One scripted V4L2 capture node per path, answering as the kernel documentation says and
 // refusing what it forbids (a format change while buffers exist, a buffer queued twice or out
-// of range, streaming calls before buffers), so the device under test is held to the rules.
+// of range, streaming calls before buffers), so the device under test is held to the rules; a
+// queued buffer is overwritten at once, so a frame read after its buffer went back shows it.
 // Counts what is open and mapped, so a test can check that everything was given back.
 class FakeV4l2Io : public CV4l2Io {
 public:
