@@ -4,6 +4,7 @@
 
 #include "engine/motion_detector.h"
 
+#include <algorithm>
 #include <immintrin.h>
 
 namespace qm::motion {
@@ -195,8 +196,10 @@ bool CanSamplePixels(int step) {
     return step >= 2 && kBytesPerPixel * step + kBytesPerPixel <= 16;
 }
 
-__attribute__((target("avx2"))) void SamplePixels(const BYTE* in, std::size_t inBytes, int step,
-                                                  BYTE* out, int width) {
+namespace {
+
+__attribute__((target("avx2"))) void SampleByShuffles(const BYTE* in, std::size_t inBytes, int step,
+                                                      BYTE* out, int width) {
     const int stride = kBytesPerPixel * step;
     // Each 128-bit lane loads 16 bytes and keeps the pixels that start within its first 13.
     const int perLane = (16 - kBytesPerPixel) / stride + 1;
@@ -231,6 +234,105 @@ __attribute__((target("avx2"))) void SamplePixels(const BYTE* in, std::size_t in
             out[written + static_cast<std::size_t>(b)] = in[read + static_cast<std::size_t>(b)];
         }
     }
+}
+
+bool HasPixelPermutes() {
+    static const bool permutes =
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    return permutes;
+}
+
+constexpr int kPermuteLoadBytes = 128;
+constexpr int kMostPerBlock = 21; // 63 bytes, within one 64-byte store
+constexpr int kMostPermuteStep = 8;
+
+int PixelsPerBlock(int step) {
+    return std::min(kMostPerBlock,
+                    (kPermuteLoadBytes - kBytesPerPixel) / (kBytesPerPixel * step) + 1);
+}
+
+// Per step: where each byte of a block comes from.
+struct PermuteTables {
+    PermuteTables() {
+        for (int step = 1; step <= kMostPermuteStep; ++step) {
+            for (int b = 0; b < PixelsPerBlock(step) * kBytesPerPixel; ++b) {
+                pick[step][b] = static_cast<unsigned char>(
+                    b / kBytesPerPixel * kBytesPerPixel * step + b % kBytesPerPixel);
+            }
+        }
+    }
+    alignas(64) unsigned char pick[kMostPermuteStep + 1][64] = {};
+};
+
+// The sum of eight 64-bit lanes, added up through memory: GCC 12's own reduction warns of an
+// undefined value in its header.
+__attribute__((target("avx512f"), always_inline)) inline int Total(__m512i lanes) {
+    alignas(64) long long values[8];
+    _mm512_store_si512(values, lanes);
+    long long sum = 0;
+    for (long long value : values) {
+        sum += value;
+    }
+    return static_cast<int>(sum);
+}
+
+// The pixels of as many whole blocks as fit: each block's pixels are picked from the 128 bytes of
+// two 64-byte loads by one byte permute and stored with a mask of their bytes, so nothing is
+// written past them; their bytes are added up per channel on the way (a block starts with a blue
+// byte). Returns the pixels done.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int
+SampleByPermutes(const BYTE* in, std::size_t inBytes, int step, BYTE* out, int width,
+                 std::array<int, 3>& sums) {
+    static const PermuteTables tables;
+    const int stride = kBytesPerPixel * step;
+    const int perBlock = PixelsPerBlock(step);
+    const __m512i picks = _mm512_load_si512(tables.pick[step]);
+    const __mmask64 kept = (__mmask64{1} << (perBlock * kBytesPerPixel)) - 1;
+    const __mmask64 blueBytes = kept & 0x9249249249249249;
+    const __mmask64 greenBytes = kept & 0x2492492492492492;
+    const auto inStep = static_cast<std::size_t>(perBlock * stride);
+    const auto outStep = static_cast<std::size_t>(perBlock * kBytesPerPixel);
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i all = zero;
+    __m512i blue = zero;
+    __m512i green = zero;
+    int done = 0;
+    for (std::size_t read = 0; done + perBlock <= width && read + kPermuteLoadBytes <= inBytes;
+         done += perBlock, read += inStep, out += outStep) {
+        const __m512i low = _mm512_loadu_si512(in + read);
+        const __m512i high = _mm512_loadu_si512(in + read + 64);
+        const __m512i pixels = _mm512_permutex2var_epi8(low, picks, high);
+        _mm512_mask_storeu_epi8(out, kept, pixels);
+        all = _mm512_add_epi64(all, _mm512_sad_epu8(_mm512_maskz_mov_epi8(kept, pixels), zero));
+        blue =
+            _mm512_add_epi64(blue, _mm512_sad_epu8(_mm512_maskz_mov_epi8(blueBytes, pixels), zero));
+        green = _mm512_add_epi64(green,
+                                 _mm512_sad_epu8(_mm512_maskz_mov_epi8(greenBytes, pixels), zero));
+    }
+    sums[0] = Total(blue);
+    sums[1] = Total(green);
+    sums[2] = Total(all) - sums[0] - sums[1];
+    return done;
+}
+
+} // namespace
+
+bool SamplePixels(const BYTE* in, std::size_t inBytes, int step, BYTE* out, int width,
+                  std::array<int, 3>& sums) {
+    if (!HasPixelPermutes() || step > kMostPermuteStep) {
+        SampleByShuffles(in, inBytes, step, out, width);
+        return false;
+    }
+    const int done = SampleByPermutes(in, inBytes, step, out, width, sums);
+    if (done < width) {
+        const auto skipped = static_cast<std::size_t>(done * kBytesPerPixel * step);
+        BYTE* rest = out + done * kBytesPerPixel;
+        SampleByShuffles(in + skipped, inBytes - skipped, step, rest, width - done);
+        for (int i = 0; i < (width - done) * kBytesPerPixel; ++i) {
+            sums[static_cast<std::size_t>(i % kBytesPerPixel)] += rest[i];
+        }
+    }
+    return true;
 }
 
 } // namespace qm::motion

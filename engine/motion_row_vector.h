@@ -28,7 +28,10 @@ DWORD CompensatedLevel(const BYTE* current, const BYTE* previous, const BYTE* ma
 bool CanSamplePixels(int step);
 
 // Copies every step-th 3-byte pixel of in, width of them, into out. The loads stay within the
-// inBytes bytes of in and the stores within width × 3 bytes of out.
-void SamplePixels(const BYTE* in, std::size_t inBytes, int step, BYTE* out, int width);
+// inBytes bytes of in and the stores within width × 3 bytes of out. Where the processor picks
+// the pixels by byte permutes (AVX-512 VBMI), it adds them up on the way: sums then receives the
+// sums of the blue, green and red bytes written, and true is returned; else false.
+bool SamplePixels(const BYTE* in, std::size_t inBytes, int step, BYTE* out, int width,
+                  std::array<int, 3>& sums);
 
 } // namespace qm::motion
