@@ -184,11 +184,126 @@ __attribute__((target("avx2"))) std::array<int, 3> ChangeSums(const BYTE* curren
     return sums;
 }
 
+namespace {
+
+// The level's loop again with AVX-512 (BW): steps of three 64-byte vectors, 64 pixels, split
+// into 16-bit lanes by the byte unpacking as above, within each 128-bit quarter.
+constexpr int kWideStepBytes = 192;
+
+bool HasWideLevel() {
+    static const bool wide = __builtin_cpu_supports("avx512bw");
+    return wide;
+}
+
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void
+LoadWideChanges(const BYTE* current, const BYTE* previous, __m512i& low, __m512i& high) {
+    const __m512i now = _mm512_loadu_si512(current);
+    const __m512i before = _mm512_loadu_si512(previous);
+    const __m512i plusMinus = _mm512_set1_epi16(static_cast<short>(0xFF01));
+    low = _mm512_maddubs_epi16(_mm512_unpacklo_epi8(now, before), plusMinus);
+    high = _mm512_maddubs_epi16(_mm512_unpackhi_epi8(now, before), plusMinus);
+}
+
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i
+WeighWideLanes(__m512i value, __m512i weight) {
+    const __m512i scaledWeight = _mm512_mullo_epi16(weight, _mm512_set1_epi16(257));
+    const __m512i quotient = _mm512_mulhi_epu16(value, scaledWeight);
+    const __m512i remainder = _mm512_sub_epi16(
+        _mm512_mullo_epi16(value, weight), _mm512_mullo_epi16(quotient, _mm512_set1_epi16(255)));
+    const __mmask32 roundUp = _mm512_cmpgt_epi16_mask(remainder, _mm512_set1_epi16(254));
+    const __m512i rounded =
+        _mm512_mask_add_epi16(quotient, roundUp, quotient, _mm512_set1_epi16(1));
+    return _mm512_and_si512(rounded, _mm512_set1_epi16(0xFF));
+}
+
+template <bool Masked>
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i
+AddWideLevelTerms(__m512i lanes, const BYTE* current, const BYTE* previous, const BYTE* weights,
+                  __m512i lowMean, __m512i highMean) {
+    __m512i low, high;
+    LoadWideChanges(current, previous, low, high);
+    low = _mm512_abs_epi16(_mm512_sub_epi16(low, lowMean));
+    high = _mm512_abs_epi16(_mm512_sub_epi16(high, highMean));
+    if constexpr (Masked) {
+        const __m512i bytes = _mm512_loadu_si512(weights);
+        low = WeighWideLanes(low, _mm512_unpacklo_epi8(bytes, _mm512_setzero_si512()));
+        high = WeighWideLanes(high, _mm512_unpackhi_epi8(bytes, _mm512_setzero_si512()));
+    }
+    return _mm512_add_epi16(lanes, _mm512_add_epi16(low, high));
+}
+
+// The channel of each lane, for each vector of a step and each half of its unpacking: lane l of
+// a half holds byte 16 × (l / 8) + 8 × half + l % 8 of its vector.
+struct WideLaneChannels {
+    WideLaneChannels() {
+        for (int vector = 0; vector < 3; ++vector) {
+            for (int half = 0; half < 2; ++half) {
+                for (int lane = 0; lane < 32; ++lane) {
+                    const int byte = 64 * vector + 16 * (lane / 8) + 8 * half + lane % 8;
+                    of[vector][half][lane] = static_cast<short>(byte % kBytesPerPixel);
+                }
+            }
+        }
+    }
+    alignas(64) short of[3][2][32] = {};
+};
+
+// The level of the whole wide steps of a row; done receives the bytes they cover.
+template <bool Masked>
+__attribute__((target("avx512f,avx512bw"))) DWORD
+LevelOfWideSteps(const BYTE* current, const BYTE* previous, const BYTE* mask, int bytes,
+                 const std::array<short, 3>& mean, int& done) {
+    static const WideLaneChannels channels;
+    const __m512i means = _mm512_maskz_loadu_epi16(0x7, mean.data());
+    __m512i lowMean[3], highMean[3];
+    for (int vector = 0; vector < 3; ++vector) {
+        lowMean[vector] =
+            _mm512_permutexvar_epi16(_mm512_load_si512(channels.of[vector][0]), means);
+        highMean[vector] =
+            _mm512_permutexvar_epi16(_mm512_load_si512(channels.of[vector][1]), means);
+    }
+    __m512i total = _mm512_setzero_si512();
+    int i = 0;
+    while (i + kWideStepBytes <= bytes) {
+        __m512i lanes = _mm512_setzero_si512();
+        for (int step = 0; step < kLevelStepsPerLaneSum && i + kWideStepBytes <= bytes;
+             ++step, i += kWideStepBytes) {
+            for (int vector = 0; vector < 3; ++vector) {
+                const int at = i + 64 * vector;
+                lanes = AddWideLevelTerms<Masked>(lanes, current + at, previous + at,
+                                                  Masked ? mask + at : nullptr, lowMean[vector],
+                                                  highMean[vector]);
+            }
+        }
+        total = _mm512_add_epi32(total, _mm512_madd_epi16(lanes, _mm512_set1_epi16(1)));
+    }
+    done = i;
+    alignas(64) int values[16];
+    _mm512_store_si512(values, total);
+    DWORD level = 0;
+    for (int value : values) {
+        level += static_cast<DWORD>(value);
+    }
+    return level;
+}
+
+} // namespace
+
 __attribute__((target("avx2"))) DWORD CompensatedLevel(const BYTE* current, const BYTE* previous,
                                                        const BYTE* mask, int bytes,
                                                        const std::array<short, 3>& mean) {
-    return mask ? LevelOfSteps<true>(current, previous, mask, bytes, mean)
-                : LevelOfSteps<false>(current, previous, mask, bytes, mean);
+    DWORD level = 0;
+    int done = 0;
+    if (HasWideLevel()) {
+        level = mask ? LevelOfWideSteps<true>(current, previous, mask, bytes, mean, done)
+                     : LevelOfWideSteps<false>(current, previous, mask, bytes, mean, done);
+    }
+    // The wide steps end on a whole pixel; the rest goes as before.
+    current += done;
+    previous += done;
+    bytes -= done;
+    return level + (mask ? LevelOfSteps<true>(current, previous, mask + done, bytes, mean)
+                         : LevelOfSteps<false>(current, previous, mask, bytes, mean));
 }
 
 bool CanSamplePixels(int step) {
