@@ -5,6 +5,7 @@
 #include "engine/motion_detector.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <immintrin.h>
 
 namespace qm::motion {
@@ -379,8 +380,8 @@ struct PermuteTables {
     alignas(64) unsigned char pick[kMostPermuteStep + 1][64] = {};
 };
 
-// The sum of eight 64-bit lanes, added up through memory: GCC 12's own reduction warns of an
-// undefined value in its header.
+// The sum of eight 64-bit lanes, added up through memory: GCC 12's own reduction, and the
+// shuffles it would take, warn of an undefined value in its header.
 __attribute__((target("avx512f"), always_inline)) inline int Total(__m512i lanes) {
     alignas(64) long long values[8];
     _mm512_store_si512(values, lanes);
@@ -391,43 +392,51 @@ __attribute__((target("avx512f"), always_inline)) inline int Total(__m512i lanes
     return static_cast<int>(sum);
 }
 
-// The pixels of as many whole blocks as fit: each block's pixels are picked from the 128 bytes of
-// two 64-byte loads by one byte permute and stored with a mask of their bytes, so nothing is
-// written past them; their bytes are added up per channel on the way (a block starts with a blue
-// byte). Returns the pixels done.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int
+// Bits below count (0 to 64).
+__attribute__((always_inline)) inline std::uint64_t LowBits(std::size_t count) {
+    return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+}
+
+// The pixels of a row in blocks: each block's pixels are picked from the 128 bytes of two 64-byte
+// loads by one byte permute and stored with a mask of their bytes, so nothing is written past
+// them; the last block's loads are masked to the bytes the row has. The bytes are added up per
+// channel on the way (a block starts with a blue byte).
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
 SampleByPermutes(const BYTE* in, std::size_t inBytes, int step, BYTE* out, int width,
                  std::array<int, 3>& sums) {
     static const PermuteTables tables;
     const int stride = kBytesPerPixel * step;
     const int perBlock = PixelsPerBlock(step);
     const __m512i picks = _mm512_load_si512(tables.pick[step]);
-    const __mmask64 kept = (__mmask64{1} << (perBlock * kBytesPerPixel)) - 1;
-    const __mmask64 blueBytes = kept & 0x9249249249249249;
-    const __mmask64 greenBytes = kept & 0x2492492492492492;
     const auto inStep = static_cast<std::size_t>(perBlock * stride);
-    const auto outStep = static_cast<std::size_t>(perBlock * kBytesPerPixel);
     const __m512i zero = _mm512_setzero_si512();
     __m512i all = zero;
     __m512i blue = zero;
     __m512i green = zero;
-    int done = 0;
-    for (std::size_t read = 0; done + perBlock <= width && read + kPermuteLoadBytes <= inBytes;
-         done += perBlock, read += inStep, out += outStep) {
-        const __m512i low = _mm512_loadu_si512(in + read);
-        const __m512i high = _mm512_loadu_si512(in + read + 64);
-        const __m512i pixels = _mm512_permutex2var_epi8(low, picks, high);
-        _mm512_mask_storeu_epi8(out, kept, pixels);
-        all = _mm512_add_epi64(all, _mm512_sad_epu8(_mm512_maskz_mov_epi8(kept, pixels), zero));
-        blue =
-            _mm512_add_epi64(blue, _mm512_sad_epu8(_mm512_maskz_mov_epi8(blueBytes, pixels), zero));
-        green = _mm512_add_epi64(green,
-                                 _mm512_sad_epu8(_mm512_maskz_mov_epi8(greenBytes, pixels), zero));
+    std::size_t read = 0;
+    for (int done = 0; done < width; done += perBlock, read += inStep) {
+        __m512i low, high;
+        if (read + kPermuteLoadBytes <= inBytes) {
+            low = _mm512_loadu_si512(in + read);
+            high = _mm512_loadu_si512(in + read + 64);
+        } else {
+            const std::size_t left = inBytes - read;
+            low = _mm512_maskz_loadu_epi8(LowBits(left), in + read);
+            high = _mm512_maskz_loadu_epi8(LowBits(left > 64 ? left - 64 : 0), in + read + 64);
+        }
+        const int pixels = std::min(perBlock, width - done);
+        const __mmask64 kept = LowBits(static_cast<std::size_t>(pixels * kBytesPerPixel));
+        const __m512i picked = _mm512_permutex2var_epi8(low, picks, high);
+        _mm512_mask_storeu_epi8(out + done * kBytesPerPixel, kept, picked);
+        all = _mm512_add_epi64(all, _mm512_sad_epu8(_mm512_maskz_mov_epi8(kept, picked), zero));
+        blue = _mm512_add_epi64(
+            blue, _mm512_sad_epu8(_mm512_maskz_mov_epi8(kept & 0x9249249249249249, picked), zero));
+        green = _mm512_add_epi64(
+            green, _mm512_sad_epu8(_mm512_maskz_mov_epi8(kept & 0x2492492492492492, picked), zero));
     }
     sums[0] = Total(blue);
     sums[1] = Total(green);
     sums[2] = Total(all) - sums[0] - sums[1];
-    return done;
 }
 
 } // namespace
@@ -438,15 +447,7 @@ bool SamplePixels(const BYTE* in, std::size_t inBytes, int step, BYTE* out, int 
         SampleByShuffles(in, inBytes, step, out, width);
         return false;
     }
-    const int done = SampleByPermutes(in, inBytes, step, out, width, sums);
-    if (done < width) {
-        const auto skipped = static_cast<std::size_t>(done * kBytesPerPixel * step);
-        BYTE* rest = out + done * kBytesPerPixel;
-        SampleByShuffles(in + skipped, inBytes - skipped, step, rest, width - done);
-        for (int i = 0; i < (width - done) * kBytesPerPixel; ++i) {
-            sums[static_cast<std::size_t>(i % kBytesPerPixel)] += rest[i];
-        }
-    }
+    SampleByPermutes(in, inBytes, step, out, width, sums);
     return true;
 }
 
