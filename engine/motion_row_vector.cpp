@@ -307,9 +307,20 @@ __attribute__((target("avx2"))) DWORD CompensatedLevel(const BYTE* current, cons
                          : LevelOfSteps<false>(current, previous, mask, bytes, mean));
 }
 
+namespace {
+
+bool HasPixelPermutes() {
+    static const bool permutes =
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    return permutes;
+}
+
+} // namespace
+
 bool CanSamplePixels(int step) {
-    // A 16-byte load holds two pixels or more of the step.
-    return step >= 2 && kBytesPerPixel * step + kBytesPerPixel <= 16;
+    // A 16-byte load holds two pixels or more of the step. Every pixel (step 1) is a plain copy,
+    // unless the permutes add the row up on the way.
+    return step >= (HasPixelPermutes() ? 1 : 2) && kBytesPerPixel * step + kBytesPerPixel <= 16;
 }
 
 namespace {
@@ -350,12 +361,6 @@ __attribute__((target("avx2"))) void SampleByShuffles(const BYTE* in, std::size_
             out[written + static_cast<std::size_t>(b)] = in[read + static_cast<std::size_t>(b)];
         }
     }
-}
-
-bool HasPixelPermutes() {
-    static const bool permutes =
-        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-    return permutes;
 }
 
 constexpr int kPermuteLoadBytes = 128;

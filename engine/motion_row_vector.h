@@ -26,7 +26,8 @@ std::array<int, 3> ChangeSums(const BYTE* current, const BYTE* previous, int byt
 DWORD CompensatedLevel(const BYTE* current, const BYTE* previous, const BYTE* mask, int bytes,
                        const std::array<short, 3>& mean);
 
-// Whether SamplePixels handles this step.
+// Whether SamplePixels is the way to sample at this step (at step 1, only where it adds up the
+// row on the way: a plain copy does the rest).
 bool CanSamplePixels(int step);
 
 // Copies every step-th 3-byte pixel of in, width of them, into out. The loads stay within the
