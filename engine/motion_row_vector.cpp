@@ -299,6 +299,9 @@ __attribute__((target("avx2"))) DWORD CompensatedLevel(const BYTE* current, cons
         level = mask ? LevelOfWideSteps<true>(current, previous, mask, bytes, mean, done)
                      : LevelOfWideSteps<false>(current, previous, mask, bytes, mean, done);
     }
+    if (done == bytes) {
+        return level;
+    }
     // The wide steps end on a whole pixel; the rest goes as before.
     current += done;
     previous += done;
