@@ -412,6 +412,10 @@ CCaptureDevice::CaptureResult CV4l2Device::CaptureNext() {
     if (buffer.index >= m_buffers.size()) {
         return CaptureResult::NoFrame;
     }
+    // Buffers given back while this one was awaited count as the driver's again.
+    if (!RequeueReturnedBuffers()) {
+        return CaptureResult::End;
+    }
     const MappedBuffer& mapped = m_buffers[buffer.index];
     const auto heldOut =
         static_cast<std::size_t>(std::count(m_heldOut.begin(), m_heldOut.end(), true));

@@ -90,11 +90,17 @@ protected:
     }
     void TearDown() override { CTestPatternDevice::UseSteppedClock(false); }
 
-    void WaitUntilScriptUsed() {
+    // Until the stream has handled every scripted frame (not only dequeued the last one).
+    void WaitUntilStreamIdle() {
         for (int wait = 0; wait < 10000 && m_io.ScriptLeft(kNode) > 0; ++wait) {
             std::this_thread::sleep_for(1ms);
         }
         ASSERT_EQ(m_io.ScriptLeft(kNode), 0u);
+        const std::uint64_t before = m_io.IdlePolls(kNode);
+        for (int wait = 0; wait < 10000 && m_io.IdlePolls(kNode) == before; ++wait) {
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_GT(m_io.IdlePolls(kNode), before);
     }
 
     FakeV4l2Io m_io;
@@ -114,7 +120,7 @@ TEST_F(CaptureLoan, AV4l2FrameIsReadInTheDevicesBufferWhileOthersComeAndGo) {
     for (BYTE name = 2; name < 10; ++name) {
         m_io.Script(kNode, Frame(name));
     }
-    WaitUntilScriptUsed();
+    WaitUntilStreamIdle();
     CCaptureLoan second;
     ASSERT_TRUE(TakeLent(grabber, second));
     EXPECT_EQ(Bytes(first), Frame(1).bytes) << "the lent buffer went back to the driver";

@@ -66,6 +66,12 @@ void FakeV4l2Io::Replug(const std::string& path) {
     ++state.generation;
 }
 
+std::uint64_t FakeV4l2Io::IdlePolls(const std::string& path) const {
+    std::lock_guard lock(m_mutex);
+    const auto node = m_nodes.find(path);
+    return node == m_nodes.end() ? 0 : node->second.idlePolls;
+}
+
 int FakeV4l2Io::OpenRequests(const std::string& path) const {
     std::lock_guard lock(m_mutex);
     const auto node = m_nodes.find(path);
@@ -399,6 +405,7 @@ int FakeV4l2Io::Poll(int fd, int, short& revents) {
             revents = POLLIN;
             return 1;
         }
+        ++state->idlePolls;
     }
     // Nothing scripted: a short wait stands for the device's silence.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -58,6 +58,9 @@ public:
     void Script(const std::string& path, FakeV4l2Event event);
     // Scripted events not yet used.
     std::size_t ScriptLeft(const std::string& path) const;
+    // Polls that found nothing scripted: once one comes after the script ran out, the stream
+    // has handled every scripted frame and asks for the next.
+    std::uint64_t IdlePolls(const std::string& path) const;
     // The device leaves as an unplugged USB camera does: it is no longer listed nor opened, and
     // what was open of it answers ENODEV (a stream sees POLLERR) until closed. Plugged in again
     // it is new: its scripts and buffers are gone, and what was open of it stays dead.
@@ -91,6 +94,7 @@ private:
         bool plugged = true;
         int generation = 0;
         int openRequests = 0;
+        std::uint64_t idlePolls = 0;
         int input = 0;
         std::uint32_t numerator = 1;
         std::uint32_t denominator = 30;
