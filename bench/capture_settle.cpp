@@ -1,3 +1,4 @@
+#include "bench/recorded_camera.h"
 #include "bench_support.h"
 #include "imaging/frame_conversion.h"
 #include "imaging/image.h"
@@ -7,10 +8,7 @@
 #include "platform/tick_clock.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <turbojpeg.h>
 #include <vector>
 
@@ -24,61 +22,11 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr std::uint64_t kFrameMs = 33;
 constexpr std::uint64_t kSettleMs = 1000;
 constexpr int kFramesPerKept = 31;
-
-// Hands over one recorded frame whenever the benchmark says so; its streaming thread only waits.
-class RecordedCamera : public CCaptureDevice {
-public:
-    explicit RecordedCamera(std::vector<BYTE> frame) : m_frame(std::move(frame)) {}
-    ~RecordedCamera() override { Close(); }
-
-    void Feed() { DeliverRaw(m_frame.data(), m_frame.size()); }
-
-    bool Open() override { return true; }
-    void Close() override { StopStreaming(); }
-    std::vector<CCaptureFormatInfo> EnumFormats() override {
-        return {{kPixelFormatMjpeg, "Motion-JPEG", {{kWidth, kHeight}}}};
-    }
-    bool GetFormat(CCaptureFormat& format) override {
-        format = {kPixelFormatMjpeg, kWidth, kHeight, 0,
-                  static_cast<std::uint32_t>(m_frame.size())};
-        return true;
-    }
-    bool SetFormat(CCaptureFormat& format) override { return GetFormat(format); }
-    bool GetFrameInterval(std::uint32_t&, std::uint32_t&) override { return false; }
-    bool SetFrameInterval(std::uint32_t&, std::uint32_t&) override { return false; }
-    std::vector<CCaptureInput> EnumInputs() override { return {}; }
-    int GetInput() override { return 0; }
-    bool SetInput(int) override { return false; }
-    bool GetTuner(CCaptureTuner&) override { return false; }
-    bool GetFrequency(std::uint32_t&) override { return false; }
-    bool SetFrequency(std::uint32_t) override { return false; }
-    bool SetStandard(std::uint64_t) override { return false; }
-    std::vector<CCaptureDeviceControl> EnumControls() override { return {}; }
-    bool GetControl(std::uint32_t, int&) override { return false; }
-    bool SetControl(std::uint32_t, int) override { return false; }
-
-protected:
-    bool BeginStream() override { return true; }
-    CaptureResult CaptureNext() override {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait_for(lock, 100ms, [this] { return IsStopRequested(); });
-        return CaptureResult::NoFrame;
-    }
-    void EndStream() override {}
-    void WakeStream() override { m_wake.notify_all(); }
-
-private:
-    std::vector<BYTE> m_frame;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-};
 
 std::vector<BYTE> RecordedFrame() {
     CTestPatternFrame frame;
@@ -99,7 +47,9 @@ void BM_SettlingSharedDevice(benchmark::State& state) {
     qm::bench::PinToCores(1);
     std::uint64_t now = 1000000;
     qm::SetTickSource([&now] { return now; });
-    RecordedCamera camera(RecordedFrame());
+    const std::vector<BYTE> recorded = RecordedFrame();
+    qm::bench::RecordedCamera camera(
+        {kPixelFormatMjpeg, kWidth, kHeight, 0, static_cast<std::uint32_t>(recorded.size())});
     CSampleGrabberCB grabber;
     camera.StartStreaming(&grabber);
     std::vector<BYTE> taken;
@@ -109,7 +59,7 @@ void BM_SettlingSharedDevice(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < kFramesPerKept; ++i) {
             now += kFrameMs;
-            camera.Feed();
+            camera.Feed(recorded.data(), recorded.size());
         }
         if (grabber.TakeFrame(taken, header)) {
             picture = RotateMirrorImage(header, taken.data(), taken.size(), 0, std::move(picture));

@@ -1,5 +1,5 @@
-// The motion check as a camera on a capture device runs it: the device's raw frame kept by the
-// grabber (the copy its streaming thread makes), then converted into the window's image with the
+// The motion check as a camera on a capture device runs it: the device's raw frame lent to the
+// grabber in the device's buffer, then converted from there into the window's image with the
 // working picture sampled and compared in the same pass, then the check; beside it, in the same
 // loop, the vectorised absolute difference of the same two raw frames, the least work any
 // comparison of them could do.
@@ -7,6 +7,7 @@
 #include "engine/motion_detector.h"
 
 #include "bench/bench_support.h"
+#include "bench/recorded_camera.h"
 #include "engine/capture_settings.h"
 #include "imaging/captured_frame.h"
 #include "imaging/frame_conversion.h"
@@ -41,23 +42,27 @@ struct CaptureBuffer {
     std::vector<BYTE> bits;
 };
 
-// What happens to each frame before the check, as on a device source: the grabber keeps a copy
-// of the raw frame (on the device's thread), the GUI thread takes it over, and the capture
-// window, whose check is due, converts it into its image and samples it in the same pass (the
-// first frame, with no image yet, is converted whole).
+// What happens to each frame before the check, as on a device source: the device offers the
+// frame's buffer to the grabber (on the device's thread), which keeps it lent; the GUI thread
+// takes the frame over, and the capture window, whose check is due, converts it from the
+// device's buffer into its image and samples it in the same pass (the first frame, with no image
+// yet, is converted whole); then the buffer goes back to the device.
 class FramePath {
 public:
-    explicit FramePath(const CaptureBuffer& buffer) {
+    explicit FramePath(const CaptureBuffer& buffer) : m_camera(buffer.format) {
         m_converter.SetFormat(buffer.format);
         m_grabber.AcceptRawFrames(true);
+        m_camera.StartStreaming(&m_grabber);
     }
-    const CImage* Convert(const CaptureBuffer& frame, CMotionDetector* detector = nullptr,
-                          const CImage* mask = nullptr) {
-        m_grabber.OnCaptureRawFrame(frame.format, frame.bits.data(), frame.bits.size());
+    // buffer: the device's number of the buffer holding the frame.
+    const CImage* Convert(const CaptureBuffer& frame, int buffer,
+                          CMotionDetector* detector = nullptr, const CImage* mask = nullptr) {
+        m_camera.Feed(frame.bits.data(), frame.bits.size(), buffer);
         BITMAPINFOHEADER header{};
         std::optional<CCaptureFormat> rawFormat;
-        m_grabber.TakeFrame(m_frame, header, &rawFormat);
-        CCapturedFrame captured(m_converter, m_frame.data(), m_frame.size(), m_dib);
+        CCaptureLoan lent;
+        m_grabber.TakeFrame(m_frame, header, &rawFormat, &lent);
+        CCapturedFrame captured(m_converter, lent.GetBytes(), lent.GetLength(), m_dib);
         if (!detector || !m_image || !detector->ConvertAndSample(*m_image, captured, mask)) {
             m_image = RotateMirrorImage(captured.GetHeader(), captured.GetDibBits(),
                                         captured.GetDibLength(), 0, std::move(m_image));
@@ -68,6 +73,8 @@ public:
 private:
     CFrameConverter m_converter;
     CSampleGrabberCB m_grabber;
+    // Stops before the grabber goes.
+    qm::bench::RecordedCamera m_camera;
     std::vector<BYTE> m_frame;
     std::vector<BYTE> m_dib;
     std::unique_ptr<CImage> m_image;
@@ -94,7 +101,7 @@ __attribute__((target("avx2"))) std::uint64_t WholeFrameDifference(const BYTE* a
 }
 
 // One check per iteration, alternating between two noisy frames. Arguments: width, height,
-// YUYV frames, with mask, display mode. The ratio is the grabber's copy, the conversion and the
+// YUYV frames, with mask, display mode. The ratio is the hand-over, the conversion and the
 // check over the whole-frame difference of the same two capture buffers.
 void BM_ConvertAndDetectMotion(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
@@ -105,7 +112,7 @@ void BM_ConvertAndDetectMotion(benchmark::State& state) {
     const CaptureBuffer frames[2] = {{width, height, yuyv, 1}, {width, height, yuyv, 2}};
     const CaptureBuffer maskBuffer(320, 240, false, 3);
     FramePath maskPath(maskBuffer);
-    const CImage mask(*maskPath.Convert(maskBuffer));
+    const CImage mask(*maskPath.Convert(maskBuffer, 0));
     FramePath path(frames[0]);
     CCaptureSettings settings;
     CMotionDetector detector;
@@ -114,11 +121,12 @@ void BM_ConvertAndDetectMotion(benchmark::State& state) {
     qm::bench::PairedTimes times;
     for (auto _ : state) {
         const CaptureBuffer& frame = frames[next];
+        const int buffer = next;
         next ^= 1;
         times.Ours([&] {
             const CImage* checkMask = withMask ? &mask : nullptr;
-            benchmark::DoNotOptimize(detector.Detect(path.Convert(frame, &detector, checkMask),
-                                                     checkMask, mode, settings));
+            benchmark::DoNotOptimize(detector.Detect(
+                path.Convert(frame, buffer, &detector, checkMask), checkMask, mode, settings));
         });
         times.Theirs([&] {
             benchmark::DoNotOptimize(WholeFrameDifference(

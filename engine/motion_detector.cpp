@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -60,21 +61,21 @@ std::uint32_t Load32(const BYTE* in) {
 }
 
 // The pixels of one working row from a row of 24- or 32-bit pixels (pixelBytes), inBytes long,
-// sampled at every step-th column: the bytes GetPixelRGB would give. Not inlined: in the row
-// loop, with the row's other pointers live, its own would spill to the stack.
-[[gnu::noinline]] void SampleBytes(const BYTE* in, std::size_t inBytes, int pixelBytes, int stepX,
-                                   BYTE* out, int width) {
+// sampled at every step-th column: the bytes GetPixelRGB would give. True when the sampling added
+// up the row's bytes per channel into sums on the way. Not inlined: in the row loop, with the
+// row's other pointers live, its own would spill to the stack.
+[[gnu::noinline]] bool SampleBytes(const BYTE* in, std::size_t inBytes, int pixelBytes, int stepX,
+                                   BYTE* out, int width, std::array<int, 3>& sums) {
 #ifdef __x86_64__
     if (pixelBytes == kBytesPerPixel && qm::motion::HasRowVector() &&
         qm::motion::CanSamplePixels(stepX)) {
-        qm::motion::SamplePixels(in, inBytes, stepX, out, width);
-        return;
+        return qm::motion::SamplePixels(in, inBytes, stepX, out, width, sums);
     }
 #endif
     if (pixelBytes == kBytesPerPixel && stepX == 1) {
         // Every pixel of a frame within the working size: the row as it is.
         std::memcpy(out, in, static_cast<std::size_t>(width) * kBytesPerPixel);
-        return;
+        return false;
     }
     const std::size_t stride = static_cast<std::size_t>(pixelBytes * stepX);
     // Four pixels a step: four 4-byte loads, each less its fourth byte, packed into 12 bytes. The
@@ -100,18 +101,19 @@ std::uint32_t Load32(const BYTE* in) {
         std::memcpy(out, in, 4);
     }
     std::memcpy(out, in, kBytesPerPixel);
+    return false;
 }
 
 // The frame's pixels of one working row, sampled at every step-th column; 24- and 32-bit frames
-// are read directly, others pixel by pixel.
-void SampleRow(const CImage& frame, int frameY, int stepX, BYTE* out, int width) {
+// are read directly, others pixel by pixel. True with the row's channel sums, as SampleBytes.
+bool SampleRow(const CImage& frame, int frameY, int stepX, BYTE* out, int width,
+               std::array<int, 3>& sums) {
     const int depth = frame.GetDepth();
     if (depth == 24 || depth == 32) {
-        SampleBytes(frame.GetBits() + static_cast<std::size_t>(frameY) * frame.GetEffWidth(),
-                    static_cast<std::size_t>(frame.GetWidth()) *
-                        static_cast<std::size_t>(depth / 8),
-                    depth / 8, stepX, out, width);
-        return;
+        return SampleBytes(frame.GetBits() + static_cast<std::size_t>(frameY) * frame.GetEffWidth(),
+                           static_cast<std::size_t>(frame.GetWidth()) *
+                               static_cast<std::size_t>(depth / 8),
+                           depth / 8, stepX, out, width, sums);
     }
     for (int x = 0; x < width; ++x, out += kBytesPerPixel) {
         BYTE red = 0, green = 0, blue = 0;
@@ -120,6 +122,7 @@ void SampleRow(const CImage& frame, int frameY, int stepX, BYTE* out, int width)
         out[1] = green;
         out[2] = red;
     }
+    return false;
 }
 
 // Sums value(i, j) over the bytes i of a row into one total per block place j. The values, at most
@@ -193,9 +196,10 @@ std::array<int, 3> ChangeSums(const RowSet& row) {
     return channels;
 }
 
-// The sum of (current - previous) per channel divided by the width, truncated towards zero.
-void ComputeRowMean(RowSet& row) {
-    const auto [blue, green, red] = ChangeSums(row);
+// The sum of (current - previous) per channel divided by the width, truncated towards zero;
+// changeSums, when known, holds the sums.
+void ComputeRowMean(RowSet& row, const std::optional<std::array<int, 3>>& changeSums) {
+    const auto [blue, green, red] = changeSums ? *changeSums : ChangeSums(row);
     const int width = row.bytes / kBytesPerPixel;
     for (int j = 0; j < kBlockBytes; j += kBytesPerPixel) {
         row.mean[j] = static_cast<short>(blue / width);
@@ -382,6 +386,7 @@ MotionOutcome CMotionDetector::Detect(const CImage* frame, const CImage* documen
     m_sample = {};
     DrawEdges(displayMode);
     std::swap(m_previous, m_current);
+    std::swap(m_previousSums, m_currentSums);
 
     if (level == 0) {
         return CountIdenticalFrame(settings.m_reconnectAfter);
@@ -448,6 +453,8 @@ BOOL CMotionDetector::PrepareWorkingImages(const WorkingSize& size) {
         }
         m_warmUp = kWarmUpChecks;
         m_average = 0;
+        m_previousSums.assign(static_cast<std::size_t>(size.height), {});
+        m_currentSums.assign(static_cast<std::size_t>(size.height), {});
     }
     if (!m_display) {
         m_display = NewWorkingImage(size.width, size.height);
@@ -516,15 +523,29 @@ void CMotionDetector::WriteAndSample(CImage& image, const CImage* documentMask,
                    nullptr,
                    size.width * kBytesPerPixel,
                    {}};
-        SampleBytes(written, static_cast<std::size_t>(image.GetWidth()) * kBytesPerPixel,
-                    kBytesPerPixel, size.stepX, row.current, size.width);
-        ComputeRowMean(row);
+        std::array<int, 3> sums{};
+        const bool summed =
+            SampleBytes(written, static_cast<std::size_t>(image.GetWidth()) * kBytesPerPixel,
+                        kBytesPerPixel, size.stepX, row.current, size.width, sums);
+        ComputeRowMean(row, NoteRowSums(workingY, summed, sums));
         level += RowLevel(row);
         m_rowMeans[static_cast<std::size_t>(workingY)] = MeanOf(row);
     }
     if (sampling) {
         m_sample = {&image, image.GetBits(), m_previous.get(), m_maskCopy.get(), level};
     }
+}
+
+std::optional<std::array<int, 3>> CMotionDetector::NoteRowSums(int y, bool known,
+                                                               const std::array<int, 3>& sums) {
+    const auto at = static_cast<std::size_t>(y);
+    m_currentSums[at] = {sums, known};
+    const RowSums& previous = m_previousSums[at];
+    if (!known || !previous.known) {
+        return std::nullopt;
+    }
+    return std::array<int, 3>{sums[0] - previous.channels[0], sums[1] - previous.channels[1],
+                              sums[2] - previous.channels[2]};
 }
 
 bool CMotionDetector::HasSampleOf(const CImage& frame) const {
@@ -550,8 +571,10 @@ DWORD CMotionDetector::ComparePictures(const CImage& frame, const WorkingSize& s
         if (sampled) {
             SetMean(row, m_rowMeans[static_cast<std::size_t>(y)]);
         } else {
-            SampleRow(frame, y * size.stepY, size.stepX, row.current, size.width);
-            ComputeRowMean(row);
+            std::array<int, 3> sums{};
+            const bool summed =
+                SampleRow(frame, y * size.stepY, size.stepX, row.current, size.width, sums);
+            ComputeRowMean(row, NoteRowSums(y, summed, sums));
             level += RowLevel(row);
         }
         if (learning) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CCapturedFrame;
@@ -122,6 +123,11 @@ private:
     DWORD ComparePictures(const CImage& frame, const WorkingSize& size, int displayMode);
     // Whether WriteAndSample's comparison still holds for the frame and the current pictures.
     bool HasSampleOf(const CImage& frame) const;
+    // Keeps the channel sums of the current picture's row y (when known) and returns the sums of
+    // its changes when the previous picture's are known too: the sum of the changes is the
+    // difference of the sums, so the row need not be read again for it.
+    std::optional<std::array<int, 3>> NoteRowSums(int y, bool known,
+                                                  const std::array<int, 3>& sums);
     void DrawEdges(int displayMode);
     MotionOutcome CountIdenticalFrame(int identicalLimit);
     void AdjustThresholds(CCaptureSettings& settings, BOOL firstLevel);
@@ -146,6 +152,14 @@ private:
         DWORD level = 0;
     };
     Sample m_sample;
+    // Per working row of the current and of the previous picture: the sums of its blue, green
+    // and red bytes, where the sampling added them up.
+    struct RowSums {
+        std::array<int, 3> channels{};
+        bool known = false;
+    };
+    std::vector<RowSums> m_currentSums;
+    std::vector<RowSums> m_previousSums;
     // Per working row: the row's mean change of blue, green and red.
     std::vector<std::array<short, 3>> m_rowMeans;
 };

@@ -4,6 +4,8 @@
 
 #include "engine/motion_detector.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <immintrin.h>
 
 namespace qm::motion {
@@ -183,20 +185,151 @@ __attribute__((target("avx2"))) std::array<int, 3> ChangeSums(const BYTE* curren
     return sums;
 }
 
+namespace {
+
+// The level's loop again with AVX-512 (BW): steps of three 64-byte vectors, 64 pixels, split
+// into 16-bit lanes by the byte unpacking as above, within each 128-bit quarter.
+constexpr int kWideStepBytes = 192;
+
+bool HasWideLevel() {
+    static const bool wide = __builtin_cpu_supports("avx512bw");
+    return wide;
+}
+
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void
+LoadWideChanges(const BYTE* current, const BYTE* previous, __m512i& low, __m512i& high) {
+    const __m512i now = _mm512_loadu_si512(current);
+    const __m512i before = _mm512_loadu_si512(previous);
+    const __m512i plusMinus = _mm512_set1_epi16(static_cast<short>(0xFF01));
+    low = _mm512_maddubs_epi16(_mm512_unpacklo_epi8(now, before), plusMinus);
+    high = _mm512_maddubs_epi16(_mm512_unpackhi_epi8(now, before), plusMinus);
+}
+
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i
+WeighWideLanes(__m512i value, __m512i weight) {
+    const __m512i scaledWeight = _mm512_mullo_epi16(weight, _mm512_set1_epi16(257));
+    const __m512i quotient = _mm512_mulhi_epu16(value, scaledWeight);
+    const __m512i remainder = _mm512_sub_epi16(
+        _mm512_mullo_epi16(value, weight), _mm512_mullo_epi16(quotient, _mm512_set1_epi16(255)));
+    const __mmask32 roundUp = _mm512_cmpgt_epi16_mask(remainder, _mm512_set1_epi16(254));
+    const __m512i rounded =
+        _mm512_mask_add_epi16(quotient, roundUp, quotient, _mm512_set1_epi16(1));
+    return _mm512_and_si512(rounded, _mm512_set1_epi16(0xFF));
+}
+
+template <bool Masked>
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i
+AddWideLevelTerms(__m512i lanes, const BYTE* current, const BYTE* previous, const BYTE* weights,
+                  __m512i lowMean, __m512i highMean) {
+    __m512i low, high;
+    LoadWideChanges(current, previous, low, high);
+    low = _mm512_abs_epi16(_mm512_sub_epi16(low, lowMean));
+    high = _mm512_abs_epi16(_mm512_sub_epi16(high, highMean));
+    if constexpr (Masked) {
+        const __m512i bytes = _mm512_loadu_si512(weights);
+        low = WeighWideLanes(low, _mm512_unpacklo_epi8(bytes, _mm512_setzero_si512()));
+        high = WeighWideLanes(high, _mm512_unpackhi_epi8(bytes, _mm512_setzero_si512()));
+    }
+    return _mm512_add_epi16(lanes, _mm512_add_epi16(low, high));
+}
+
+// The channel of each lane, for each vector of a step and each half of its unpacking: lane l of
+// a half holds byte 16 × (l / 8) + 8 × half + l % 8 of its vector.
+struct WideLaneChannels {
+    WideLaneChannels() {
+        for (int vector = 0; vector < 3; ++vector) {
+            for (int half = 0; half < 2; ++half) {
+                for (int lane = 0; lane < 32; ++lane) {
+                    const int byte = 64 * vector + 16 * (lane / 8) + 8 * half + lane % 8;
+                    of[vector][half][lane] = static_cast<short>(byte % kBytesPerPixel);
+                }
+            }
+        }
+    }
+    alignas(64) short of[3][2][32] = {};
+};
+
+// The level of the whole wide steps of a row; done receives the bytes they cover.
+template <bool Masked>
+__attribute__((target("avx512f,avx512bw"))) DWORD
+LevelOfWideSteps(const BYTE* current, const BYTE* previous, const BYTE* mask, int bytes,
+                 const std::array<short, 3>& mean, int& done) {
+    static const WideLaneChannels channels;
+    const __m512i means = _mm512_maskz_loadu_epi16(0x7, mean.data());
+    __m512i lowMean[3], highMean[3];
+    for (int vector = 0; vector < 3; ++vector) {
+        lowMean[vector] =
+            _mm512_permutexvar_epi16(_mm512_load_si512(channels.of[vector][0]), means);
+        highMean[vector] =
+            _mm512_permutexvar_epi16(_mm512_load_si512(channels.of[vector][1]), means);
+    }
+    __m512i total = _mm512_setzero_si512();
+    int i = 0;
+    while (i + kWideStepBytes <= bytes) {
+        __m512i lanes = _mm512_setzero_si512();
+        for (int step = 0; step < kLevelStepsPerLaneSum && i + kWideStepBytes <= bytes;
+             ++step, i += kWideStepBytes) {
+            for (int vector = 0; vector < 3; ++vector) {
+                const int at = i + 64 * vector;
+                lanes = AddWideLevelTerms<Masked>(lanes, current + at, previous + at,
+                                                  Masked ? mask + at : nullptr, lowMean[vector],
+                                                  highMean[vector]);
+            }
+        }
+        total = _mm512_add_epi32(total, _mm512_madd_epi16(lanes, _mm512_set1_epi16(1)));
+    }
+    done = i;
+    alignas(64) int values[16];
+    _mm512_store_si512(values, total);
+    DWORD level = 0;
+    for (int value : values) {
+        level += static_cast<DWORD>(value);
+    }
+    return level;
+}
+
+} // namespace
+
 __attribute__((target("avx2"))) DWORD CompensatedLevel(const BYTE* current, const BYTE* previous,
                                                        const BYTE* mask, int bytes,
                                                        const std::array<short, 3>& mean) {
-    return mask ? LevelOfSteps<true>(current, previous, mask, bytes, mean)
-                : LevelOfSteps<false>(current, previous, mask, bytes, mean);
+    DWORD level = 0;
+    int done = 0;
+    if (HasWideLevel()) {
+        level = mask ? LevelOfWideSteps<true>(current, previous, mask, bytes, mean, done)
+                     : LevelOfWideSteps<false>(current, previous, mask, bytes, mean, done);
+    }
+    if (done == bytes) {
+        return level;
+    }
+    // The wide steps end on a whole pixel; the rest goes as before.
+    current += done;
+    previous += done;
+    bytes -= done;
+    return level + (mask ? LevelOfSteps<true>(current, previous, mask + done, bytes, mean)
+                         : LevelOfSteps<false>(current, previous, mask, bytes, mean));
 }
+
+namespace {
+
+bool HasPixelPermutes() {
+    static const bool permutes =
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    return permutes;
+}
+
+} // namespace
 
 bool CanSamplePixels(int step) {
-    // A 16-byte load holds two pixels or more of the step.
-    return step >= 2 && kBytesPerPixel * step + kBytesPerPixel <= 16;
+    // A 16-byte load holds two pixels or more of the step. Every pixel (step 1) is a plain copy,
+    // unless the permutes add the row up on the way.
+    return step >= (HasPixelPermutes() ? 1 : 2) && kBytesPerPixel * step + kBytesPerPixel <= 16;
 }
 
-__attribute__((target("avx2"))) void SamplePixels(const BYTE* in, std::size_t inBytes, int step,
-                                                  BYTE* out, int width) {
+namespace {
+
+__attribute__((target("avx2"))) void SampleByShuffles(const BYTE* in, std::size_t inBytes, int step,
+                                                      BYTE* out, int width) {
     const int stride = kBytesPerPixel * step;
     // Each 128-bit lane loads 16 bytes and keeps the pixels that start within its first 13.
     const int perLane = (16 - kBytesPerPixel) / stride + 1;
@@ -231,6 +364,99 @@ __attribute__((target("avx2"))) void SamplePixels(const BYTE* in, std::size_t in
             out[written + static_cast<std::size_t>(b)] = in[read + static_cast<std::size_t>(b)];
         }
     }
+}
+
+constexpr int kPermuteLoadBytes = 128;
+constexpr int kMostPerBlock = 21; // 63 bytes, within one 64-byte store
+constexpr int kMostPermuteStep = 8;
+
+int PixelsPerBlock(int step) {
+    return std::min(kMostPerBlock,
+                    (kPermuteLoadBytes - kBytesPerPixel) / (kBytesPerPixel * step) + 1);
+}
+
+// Per step: where each byte of a block comes from.
+struct PermuteTables {
+    PermuteTables() {
+        for (int step = 1; step <= kMostPermuteStep; ++step) {
+            for (int b = 0; b < PixelsPerBlock(step) * kBytesPerPixel; ++b) {
+                pick[step][b] = static_cast<unsigned char>(
+                    b / kBytesPerPixel * kBytesPerPixel * step + b % kBytesPerPixel);
+            }
+        }
+    }
+    alignas(64) unsigned char pick[kMostPermuteStep + 1][64] = {};
+};
+
+// The sum of eight 64-bit lanes, added up through memory: GCC 12's own reduction, and the
+// shuffles it would take, warn of an undefined value in its header.
+__attribute__((target("avx512f"), always_inline)) inline int Total(__m512i lanes) {
+    alignas(64) long long values[8];
+    _mm512_store_si512(values, lanes);
+    long long sum = 0;
+    for (long long value : values) {
+        sum += value;
+    }
+    return static_cast<int>(sum);
+}
+
+// Bits below count (0 to 64).
+__attribute__((always_inline)) inline std::uint64_t LowBits(std::size_t count) {
+    return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+}
+
+// The pixels of a row in blocks: each block's pixels are picked from the 128 bytes of two 64-byte
+// loads by one byte permute and stored with a mask of their bytes, so nothing is written past
+// them; the last block's loads are masked to the bytes the row has. The bytes are added up per
+// channel on the way (a block starts with a blue byte).
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
+SampleByPermutes(const BYTE* in, std::size_t inBytes, int step, BYTE* out, int width,
+                 std::array<int, 3>& sums) {
+    static const PermuteTables tables;
+    const int stride = kBytesPerPixel * step;
+    const int perBlock = PixelsPerBlock(step);
+    const __m512i picks = _mm512_load_si512(tables.pick[step]);
+    const auto inStep = static_cast<std::size_t>(perBlock * stride);
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i all = zero;
+    __m512i blue = zero;
+    __m512i green = zero;
+    std::size_t read = 0;
+    for (int done = 0; done < width; done += perBlock, read += inStep) {
+        __m512i low, high;
+        if (read + kPermuteLoadBytes <= inBytes) {
+            low = _mm512_loadu_si512(in + read);
+            high = _mm512_loadu_si512(in + read + 64);
+        } else {
+            const std::size_t left = inBytes - read;
+            low = _mm512_maskz_loadu_epi8(LowBits(left), in + read);
+            high = _mm512_maskz_loadu_epi8(LowBits(left > 64 ? left - 64 : 0), in + read + 64);
+        }
+        const int pixels = std::min(perBlock, width - done);
+        const __mmask64 kept = LowBits(static_cast<std::size_t>(pixels * kBytesPerPixel));
+        const __m512i picked = _mm512_permutex2var_epi8(low, picks, high);
+        _mm512_mask_storeu_epi8(out + done * kBytesPerPixel, kept, picked);
+        all = _mm512_add_epi64(all, _mm512_sad_epu8(_mm512_maskz_mov_epi8(kept, picked), zero));
+        blue = _mm512_add_epi64(
+            blue, _mm512_sad_epu8(_mm512_maskz_mov_epi8(kept & 0x9249249249249249, picked), zero));
+        green = _mm512_add_epi64(
+            green, _mm512_sad_epu8(_mm512_maskz_mov_epi8(kept & 0x2492492492492492, picked), zero));
+    }
+    sums[0] = Total(blue);
+    sums[1] = Total(green);
+    sums[2] = Total(all) - sums[0] - sums[1];
+}
+
+} // namespace
+
+bool SamplePixels(const BYTE* in, std::size_t inBytes, int step, BYTE* out, int width,
+                  std::array<int, 3>& sums) {
+    if (!HasPixelPermutes() || step > kMostPermuteStep) {
+        SampleByShuffles(in, inBytes, step, out, width);
+        return false;
+    }
+    SampleByPermutes(in, inBytes, step, out, width, sums);
+    return true;
 }
 
 } // namespace qm::motion

@@ -3,7 +3,8 @@
 // The row loops of the motion check written with AVX2 intrinsics: what the check does for every
 // working row, a few hundred times per frame. The motion detector takes them where the
 // processor has AVX2 and keeps its portable loops otherwise; both give the same numbers and
-// bytes, which the tests compare.
+// bytes, which the tests compare. Where the processor has AVX-512 too, the sampling (with VBMI)
+// and the level take its wider vectors inside these functions.
 
 #include "platform/win_types.h"
 
@@ -20,15 +21,20 @@ bool HasRowVector();
 std::array<int, 3> ChangeSums(const BYTE* current, const BYTE* previous, int bytes);
 
 // The sum over a row of |current - previous - mean of the byte's channel|, in 16-bit arithmetic,
-// each term weighted by the mask byte (WeighByMask) when a mask row is given.
+// each term weighted by the mask byte (WeighByMask) when a mask row is given. With AVX-512 BW
+// the row goes 192 bytes a step.
 DWORD CompensatedLevel(const BYTE* current, const BYTE* previous, const BYTE* mask, int bytes,
                        const std::array<short, 3>& mean);
 
-// Whether SamplePixels handles this step.
+// Whether SamplePixels is the way to sample at this step (at step 1, only where it adds up the
+// row on the way: a plain copy does the rest).
 bool CanSamplePixels(int step);
 
 // Copies every step-th 3-byte pixel of in, width of them, into out. The loads stay within the
-// inBytes bytes of in and the stores within width × 3 bytes of out.
-void SamplePixels(const BYTE* in, std::size_t inBytes, int step, BYTE* out, int width);
+// inBytes bytes of in and the stores within width × 3 bytes of out. Where the processor picks
+// the pixels by byte permutes (AVX-512 VBMI), it adds them up on the way: sums then receives the
+// sums of the blue, green and red bytes written, and true is returned; else false.
+bool SamplePixels(const BYTE* in, std::size_t inBytes, int step, BYTE* out, int width,
+                  std::array<int, 3>& sums);
 
 } // namespace qm::motion

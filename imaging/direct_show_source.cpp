@@ -505,7 +505,9 @@ BOOL CDirectShowSource::HasStreamEnded() {
 void CDirectShowSource::OnFileReady() {
     BITMAPINFOHEADER header{};
     std::optional<CCaptureFormat> rawFormat;
-    if (!m_grabber.TakeDelivery(m_frame, header, m_errorText, &rawFormat)) {
+    // The device's buffer, read in place by the cameras and handed back when they are served.
+    CCaptureLoan lent;
+    if (!m_grabber.TakeDelivery(m_frame, header, m_errorText, &rawFormat, &lent)) {
         return;
     }
     if (!rawFormat) {
@@ -526,6 +528,7 @@ void CDirectShowSource::OnFileReady() {
         m_rowFormat = rawFormat;
     }
     SetFrameFormat(&m_rowConverter.GetHeader(), sizeof(BITMAPINFOHEADER));
-    CCapturedFrame frame(m_rowConverter, m_frame.data(), m_frame.size(), m_dib);
+    CCapturedFrame frame(m_rowConverter, lent.IsLent() ? lent.GetBytes() : m_frame.data(),
+                         lent.IsLent() ? lent.GetLength() : m_frame.size(), m_dib);
     ServeWaitingClients(frame);
 }

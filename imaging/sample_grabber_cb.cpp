@@ -10,20 +10,25 @@
 void CSampleGrabberCB::SetNotifyWindow(HWND window) {
     std::lock_guard lock(m_frameLock);
     if (window != m_notifyWindow) {
-        m_pending = false;
+        DropPending();
     }
     m_notifyWindow = window;
 }
 
 void CSampleGrabberCB::SettleUntil(std::uint64_t tick) {
     std::lock_guard lock(m_frameLock);
-    m_pending = false;
+    DropPending();
     m_settleUntil = tick;
 }
 
 void CSampleGrabberCB::Discard() {
     std::lock_guard lock(m_frameLock);
+    DropPending();
+}
+
+void CSampleGrabberCB::DropPending() {
     m_pending = false;
+    m_pendingLoan.Return();
 }
 
 void CSampleGrabberCB::AcceptRawFrames(bool accept) {
@@ -32,12 +37,20 @@ void CSampleGrabberCB::AcceptRawFrames(bool accept) {
 }
 
 bool CSampleGrabberCB::TakeFrame(std::vector<BYTE>& frame, BITMAPINFOHEADER& header,
-                                 std::optional<CCaptureFormat>* rawFormat) {
+                                 std::optional<CCaptureFormat>* rawFormat, CCaptureLoan* loan) {
     std::lock_guard lock(m_frameLock);
     if (!m_pending) {
         return false;
     }
-    frame.swap(m_pendingFrame);
+    if (!m_pendingLoan.IsLent()) {
+        frame.swap(m_pendingFrame);
+    } else if (loan) {
+        *loan = std::move(m_pendingLoan);
+    } else {
+        frame.assign(m_pendingLoan.GetBytes(),
+                     m_pendingLoan.GetBytes() + m_pendingLoan.GetLength());
+        m_pendingLoan.Return();
+    }
     header = m_pendingHeader;
     if (rawFormat) {
         *rawFormat = m_pendingRawFormat;
@@ -48,14 +61,14 @@ bool CSampleGrabberCB::TakeFrame(std::vector<BYTE>& frame, BITMAPINFOHEADER& hea
 
 bool CSampleGrabberCB::TakeDelivery(std::vector<BYTE>& frame, BITMAPINFOHEADER& header,
                                     std::string& errorText,
-                                    std::optional<CCaptureFormat>* rawFormat) {
+                                    std::optional<CCaptureFormat>* rawFormat, CCaptureLoan* loan) {
     if (std::optional<std::string> error = TakeStreamError()) {
         errorText = *error;
     }
     if (TakeUnconvertible()) {
         errorText = qm::LoadString(IDS_DRIVER_CANNOT_SAVE_IMAGES);
     }
-    return TakeFrame(frame, header, rawFormat);
+    return TakeFrame(frame, header, rawFormat, loan);
 }
 
 bool CSampleGrabberCB::TakeUnconvertible() {
@@ -72,17 +85,25 @@ std::optional<std::string> CSampleGrabberCB::TakeStreamError() {
     return error;
 }
 
+bool CSampleGrabberCB::KeepsNextFrame() {
+    if (m_settleUntil != 0) {
+        if (qm::TickCount() < m_settleUntil) {
+            return false;
+        }
+        m_settleUntil = 0;
+    }
+    return !m_pending;
+}
+
+void CSampleGrabberCB::Announce(HWND window) {
+    qm::PostMessage(window, UM_FILEREADY, 1, 0);
+}
+
 long CSampleGrabberCB::BufferCB(double, const BYTE* buffer, long length) {
     HWND window = nullptr;
     {
         std::lock_guard lock(m_frameLock);
-        if (m_settleUntil != 0) {
-            if (qm::TickCount() < m_settleUntil) {
-                return 0;
-            }
-            m_settleUntil = 0;
-        }
-        if (m_pending || length <= 0) {
+        if (!KeepsNextFrame() || length <= 0) {
             return 0;
         }
         m_pendingFrame.resize(static_cast<std::size_t>(length));
@@ -92,7 +113,7 @@ long CSampleGrabberCB::BufferCB(double, const BYTE* buffer, long length) {
         m_pending = true;
         window = m_notifyWindow;
     }
-    qm::PostMessage(window, UM_FILEREADY, 1, 0);
+    Announce(window);
     return 0;
 }
 
@@ -111,8 +132,9 @@ void CSampleGrabberCB::OnCaptureFrame(const BITMAPINFOHEADER& header, const BYTE
     BufferCB(0, bits, static_cast<long>(length));
 }
 
-bool CSampleGrabberCB::OnCaptureRawFrame(const CCaptureFormat& format, const BYTE* raw,
-                                         std::size_t length) {
+bool CSampleGrabberCB::OnCaptureRawFrame(const CCaptureFormat& format, CCaptureLoan& frame) {
+    HWND window = nullptr;
+    bool kept = false;
     {
         std::lock_guard lock(m_frameLock);
         if (!m_acceptRaw) {
@@ -120,9 +142,32 @@ bool CSampleGrabberCB::OnCaptureRawFrame(const CCaptureFormat& format, const BYT
         }
         m_sampleHeader = {};
         m_sampleRawFormat = format;
+        if (frame.IsLent()) {
+            if (!KeepsNextFrame() || frame.GetLength() == 0) {
+                return true;
+            }
+            m_pendingLoan = std::move(frame);
+            m_pendingHeader = m_sampleHeader;
+            m_pendingRawFormat = m_sampleRawFormat;
+            m_pending = kept = true;
+            window = m_notifyWindow;
+        }
     }
-    BufferCB(0, raw, static_cast<long>(length));
+    if (kept) {
+        Announce(window);
+    } else {
+        BufferCB(0, frame.GetBytes(), static_cast<long>(frame.GetLength()));
+    }
     return true;
+}
+
+void CSampleGrabberCB::RecallLoans() {
+    std::lock_guard lock(m_frameLock);
+    if (m_pendingLoan.IsLent()) {
+        m_pendingFrame.assign(m_pendingLoan.GetBytes(),
+                              m_pendingLoan.GetBytes() + m_pendingLoan.GetLength());
+        m_pendingLoan.Return();
+    }
 }
 
 void CSampleGrabberCB::OnCaptureError(const std::string& text) {

@@ -80,6 +80,12 @@ void CCaptureDevice::StopStreaming() {
     m_stop = true;
     WakeStream();
     m_thread.join();
+    m_sink->RecallLoans();
+    {
+        // The buffers are unmapped or refilled once the stream has ended.
+        std::unique_lock lock(m_loanMutex);
+        m_loanReturned.wait(lock, [this] { return m_lentBuffers == 0; });
+    }
     EndStream();
     m_sink = nullptr;
 }
@@ -96,13 +102,20 @@ void CCaptureDevice::StreamLoop() {
     }
 }
 
-bool CCaptureDevice::DeliverRaw(const BYTE* raw, std::size_t length) {
+bool CCaptureDevice::DeliverRaw(const BYTE* raw, std::size_t length, int buffer) {
     if (!m_sink->WantsFrame()) {
         return true;
     }
-    if (m_converter.ConvertsByRows() && m_converter.HoldsFrame(length) &&
-        m_sink->OnCaptureRawFrame(m_converter.GetFormat(), raw, length)) {
-        return true;
+    if (m_converter.ConvertsByRows() && m_converter.HoldsFrame(length)) {
+        CCaptureLoan frame(raw, length);
+        if (buffer >= 0 && buffer <= kMaxLentBuffer) {
+            std::lock_guard lock(m_loanMutex);
+            m_lentBuffers |= std::uint64_t{1} << buffer;
+            frame = CCaptureLoan(*this, buffer, raw, length);
+        }
+        if (m_sink->OnCaptureRawFrame(m_converter.GetFormat(), frame)) {
+            return true;
+        }
     }
     if (!m_converter.Convert(raw, length, m_dib.data())) {
         m_sink->OnUnconvertibleFrame();
@@ -110,4 +123,46 @@ bool CCaptureDevice::DeliverRaw(const BYTE* raw, std::size_t length) {
     }
     m_sink->OnCaptureFrame(m_converter.GetHeader(), m_dib.data(), m_dib.size());
     return true;
+}
+
+bool CCaptureDevice::IsLent(int buffer) const {
+    std::lock_guard lock(m_loanMutex);
+    return buffer >= 0 && buffer <= kMaxLentBuffer && (m_lentBuffers >> buffer & 1) != 0;
+}
+
+void CCaptureDevice::ReturnBuffer(int buffer) {
+    std::lock_guard lock(m_loanMutex);
+    m_lentBuffers &= ~(std::uint64_t{1} << buffer);
+    m_loanReturned.notify_all();
+}
+
+CCaptureLoan::CCaptureLoan(CCaptureLoan&& other) noexcept
+    : m_device(other.m_device), m_buffer(other.m_buffer), m_bytes(other.m_bytes),
+      m_length(other.m_length) {
+    other.m_device = nullptr;
+    other.m_bytes = nullptr;
+    other.m_length = 0;
+}
+
+CCaptureLoan& CCaptureLoan::operator=(CCaptureLoan&& other) noexcept {
+    if (this != &other) {
+        Return();
+        m_device = other.m_device;
+        m_buffer = other.m_buffer;
+        m_bytes = other.m_bytes;
+        m_length = other.m_length;
+        other.m_device = nullptr;
+        other.m_bytes = nullptr;
+        other.m_length = 0;
+    }
+    return *this;
+}
+
+void CCaptureLoan::Return() {
+    if (m_device) {
+        m_device->ReturnBuffer(m_buffer);
+        m_device = nullptr;
+        m_bytes = nullptr;
+        m_length = 0;
+    }
 }

@@ -4,6 +4,7 @@
 #include "platform/win_types.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -57,6 +58,39 @@ constexpr std::uint32_t kFrameTimeUnitsPerSecond = 10000000;
 // it holds (about seven minutes), so no rate a camera file names can overflow it.
 bool FrameIntervalFromUnits(double units, std::uint32_t& numerator, std::uint32_t& denominator);
 
+class CCaptureDevice;
+
+// A raw frame in one of a device's buffers, lent to its sink: the bytes stay as the device wrote
+// them, and the device neither fills the buffer again nor gives it up, until the loan ends
+// (Return or destruction, on any thread). A loan that is not lent (IsLent false) is only a view
+// of bytes the device needs back when its call returns. A device's stop waits for its loans, so
+// a thread must end its loans before it stops their device.
+class CCaptureLoan {
+public:
+    CCaptureLoan() = default;
+    // A view of bytes that cannot be lent: the sink copies what it keeps.
+    CCaptureLoan(const BYTE* bytes, std::size_t length) : m_bytes(bytes), m_length(length) {}
+    ~CCaptureLoan() { Return(); }
+    CCaptureLoan(CCaptureLoan&& other) noexcept;
+    CCaptureLoan& operator=(CCaptureLoan&& other) noexcept;
+
+    const BYTE* GetBytes() const { return m_bytes; }
+    std::size_t GetLength() const { return m_length; }
+    bool IsLent() const { return m_device != nullptr; }
+    // Hands the buffer back to its device; the bytes are no longer to be read.
+    void Return();
+
+private:
+    friend class CCaptureDevice;
+    CCaptureLoan(CCaptureDevice& device, int buffer, const BYTE* bytes, std::size_t length)
+        : m_device(&device), m_buffer(buffer), m_bytes(bytes), m_length(length) {}
+
+    CCaptureDevice* m_device = nullptr;
+    int m_buffer = 0;
+    const BYTE* m_bytes = nullptr;
+    std::size_t m_length = 0;
+};
+
 // Where a streaming device hands its frames: 24-bit bottom-up DIB frames, on the device's
 // streaming thread. A stream that ends on its own (device gone, broken answers) reports its
 // error text once and delivers nothing more.
@@ -70,10 +104,12 @@ public:
     // Offered, before it is converted, each frame of a format that converts by rows and is long
     // enough (CFrameConverter::ConvertsByRows, HoldsFrame): a sink that takes it converts it
     // itself, where the picture is needed, and returns true; false has it converted for
-    // OnCaptureFrame.
-    virtual bool OnCaptureRawFrame(const CCaptureFormat&, const BYTE*, std::size_t) {
-        return false;
-    }
+    // OnCaptureFrame. A sink may keep the device's buffer by moving a lent frame out of the loan,
+    // instead of copying the bytes.
+    virtual bool OnCaptureRawFrame(const CCaptureFormat&, CCaptureLoan&) { return false; }
+    // The stream stops, its thread has left: loans the sink still holds for itself are given
+    // back now (the stop waits for those handed on to be ended).
+    virtual void RecallLoans() {}
     // Asked on the streaming thread before a frame is converted: false when the sink would drop
     // the frame anyway, which then costs no conversion.
     virtual bool WantsFrame() { return true; }
@@ -131,7 +167,8 @@ public:
 
     // Starts the streaming thread; false with the error text set.
     bool StartStreaming(CCaptureSink* sink);
-    // Returns once the streaming thread has left the sink for good.
+    // Returns once the streaming thread has left the sink for good and every buffer lent to it
+    // has been given back.
     void StopStreaming();
     bool IsStreaming() const { return m_thread.joinable(); }
     // The stream ended by itself (the device went away or failed), until the next start.
@@ -139,6 +176,8 @@ public:
 
 protected:
     enum class CaptureResult { Frame, NoFrame, End };
+    static constexpr int kNotLendable = -1;
+    static constexpr int kMaxLentBuffer = 63;
 
     // Prepares the device for streaming in its current format; false with the error text set.
     virtual bool BeginStream() = 0;
@@ -151,8 +190,12 @@ protected:
     virtual void WakeStream() {}
 
     // For CaptureNext: converts and delivers one raw frame; false when it could not be converted.
-    // A frame the sink does not want is passed over unconverted.
-    bool DeliverRaw(const BYTE* raw, std::size_t length);
+    // A frame the sink does not want is passed over unconverted. buffer (0 to kMaxLentBuffer)
+    // numbers the device's buffer that holds the frame, which the sink may then keep lent
+    // (IsLent); kNotLendable when the device cannot spare it.
+    bool DeliverRaw(const BYTE* raw, std::size_t length, int buffer = kNotLendable);
+    // Whether the buffer is lent: it must not be filled again nor released until it is back.
+    bool IsLent(int buffer) const;
     // For CaptureNext of a device that makes its pictures itself: whether the next one is wanted.
     bool SinkWantsFrame() const { return m_sink->WantsFrame(); }
     bool IsStopRequested() const { return m_stop; }
@@ -162,7 +205,11 @@ protected:
     bool m_busy = false;
 
 private:
+    friend class CCaptureLoan;
+
     void StreamLoop();
+    // Any thread, as a loan ends.
+    void ReturnBuffer(int buffer);
 
     std::string m_errorText;
     std::string m_streamError;
@@ -172,4 +219,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_ended{false};
     std::thread m_thread;
+    mutable std::mutex m_loanMutex;
+    std::condition_variable m_loanReturned;
+    std::uint64_t m_lentBuffers = 0; // one bit per buffer number
 };

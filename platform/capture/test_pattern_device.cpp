@@ -349,8 +349,13 @@ CCaptureDevice::CaptureResult CTestPatternDevice::CaptureNext() {
         settings = hardware.settings;
         counter = ++hardware.counter;
     }
-    // A picture nobody would take is not drawn; its number is used all the same.
-    if (SinkWantsFrame()) {
+    // A picture nobody would take, or that has no buffer to go into, is not drawn; its number
+    // is used all the same.
+    int buffer = 0;
+    while (buffer < static_cast<int>(m_raw.size()) && IsLent(buffer)) {
+        ++buffer;
+    }
+    if (buffer < static_cast<int>(m_raw.size()) && SinkWantsFrame()) {
         CTestPatternFrame frame;
         frame.width = settings.format.width;
         frame.height = settings.format.height;
@@ -361,8 +366,9 @@ CCaptureDevice::CaptureResult CTestPatternDevice::CaptureNext() {
         frame.contrast = settings.contrast;
         DrawTestPattern(frame, m_canvas);
         std::size_t length = 0;
-        if (EncodeTestPattern(frame, m_canvas, settings.format, m_jpegHandle, m_raw, length)) {
-            DeliverRaw(m_raw.data(), length);
+        std::vector<BYTE>& raw = m_raw[static_cast<std::size_t>(buffer)];
+        if (EncodeTestPattern(frame, m_canvas, settings.format, m_jpegHandle, raw, length)) {
+            DeliverRaw(raw.data(), length, buffer);
         }
     }
     frameLock.unlock();

@@ -2,6 +2,7 @@
 
 #include "platform/capture/capture_device.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -73,6 +74,8 @@ private:
     bool m_claimed = false;
     std::chrono::steady_clock::time_point m_nextFrame;
     std::vector<BYTE> m_canvas;
-    std::vector<BYTE> m_raw;
+    // Frames are drawn into a buffer the sink does not hold: one may wait for the GUI thread
+    // while another is in its hands.
+    std::array<std::vector<BYTE>, 2> m_raw;
     void* m_jpegHandle = nullptr;
 };

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::uint32_t kBufferCount = 4;
 constexpr std::uint32_t kMinBufferCount = 2;
+// A frame's buffer is lent to the sink only while the driver keeps this many others to fill.
+constexpr std::size_t kBuffersLeftToDriver = 2;
 constexpr int kPollTimeoutMs = 100;
 // Bounds on enumerations, so a device that never says "no more" cannot hold the loop.
 constexpr std::uint32_t kMaxEnumeration = 256;
@@ -344,6 +346,7 @@ bool CV4l2Device::BeginStream() {
         return false;
     }
     m_buffers.resize(request.count);
+    m_heldOut.assign(request.count, false);
     for (std::uint32_t index = 0; index < request.count; ++index) {
         v4l2_buffer buffer{};
         buffer.index = index;
@@ -380,6 +383,9 @@ bool CV4l2Device::BeginStream() {
 }
 
 CCaptureDevice::CaptureResult CV4l2Device::CaptureNext() {
+    if (!RequeueReturnedBuffers()) {
+        return CaptureResult::End;
+    }
     short revents = 0;
     const int ready = m_io.Poll(m_fd, kPollTimeoutMs, revents);
     if (ready == 0) {
@@ -406,21 +412,55 @@ CCaptureDevice::CaptureResult CV4l2Device::CaptureNext() {
     if (buffer.index >= m_buffers.size()) {
         return CaptureResult::NoFrame;
     }
-    const MappedBuffer& mapped = m_buffers[buffer.index];
-    if (!(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.bytesused <= mapped.length) {
-        DeliverRaw(static_cast<const BYTE*>(mapped.address), buffer.bytesused);
+    // Buffers given back while this one was awaited count as the driver's again.
+    if (!RequeueReturnedBuffers()) {
+        return CaptureResult::End;
     }
+    const MappedBuffer& mapped = m_buffers[buffer.index];
+    const auto heldOut =
+        static_cast<std::size_t>(std::count(m_heldOut.begin(), m_heldOut.end(), true));
+    const bool spare = m_buffers.size() >= heldOut + 1 + kBuffersLeftToDriver;
+    if (!(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.bytesused <= mapped.length) {
+        DeliverRaw(static_cast<const BYTE*>(mapped.address), buffer.bytesused,
+                   spare ? static_cast<int>(buffer.index) : kNotLendable);
+    }
+    // A lent buffer goes back to the driver once the sink has returned it.
+    if (IsLent(static_cast<int>(buffer.index))) {
+        m_heldOut[buffer.index] = true;
+        return CaptureResult::Frame;
+    }
+    return Requeue(buffer.index) ? CaptureResult::Frame : CaptureResult::End;
+}
+
+bool CV4l2Device::Requeue(std::uint32_t index) {
+    v4l2_buffer buffer{};
+    buffer.index = index;
+    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buffer.memory = V4L2_MEMORY_MMAP;
     if (m_io.Ioctl(m_fd, VIDIOC_QBUF, &buffer) != 0) {
         SetStreamError(errno == ENODEV ? qm::LoadString(IDS_CAPTURE_DEVICE_GONE)
                                        : SystemText(IDS_CAPTURE_STREAM_FAILED, errno));
-        return CaptureResult::End;
+        return false;
     }
-    return CaptureResult::Frame;
+    return true;
+}
+
+bool CV4l2Device::RequeueReturnedBuffers() {
+    for (std::size_t index = 0; index < m_heldOut.size(); ++index) {
+        if (m_heldOut[index] && !IsLent(static_cast<int>(index))) {
+            m_heldOut[index] = false;
+            if (!Requeue(static_cast<std::uint32_t>(index))) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void CV4l2Device::EndStream() {
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     m_io.Ioctl(m_fd, VIDIOC_STREAMOFF, &type);
+    m_heldOut.clear();
     ReleaseBuffers();
 }
 

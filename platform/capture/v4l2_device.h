@@ -60,6 +60,9 @@ private:
 
     // The tuner of the current input; -1 when it has none.
     int CurrentTuner();
+    // Gives the driver back the buffers the sink has returned; false when it refuses.
+    bool RequeueReturnedBuffers();
+    bool Requeue(std::uint32_t index);
     void ReleaseBuffers();
     std::string SystemText(UINT id, int error) const;
 
@@ -67,4 +70,6 @@ private:
     CV4l2Io& m_io;
     int m_fd = -1;
     std::vector<MappedBuffer> m_buffers;
+    // Buffers kept from the driver while they are lent to the sink; the streaming thread's.
+    std::vector<bool> m_heldOut;
 };

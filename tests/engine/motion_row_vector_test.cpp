@@ -80,7 +80,7 @@ TEST_F(MotionRowVector, SumsAndLevelsMatchTheByteRules) {
 }
 
 // Every step-th pixel of a row, for each step the vector sampling takes, into a row exactly as
-// long as the working row.
+// long as the working row; and the sums of its channels where the sampling adds them up.
 TEST_F(MotionRowVector, SamplingTakesEveryStepthPixel) {
     std::mt19937 random(43);
     for (int step = 1; step <= 6; ++step) {
@@ -94,13 +94,22 @@ TEST_F(MotionRowVector, SamplingTakesEveryStepthPixel) {
                 const auto inBytes = static_cast<std::size_t>((width - 1) * step + 1 + extra) * 3;
                 const std::vector<BYTE> in = RandomBytes(inBytes, random);
                 std::vector<BYTE> out(static_cast<std::size_t>(width) * 3);
-                qm::motion::SamplePixels(in.data(), inBytes, step, out.data(), width);
+                std::array<int, 3> sums{};
+                const bool summed =
+                    qm::motion::SamplePixels(in.data(), inBytes, step, out.data(), width, sums);
                 std::vector<BYTE> expected;
+                std::array<int, 3> expectedSums{};
                 for (int x = 0; x < width; ++x) {
                     const auto at = in.begin() + static_cast<std::ptrdiff_t>(x) * step * 3;
                     expected.insert(expected.end(), at, at + 3);
+                    for (int channel = 0; channel < 3; ++channel) {
+                        expectedSums[static_cast<std::size_t>(channel)] += at[channel];
+                    }
                 }
                 ASSERT_EQ(out, expected);
+                if (summed) {
+                    ASSERT_EQ(sums, expectedSums);
+                }
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "support/fake_v4l2_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -63,6 +64,12 @@ void FakeV4l2Io::Replug(const std::string& path) {
     state.input = 0;
     state.plugged = true;
     ++state.generation;
+}
+
+std::uint64_t FakeV4l2Io::IdlePolls(const std::string& path) const {
+    std::lock_guard lock(m_mutex);
+    const auto node = m_nodes.find(path);
+    return node == m_nodes.end() ? 0 : node->second.idlePolls;
 }
 
 int FakeV4l2Io::OpenRequests(const std::string& path) const {
@@ -302,6 +309,10 @@ int FakeV4l2Io::HandleStreaming(NodeState& state, unsigned long request, void* a
         }
         state.queued.insert(buffer->index);
         state.queueOrder.push_back(buffer->index);
+        // A queued buffer is the driver's to fill at any moment: whoever still reads it reads
+        // this.
+        std::fill(state.buffers[buffer->index].begin(), state.buffers[buffer->index].end(),
+                  kQueuedBufferFill);
         return 0;
     }
     case VIDIOC_STREAMON:
@@ -394,6 +405,7 @@ int FakeV4l2Io::Poll(int fd, int, short& revents) {
             revents = POLLIN;
             return 1;
         }
+        ++state->idlePolls;
     }
     // Nothing scripted: a short wait stands for the device's silence.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

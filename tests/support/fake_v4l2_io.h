@@ -24,9 +24,13 @@ struct FakeV4l2Event {
     long index = -1;
 };
 
+// What a buffer holds from the moment it is queued until the driver fills it with a frame.
+constexpr std::uint8_t kQueuedBufferFill = 0xEE;
+
 // One scripted V4L2 capture node per path, answering as the kernel documentation says and
 // refusing what it forbids (a format change while buffers exist, a buffer queued twice or out
-// of range, streaming calls before buffers), so the device under test is held to the rules.
+// of range, streaming calls before buffers), so the device under test is held to the rules; a
+// queued buffer is overwritten at once, so a frame read after its buffer went back shows it.
 // Counts what is open and mapped, so a test can check that everything was given back.
 class FakeV4l2Io : public CV4l2Io {
 public:
@@ -54,6 +58,9 @@ public:
     void Script(const std::string& path, FakeV4l2Event event);
     // Scripted events not yet used.
     std::size_t ScriptLeft(const std::string& path) const;
+    // Polls that found nothing scripted: once one comes after the script ran out, the stream
+    // has handled every scripted frame and asks for the next.
+    std::uint64_t IdlePolls(const std::string& path) const;
     // The device leaves as an unplugged USB camera does: it is no longer listed nor opened, and
     // what was open of it answers ENODEV (a stream sees POLLERR) until closed. Plugged in again
     // it is new: its scripts and buffers are gone, and what was open of it stays dead.
@@ -87,6 +94,7 @@ private:
         bool plugged = true;
         int generation = 0;
         int openRequests = 0;
+        std::uint64_t idlePolls = 0;
         int input = 0;
         std::uint32_t numerator = 1;
         std::uint32_t denominator = 30;
