@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -60,15 +59,33 @@ std::uint32_t Load32(const BYTE* in) {
     return value;
 }
 
-// The pixels of one working row from a row of 24- or 32-bit pixels (pixelBytes), inBytes long,
-// sampled at every step-th column: the bytes GetPixelRGB would give. True when the sampling added
-// up the row's bytes per channel into sums on the way. Not inlined: in the row loop, with the
-// row's other pointers live, its own would spill to the stack.
-[[gnu::noinline]] bool SampleBytes(const BYTE* in, std::size_t inBytes, int pixelBytes, int stepX,
-                                   BYTE* out, int width, std::array<int, 3>& sums) {
+// How the rows of a frame of pixelBytes-byte pixels are sampled at every stepX-th column, chosen
+// once per frame.
+struct RowSampling {
+    int pixelBytes;
+    int stepX;
+    bool vector; // the AVX2 or AVX-512 sampling of 3-byte pixels
+};
+
+RowSampling ChooseRowSampling(int pixelBytes, int stepX) {
+    bool vector = false;
 #ifdef __x86_64__
-    if (pixelBytes == kBytesPerPixel && qm::motion::HasRowVector() &&
-        qm::motion::CanSamplePixels(stepX)) {
+    vector = pixelBytes == kBytesPerPixel && qm::motion::HasRowVector() &&
+             qm::motion::CanSamplePixels(stepX);
+#endif
+    return {pixelBytes, stepX, vector};
+}
+
+// The pixels of one working row from a row of 24- or 32-bit pixels, inBytes long, sampled as
+// chosen: the bytes GetPixelRGB would give. True when the sampling added up the row's bytes per
+// channel into sums on the way. Not inlined: in the row loop, with the row's other pointers live,
+// its own would spill to the stack.
+[[gnu::noinline]] bool SampleBytes(const BYTE* in, std::size_t inBytes, RowSampling sampling,
+                                   BYTE* out, int width, std::array<int, 3>& sums) {
+    const int pixelBytes = sampling.pixelBytes;
+    const int stepX = sampling.stepX;
+#ifdef __x86_64__
+    if (sampling.vector) {
         return qm::motion::SamplePixels(in, inBytes, stepX, out, width, sums);
     }
 #endif
@@ -106,18 +123,18 @@ std::uint32_t Load32(const BYTE* in) {
 
 // The frame's pixels of one working row, sampled at every step-th column; 24- and 32-bit frames
 // are read directly, others pixel by pixel. True with the row's channel sums, as SampleBytes.
-bool SampleRow(const CImage& frame, int frameY, int stepX, BYTE* out, int width,
+bool SampleRow(const CImage& frame, int frameY, RowSampling sampling, BYTE* out, int width,
                std::array<int, 3>& sums) {
     const int depth = frame.GetDepth();
     if (depth == 24 || depth == 32) {
         return SampleBytes(frame.GetBits() + static_cast<std::size_t>(frameY) * frame.GetEffWidth(),
                            static_cast<std::size_t>(frame.GetWidth()) *
                                static_cast<std::size_t>(depth / 8),
-                           depth / 8, stepX, out, width, sums);
+                           sampling, out, width, sums);
     }
     for (int x = 0; x < width; ++x, out += kBytesPerPixel) {
         BYTE red = 0, green = 0, blue = 0;
-        frame.GetPixelRGB(x * stepX, frameY, red, green, blue);
+        frame.GetPixelRGB(x * sampling.stepX, frameY, red, green, blue);
         out[0] = blue;
         out[1] = green;
         out[2] = red;
@@ -196,25 +213,7 @@ std::array<int, 3> ChangeSums(const RowSet& row) {
     return channels;
 }
 
-// The sum of (current - previous) per channel divided by the width, truncated towards zero;
-// changeSums, when known, holds the sums.
-void ComputeRowMean(RowSet& row, const std::optional<std::array<int, 3>>& changeSums) {
-    const auto [blue, green, red] = changeSums ? *changeSums : ChangeSums(row);
-    const int width = row.bytes / kBytesPerPixel;
-    for (int j = 0; j < kBlockBytes; j += kBytesPerPixel) {
-        row.mean[j] = static_cast<short>(blue / width);
-        row.mean[j + 1] = static_cast<short>(green / width);
-        row.mean[j + 2] = static_cast<short>(red / width);
-    }
-}
-
 DWORD RowLevel(const RowSet& row) {
-#ifdef __x86_64__
-    if (qm::motion::HasRowVector()) {
-        return qm::motion::CompensatedLevel(row.current, row.previous, row.mask, row.bytes,
-                                            {row.mean[0], row.mean[1], row.mean[2]});
-    }
-#endif
     std::array<int, kBlockBytes> sums;
     if (row.mask) {
         sums = SumOverRow(row.bytes, [&](int i, int j) {
@@ -291,10 +290,6 @@ BYTE* Row(CImage& image, int y) {
 bool DrawsDisplayRows(int displayMode) {
     return displayMode != kDisplayImage && displayMode != kDisplayMask &&
            displayMode != kDisplayImageEdges;
-}
-
-std::array<short, 3> MeanOf(const RowSet& row) {
-    return {row.mean[0], row.mean[1], row.mean[2]};
 }
 
 void SetMean(RowSet& row, const std::array<short, 3>& mean) {
@@ -387,6 +382,7 @@ MotionOutcome CMotionDetector::Detect(const CImage* frame, const CImage* documen
     DrawEdges(displayMode);
     std::swap(m_previous, m_current);
     std::swap(m_previousSums, m_currentSums);
+    std::swap(m_previousSumsKnown, m_currentSumsKnown);
 
     if (level == 0) {
         return CountIdenticalFrame(settings.m_reconnectAfter);
@@ -455,11 +451,51 @@ BOOL CMotionDetector::PrepareWorkingImages(const WorkingSize& size) {
         m_average = 0;
         m_previousSums.assign(static_cast<std::size_t>(size.height), {});
         m_currentSums.assign(static_cast<std::size_t>(size.height), {});
+        m_previousSumsKnown = false;
+        m_currentSumsKnown = false;
     }
     if (!m_display) {
         m_display = NewWorkingImage(size.width, size.height);
     }
     return m_display != nullptr;
+}
+
+template <typename WriteRow>
+void CMotionDetector::WriteAndSample(CImage& image, const CImage* documentMask, WriteRow writeRow) {
+    m_sample = {};
+    const int height = image.GetHeight();
+    WorkingSize size{};
+    bool sampling = image.IsValid();
+    if (sampling) {
+        PrepareMaskCopy(documentMask);
+        size = GetWorkingSize(image.GetWidth(), height);
+        sampling = FitMaskCopy(size) && PrepareWorkingImages(size);
+    }
+    if (!sampling) {
+        for (int y = 0; y < height; ++y) {
+            writeRow(y, Row(image, y));
+        }
+        return;
+    }
+    // The pass only writes the rows and samples the working ones; the means and the level of all
+    // working rows follow at once.
+    const RowSampling rowSampling = ChooseRowSampling(kBytesPerPixel, size.stepX);
+    const std::size_t inBytes = static_cast<std::size_t>(image.GetWidth()) * kBytesPerPixel;
+    const int lastSampled = (size.height - 1) * size.stepY;
+    bool summed = true;
+    for (int y = 0, workingY = 0; y < height; ++y) {
+        const BYTE* written = writeRow(y, Row(image, y));
+        if (y != workingY * size.stepY || y > lastSampled) {
+            continue;
+        }
+        auto& sums = m_currentSums[static_cast<std::size_t>(workingY)];
+        summed &=
+            SampleBytes(written, inBytes, rowSampling, Row(*m_current, workingY), size.width, sums);
+        ++workingY;
+    }
+    m_currentSumsKnown = summed;
+    ComputeRowMeans(size);
+    m_sample = {&image, image.GetBits(), m_previous.get(), m_maskCopy.get(), LevelOfRows(size)};
 }
 
 BOOL CMotionDetector::CopyAndSample(CImage& image, const BITMAPINFOHEADER& format, const BYTE* bits,
@@ -496,56 +532,53 @@ BOOL CMotionDetector::ConvertAndSample(CImage& image, CCapturedFrame& frame,
     return TRUE;
 }
 
-void CMotionDetector::WriteAndSample(CImage& image, const CImage* documentMask,
-                                     const RowWriter& writeRow) {
-    m_sample = {};
-    const int height = image.GetHeight();
-    WorkingSize size{};
-    bool sampling = image.IsValid();
-    if (sampling) {
-        PrepareMaskCopy(documentMask);
-        size = GetWorkingSize(image.GetWidth(), height);
-        sampling = FitMaskCopy(size) && PrepareWorkingImages(size);
-    }
-    if (sampling) {
-        m_rowMeans.resize(static_cast<std::size_t>(size.height));
-    }
-    DWORD level = 0;
-    for (int y = 0; y < height; ++y) {
-        const BYTE* written = writeRow(y, Row(image, y));
-        const int workingY = sampling ? y / size.stepY : 0;
-        if (!sampling || y % size.stepY != 0 || workingY >= size.height) {
-            continue;
+void CMotionDetector::ComputeRowMeans(const WorkingSize& size) {
+    const auto rows = static_cast<std::size_t>(size.height);
+    m_rowMeans.resize(rows);
+    const bool known = m_currentSumsKnown && m_previousSumsKnown;
+    for (std::size_t y = 0; y < rows; ++y) {
+        std::array<int, 3> changes{};
+        if (known) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                changes[c] = m_currentSums[y][c] - m_previousSums[y][c];
+            }
+        } else {
+            const int workingY = static_cast<int>(y);
+            changes = ChangeSums(RowSet{Row(*m_current, workingY),
+                                        Row(*m_previous, workingY),
+                                        nullptr,
+                                        nullptr,
+                                        size.width * kBytesPerPixel,
+                                        {}});
         }
-        RowSet row{Row(*m_current, workingY),
-                   Row(*m_previous, workingY),
-                   m_maskCopy ? Row(*m_maskCopy, workingY) : nullptr,
-                   nullptr,
-                   size.width * kBytesPerPixel,
-                   {}};
-        std::array<int, 3> sums{};
-        const bool summed =
-            SampleBytes(written, static_cast<std::size_t>(image.GetWidth()) * kBytesPerPixel,
-                        kBytesPerPixel, size.stepX, row.current, size.width, sums);
-        ComputeRowMean(row, NoteRowSums(workingY, summed, sums));
-        level += RowLevel(row);
-        m_rowMeans[static_cast<std::size_t>(workingY)] = MeanOf(row);
-    }
-    if (sampling) {
-        m_sample = {&image, image.GetBits(), m_previous.get(), m_maskCopy.get(), level};
+        for (std::size_t c = 0; c < 3; ++c) {
+            m_rowMeans[y][c] = static_cast<short>(changes[c] / size.width);
+        }
     }
 }
 
-std::optional<std::array<int, 3>> CMotionDetector::NoteRowSums(int y, bool known,
-                                                               const std::array<int, 3>& sums) {
-    const auto at = static_cast<std::size_t>(y);
-    m_currentSums[at] = {sums, known};
-    const RowSums& previous = m_previousSums[at];
-    if (!known || !previous.known) {
-        return std::nullopt;
+DWORD CMotionDetector::LevelOfRows(const WorkingSize& size) {
+    const int bytes = size.width * kBytesPerPixel;
+#ifdef __x86_64__
+    if (qm::motion::HasRowVector()) {
+        return qm::motion::CompensatedLevels(m_current->GetBits(), m_previous->GetBits(),
+                                             m_maskCopy ? m_maskCopy->GetBits() : nullptr,
+                                             static_cast<std::size_t>(m_current->GetEffWidth()),
+                                             size.height, bytes, m_rowMeans.data());
     }
-    return std::array<int, 3>{sums[0] - previous.channels[0], sums[1] - previous.channels[1],
-                              sums[2] - previous.channels[2]};
+#endif
+    DWORD level = 0;
+    for (int y = 0; y < size.height; ++y) {
+        RowSet row{Row(*m_current, y),
+                   Row(*m_previous, y),
+                   m_maskCopy ? Row(*m_maskCopy, y) : nullptr,
+                   nullptr,
+                   bytes,
+                   {}};
+        SetMean(row, m_rowMeans[static_cast<std::size_t>(y)]);
+        level += RowLevel(row);
+    }
+    return level;
 }
 
 bool CMotionDetector::HasSampleOf(const CImage& frame) const {
@@ -556,11 +589,25 @@ bool CMotionDetector::HasSampleOf(const CImage& frame) const {
 DWORD CMotionDetector::ComparePictures(const CImage& frame, const WorkingSize& size,
                                        int displayMode) {
     const bool learning = m_learning && m_warmUp == 0 && m_maskCopy;
-    const bool sampled = HasSampleOf(frame);
-    if (sampled && !learning && !DrawsDisplayRows(displayMode)) {
-        return m_sample.level;
+    DWORD level = 0;
+    if (HasSampleOf(frame)) {
+        level = m_sample.level;
+    } else {
+        const int depth = frame.GetDepth();
+        const RowSampling sampling = ChooseRowSampling(depth / 8, size.stepX);
+        bool summed = true;
+        for (int y = 0; y < size.height; ++y) {
+            summed &= SampleRow(frame, y * size.stepY, sampling, Row(*m_current, y), size.width,
+                                m_currentSums[static_cast<std::size_t>(y)]);
+        }
+        m_currentSumsKnown = summed;
+        ComputeRowMeans(size);
+        level = LevelOfRows(size);
     }
-    DWORD level = sampled ? m_sample.level : 0;
+    if (!learning && !DrawsDisplayRows(displayMode)) {
+        return level;
+    }
+    // Learning changes only the mask's own row, after that row's level was taken.
     for (int y = 0; y < size.height; ++y) {
         RowSet row{Row(*m_current, y),
                    Row(*m_previous, y),
@@ -568,15 +615,7 @@ DWORD CMotionDetector::ComparePictures(const CImage& frame, const WorkingSize& s
                    Row(*m_display, y),
                    size.width * kBytesPerPixel,
                    {}};
-        if (sampled) {
-            SetMean(row, m_rowMeans[static_cast<std::size_t>(y)]);
-        } else {
-            std::array<int, 3> sums{};
-            const bool summed =
-                SampleRow(frame, y * size.stepY, size.stepX, row.current, size.width, sums);
-            ComputeRowMean(row, NoteRowSums(y, summed, sums));
-            level += RowLevel(row);
-        }
+        SetMean(row, m_rowMeans[static_cast<std::size_t>(y)]);
         if (learning) {
             LearnMaskRow(row);
         }

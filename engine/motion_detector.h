@@ -4,9 +4,7 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class CCapturedFrame;
@@ -107,11 +105,11 @@ private:
     };
     static WorkingSize GetWorkingSize(int frameWidth, int frameHeight);
 
-    // Writes row y (counted from the bottom, as the image's rows are) of a frame into row, and
-    // returns row or another row of the same pixels to sample them from.
-    using RowWriter = std::function<const BYTE*(int y, BYTE* row)>;
-    // CopyAndSample with rows of any making, into a 24-bit image.
-    void WriteAndSample(CImage& image, const CImage* documentMask, const RowWriter& writeRow);
+    // CopyAndSample with rows of any making, into a 24-bit image. writeRow(y, row) writes row y
+    // (counted from the bottom, as the image's rows are) of a frame into row, and returns row or
+    // another row of the same pixels to sample them from.
+    template <typename WriteRow>
+    void WriteAndSample(CImage& image, const CImage* documentMask, WriteRow writeRow);
 
     // Steps that make the images a check needs; FALSE when one cannot be made.
     void PrepareMaskCopy(const CImage* documentMask);
@@ -123,11 +121,12 @@ private:
     DWORD ComparePictures(const CImage& frame, const WorkingSize& size, int displayMode);
     // Whether WriteAndSample's comparison still holds for the frame and the current pictures.
     bool HasSampleOf(const CImage& frame) const;
-    // Keeps the channel sums of the current picture's row y (when known) and returns the sums of
-    // its changes when the previous picture's are known too: the sum of the changes is the
-    // difference of the sums, so the row need not be read again for it.
-    std::optional<std::array<int, 3>> NoteRowSums(int y, bool known,
-                                                  const std::array<int, 3>& sums);
+    // The mean change per channel of every working row, truncated towards zero: the difference
+    // of the two pictures' row sums where the sampling kept both (the rows need not be read again
+    // for it), else the row's changes added up.
+    void ComputeRowMeans(const WorkingSize& size);
+    // The level of the current picture against the previous one with the rows' means.
+    DWORD LevelOfRows(const WorkingSize& size);
     void DrawEdges(int displayMode);
     MotionOutcome CountIdenticalFrame(int identicalLimit);
     void AdjustThresholds(CCaptureSettings& settings, BOOL firstLevel);
@@ -153,13 +152,11 @@ private:
     };
     Sample m_sample;
     // Per working row of the current and of the previous picture: the sums of its blue, green
-    // and red bytes, where the sampling added them up.
-    struct RowSums {
-        std::array<int, 3> channels{};
-        bool known = false;
-    };
-    std::vector<RowSums> m_currentSums;
-    std::vector<RowSums> m_previousSums;
+    // and red bytes, known where the sampling added them up (for all rows of a picture or none).
+    std::vector<std::array<int, 3>> m_currentSums;
+    std::vector<std::array<int, 3>> m_previousSums;
+    bool m_currentSumsKnown = false;
+    bool m_previousSumsKnown = false;
     // Per working row: the row's mean change of blue, green and red.
     std::vector<std::array<short, 3>> m_rowMeans;
 };

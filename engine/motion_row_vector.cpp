@@ -249,36 +249,45 @@ struct WideLaneChannels {
     alignas(64) short of[3][2][32] = {};
 };
 
-// The level of the whole wide steps of a row; done receives the bytes they cover.
+// The level of the whole wide steps of rows rows, stride apart, row r with means[r]; done
+// receives the bytes of a row they cover. One total serves all rows: a 32-bit lane adds at most
+// 12 × 510 per wide step.
 template <bool Masked>
 __attribute__((target("avx512f,avx512bw"))) DWORD
-LevelOfWideSteps(const BYTE* current, const BYTE* previous, const BYTE* mask, int bytes,
-                 const std::array<short, 3>& mean, int& done) {
+LevelOfWideSteps(const BYTE* current, const BYTE* previous, const BYTE* mask, std::size_t stride,
+                 int rows, int bytes, const std::array<short, 3>* means, int& done) {
     static const WideLaneChannels channels;
-    const __m512i means = _mm512_maskz_loadu_epi16(0x7, mean.data());
-    __m512i lowMean[3], highMean[3];
+    __m512i lowChannels[3], highChannels[3];
     for (int vector = 0; vector < 3; ++vector) {
-        lowMean[vector] =
-            _mm512_permutexvar_epi16(_mm512_load_si512(channels.of[vector][0]), means);
-        highMean[vector] =
-            _mm512_permutexvar_epi16(_mm512_load_si512(channels.of[vector][1]), means);
+        lowChannels[vector] = _mm512_load_si512(channels.of[vector][0]);
+        highChannels[vector] = _mm512_load_si512(channels.of[vector][1]);
     }
+    const int wholeSteps = bytes / kWideStepBytes * kWideStepBytes;
+    done = wholeSteps;
     __m512i total = _mm512_setzero_si512();
-    int i = 0;
-    while (i + kWideStepBytes <= bytes) {
-        __m512i lanes = _mm512_setzero_si512();
-        for (int step = 0; step < kLevelStepsPerLaneSum && i + kWideStepBytes <= bytes;
-             ++step, i += kWideStepBytes) {
-            for (int vector = 0; vector < 3; ++vector) {
-                const int at = i + 64 * vector;
-                lanes = AddWideLevelTerms<Masked>(lanes, current + at, previous + at,
-                                                  Masked ? mask + at : nullptr, lowMean[vector],
-                                                  highMean[vector]);
-            }
+    for (int row = 0; row < rows; ++row, current += stride, previous += stride) {
+        const __m512i rowMeans = _mm512_maskz_loadu_epi16(0x7, means[row].data());
+        __m512i lowMean[3], highMean[3];
+        for (int vector = 0; vector < 3; ++vector) {
+            lowMean[vector] = _mm512_permutexvar_epi16(lowChannels[vector], rowMeans);
+            highMean[vector] = _mm512_permutexvar_epi16(highChannels[vector], rowMeans);
         }
-        total = _mm512_add_epi32(total, _mm512_madd_epi16(lanes, _mm512_set1_epi16(1)));
+        const BYTE* weights = Masked ? mask + static_cast<std::size_t>(row) * stride : nullptr;
+        int i = 0;
+        while (i < wholeSteps) {
+            __m512i lanes = _mm512_setzero_si512();
+            for (int step = 0; step < kLevelStepsPerLaneSum && i < wholeSteps;
+                 ++step, i += kWideStepBytes) {
+                for (int vector = 0; vector < 3; ++vector) {
+                    const int at = i + 64 * vector;
+                    lanes = AddWideLevelTerms<Masked>(lanes, current + at, previous + at,
+                                                      Masked ? weights + at : nullptr,
+                                                      lowMean[vector], highMean[vector]);
+                }
+            }
+            total = _mm512_add_epi32(total, _mm512_madd_epi16(lanes, _mm512_set1_epi16(1)));
+        }
     }
-    done = i;
     alignas(64) int values[16];
     _mm512_store_si512(values, total);
     DWORD level = 0;
@@ -290,24 +299,31 @@ LevelOfWideSteps(const BYTE* current, const BYTE* previous, const BYTE* mask, in
 
 } // namespace
 
-__attribute__((target("avx2"))) DWORD CompensatedLevel(const BYTE* current, const BYTE* previous,
-                                                       const BYTE* mask, int bytes,
-                                                       const std::array<short, 3>& mean) {
+__attribute__((target("avx2"))) DWORD CompensatedLevels(const BYTE* current, const BYTE* previous,
+                                                        const BYTE* mask, std::size_t stride,
+                                                        int rows, int bytes,
+                                                        const std::array<short, 3>* means) {
     DWORD level = 0;
     int done = 0;
     if (HasWideLevel()) {
-        level = mask ? LevelOfWideSteps<true>(current, previous, mask, bytes, mean, done)
-                     : LevelOfWideSteps<false>(current, previous, mask, bytes, mean, done);
+        level =
+            mask ? LevelOfWideSteps<true>(current, previous, mask, stride, rows, bytes, means, done)
+                 : LevelOfWideSteps<false>(current, previous, mask, stride, rows, bytes, means,
+                                           done);
     }
     if (done == bytes) {
         return level;
     }
-    // The wide steps end on a whole pixel; the rest goes as before.
-    current += done;
-    previous += done;
-    bytes -= done;
-    return level + (mask ? LevelOfSteps<true>(current, previous, mask + done, bytes, mean)
-                         : LevelOfSteps<false>(current, previous, mask, bytes, mean));
+    // The wide steps end on a whole pixel; the rest of each row goes as before.
+    for (int row = 0; row < rows; ++row) {
+        const std::size_t at =
+            static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(done);
+        level += mask ? LevelOfSteps<true>(current + at, previous + at, mask + at, bytes - done,
+                                           means[row])
+                      : LevelOfSteps<false>(current + at, previous + at, nullptr, bytes - done,
+                                            means[row]);
+    }
+    return level;
 }
 
 namespace {

@@ -20,11 +20,12 @@ bool HasRowVector();
 // multiple of 3), one per channel.
 std::array<int, 3> ChangeSums(const BYTE* current, const BYTE* previous, int bytes);
 
-// The sum over a row of |current - previous - mean of the byte's channel|, in 16-bit arithmetic,
-// each term weighted by the mask byte (WeighByMask) when a mask row is given. With AVX-512 BW
-// the row goes 192 bytes a step.
-DWORD CompensatedLevel(const BYTE* current, const BYTE* previous, const BYTE* mask, int bytes,
-                       const std::array<short, 3>& mean);
+// The sum over rows rows of bytes bytes each, stride apart (in the mask too), of |current -
+// previous - the row's mean of the byte's channel| (means[r] for row r), in 16-bit arithmetic,
+// each term weighted by the mask byte (WeighByMask) when a mask is given. With AVX-512 BW the
+// rows go 192 bytes a step.
+DWORD CompensatedLevels(const BYTE* current, const BYTE* previous, const BYTE* mask,
+                        std::size_t stride, int rows, int bytes, const std::array<short, 3>* means);
 
 // Whether SamplePixels is the way to sample at this step (at step 1, only where it adds up the
 // row on the way: a plain copy does the rest).

@@ -68,13 +68,54 @@ TEST_F(MotionRowVector, SumsAndLevelsMatchTheByteRules) {
                     plain += magnitude;
                     weighted += WeighByMask(magnitude, mask[i]);
                 }
-                EXPECT_EQ(qm::motion::CompensatedLevel(current.data(), previous.data(), nullptr,
-                                                       width * 3, mean),
+                EXPECT_EQ(qm::motion::CompensatedLevels(current.data(), previous.data(), nullptr,
+                                                        bytes, 1, width * 3, &mean),
                           plain);
-                EXPECT_EQ(qm::motion::CompensatedLevel(current.data(), previous.data(), mask.data(),
-                                                       width * 3, mean),
+                EXPECT_EQ(qm::motion::CompensatedLevels(current.data(), previous.data(),
+                                                        mask.data(), bytes, 1, width * 3, &mean),
                           weighted);
             }
+        }
+    }
+}
+
+// The level of many rows at once, stride apart with bytes between them that no row owns, each
+// with its own means, is the sum of the rows' levels; for row counts around the lane totals'
+// limits and widths whose rows end within a wide step.
+TEST_F(MotionRowVector, LevelOfRowsIsTheSumOfTheRowLevels) {
+    std::mt19937 random(7);
+    for (int width : {31, 64, 95, 320, 427}) {
+        for (int rows : {1, 2, 3, 240}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " rows " << rows);
+            const auto bytes = static_cast<std::size_t>(width) * 3;
+            const std::size_t stride = bytes + 5;
+            const std::size_t total = stride * static_cast<std::size_t>(rows - 1) + bytes;
+            const std::vector<BYTE> current = RandomBytes(total, random);
+            const std::vector<BYTE> previous = RandomBytes(total, random);
+            const std::vector<BYTE> mask = RandomBytes(total, random);
+            std::uniform_int_distribution<int> meanOf(-255, 255);
+            std::vector<std::array<short, 3>> means(static_cast<std::size_t>(rows));
+            for (auto& mean : means) {
+                for (short& channel : mean) {
+                    channel = static_cast<short>(meanOf(random));
+                }
+            }
+            DWORD plain = 0;
+            DWORD weighted = 0;
+            for (int row = 0; row < rows; ++row) {
+                const std::size_t start = static_cast<std::size_t>(row) * stride;
+                const auto& mean = means[static_cast<std::size_t>(row)];
+                plain += qm::motion::CompensatedLevels(&current[start], &previous[start], nullptr,
+                                                       stride, 1, width * 3, &mean);
+                weighted += qm::motion::CompensatedLevels(
+                    &current[start], &previous[start], &mask[start], stride, 1, width * 3, &mean);
+            }
+            EXPECT_EQ(qm::motion::CompensatedLevels(current.data(), previous.data(), nullptr,
+                                                    stride, rows, width * 3, means.data()),
+                      plain);
+            EXPECT_EQ(qm::motion::CompensatedLevels(current.data(), previous.data(), mask.data(),
+                                                    stride, rows, width * 3, means.data()),
+                      weighted);
         }
     }
 }
