@@ -26,6 +26,11 @@ constexpr int kThresholdFollowSteps = 20;
 // the block's repeating per-channel values in vector registers.
 constexpr int kBlockBytes = 48;
 
+// Working rows whose means and level are taken together during a frame's pass: few enough that
+// they and the previous picture's rows are still in the first-level cache (2 × 8 × 960 bytes at
+// the working width).
+constexpr int kRowsPerBatch = 8;
+
 // Calls body(i, j) for every byte i of a row, j being its place in its block.
 template <typename Body> void ForEachByte(int bytes, Body body) {
     int i = 0;
@@ -477,13 +482,14 @@ void CMotionDetector::WriteAndSample(CImage& image, const CImage* documentMask, 
         }
         return;
     }
-    // The pass only writes the rows and samples the working ones; the means and the level of all
-    // working rows follow at once.
+    // The pass writes the rows and samples the working ones; the means and the level follow for
+    // a batch of working rows at a time, while the batch is still in the cache.
     const RowSampling rowSampling = ChooseRowSampling(kBytesPerPixel, size.stepX);
     const std::size_t inBytes = static_cast<std::size_t>(image.GetWidth()) * kBytesPerPixel;
     const int lastSampled = (size.height - 1) * size.stepY;
     bool summed = true;
-    for (int y = 0, workingY = 0; y < height; ++y) {
+    DWORD level = 0;
+    for (int y = 0, workingY = 0, settled = 0; y < height; ++y) {
         const BYTE* written = writeRow(y, Row(image, y));
         if (y != workingY * size.stepY || y > lastSampled) {
             continue;
@@ -492,10 +498,14 @@ void CMotionDetector::WriteAndSample(CImage& image, const CImage* documentMask, 
         summed &=
             SampleBytes(written, inBytes, rowSampling, Row(*m_current, workingY), size.width, sums);
         ++workingY;
+        if (workingY - settled == kRowsPerBatch || workingY == size.height) {
+            m_currentSumsKnown = summed;
+            ComputeRowMeans(size, settled, workingY);
+            level += LevelOfRows(size, settled, workingY);
+            settled = workingY;
+        }
     }
-    m_currentSumsKnown = summed;
-    ComputeRowMeans(size);
-    m_sample = {&image, image.GetBits(), m_previous.get(), m_maskCopy.get(), LevelOfRows(size)};
+    m_sample = {&image, image.GetBits(), m_previous.get(), m_maskCopy.get(), level};
 }
 
 BOOL CMotionDetector::CopyAndSample(CImage& image, const BITMAPINFOHEADER& format, const BYTE* bits,
@@ -532,11 +542,10 @@ BOOL CMotionDetector::ConvertAndSample(CImage& image, CCapturedFrame& frame,
     return TRUE;
 }
 
-void CMotionDetector::ComputeRowMeans(const WorkingSize& size) {
-    const auto rows = static_cast<std::size_t>(size.height);
-    m_rowMeans.resize(rows);
+void CMotionDetector::ComputeRowMeans(const WorkingSize& size, int first, int end) {
+    m_rowMeans.resize(static_cast<std::size_t>(size.height));
     const bool known = m_currentSumsKnown && m_previousSumsKnown;
-    for (std::size_t y = 0; y < rows; ++y) {
+    for (auto y = static_cast<std::size_t>(first); y < static_cast<std::size_t>(end); ++y) {
         std::array<int, 3> changes{};
         if (known) {
             for (std::size_t c = 0; c < 3; ++c) {
@@ -557,18 +566,19 @@ void CMotionDetector::ComputeRowMeans(const WorkingSize& size) {
     }
 }
 
-DWORD CMotionDetector::LevelOfRows(const WorkingSize& size) {
+DWORD CMotionDetector::LevelOfRows(const WorkingSize& size, int first, int end) {
     const int bytes = size.width * kBytesPerPixel;
 #ifdef __x86_64__
     if (qm::motion::HasRowVector()) {
-        return qm::motion::CompensatedLevels(m_current->GetBits(), m_previous->GetBits(),
-                                             m_maskCopy ? m_maskCopy->GetBits() : nullptr,
+        return qm::motion::CompensatedLevels(Row(*m_current, first), Row(*m_previous, first),
+                                             m_maskCopy ? Row(*m_maskCopy, first) : nullptr,
                                              static_cast<std::size_t>(m_current->GetEffWidth()),
-                                             size.height, bytes, m_rowMeans.data());
+                                             end - first, bytes,
+                                             &m_rowMeans[static_cast<std::size_t>(first)]);
     }
 #endif
     DWORD level = 0;
-    for (int y = 0; y < size.height; ++y) {
+    for (int y = first; y < end; ++y) {
         RowSet row{Row(*m_current, y),
                    Row(*m_previous, y),
                    m_maskCopy ? Row(*m_maskCopy, y) : nullptr,
@@ -601,8 +611,8 @@ DWORD CMotionDetector::ComparePictures(const CImage& frame, const WorkingSize& s
                                 m_currentSums[static_cast<std::size_t>(y)]);
         }
         m_currentSumsKnown = summed;
-        ComputeRowMeans(size);
-        level = LevelOfRows(size);
+        ComputeRowMeans(size, 0, size.height);
+        level = LevelOfRows(size, 0, size.height);
     }
     if (!learning && !DrawsDisplayRows(displayMode)) {
         return level;

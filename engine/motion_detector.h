@@ -121,12 +121,13 @@ private:
     DWORD ComparePictures(const CImage& frame, const WorkingSize& size, int displayMode);
     // Whether WriteAndSample's comparison still holds for the frame and the current pictures.
     bool HasSampleOf(const CImage& frame) const;
-    // The mean change per channel of every working row, truncated towards zero: the difference
-    // of the two pictures' row sums where the sampling kept both (the rows need not be read again
-    // for it), else the row's changes added up.
-    void ComputeRowMeans(const WorkingSize& size);
-    // The level of the current picture against the previous one with the rows' means.
-    DWORD LevelOfRows(const WorkingSize& size);
+    // The mean change per channel of the working rows first to end, truncated towards zero: the
+    // difference of the two pictures' row sums where the sampling kept both (the rows need not be
+    // read again for it), else the row's changes added up.
+    void ComputeRowMeans(const WorkingSize& size, int first, int end);
+    // The level of the working rows first to end of the current picture against the previous
+    // one, with the rows' means.
+    DWORD LevelOfRows(const WorkingSize& size, int first, int end);
     void DrawEdges(int displayMode);
     MotionOutcome CountIdenticalFrame(int identicalLimit);
     void AdjustThresholds(CCaptureSettings& settings, BOOL firstLevel);

@@ -611,11 +611,12 @@ DeliveredFrame Delivered(const CImage& frame) {
 }
 
 // Copying a frame into the window's image and sampling it in the same pass gives the checks,
-// display and mask that converting it first and checking it afterwards give, frame after frame.
+// display and mask that converting it first and checking it afterwards give, frame after frame;
+// for working heights below, at and past a whole number of the pass's batches of rows.
 TEST_F(MotionDetection, SamplingWhileCopyingGivesTheLevelsOfCheckingAfterwards) {
     const struct {
         int width, height;
-    } sizes[] = {{37, 23}, {17, 487}, {643, 7}, {330, 250}, {1283, 5}};
+    } sizes[] = {{37, 23}, {17, 487}, {643, 7}, {330, 250}, {1283, 5}, {640, 16}};
     std::mt19937 random(7);
     for (const auto& size : sizes) {
         std::vector<DeliveredFrame> frames;
@@ -680,11 +681,9 @@ TEST_F(MotionDetection, ConvertingRawLinesWhileSamplingGivesTheLevelsOfCheckingA
     const struct {
         std::uint32_t pixelFormat;
         int width, height;
-    } sizes[] = {{kPixelFormatBgr24, 37, 23},
-                 {kPixelFormatYuyv, 37, 23},
-                 {kPixelFormatRgb24, 643, 7},
-                 {kPixelFormatYuyv, 643, 7},
-                 {kPixelFormatYuyv, 331, 250}};
+    } sizes[] = {{kPixelFormatBgr24, 37, 23},  {kPixelFormatYuyv, 37, 23},
+                 {kPixelFormatRgb24, 643, 7},  {kPixelFormatYuyv, 643, 7},
+                 {kPixelFormatYuyv, 331, 250}, {kPixelFormatBgr24, 640, 16}};
     std::mt19937 random(9);
     for (const auto& size : sizes) {
         const CCaptureFormat format{size.pixelFormat, size.width, size.height, 0, 0};
