@@ -4,6 +4,7 @@
 #include "imaging/image.h"
 #include "platform/registry_profile.h"
 #include "support/avi_probe.h"
+#include "support/image_pixels.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -27,18 +28,6 @@ std::unique_ptr<CImage> MakePicture(int width, int height, int shade) {
         }
     }
     return image;
-}
-
-std::vector<BYTE> TopDownBgr(const CImage& image) {
-    std::vector<BYTE> bytes;
-    for (int y = image.GetHeight() - 1; y >= 0; --y) {
-        for (int x = 0; x < image.GetWidth(); ++x) {
-            BYTE red, green, blue;
-            image.GetPixelRGB(x, y, red, green, blue);
-            bytes.insert(bytes.end(), {blue, green, red});
-        }
-    }
-    return bytes;
 }
 
 double MeanDifference(const std::vector<BYTE>& a, const std::vector<BYTE>& b) {
@@ -80,7 +69,7 @@ ReadResult ReadAll(CAviReader& reader) {
         switch (reader.ReadFrame(i, image)) {
         case CAviReader::Frame::Picture:
             result.times.push_back(reader.GetFrameTime(i));
-            result.frames.push_back(TopDownBgr(*image));
+            result.frames.push_back(qm::test::TopDownBgr(*image));
             break;
         case CAviReader::Frame::Empty:
             break;

@@ -3,6 +3,7 @@
 #include "imaging/image.h"
 #include "platform/registry_profile.h"
 #include "support/avi_probe.h"
+#include "support/image_pixels.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -28,19 +29,6 @@ std::unique_ptr<CImage> MakePicture(int width, int height, int depth = 24) {
         image->ConvertDepth(depth);
     }
     return image;
-}
-
-// The picture as ffmpeg decodes it to bgr24: rows from the top.
-std::vector<BYTE> TopDownBgr(const CImage& image) {
-    std::vector<BYTE> bytes;
-    for (int y = image.GetHeight() - 1; y >= 0; --y) {
-        for (int x = 0; x < image.GetWidth(); ++x) {
-            BYTE red, green, blue;
-            image.GetPixelRGB(x, y, red, green, blue);
-            bytes.insert(bytes.end(), {blue, green, red});
-        }
-    }
-    return bytes;
 }
 
 struct Difference {
@@ -112,7 +100,7 @@ TEST_F(AviWriterTest, FramesPlayAtTheTimesTheyWereGiven) {
     EXPECT_EQ(qm::test::PacketTimes(probe, 0), (std::vector<double>{0.0, 0.1, 0.2, 0.3, 0.7}));
     EXPECT_DOUBLE_EQ(std::stod(probe["format.duration"]), 0.8);
     EXPECT_EQ(qm::test::DecodeErrors(File("timing.avi")), "");
-    EXPECT_EQ(qm::test::DecodeFirstFrameBgr(File("timing.avi")), TopDownBgr(*picture));
+    EXPECT_EQ(qm::test::DecodeFirstFrameBgr(File("timing.avi")), qm::test::TopDownBgr(*picture));
 }
 
 TEST_F(AviWriterTest, MotionJpegFramesDecodeCloseToThePicture) {
@@ -130,8 +118,10 @@ TEST_F(AviWriterTest, MotionJpegFramesDecodeCloseToThePicture) {
     EXPECT_EQ(probe["streams.stream.0.r_frame_rate"], "25/1");
     EXPECT_EQ(qm::test::PacketTimes(probe, 0), (std::vector<double>{0.0, 0.04}));
     EXPECT_EQ(qm::test::DecodeErrors(File("mjpg.avi")), "");
-    EXPECT_LT(Compare(qm::test::DecodeFirstFrameBgr(File("mjpg.avi")), TopDownBgr(*picture)).mean,
-              4.0);
+    EXPECT_LT(
+        Compare(qm::test::DecodeFirstFrameBgr(File("mjpg.avi")), qm::test::TopDownBgr(*picture))
+            .mean,
+        4.0);
 
     StoreCompressor(kMjpg, 500);
     { CAviWriter(File("coarse.avi"), nullptr, 25, 64, 48).AddImage(picture.get(), 0); }
@@ -151,7 +141,8 @@ TEST_F(AviWriterTest, PicturesOfOtherDepthsAreStoredInTheirColours) {
         }
         EXPECT_EQ(qm::test::DecodeErrors(file), "") << depth;
         // 16-bit components may round either way when widened to 8 bits.
-        EXPECT_LE(Compare(qm::test::DecodeFirstFrameBgr(file), TopDownBgr(*picture)).largest, 8)
+        EXPECT_LE(
+            Compare(qm::test::DecodeFirstFrameBgr(file), qm::test::TopDownBgr(*picture)).largest, 8)
             << depth;
     }
 }

@@ -4,6 +4,7 @@
 #include "imaging/image_source_client.h"
 #include "imaging/url_source.h"
 #include "platform/dispatch_queue.h"
+#include "support/queue_events.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -42,10 +43,8 @@ public:
         const int before = m_fileReadies;
         m_client.m_waiting = TRUE;
         m_source.RequestFrame(&m_client);
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (m_fileReadies == before && std::chrono::steady_clock::now() < end) {
-            m_queue.RunNext(std::chrono::milliseconds(100));
-        }
+        qm::test::RunQueueUntil(
+            m_queue, [&] { return m_fileReadies > before; }, timeout);
         m_queue.RunPending();
         return m_fileReadies > before;
     }

@@ -55,9 +55,7 @@ protected:
         ASSERT_TRUE(qm::test::Magick("-size 640x480 gradient:white-black " +
                                      qm::test::Quoted(m_pictures / "d.png")));
         Publish("a.jpg");
-        m_peer = std::make_unique<PeerProcess>(std::vector<std::string>{
-            "/usr/bin/python3", (qm::test::SourceDir() / "tests/support/http_peer.py").string(),
-            m_served.Path().string()});
+        m_peer = std::make_unique<PeerProcess>(qm::test::HttpPeerArguments(m_served.Path()));
         ASSERT_GT(m_peer->Port(), 0);
     }
     void TearDown() override {

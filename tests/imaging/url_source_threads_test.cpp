@@ -18,12 +18,8 @@ TEST(UrlSourceThreads, FailingCamerasKeepTheirOwnErrors) {
     qm::test::ClearProxyVariables();
     qm::test::PrivateTmpDir tmp;
     qm::test::TempDir served;
-    PeerProcess peer({"/usr/bin/python3",
-                      (qm::test::SourceDir() / "tests/support/http_peer.py").string(),
-                      served.Path().string()});
-    PeerProcess stalled({"/usr/bin/python3",
-                         (qm::test::SourceDir() / "tests/support/http_peer.py").string(),
-                         served.Path().string()});
+    PeerProcess peer(qm::test::HttpPeerArguments(served.Path()));
+    PeerProcess stalled(qm::test::HttpPeerArguments(served.Path()));
     ASSERT_GT(peer.Port(), 0);
     ASSERT_GT(stalled.Port(), 0);
     auto url = [](const PeerProcess& server, const std::string& path) {

@@ -209,9 +209,7 @@ protected:
         WriteFile(m_served / "new.ini", "[General]\r\nVersion=2.0\r\n");
         WriteFile(m_served / "same.ini", "[General]\r\nVersion=1.10\r\n");
         WriteFile(m_served / "noversion.ini", "[General]\r\nName=x\r\n");
-        m_peer = std::make_unique<PeerProcess>(std::vector<std::string>{
-            "/usr/bin/python3", (qm::test::SourceDir() / "tests/support/http_peer.py").string(),
-            m_served.Path().string()});
+        m_peer = std::make_unique<PeerProcess>(qm::test::HttpPeerArguments(m_served.Path()));
         ASSERT_GT(m_peer->Port(), 0);
     }
     std::string Url(const std::string& path) const {

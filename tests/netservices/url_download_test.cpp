@@ -54,9 +54,7 @@ protected:
         }
         std::ofstream(m_served / "info.ini", std::ios::binary) << body;
         std::ofstream(m_served / "small.bin", std::ios::binary) << std::string(5000, 's');
-        m_peer = std::make_unique<PeerProcess>(std::vector<std::string>{
-            "/usr/bin/python3", (qm::test::SourceDir() / "tests/support/http_peer.py").string(),
-            m_served.Path().string()});
+        m_peer = std::make_unique<PeerProcess>(qm::test::HttpPeerArguments(m_served.Path()));
         ASSERT_GT(m_peer->Port(), 0);
     }
     void TearDown() override {

@@ -37,9 +37,7 @@ protected:
     void TearDown() override { ::close(m_fd); }
 
     std::unique_ptr<PeerProcess> StartPeer() {
-        return std::make_unique<PeerProcess>(std::vector<std::string>{
-            "/usr/bin/python3", (qm::test::SourceDir() / "tests/support/http_peer.py").string(),
-            m_served.Path().string()});
+        return std::make_unique<PeerProcess>(qm::test::HttpPeerArguments(m_served.Path()));
     }
     std::string Url(const std::string& path, const PeerProcess* peer = nullptr) const {
         return "http://127.0.0.1:" + std::to_string((peer ? peer : m_peer.get())->Port()) + path;

@@ -1,29 +1,13 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "shell/tray_icon.h"
+#include "support/recording_tray.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
-
-class RecordingTrayHost : public CTrayIconHost {
-public:
-    BOOL Add(int iconId, const std::string& tip) override {
-        calls.push_back("add " + std::to_string(iconId) + " " + tip);
-        return TRUE;
-    }
-    BOOL Modify(int iconId) override {
-        calls.push_back("modify " + std::to_string(iconId));
-        return TRUE;
-    }
-    BOOL Remove() override {
-        calls.push_back("remove");
-        return TRUE;
-    }
-    std::vector<std::string> calls;
-};
 
 class TrayIcon : public testing::Test {
 protected:
@@ -32,7 +16,7 @@ protected:
         m_key.Create(kProgramKey);
     }
     CRegistry m_key{HKEY_CURRENT_USER};
-    RecordingTrayHost m_host;
+    qm::test::RecordingTray<> m_host;
 };
 
 TEST_F(TrayIcon, StatesShowTheirPicturesOnceEachAndThreeShowsTheCurrentAgain) {

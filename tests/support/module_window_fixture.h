@@ -12,16 +12,15 @@
 #include "shell/gui/qm_list_view.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/settings_windows.h"
+#include "support/gui_events.h"
 #include "support/quiet_tray.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/docview.h>
-#include <wx/utils.h>
 
 namespace qm::test {
 
@@ -29,23 +28,6 @@ namespace qm::test {
 // settings window is opened as the camera window's command opens it.
 class ModuleWindowFixture : public testing::Test {
 public:
-    static void Pump(int rounds = 3) {
-        for (int i = 0; i < rounds; ++i) {
-            wxTheApp->ProcessPendingEvents();
-            wxTheApp->ProcessIdle();
-            wxYield();
-        }
-    }
-
-    // Lets the camera windows take frames for a while.
-    static void RunFor(int milliseconds) {
-        const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
-        while (wxGetLocalTimeMillis() < end) {
-            wxYield();
-            wxMilliSleep(5);
-        }
-    }
-
     // The camera window that shows camera.
     static CChildFrame* FrameOf(CQuillmereDoc& camera) {
         auto* view =
@@ -79,7 +61,7 @@ protected:
         m_frame->Show();
         a = OpenCamera("A");
         b = OpenCamera("B");
-        Pump();
+        RunEventRounds(3);
     }
 
     void TearDown() override {
@@ -112,7 +94,7 @@ protected:
         wxCommandEvent command(wxEVT_MENU, ID_MODULE_SETTINGS);
         FrameOf(camera)->GetEventHandler()->ProcessEvent(command);
         ASSERT_NE(m_window, nullptr);
-        Pump();
+        RunEventRounds(3);
     }
 
     void CloseWindow() {
@@ -120,7 +102,7 @@ protected:
             m_window->Close(true);
             m_window = nullptr;
         }
-        Pump();
+        RunEventRounds(3);
     }
 
     CLeftView& Tree() { return *m_window->GetTree(); }
@@ -160,7 +142,7 @@ protected:
             return nullptr;
         }
         Tree().SelectItem(item);
-        Pump(1);
+        RunEventRounds(1);
         return Tree().GetSelectedPage();
     }
 

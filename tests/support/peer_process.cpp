@@ -1,5 +1,7 @@
 #include "support/peer_process.h"
 
+#include "support/temp_dir.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -56,6 +58,11 @@ PeerProcess::~PeerProcess() {
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }
+}
+
+std::vector<std::string> HttpPeerArguments(const std::filesystem::path& folder) {
+    return {"/usr/bin/python3", (SourceDir() / "tests/support/http_peer.py").string(),
+            folder.string()};
 }
 
 } // namespace qm::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -24,5 +25,9 @@ private:
     pid_t m_pid = -1;
     int m_port = 0;
 };
+
+// The arguments that start tests/support/http_peer.py (python3) serving the files of folder and
+// its scripted answers.
+std::vector<std::string> HttpPeerArguments(const std::filesystem::path& folder);
 
 } // namespace qm::test

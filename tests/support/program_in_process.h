@@ -3,11 +3,8 @@
 #include "shell/gui/main_frame.h"
 #include "shell/gui/quillmere_app.h"
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 #include <wx/app.h>
 
@@ -43,18 +40,6 @@ public:
 
     bool IsStarted() const { return m_app != nullptr; }
     CQuillmereApp& App() { return *m_app; }
-
-    // Runs the events, as the program's event loop would, until done answers true or the time
-    // is over; done's last answer.
-    static bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            wxTheApp->ProcessPendingEvents();
-            wxYield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    }
 
     // After the main window has closed: the program ends as after its last window.
     void Exit() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/child_process.h"
+#include "support/gui_events.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -11,20 +12,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
-#include <wx/app.h>
-#include <wx/evtloop.h>
 
 namespace qm::test {
 
 // Runs the GUI thread's events (socket notifications, timers, deferred deletions) while busy
-// says so, so a client on another thread can talk to a server on this one.
+// says so, so a client on another thread can talk to a server on this one. The bound, far above
+// any client's own time-out, only ends a test that would hang.
 inline void PumpWhile(const std::function<bool()>& busy) {
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    do {
-        loop.DispatchTimeout(5);
-        wxTheApp->ProcessPendingEvents();
-    } while (busy());
+    RunEventsUntil([&] { return !busy(); }, std::chrono::minutes(10));
 }
 
 template <typename T> T PumpUntil(std::future<T>& result) {

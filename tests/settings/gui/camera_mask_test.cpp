@@ -7,6 +7,7 @@
 #include "settings/gui/prop_sheet.h"
 #include "support/camera_sheet_fixture.h"
 #include "support/command_output.h"
+#include "support/gui_events.h"
 #include "support/image_pixels.h"
 
 #include <array>
@@ -16,7 +17,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 
@@ -42,12 +42,9 @@ constexpr MaskPoint kBrushedPoints[] = {{84, 34, true},   {115, 65, true},  {100
                                         {83, 50, false},  {116, 50, false}, {100, 33, false},
                                         {100, 66, false}, {10, 10, false}};
 
-void Pump(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        wxYield();
-        std::this_thread::sleep_for(10ms);
-    }
+// Runs the sheet's events until done; the bound only ends a test that fails.
+void RunUntil(const std::function<bool()>& done) {
+    RunEventsUntil(done, 10s, IdleHandlers::Run);
 }
 
 class CameraMask : public CameraSheet {
@@ -82,7 +79,7 @@ protected:
         }
         if (const char* folder = std::getenv("QM_SCREENSHOT_DIR")) {
             const auto shown = std::chrono::steady_clock::now();
-            Pump([&] { return std::chrono::steady_clock::now() - shown > 500ms; });
+            RunUntil([&] { return std::chrono::steady_clock::now() - shown > 500ms; });
             qm::RunChildProcess({"import", "-window", "root", std::string(folder) + "/mask.png"},
                                 "", 30s);
         }
@@ -173,19 +170,19 @@ TEST_F(CameraMask, TheDetectionListOpensOnItsTextTogglesOnItsBoxAndEscapeClosesO
     ASSERT_NE(combo, nullptr);
     // The sheet is mapped and drawn before the pointer comes.
     const auto shown = std::chrono::steady_clock::now();
-    Pump([&] { return std::chrono::steady_clock::now() - shown > 500ms; });
+    RunUntil([&] { return std::chrono::steady_clock::now() - shown > 500ms; });
     const int mark = combo->GetItemData(0);
     const wxSize size = combo->GetClientSize();
 
     ClickAt(combo, kTextStart / 2, size.y / 2);
-    Pump([&] { return combo->GetItemData(0) != mark; });
+    RunUntil([&] { return combo->GetItemData(0) != mark; });
     EXPECT_EQ(combo->GetItemData(0), mark ? 0 : 1);
     EXPECT_EQ(sheet.GetSettings().m_motionDetection != FALSE, mark == 0);
     EXPECT_FALSE(combo->IsPopupShown());
 
     // The text's first letter, beside the box, opens the list as the rest of the text does.
     ClickAt(combo, kTextStart + 4, size.y / 2);
-    Pump([&] { return combo->IsPopupShown(); });
+    RunUntil([&] { return combo->IsPopupShown(); });
     EXPECT_TRUE(combo->IsPopupShown());
     EXPECT_EQ(combo->GetItemData(0), mark ? 0 : 1);
     if (const char* folder = std::getenv("QM_SCREENSHOT_DIR")) {
@@ -195,13 +192,13 @@ TEST_F(CameraMask, TheDetectionListOpensOnItsTextTogglesOnItsBoxAndEscapeClosesO
 
     // Escape takes back the open list, and only the list: the sheet and its edits stay.
     PressKey("Escape");
-    Pump([&] { return !combo->IsPopupShown(); });
+    RunUntil([&] { return !combo->IsPopupShown(); });
     EXPECT_FALSE(combo->IsPopupShown());
     EXPECT_TRUE(sheet.IsShown());
     EXPECT_EQ(sheet.GetSettings().m_motionDetection != FALSE, mark == 0);
     // With the list closed, Escape is the sheet's Cancel.
     PressKey("Escape");
-    Pump([&] { return !sheet.IsShown(); });
+    RunUntil([&] { return !sheet.IsShown(); });
     EXPECT_FALSE(sheet.IsShown());
     EXPECT_EQ(m_doc.Records().Capture().m_motionDetection != FALSE, mark != 0);
 }

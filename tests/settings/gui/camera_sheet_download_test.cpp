@@ -10,6 +10,7 @@
 #include "support/camera_sheet_fixture.h"
 #include "support/command_output.h"
 #include "support/peer_process.h"
+#include "support/queue_events.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -41,9 +42,7 @@ protected:
                                (m_served.Path() / "door.jpg").string() + "'")
                                   .c_str()),
                   0);
-        m_peer = std::make_unique<PeerProcess>(std::vector<std::string>{
-            "/usr/bin/python3", (SourceDir() / "tests/support/http_peer.py").string(),
-            m_served.Path().string()});
+        m_peer = std::make_unique<PeerProcess>(qm::test::HttpPeerArguments(m_served.Path()));
         ASSERT_GT(m_peer->Port(), 0);
     }
     void TearDown() override {
@@ -58,13 +57,7 @@ protected:
     std::string Origin() const { return "http://127.0.0.1:" + std::to_string(m_peer->Port()); }
 
     // Runs the window's messages until done or the time is out.
-    bool RunUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            m_queue.RunNext(100ms);
-        }
-        return done();
-    }
+    bool RunUntil(const std::function<bool()>& done) { return RunQueueUntil(m_queue, done, 30s); }
 
     // The Basic logins the server was sent, in order.
     std::vector<std::string> LoginsSent() const {

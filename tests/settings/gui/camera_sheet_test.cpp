@@ -15,13 +15,14 @@
 #include "support/camera_sheet_fixture.h"
 #include "support/command_output.h"
 #include "support/folder_files.h"
+#include "support/gui_events.h"
+#include "support/program_process.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <thread>
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
@@ -157,12 +158,8 @@ TEST_F(CameraSheet, FreeSpaceOfTheTypedFolderIsShownWhenItsAnswerArrives) {
     auto* label = Find<wxStaticText>(page, "IDC_FREE_SPACE");
     auto* folder = Find<wxTextCtrl>(page, "IDC_DIRECTORY");
     auto settled = [&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (page->IsFreeSpacePending() && std::chrono::steady_clock::now() < end) {
-            wxMilliSleep(5);
-            wxYield();
-        }
-        return !page->IsFreeSpacePending();
+        return RunEventsUntil([&] { return !page->IsFreeSpacePending(); }, std::chrono::seconds(30),
+                              IdleHandlers::Run);
     };
     ASSERT_TRUE(settled());
     folder->SetValue("images/");
@@ -301,9 +298,7 @@ TEST_F(CameraSheet, HelpOpensThePagesManualPageWithXdgOpen) {
     wxKeyEvent f1(wxEVT_CHAR_HOOK);
     f1.m_keyCode = WXK_F1;
     sheet.GetEventHandler()->ProcessEvent(f1);
-    for (int wait = 0; wait < 500 && !std::filesystem::exists(record); ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    WaitFor([&] { return std::filesystem::exists(record); }, std::chrono::seconds(10));
     setenv("PATH", previous.c_str(), 1);
     std::ifstream opened(record);
     std::string count;

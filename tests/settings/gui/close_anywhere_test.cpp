@@ -21,6 +21,7 @@
 #include "shell/gui/quillmere_document.h"
 #include "support/controls.h"
 #include "support/find_window.h"
+#include "support/gui_events.h"
 #include "support/program_in_process.h"
 #include "support/temp_dir.h"
 
@@ -39,6 +40,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using qm::test::IdleHandlers;
+using qm::test::RunEventsUntil;
 
 const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
 constexpr char kPassword[] = "Gate 7";
@@ -249,8 +252,8 @@ protected:
     static std::string TakePicture() {
         CQuillmereDoc* camera = CQuillmereDoc::GetOpenDocuments().front();
         CCaptureWnd* capture = CameraWindow()->GetCaptureWnd();
-        EXPECT_TRUE(qm::test::ProgramInProcess::RunEventsUntil(
-            [capture] { return capture->GetCurrentImage() != nullptr; }, 30s))
+        EXPECT_TRUE(RunEventsUntil([capture] { return capture->GetCurrentImage() != nullptr; }, 30s,
+                                   IdleHandlers::Run))
             << "the test pattern draws";
         const size_t before = camera->GetImages().size();
         Command(CameraWindow(), ID_SAVE_IMAGE);
@@ -349,13 +352,12 @@ TEST_P(CloseAnywhere, EndsAtOnceAndKeepsTheCameraAndItsPictures) {
         picture = TakePicture();
         if (window == Window::CreateAvi) {
             // Create AVI leaves out a picture whose file the worker has not written yet.
-            ASSERT_TRUE(qm::test::ProgramInProcess::RunEventsUntil(
-                [&picture] { return IsOnDisk(picture); }, kCloseLimit));
+            ASSERT_TRUE(RunEventsUntil([&picture] { return IsOnDisk(picture); }, kCloseLimit,
+                                       IdleHandlers::Run));
         }
         Open(window);
     }
-    EXPECT_TRUE(
-        qm::test::ProgramInProcess::RunEventsUntil([] { return !CMainFrame::Get(); }, kCloseLimit))
+    EXPECT_TRUE(RunEventsUntil([] { return !CMainFrame::Get(); }, kCloseLimit, IdleHandlers::Run))
         << "the program ends";
     EXPECT_TRUE(m_hook->askedInside) << "the close was asked while the window was open";
     if (!CMainFrame::Get()) {

@@ -22,6 +22,7 @@
 #include "shell/gui/tab_strip_wnd.h"
 #include "support/fake_program.h"
 #include "support/file_text.h"
+#include "support/gui_events.h"
 #include "support/modal_dialog_log.h"
 #include "support/quiet_tray.h"
 #include "support/scoped_program_services.h"
@@ -37,7 +38,6 @@
 #include <optional>
 #include <set>
 #include <sys/stat.h>
-#include <thread>
 #include <vector>
 #include <wx/app.h>
 #include <wx/aui/auibar.h>
@@ -53,6 +53,11 @@
 // file is written or opened, a setting or the camera's state changes.
 
 namespace {
+
+using namespace std::chrono_literals;
+using qm::test::IdleHandlers;
+using qm::test::RunEventRounds;
+using qm::test::RunEventsUntil;
 
 namespace fs = std::filesystem;
 
@@ -169,24 +174,6 @@ protected:
         wxTheClipboard->Clear();
     }
 
-    static void Pump(int rounds = 5) {
-        for (int i = 0; i < rounds; ++i) {
-            wxTheApp->ProcessPendingEvents();
-            wxTheApp->ProcessIdle();
-            wxYield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-
-    // Pumps until done() or a generous bound, which only ends a test that fails.
-    static bool PumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            Pump(1);
-        }
-        return done();
-    }
-
     // A camera on the test pattern whose folder holds three user pictures.
     void OpenCamera(const std::string& name) {
         m_images = m_dir / (name + "Images");
@@ -208,7 +195,7 @@ protected:
         m_frame = static_cast<CQuillmereView*>(document->GetFirstView())->GetChildFrame();
         while (Camera().OnIdle()) {
         }
-        Pump(20);
+        RunEventRounds(20);
     }
 
     CQuillmereDoc& Camera() const { return m_document->GetCamera(); }
@@ -220,7 +207,7 @@ protected:
         m_frame->Activate();
         Tabs().SetActiveTab(view);
         m_main->SetViewMenu(view);
-        Pump();
+        RunEventRounds(5);
     }
 
     Seen Look() const {
@@ -295,7 +282,7 @@ protected:
                 document->DeleteAllViews();
             }
         }
-        Pump();
+        RunEventRounds(5);
         if (!m_alive || m_manager.GetDocumentsVector().empty()) {
             return;
         }
@@ -327,11 +314,12 @@ protected:
         }
         // The page reloads on the news first, on a worker: the walk goes on once it has loaded,
         // as a user waits for a page before using it.
-        Pump(3);
+        RunEventRounds(3);
         // The page's first line is chosen, so that copying has something and choosing all more;
         // the address box names another page than the one shown.
         if (auto* page = dynamic_cast<CQMHtmlView*>(Tabs().GetView(2)); page && page->IsShown()) {
-            EXPECT_TRUE(PumpUntil([page] { return !page->IsBusy(); })) << "the page loads";
+            EXPECT_TRUE(RunEventsUntil([page] { return !page->IsBusy(); }, 5s, IdleHandlers::Run))
+                << "the page loads";
             page->SelectLine(wxPoint(20, 20));
         }
         if (auto* address =
@@ -347,7 +335,7 @@ protected:
                 window->Close(true);
             }
         }
-        Pump();
+        RunEventRounds(5);
     }
 
     // Every item of the menu bar the frame shows, submenus included, and every tool of the
@@ -403,7 +391,7 @@ protected:
             return control.menu->IsEnabled(control.id);
         }
         control.bar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
-        Pump(2);
+        RunEventRounds(2);
         return control.bar->GetToolEnabled(control.id);
     }
 
@@ -460,7 +448,7 @@ protected:
                 continue;
             }
             // A program the command starts may take its time to write what it was given.
-            EXPECT_TRUE(PumpUntil([&] { return !(Look() == before); }))
+            EXPECT_TRUE(RunEventsUntil([&] { return !(Look() == before); }, 5s, IdleHandlers::Run))
                 << control.where << " did nothing to be seen (page selection \""
                 << before.pageSelection << "\")";
             Restore(view);
@@ -523,11 +511,11 @@ TEST_P(MenuWalkOfView, EveryCommandIsGreyedOrDoesSomething) {
     const Seen open = Look();
     wxCommandEvent close(wxEVT_MENU, wxID_CLOSE);
     m_main->ProcessWindowEvent(close);
-    Pump();
+    RunEventRounds(5);
     EXPECT_EQ(Look().cameras, open.cameras - 1);
     wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
     m_main->ProcessWindowEvent(exit);
-    Pump();
+    RunEventRounds(5);
     EXPECT_FALSE(m_alive) << "Exit closed the main window";
 }
 

@@ -5,6 +5,7 @@
 #include "support/module_source_choice.h"
 #include "support/module_window_fixture.h"
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <wx/checkbox.h>
@@ -13,18 +14,23 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using ModuleApply = qm::test::ModuleWindowFixture;
+using qm::test::IdleHandlers;
+using qm::test::RunEventRounds;
+using qm::test::RunEventsFor;
 
 // Types text into an edit one key at a time, each keystroke a change of its own; with a pause,
 // the program runs on between the keys as it does while a user types.
-void TypeKeyByKey(CModule& page, int id, const std::string& text, int pauseMs = 0) {
+void TypeKeyByKey(CModule& page, int id, const std::string& text,
+                  std::chrono::milliseconds pause = 0ms) {
     auto* edit = dynamic_cast<wxTextCtrl*>(page.FindWindow(id));
     ASSERT_NE(edit, nullptr);
     edit->SetValue("");
-    ModuleApply::RunFor(pauseMs);
+    RunEventsFor(pause, IdleHandlers::Run);
     for (char c : text) {
         edit->AppendText(wxString(c));
-        ModuleApply::RunFor(pauseMs);
+        RunEventsFor(pause, IdleHandlers::Run);
     }
 }
 
@@ -42,7 +48,7 @@ TEST_F(ModuleApply, CancelRestoresApplyKeepsAndAnUntouchedCameraIsLeftAlone) {
     EXPECT_EQ(a->Records().Capture().m_rotateMirror & 8, 8);
     const std::uint64_t bFrames = CaptureOf(*b)->GetFrameNumber();
     source->OnCancel();
-    Pump();
+    RunEventRounds(3);
     m_window = nullptr;
     EXPECT_EQ(a->Records().Capture().m_rotateMirror & 12, 4)
         << "Cancel undoes only what came after Apply";
@@ -51,7 +57,7 @@ TEST_F(ModuleApply, CancelRestoresApplyKeepsAndAnUntouchedCameraIsLeftAlone) {
     // A loaded machine takes its time for the next frame: waited for, within a bound.
     for (int waited = 0; waited < 10000 && CaptureOf(*b)->GetFrameNumber() == bFrames;
          waited += 50) {
-        RunFor(50);
+        RunEventsFor(50ms, IdleHandlers::Run);
     }
     EXPECT_NE(CaptureOf(*b)->GetFrameNumber(), bFrames);
 }
@@ -85,7 +91,7 @@ TEST_F(ModuleApply, RevertedSourceReopensUnlessItIsNoneOrLetGoWhileStopped) {
         ASSERT_NE(source, nullptr);
         qm::test::ChooseSourceType(*source, 4);
         source->OnCancel();
-        Pump();
+        RunEventRounds(3);
         m_window = nullptr;
         EXPECT_EQ(a->Records().Capture().m_sourceType, c.backupType);
         EXPECT_EQ(CaptureOf(*a)->IsSourceOpen() != FALSE, c.reopened)
@@ -101,7 +107,7 @@ TEST_F(ModuleApply, SubFolderTemplateTypedKeyByKeyMakesNoFolderNodeOrFile) {
     OpenWindowFrom(*b);
     auto* capture = dynamic_cast<CModuleCapture*>(Select("Capture Settings", a));
     ASSERT_NE(capture, nullptr);
-    RunFor(300);
+    RunEventsFor(300ms, IdleHandlers::Run);
     const std::filesystem::path images = m_dir / "AImages";
     auto entries = [&] {
         std::vector<std::string> names;
@@ -144,7 +150,7 @@ CImageEntry* AddSavedPicture(CQuillmereDoc& camera, int eventType, std::time_t t
 // count passes through "1". The worker waits until OK, so none of those deletes a picture.
 TEST_F(ModuleApply, RetentionTypedKeyByKeyDeletesNoPicture) {
     constexpr std::time_t kDay = 24 * 3600;
-    constexpr int kUserPause = 400; // longer than the worker's rest between passes
+    constexpr auto kUserPause = 400ms; // longer than the worker's rest between passes
     a->Records().Edit([&](CCameraRecordSet& records) {
         records.m_eventSettings.m_deleteByAge = TRUE;
         records.m_eventSettings.m_maximumAge = 60;
@@ -163,7 +169,7 @@ TEST_F(ModuleApply, RetentionTypedKeyByKeyDeletesNoPicture) {
         ASSERT_NE(record, nullptr);
         files.push_back(record->GetFullPath());
     }
-    RunFor(300);
+    RunEventsFor(300ms, IdleHandlers::Run);
     ASSERT_EQ(a->GetImages().size(), files.size()) << "the limits in force keep every picture";
 
     OpenWindowFrom(*b);
@@ -175,11 +181,11 @@ TEST_F(ModuleApply, RetentionTypedKeyByKeyDeletesNoPicture) {
     Toggle(*trigger, 1105);
     TypeKeyByKey(*trigger, 1106, "100", kUserPause);
     trigger->OnOK();
-    Pump();
+    RunEventRounds(3);
     m_window = nullptr;
     EXPECT_EQ(a->Records().EventBackup().m_maximumAge, 30);
     EXPECT_EQ(a->Records().SwitchBackup().m_triggerPicturesKept, 100);
-    RunFor(1000);
+    RunEventsFor(1000ms, IdleHandlers::Run);
     EXPECT_EQ(a->GetImages().size(), files.size());
     for (const std::string& file : files) {
         EXPECT_TRUE(std::filesystem::exists(file)) << file;

@@ -2,6 +2,7 @@
 #include "support/module_source_choice.h"
 #include "support/module_window_fixture.h"
 
+#include <chrono>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 
@@ -49,7 +50,7 @@ TEST_P(ModuleMonitoring, EachCameraEndsAsItsLastStartOrStopLeftIt) {
         break;
     case Edit::kMotionThenOtherCamera:
         Select("Motion Detection", a);
-        RunFor(300);
+        qm::test::RunEventsFor(std::chrono::milliseconds(300), qm::test::IdleHandlers::Run);
         Select("Capture Settings", b);
         EXPECT_EQ(a->m_actionHandler.IsRunning() != FALSE, c.monitoring)
             << "leaving the motion page returns the camera to its state";
@@ -70,7 +71,7 @@ TEST_P(ModuleMonitoring, EachCameraEndsAsItsLastStartOrStopLeftIt) {
         Select("Image Source", b)->OnCancel();
         break;
     }
-    Pump();
+    qm::test::RunEventRounds(3);
     m_window = nullptr;
     EXPECT_EQ(a->m_actionHandler.IsRunning() != FALSE, expected);
     EXPECT_EQ(a->Records().Capture().m_liveSettingsWnd, nullptr)

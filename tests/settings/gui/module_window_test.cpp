@@ -9,6 +9,7 @@
 #include "support/x_window_id.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,14 +26,14 @@ namespace {
 
 using qm::test::RunText;
 
+using namespace std::chrono_literals;
 using ModuleWindow = qm::test::ModuleWindowFixture;
+using qm::test::IdleHandlers;
+using qm::test::RunEventsFor;
 
 // Waits for done while the program runs (a loaded display is slow), within a bound.
-bool WaitFor(const std::function<bool()>& done) {
-    for (int waited = 0; waited < 10000 && !done(); waited += 50) {
-        ModuleWindow::RunFor(50);
-    }
-    return done();
+bool RunProgramUntil(const std::function<bool()>& done) {
+    return qm::test::RunEventsUntil(done, 10s, IdleHandlers::Run);
 }
 
 // What the window manager is told of a window's icon: width, height and pixels.
@@ -140,7 +141,7 @@ TEST_F(ModuleWindow, BlocksFollowTheSelectedPageAndClicksStepThroughTheCameras) 
 // The image source page's preview: the test pattern (4:3) in a 176 x 144 area fills its width,
 // with button-face bands above and below; without a camera window, button face only.
 TEST_F(ModuleWindow, SourcePreviewKeepsTheFramesAspect) {
-    ASSERT_TRUE(WaitFor([this] { return CaptureOf(*b)->GetCurrentImage() != nullptr; }));
+    ASSERT_TRUE(RunProgramUntil([this] { return CaptureOf(*b)->GetCurrentImage() != nullptr; }));
     const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
     struct Case {
         CCaptureWnd* capture;
@@ -195,7 +196,7 @@ TEST_F(ModuleWindow, PicturesAreStoredWhileItIsOpenAndAnAppliedFolderTakesTheNex
     ASSERT_TRUE(a->m_actionHandler.Start());
     OpenWindowFrom(*b);
     const std::filesystem::path oldFolder = m_dir / "AImages";
-    EXPECT_TRUE(WaitFor([&] { return JpegFiles(oldFolder).size() >= 2; }))
+    EXPECT_TRUE(RunProgramUntil([&] { return JpegFiles(oldFolder).size() >= 2; }))
         << "pictures are written while the window is open";
 
     CModule* capture = Select("Capture Settings", a);
@@ -206,7 +207,7 @@ TEST_F(ModuleWindow, PicturesAreStoredWhileItIsOpenAndAnAppliedFolderTakesTheNex
     EXPECT_EQ(a->GetImageDir(), newFolder.string() + "/");
     // Back on the other camera's page, camera A monitors again.
     Select("Image Source", b);
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(RunProgramUntil([&] {
         const auto files = JpegFiles(newFolder);
         return files.size() >= 2 && std::all_of(files.begin(), files.end(),
                                                 [&](const auto& f) { return Listed(*a, f); });
@@ -240,15 +241,15 @@ TEST_F(ModuleWindow, TheMainWindowsKeysRestWhileTheWindowIsOpen) {
     OpenWindowFrom(*b);
     m_window->Raise();
     Tree().SetFocus();
-    RunFor(300);
+    RunEventsFor(300ms, IdleHandlers::Run);
     TypeKey(*m_window, "F2");
-    RunFor(500);
+    RunEventsFor(500ms, IdleHandlers::Run);
     EXPECT_FALSE(b->m_actionHandler.IsRunning());
     CloseWindow();
     m_frame->Raise();
-    RunFor(300);
+    RunEventsFor(300ms, IdleHandlers::Run);
     TypeKey(*m_frame, "F2");
-    EXPECT_TRUE(WaitFor([this] { return b->m_actionHandler.IsRunning() != FALSE; }))
+    EXPECT_TRUE(RunProgramUntil([this] { return b->m_actionHandler.IsRunning() != FALSE; }))
         << "the key reaches the main window once it is back";
 }
 
@@ -256,7 +257,7 @@ TEST_F(ModuleWindow, CtrlTabAlternatesTheFocusBetweenTreeAndPage) {
     OpenWindowFrom(*b);
     m_window->Raise();
     Tree().SetFocus();
-    RunFor(300);
+    RunEventsFor(300ms, IdleHandlers::Run);
     CModule* page = m_window->GetPageFrame()->GetActivePage();
     auto focusIsOnPage = [page] {
         for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent()) {
@@ -267,9 +268,9 @@ TEST_F(ModuleWindow, CtrlTabAlternatesTheFocusBetweenTreeAndPage) {
         return false;
     };
     TypeCtrlTab(*m_window);
-    EXPECT_TRUE(WaitFor(focusIsOnPage));
+    EXPECT_TRUE(RunProgramUntil(focusIsOnPage));
     TypeCtrlTab(*m_window);
-    EXPECT_TRUE(WaitFor([this] { return wxWindow::FindFocus() == &Tree(); }));
+    EXPECT_TRUE(RunProgramUntil([this] { return wxWindow::FindFocus() == &Tree(); }));
 }
 
 } // namespace

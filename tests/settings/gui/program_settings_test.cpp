@@ -17,6 +17,7 @@
 #include "support/file_text.h"
 #include "support/held_port.h"
 #include "support/private_mounts.h"
+#include "support/program_process.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -421,10 +422,12 @@ TEST_F(ProgramSettingsTest, HelpAndTestOpenTheManualPageAndTheHomepage) {
     const std::string name =
         Edit(Server(), CProgPropHttpServer::IDC_SERVER_NAME)->GetValue().utf8_string();
     std::string opened;
-    for (int i = 0; i < 200 && std::count(opened.begin(), opened.end(), '\n') < 3; ++i) {
-        wxMilliSleep(20);
-        opened = qm::test::ReadFile(record);
-    }
+    qm::test::WaitFor(
+        [&] {
+            opened = qm::test::ReadFile(record);
+            return std::count(opened.begin(), opened.end(), '\n') >= 3;
+        },
+        std::chrono::seconds(4));
     EXPECT_NE(opened.find(CAppServices::GetAppDir() + "HttpRoot/manual/httpsvr.htm\n"),
               std::string::npos)
         << opened;

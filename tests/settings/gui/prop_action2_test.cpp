@@ -9,6 +9,7 @@
 #include "support/collected_messages.h"
 #include "support/fake_program.h"
 #include "support/file_text.h"
+#include "support/gui_events.h"
 #include "support/mail_judge.h"
 #include "support/peer_process.h"
 #include "support/source_tree.h"
@@ -29,6 +30,9 @@
 #include <wx/timer.h>
 
 namespace {
+
+using qm::test::IdleHandlers;
+using qm::test::RunEventsUntil;
 
 class PropAction2 : public ::testing::Test {
 protected:
@@ -66,10 +70,8 @@ protected:
         InstallActionTransports(transports);
     }
     void RunTest() {
-        while (m_page->IsTestRunning()) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(5);
-        }
+        RunEventsUntil([this] { return !m_page->IsTestRunning(); }, std::chrono::seconds(60),
+                       IdleHandlers::Run);
     }
     std::string Result() const {
         return m_page->FindWindow(CPropAction2::IDC_RESULT)->GetLabel().utf8_string();
@@ -130,10 +132,7 @@ TEST_F(PropAction2, ASilentServerLeavesTheProgramRunningAndEndsWithAnError) {
     timer.Start(10);
     m_page->OnTestMail();
     const int accepted = accept(listener, nullptr, nullptr);
-    while (ticks < 5) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
+    RunEventsUntil([&] { return ticks >= 5; }, std::chrono::seconds(60), IdleHandlers::Run);
     EXPECT_TRUE(m_page->IsTestRunning());
     close(accepted);
     close(listener);

@@ -35,6 +35,7 @@
 #include "shell/gui/tab_strip_wnd.h"
 #include "shell/multiview_layout.h"
 #include "shell/print_layout.h"
+#include "support/gui_events.h"
 #include "support/module_window_fixture.h"
 #include "support/quiet_tray.h"
 #include "support/temp_dir.h"
@@ -87,20 +88,9 @@ public:
 // faults on every page it has.
 class WindowLayout : public testing::TestWithParam<LayoutCase> {
 public:
-    static void Pump(int rounds = 3) { qm::test::ModuleWindowFixture::Pump(rounds); }
-
-    // Runs the program until done, within a generous bound.
-    static bool PumpUntil(const std::function<bool()>& done) {
-        for (int waited = 0; waited < 10000 && !done(); waited += 20) {
-            Pump(1);
-            wxMilliSleep(20);
-        }
-        return done();
-    }
-
     // Looks at the window as it shows now; page names what is on show.
     void Visit(wxWindow& window, const std::string& page) {
-        Pump();
+        qm::test::RunEventRounds(3);
         const std::string name = std::string(GetParam().name) + (page.empty() ? "" : "-" + page);
         for (const std::string& fault : qm::test::FindLayoutFaults(window)) {
             ADD_FAILURE() << name << ": " << fault;
@@ -143,14 +133,14 @@ public:
     CConfigFrame* OpenModuleWindow() {
         wxCommandEvent command(wxEVT_MENU, ID_MODULE_SETTINGS);
         CameraWindow(Door()).GetEventHandler()->ProcessEvent(command);
-        Pump();
+        qm::test::RunEventRounds(3);
         return m_moduleWindow;
     }
     void CloseModuleWindow() {
         if (m_moduleWindow) {
             m_moduleWindow->Close(true);
             m_moduleWindow = nullptr;
-            Pump();
+            qm::test::RunEventRounds(3);
         }
     }
 
@@ -169,7 +159,7 @@ protected:
         }
         m_manager.CloseDocuments(true);
         delete m_frame;
-        Pump();
+        qm::test::RunEventRounds(3);
         InstallSettingsWindows(SettingsWindows{});
         CAboutDlg::SetDisplayDepthSource({});
     }
@@ -203,7 +193,7 @@ private:
         m_frame->Show();
         m_door = OpenCamera("Front Door Entrance");
         OpenCamera("Yard");
-        Pump();
+        qm::test::RunEventRounds(3);
     }
 
     CQuillmereDoc* OpenCamera(const std::string& name) {

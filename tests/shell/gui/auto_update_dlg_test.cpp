@@ -64,9 +64,7 @@ protected:
         ASSERT_TRUE(
             RunTool({"openssl", "dgst", "-sha256", "-sign", (m_keys / "key").string(), "-out",
                      (m_served / "setup.sig").string(), (m_served / "setup").string()}));
-        m_peer = std::make_unique<PeerProcess>(std::vector<std::string>{
-            "/usr/bin/python3", (qm::test::SourceDir() / "tests/support/http_peer.py").string(),
-            m_served.Path().string()});
+        m_peer = std::make_unique<PeerProcess>(qm::test::HttpPeerArguments(m_served.Path()));
         ASSERT_GT(m_peer->Port(), 0);
         m_place.folder = m_program.Path().string() + "/";
         m_place.ownVersion = "1.9";

@@ -21,6 +21,7 @@
 #include "support/held_port.h"
 #include "support/mail_judge.h"
 #include "support/peer_process.h"
+#include "support/queue_events.h"
 #include "support/quiet_tray.h"
 #include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
@@ -76,11 +77,8 @@ public:
     }
     // Pumps the queue until a mail is held, for at most twenty seconds.
     bool PumpUntilHolding(qm::DispatchQueue& queue) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (Mails() == 0 && std::chrono::steady_clock::now() < deadline) {
-            queue.RunNext(std::chrono::milliseconds(20));
-        }
-        return Mails() > 0;
+        return qm::test::RunQueueUntil(
+            queue, [this] { return Mails() > 0; }, std::chrono::seconds(20));
     }
     int Mails() const {
         std::lock_guard lock(m_state->mutex);
@@ -297,11 +295,12 @@ protected:
     // and overlay, for at most twenty seconds.
     bool PumpUntilWorkDone(const fs::path& folder) {
         CQuillmereDoc& camera = Camera();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while ((camera.OnIdle() || WorkPending(camera) || fs::exists(folder / "Toto.txt")) &&
-               std::chrono::steady_clock::now() < deadline) {
-            m_queue.RunNext(std::chrono::milliseconds(20));
-        }
+        qm::test::RunQueueUntil(
+            m_queue,
+            [&] {
+                return !(camera.OnIdle() || WorkPending(camera) || fs::exists(folder / "Toto.txt"));
+            },
+            std::chrono::seconds(20));
         return !WorkPending(camera) && !fs::exists(folder / "Toto.txt");
     }
     // Mail goes through the held server from now on.
@@ -501,10 +500,8 @@ TEST_F(ChildFrame, ClosingMidUploadStopsItStartsNoOtherAndKeepsThePicture) {
         }
         return bytes;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (uploaded() < 100000 && std::chrono::steady_clock::now() < deadline) {
-        m_queue.RunNext(std::chrono::milliseconds(20));
-    }
+    qm::test::RunQueueUntil(
+        m_queue, [&] { return uploaded() >= 100000; }, std::chrono::seconds(20));
     ASSERT_GE(uploaded(), 100000u) << "the upload is under way";
     ASSERT_TRUE(camera.m_actionHandler.IsUploadRunning());
 
@@ -703,11 +700,10 @@ TEST_F(ChildFrame, AMailHeldByASilentServerIsCancelledAtTheCloseAndSentAtTheNext
     OpenCamera(folder.string() + "/", kTestSourceType, FALSE, mailSettings);
     CQuillmereDoc& camera = Camera();
     const std::string stem = TakeMotionPicture(camera, qm::CurrentTime() - 30, 1);
-    const auto held = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!camera.m_actionHandler.IsMailRunning() && std::chrono::steady_clock::now() < held) {
-        m_queue.RunNext(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(camera.m_actionHandler.IsMailRunning()) << "the mail waits for the greeting";
+    ASSERT_TRUE(qm::test::RunQueueUntil(
+        m_queue, [&] { return camera.m_actionHandler.IsMailRunning() != FALSE; },
+        std::chrono::seconds(20)))
+        << "the mail waits for the greeting";
 
     CancelTheWait cancel;
     cancel.Register();
@@ -728,11 +724,9 @@ TEST_F(ChildFrame, AMailHeldByASilentServerIsCancelledAtTheCloseAndSentAtTheNext
     ASSERT_NE(peer.Port(), 0);
     mailPort = peer.Port();
     OpenCamera(folder.string() + "/", kTestSourceType, FALSE, mailSettings);
-    const auto sent = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(out.Path() / "mail1.eml") && std::chrono::steady_clock::now() < sent) {
-        m_queue.RunNext(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(fs::exists(out.Path() / "mail1.eml")) << "the mail goes at the next start";
+    ASSERT_TRUE(qm::test::RunQueueUntil(
+        m_queue, [&] { return fs::exists(out.Path() / "mail1.eml"); }, std::chrono::seconds(30)))
+        << "the mail goes at the next start";
     const qm::test::JudgedMail judged =
         qm::test::JudgeMail(qm::test::ReadFile(out.Path() / "mail1.eml"));
     ASSERT_TRUE(judged.parsed) << judged.complaint;

@@ -5,6 +5,7 @@
 #include "shell/gui/create_avi_dlg.h"
 #include "support/avi_probe.h"
 #include "support/fake_program.h"
+#include "support/gui_events.h"
 #include "support/scoped_program_services.h"
 #include "support/temp_dir.h"
 
@@ -62,10 +63,7 @@ protected:
         return opened.substr(0, opened.find('\n'));
     }
     void PumpUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
-            wxYield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        qm::test::RunEventsUntil(done, std::chrono::seconds(10), qm::test::IdleHandlers::Run);
     }
 
     qm::ProgramServices Services() {
@@ -134,10 +132,7 @@ TEST_F(CreateAvi, CancelDuringTheRunLeavesADecodableFileThatIsNotOpened) {
     EXPECT_GE(frames, 2u);
     EXPECT_LT(frames, 6u);
     EXPECT_EQ(qm::test::DecodeErrors(m_avi), "");
-    for (int i = 0; i < 20; ++i) {
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    qm::test::RunEventsFor(std::chrono::milliseconds(200), qm::test::IdleHandlers::Run);
     EXPECT_EQ(Opened(), "");
 }
 

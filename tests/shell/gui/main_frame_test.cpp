@@ -16,6 +16,7 @@
 #include "shell/gui/shell_ids.h"
 #include "support/fake_program.h"
 #include "support/num_lock.h"
+#include "support/recording_tray.h"
 #include "support/scoped_program_services.h"
 #include "support/temp_dir.h"
 
@@ -40,25 +41,12 @@ namespace {
 
 const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
 
-// Stands in for the desktop's notification area: keeps what the frame asks of it.
-class RecordingTray : public CTrayMenuHost {
+// The notification area, which also counts the items of the menu it was asked to show.
+class MenuRecordingTray : public qm::test::RecordingTray<CTrayMenuHost> {
 public:
-    BOOL Add(int iconId, const std::string&) override {
-        calls.push_back("add " + std::to_string(iconId));
-        return TRUE;
-    }
-    BOOL Modify(int iconId) override {
-        calls.push_back("modify " + std::to_string(iconId));
-        return TRUE;
-    }
-    BOOL Remove() override {
-        calls.push_back("remove");
-        return TRUE;
-    }
     void PopupMenu(wxMenu& menu) override {
         shownItems = static_cast<int>(menu.GetMenuItemCount());
     }
-    std::vector<std::string> calls;
     int shownItems = -1;
 };
 
@@ -78,7 +66,7 @@ protected:
     }
 
     void MakeFrame() {
-        auto tray = std::make_unique<RecordingTray>();
+        auto tray = std::make_unique<MenuRecordingTray>();
         m_tray = tray.get();
         m_frame = new CMainFrame(&m_manager, std::move(tray));
         m_frame->SetPasswordPrompt([this](std::string& entered) {
@@ -102,7 +90,7 @@ protected:
     CRegistry m_key{HKEY_CURRENT_USER};
     wxDocManager m_manager;
     CMainFrame* m_frame = nullptr;
-    RecordingTray* m_tray = nullptr;
+    MenuRecordingTray* m_tray = nullptr;
     std::deque<std::string> m_answers;
     std::function<void()> m_duringPrompt;
     int m_prompts = 0;

@@ -2,6 +2,7 @@
 #include "platform/gui/wx_dispatch.h"
 #include "platform/user_services.h"
 #include "shell/gui/message_box_service.h"
+#include "support/gui_events.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -55,10 +56,8 @@ TEST(MessageBoxService, NoticesReturnAtOnceAndShowLaterInTheirOrder) {
     worker.Start([&] { notice("second"); });
     worker.Join();
     EXPECT_TRUE(shown.empty());
-    for (int i = 0; i < 100 && shown.size() < 2; ++i) {
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    qm::test::RunEventsUntil([&] { return shown.size() >= 2; }, std::chrono::seconds(1),
+                             qm::test::IdleHandlers::Run);
     EXPECT_EQ(shown, (std::vector<std::string>{"first", "second"}));
 }
 

@@ -13,6 +13,7 @@
 #include "support/fake_program.h"
 #include "support/file_text.h"
 #include "support/find_window.h"
+#include "support/gui_events.h"
 #include "support/private_mounts.h"
 #include "support/program_in_process.h"
 #include "support/temp_dir.h"
@@ -33,7 +34,10 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using qm::test::FindTextField;
+using qm::test::IdleHandlers;
+using qm::test::RunEventsUntil;
 
 const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
 using Trace = std::vector<std::string>;
@@ -340,8 +344,8 @@ TEST_F(StartupOrder, WithAPasswordTheStartAndAnAlarmsBringToFrontAskForIt) {
     CQuillmereDoc* camera = CQuillmereDoc::GetOpenDocuments().front();
     CActionHandler::GetServices().bringToForeground(*camera);
     EXPECT_EQ(m_dialogs.asked, Trace{"password"}) << "nothing is asked inside the motion check";
-    EXPECT_TRUE(qm::test::ProgramInProcess::RunEventsUntil(
-        [this] { return m_dialogs.asked.size() == 3; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(
+        RunEventsUntil([this] { return m_dialogs.asked.size() == 3; }, 10s, IdleHandlers::Run));
     EXPECT_EQ(m_dialogs.asked, (Trace{"password", "password", "password"}));
     EXPECT_TRUE(frame->IsShown());
     EXPECT_FALSE(frame->IsLocked());
@@ -371,20 +375,6 @@ protected:
     std::string ReadBytes(const std::filesystem::path& path) const {
         std::ifstream file(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), {});
-    }
-
-    // Runs the program's events until done() holds; the bound only ends a test that would hang.
-    bool PumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            wxYield();
-            m_program.App().ProcessIdle();
-            wxMilliSleep(20);
-        }
-        return true;
     }
 
     // The one message of the start names every part.
@@ -511,7 +501,8 @@ TEST_P(StorageFaults, AreToldAndLoseNothing) {
             }
             return count;
         };
-        EXPECT_TRUE(PumpUntil([&] { return failures() >= 4 && !m_dialogs.told.empty(); }));
+        EXPECT_TRUE(RunEventsUntil([&] { return failures() >= 4 && !m_dialogs.told.empty(); }, 60s,
+                                   IdleHandlers::Run));
         ExpectToldOnce({"could not be written", images.string(), "No space left on device"});
         // Listed are the pictures on disk and the newest, still waiting to be written.
         for (const auto& record : doc->GetImages()) {
@@ -547,7 +538,8 @@ TEST_P(StorageFaults, AreToldAndLoseNothing) {
     std::ofstream(images / "Toto.txt", std::ios::binary) << list;
     m_key.WriteString("Open1", good);
     StartExpecting(1);
-    EXPECT_TRUE(PumpUntil([&] { return !std::filesystem::exists(images / "Toto.txt"); }));
+    EXPECT_TRUE(RunEventsUntil([&] { return !std::filesystem::exists(images / "Toto.txt"); }, 60s,
+                               IdleHandlers::Run));
     if (name == "PendingListFiftyThousandLines") {
         EXPECT_TRUE(m_dialogs.told.empty()) << ::testing::PrintToString(m_dialogs.told);
     } else {

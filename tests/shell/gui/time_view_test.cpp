@@ -10,6 +10,7 @@
 #include "shell/gui/shell_ids.h"
 #include "support/avi_probe.h"
 #include "support/fake_program.h"
+#include "support/gui_events.h"
 #include "support/modal_dialog_log.h"
 #include "support/scoped_program_services.h"
 #include "support/temp_dir.h"
@@ -20,7 +21,6 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
-#include <thread>
 #include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
@@ -479,10 +479,8 @@ TEST_F(TimeView, CreateAviWritesTheSelectedPicturesAsOneFrameEach) {
     const std::vector<std::uint8_t> first = qm::test::DecodeFirstFrameBgr(avi);
     ASSERT_GE(first.size(), 3u);
     EXPECT_GT(first[2], 200) << "the red picture, the older one, comes first";
-    for (int i = 0; i < 500 && opener.Read("opened").empty(); ++i) {
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    qm::test::RunEventsUntil([&] { return !opener.Read("opened").empty(); },
+                             std::chrono::seconds(5), qm::test::IdleHandlers::Run);
     EXPECT_EQ(opener.Read("opened"), avi + "\n");
 }
 
