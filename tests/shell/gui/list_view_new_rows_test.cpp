@@ -69,8 +69,9 @@ TEST(ListViewNewRows, RowsBelowTheViewComeLaterAndTheShownRowsStay) {
     EXPECT_EQ(window.FocusedRow(), 2);
     EXPECT_EQ(qm::SendMessage(window.Camera().GetListView(), UM_GETIMAGECOUNT, 0, 0), 63);
 
-    // Scrolled to the end, the list shows the new rows.
-    Scroll(window, wxEVT_SCROLLWIN_BOTTOM);
+    // Brought into view, the new rows show their pictures.
+    window.List().EnsureVisible(62);
+    window.Pump(100);
     EXPECT_GE(LastShownRow(window.List()), 61);
     EXPECT_EQ(window.List().GetItemText(62, 0).utf8_string(), PictureName(10, 2));
     EXPECT_EQ(window.SelectedRows(), (std::vector<long>{1, 3}));
