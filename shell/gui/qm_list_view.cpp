@@ -187,11 +187,10 @@ CQMListCtrl* CQMListView::CreateListCtrl(wxWindow* parent, int id) {
           wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE}) {
         m_list->Bind(wxEventTypeTag<wxScrollWinEvent>(type), [this](wxScrollWinEvent& event) {
             event.Skip();
-            if (m_list->GetItemCount() != static_cast<long>(m_rows.size())) {
-                ShowAllRows();
-                // The scroll that follows is measured against the control's new layout.
-                m_list->Update();
-            }
+            ShowAllRows();
+            // A new count is laid out at idle time: the scroll that follows is measured
+            // against the layout of every row, not the one before.
+            m_list->Update();
         });
     }
     m_rowsCatchUp.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowAllRows(); });

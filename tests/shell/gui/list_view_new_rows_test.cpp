@@ -63,15 +63,15 @@ TEST(ListViewNewRows, RowsBelowTheViewComeLaterAndTheShownRowsStay) {
     ASSERT_EQ(rows.size(), 63u);
     EXPECT_EQ(rows.back()->BuildFileName(), PictureName(10, 2));
     EXPECT_TRUE(window.PumpUntil([&] { return window.List().GetItemCount() == 63; }));
-    EXPECT_EQ(window.List().GetScrollRange(wxVERTICAL), 63);
     EXPECT_EQ(window.List().GetTopItem(), top);
     EXPECT_EQ(window.SelectedRows(), (std::vector<long>{1, 3}));
     EXPECT_EQ(window.FocusedRow(), 2);
     EXPECT_EQ(qm::SendMessage(window.Camera().GetListView(), UM_GETIMAGECOUNT, 0, 0), 63);
 
-    // Brought into view, the new rows show their pictures.
-    window.List().EnsureVisible(62);
-    window.Pump(100);
+    // Scrolled to the end at once, the list shows the new rows: the scroll is measured against
+    // the layout of every row, though the control lays a new count out only at idle time.
+    Scroll(window, wxEVT_SCROLLWIN_BOTTOM);
+    EXPECT_EQ(window.List().GetScrollRange(wxVERTICAL), 63);
     EXPECT_GE(LastShownRow(window.List()), 61);
     EXPECT_EQ(window.List().GetItemText(62, 0).utf8_string(), PictureName(10, 2));
     EXPECT_EQ(window.SelectedRows(), (std::vector<long>{1, 3}));
