@@ -64,6 +64,8 @@ constexpr int kCellMargin = 8;
 constexpr int kMaxColumnWidth = 4000;
 constexpr int kOpenWithoutAsking = 10;
 constexpr int kIconSize = 16;
+// Rows below the view reach the control's scroll bar this long after the first of them.
+constexpr int kRowsCatchUpMs = 2000;
 
 } // namespace
 
@@ -178,6 +180,24 @@ CQMListCtrl* CQMListView::CreateListCtrl(wxWindow* parent, int id) {
         }
     });
     m_list->Bind(wxEVT_LIST_KEY_DOWN, &CQMListView::OnListKeyDown, this);
+    // Rows the control was not told of come in before its view scrolls or grows.
+    for (const wxEventType type :
+         {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+          wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+          wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE}) {
+        m_list->Bind(wxEventTypeTag<wxScrollWinEvent>(type), [this](wxScrollWinEvent& event) {
+            event.Skip();
+            ShowAllRows();
+            // A new count is laid out at idle time: the scroll that follows is measured
+            // against the layout of every row, not the one before.
+            m_list->Update();
+        });
+    }
+    m_rowsCatchUp.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowAllRows(); });
+    m_list->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        ShowAllRows();
+    });
     m_list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CQMListView::OnRightClick, this);
     m_list->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
@@ -194,6 +214,7 @@ HWND CQMListView::GetSafeHwnd() const {
 // The worker stops with the window: what it would send then finds no handle.
 void CQMListView::ListWindowGone() {
     ControlWorkerThread(kStopWorker);
+    m_rowsCatchUp.Stop();
     if (m_list) {
         CRegistry key(qm::GetProfileKey(), HKEY_CURRENT_USER);
         for (int column = 0; column < 3; ++column) {
@@ -312,10 +333,6 @@ void CQMListView::InsertSorted(CImageEntry* record) {
     if (std::find(m_rows.begin(), m_rows.end(), record) != m_rows.end()) {
         return;
     }
-    std::vector<CImageEntry*> selected;
-    for (long row : GetSelectedRows()) {
-        selected.push_back(m_rows[row]);
-    }
     const CImageEntry* current =
         m_currentRow >= 0 && m_currentRow < static_cast<long>(m_rows.size()) ? m_rows[m_currentRow]
                                                                              : nullptr;
@@ -324,7 +341,67 @@ void CQMListView::InsertSorted(CImageEntry* record) {
     if (current) {
         m_currentRow = std::find(m_rows.begin(), m_rows.end(), current) - m_rows.begin();
     }
-    SetRowCount(selected);
+    if (m_list) {
+        ShowNewRow(static_cast<long>(place));
+    }
+}
+
+// A new count makes wxWidgets' generic list lay itself out and repaint every row it shows and
+// its header, which with cameras saving two pictures a second was most of what a picture cost
+// the GUI thread; so does a new range of its scroll bar (GTK lays the scrolled window out
+// again). So the control learns of rows below what it shows when it needs them (ShowAllRows)
+// or, for its scroll bar, a little later in one go; a row in view repaints the rows from it
+// down. Selected and focused rows move down with their records.
+void CQMListView::ShowNewRow(long place) {
+    const long known = m_list->GetItemCount();
+    const long count = static_cast<long>(m_rows.size());
+    std::vector<long> moved;
+    if (place < known) {
+        for (long row = m_list->GetNextItem(place - 1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+             row >= 0; row = m_list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+            moved.push_back(row);
+        }
+    }
+    const long focused = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    const bool focusMoves = focused >= place;
+    const long lastMoved = std::max(moved.empty() ? -1 : moved.back(), focusMoves ? focused : -1);
+    const bool keepCount = known > 0 && lastMoved + 1 < known && IsBelowView(known);
+    if (!keepCount) {
+        m_list->SetItemCount(count);
+    }
+    m_selectingRows = true;
+    wxON_BLOCK_EXIT_SET(m_selectingRows, false);
+    for (auto row = moved.rbegin(); row != moved.rend(); ++row) {
+        m_list->SetItemState(*row, 0, wxLIST_STATE_SELECTED);
+        m_list->SetItemState(*row + 1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+    if (focusMoves) {
+        m_list->SetItemState(focused + 1, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    }
+    if (keepCount) {
+        if (place < known) {
+            m_list->RefreshItems(place, known - 1);
+        }
+        if (!m_rowsCatchUp.IsRunning()) {
+            m_rowsCatchUp.StartOnce(kRowsCatchUpMs);
+        }
+    }
+}
+
+// Whether the row's top is at or below the bottom of the control's window.
+bool CQMListView::IsBelowView(long row) const {
+    wxRect above;
+    return row > 0 && m_list->GetItemRect(row - 1, above) &&
+           above.GetBottom() + 1 >= m_list->GetClientSize().y;
+}
+
+// Before the view moves or a row is chosen by number, the control takes the rows it was not
+// told of.
+void CQMListView::ShowAllRows() {
+    const long count = static_cast<long>(m_rows.size());
+    if (m_list && m_list->GetItemCount() != count) {
+        m_list->SetItemCount(count);
+    }
 }
 
 void CQMListView::OnColumnClick(int column) {
@@ -384,7 +461,7 @@ LRESULT CQMListView::OnImageDone(WPARAM wParam, LPARAM lParam) {
     const auto row = std::find(m_rows.begin(), m_rows.end(), record);
     const std::uint16_t flags = record->m_flags.load();
     if (!(flags & IEF_DELETE)) {
-        if (row != m_rows.end() && m_list) {
+        if (row != m_rows.end() && m_list && row - m_rows.begin() < m_list->GetItemCount()) {
             m_list->RefreshItem(row - m_rows.begin());
         }
         return 0;
@@ -392,7 +469,7 @@ LRESULT CQMListView::OnImageDone(WPARAM wParam, LPARAM lParam) {
     if (row != m_rows.end()) {
         const long index = row - m_rows.begin();
         m_rows.erase(row);
-        if (m_list) {
+        if (m_list && index < m_list->GetItemCount()) {
             m_list->DeleteItem(index);
         }
     }
@@ -469,6 +546,7 @@ CImageEntry* CQMListView::SelectImage(const CImageEntry* record, int which) {
     if (m_rows.empty() || !m_list) {
         return nullptr;
     }
+    ShowAllRows();
     const long count = static_cast<long>(m_rows.size());
     long row = m_currentRow;
     if (which == kSelectFirst) {
@@ -528,6 +606,7 @@ void CQMListView::OnActivateView(bool activate, wxView* activeView, wxView* deac
         }
         return;
     }
+    ShowAllRows();
     auto* frame = dynamic_cast<CChildFrame*>(GetFrame());
     const CImageEntry* shown =
         frame && frame->GetPlaybackPane() ? frame->GetPlaybackPane()->GetCurrentRecord() : nullptr;
@@ -576,6 +655,8 @@ void CQMListView::OnView(bool updateStatus) {
 }
 
 void CQMListView::OnListKeyDown(wxListEvent& event) {
+    // The control moves its focus after this event, over every row.
+    ShowAllRows();
     const int key = event.GetKeyCode();
     if (!m_list || (key != WXK_UP && key != WXK_DOWN)) {
         event.Skip();
@@ -601,6 +682,7 @@ void CQMListView::OnRightClick(wxListEvent& event) {
 
 void CQMListView::OnSelectAll() {
     if (m_list && !m_rows.empty()) {
+        ShowAllRows();
         m_selectingRows = true;
         wxON_BLOCK_EXIT_SET(m_selectingRows, false);
         m_list->SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);

@@ -11,6 +11,7 @@
 #include <wx/docview.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
+#include <wx/timer.h>
 
 class CImageEntry;
 class CQMListView;
@@ -141,6 +142,9 @@ private:
     void OnInitialUpdate();
     void ReloadRows();
     void InsertSorted(CImageEntry* record);
+    void ShowNewRow(long place);
+    bool IsBelowView(long row) const;
+    void ShowAllRows();
     void SetRowCount(const std::vector<CImageEntry*>& keepSelected);
     void ShowSortArrow();
     void ListWindowGone();
@@ -161,6 +165,7 @@ private:
     CQMListCtrl* m_list = nullptr;
     CImageWorkerHost m_host;
     qm::WorkerThread m_worker;
+    wxTimer m_rowsCatchUp;
     bool m_showingDiskFull = false;
     // Rows the view selects itself were not clicked: they show nothing in the other views.
     bool m_selectingRows = false;

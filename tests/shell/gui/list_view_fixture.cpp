@@ -1,5 +1,6 @@
 #include "list_view_fixture.h"
 
+#include "engine/image_entry.h"
 #include "platform/child_process.h"
 #include "platform/registry_profile.h"
 #include "shell/gui/shell_ids.h"
@@ -115,6 +116,31 @@ std::vector<std::string> ListViewWindow::RowNames() const {
         names.push_back(List().GetItemText(row, 0).utf8_string());
     }
     return names;
+}
+
+std::vector<long> ListViewWindow::SelectedRows() const {
+    std::vector<long> rows;
+    for (long row = List().GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
+         row = List().GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+long ListViewWindow::FocusedRow() const {
+    return List().GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+}
+
+CImageEntry* ListViewWindow::AddRecord(const std::string& name) {
+    auto entry = std::make_unique<CImageEntry>();
+    if (!entry->ParseFileName(Camera().GetImages().front()->m_pFolder, name)) {
+        ADD_FAILURE() << "not a picture's name: " << name;
+        return nullptr;
+    }
+    CImageEntry* added = entry.get();
+    Camera().AppendImage(std::move(entry));
+    Camera().NotifyViews(nullptr, HINT_IMAGEADDED, added);
+    return added;
 }
 
 } // namespace qm::test

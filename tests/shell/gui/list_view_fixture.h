@@ -42,6 +42,10 @@ public:
     void SelectRows(const std::vector<long>& rows);
     void Command(UINT command);
     std::vector<std::string> RowNames() const;
+    std::vector<long> SelectedRows() const;
+    long FocusedRow() const;
+    // A new record in the camera's store, told to its views as the store tells of a new picture.
+    CImageEntry* AddRecord(const std::string& name);
 
     CQMListView& View() const { return *m_frame->GetListView(); }
     wxListCtrl& List() const { return *View().GetListCtrl(); }

@@ -160,15 +160,6 @@ TEST(ListView, DiskFullStopsMonitoringAndIsToldOnce) {
     EXPECT_FALSE(window.Camera().m_actionHandler.IsRunning());
 }
 
-std::vector<long> SelectedRows(const wxListCtrl& list) {
-    std::vector<long> rows;
-    for (long row = list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
-         row = list.GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 std::vector<long> MarkedRows(const std::vector<CImageEntry*>& rows) {
     std::vector<long> marked;
     for (size_t row = 0; row < rows.size(); ++row) {
@@ -214,7 +205,7 @@ TEST(ListView, SelectionTravelsAsRecordMarksBetweenTheCameraTabs) {
 
     window.Command(ID_CHANGE_VIEW);
     ASSERT_EQ(tabs.GetActiveTab(), 0);
-    EXPECT_EQ(SelectedRows(window.List()), (std::vector<long>{3, 4}));
+    EXPECT_EQ(window.SelectedRows(), (std::vector<long>{3, 4}));
     EXPECT_TRUE(MarkedRows(rows).empty());
     EXPECT_EQ(window.List().GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 55);
     window.Pump(300);
@@ -227,12 +218,8 @@ TEST(ListView, SelectionTravelsAsRecordMarksBetweenTheCameraTabs) {
               "2 of 60 selected");
 
     // Nor does a new picture, after which the list selects its rows anew.
-    auto entry = std::make_unique<CImageEntry>();
-    ASSERT_TRUE(entry->ParseFileName(rows[0]->m_pFolder, "us_26-12-15_10-00-00.jpg"));
-    CImageEntry* added = entry.get();
-    window.Camera().AppendImage(std::move(entry));
-    window.Camera().NotifyViews(nullptr, HINT_IMAGEADDED, added);
-    EXPECT_EQ(SelectedRows(window.List()), (std::vector<long>{3, 4}));
+    ASSERT_TRUE(window.AddRecord("us_26-12-15_10-00-00.jpg"));
+    EXPECT_EQ(window.SelectedRows(), (std::vector<long>{3, 4}));
     EXPECT_EQ(window.Frame().GetPlaybackPane()->GetCurrentRecord(), rows[55]);
 }
 
