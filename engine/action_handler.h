@@ -19,6 +19,7 @@
 #include <vector>
 
 class CAviWriter;
+class CCameraContext;
 class CCaptureControl;
 class CImageEntry;
 class CKestraLibrary;
@@ -44,7 +45,7 @@ public:
         std::function<void()> minimizeForegroundWindow;
         // Activates the camera's window and brings the main window to the front. It may have to
         // ask for the program password: the program does that after the motion check returned.
-        std::function<void(CQuillmereDoc& doc)> bringToForeground;
+        std::function<void(CCameraContext& camera)> bringToForeground;
         // The tray icon: 0 idle, 1 running, 2 motion.
         std::function<void(int state)> setTrayIconState;
     };

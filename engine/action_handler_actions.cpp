@@ -170,8 +170,12 @@ CUploadJob* CActionHandler::GetUploadJob() const {
 
 CUploadJob* CActionHandler::MakeUploadJob() {
     auto make = GetActionTransports().makeUploadJob;
-    return m_upload.GetOrMakeJob(
-        [&]() -> std::unique_ptr<CUploadJob> { return make ? make(m_pDoc) : nullptr; });
+    return m_upload.GetOrMakeJob([&]() -> std::unique_ptr<CUploadJob> {
+        if (!make) {
+            return nullptr;
+        }
+        return make(*m_pDoc, [this](DWORD users) { ReleaseConnection(users); });
+    });
 }
 
 BOOL CActionHandler::IsUploadRunning() const {

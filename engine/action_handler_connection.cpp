@@ -1,8 +1,10 @@
 #include "engine/action_handler.h"
 
+#include "engine/quillmere_doc.h"
+
 BOOL CActionHandler::AcquireConnection(DWORD users) {
     auto dialIn = GetActionTransports().dialIn;
-    return m_dialUpUsers.Acquire(users, [&] { return dialIn ? dialIn(m_pDoc) : FALSE; });
+    return m_dialUpUsers.Acquire(users, [&] { return dialIn ? dialIn(*m_pDoc) : FALSE; });
 }
 
 void CActionHandler::ReserveConnection(DWORD users) {
