@@ -129,13 +129,13 @@ void CActionHandler::OnMotionFrame(DWORD level) {
         save = settings.saveImages;
         if (++m_alarmCount > settings.alarmLimit) {
             alarm = TRUE;
-            m_pDoc->m_postAlarmPicturesLeft = settings.postAlarmPictures;
+            m_postAlarmPicturesLeft = settings.postAlarmPictures;
             RunAlarmActions();
         }
         SetTrayIconState(2);
     } else {
-        if (m_pDoc->m_postAlarmPicturesLeft > 0) {
-            --m_pDoc->m_postAlarmPicturesLeft;
+        if (m_postAlarmPicturesLeft > 0) {
+            --m_postAlarmPicturesLeft;
             save = alarm = settings.saveImages;
             post = TRUE;
         } else if (m_holdOff > 0) {

@@ -70,6 +70,8 @@ public:
     // The capture window's running flag, which it sets as it starts and stops.
     BOOL IsRunning() const { return m_running.load() ? TRUE : FALSE; }
     void SetRunning(BOOL running) { m_running.store(running != FALSE); }
+    // The capture window starts its checks afresh: no post-alarm pictures are left to take.
+    void ClearPostAlarmPictures() { m_postAlarmPicturesLeft = 0; }
     // What the last Start or Stop made of monitoring: a settings window that stops and starts
     // the capture window for its own previews returns the camera to this state.
     BOOL IsMonitoringWanted() const { return m_monitoringWanted; }
@@ -214,6 +216,8 @@ private:
     Ring m_preAlarmRing;
     Ring m_preTriggerRing;
     CQuillmereDoc* m_pDoc = nullptr;
+    // Post-alarm pictures still to take after the last alarm check.
+    int m_postAlarmPicturesLeft = 0;
     int m_holdOff = 0;
     int m_alarmCount = 0;
     BOOL m_alarmReached = FALSE;

@@ -132,8 +132,6 @@ public:
     BOOL m_untitledAtClose = FALSE;
     // Set by the module settings window for a camera whose pages were changed.
     BOOL m_settingsChanged = FALSE;
-    // Post-alarm pictures still to take; the capture window clears it when it starts.
-    int m_postAlarmPicturesLeft = 0;
     // The lines of the camera file last read, or of the template for a new camera. Saving
     // writes into them, so lines the program does not know survive.
     CIniFile m_iniFile;
