@@ -22,8 +22,8 @@ class CAviWriter;
 class CCameraContext;
 class CCaptureControl;
 class CImageEntry;
+class CImageStore;
 class CKestraLibrary;
-class CQuillmereDoc;
 
 // The alarm engine of one camera. It turns the capture window's checks into pictures to keep:
 // it counts motion checks until an alarm is confirmed, holds the pictures taken before in a
@@ -61,7 +61,13 @@ public:
     CActionHandler(const CActionHandler&) = delete;
     CActionHandler& operator=(const CActionHandler&) = delete;
 
-    void Init(CQuillmereDoc* doc);
+    // The camera it works for and the store its pictures join; both outlive the handler's use.
+    void Init(CCameraContext& camera, CImageStore& store);
+
+    // The capture window it drives, while the window exists: the window names itself through
+    // its camera (CQuillmereDoc::SetCaptureControl).
+    CCaptureControl* GetCaptureControl() const { return m_pCapture; }
+    void SetCaptureControl(CCaptureControl* control) { m_pCapture = control; }
 
     // Monitoring: starts the capture window's checks (and the sound for recordings); FALSE
     // when the capture window cannot start. Stopping discards an open recording.
@@ -215,7 +221,9 @@ private:
     void* m_soundObject = nullptr;
     Ring m_preAlarmRing;
     Ring m_preTriggerRing;
-    CQuillmereDoc* m_pDoc = nullptr;
+    CCameraContext* m_pCamera = nullptr;
+    CImageStore* m_pStore = nullptr;
+    CCaptureControl* m_pCapture = nullptr;
     // Post-alarm pictures still to take after the last alarm check.
     int m_postAlarmPicturesLeft = 0;
     int m_holdOff = 0;

@@ -95,9 +95,9 @@ public:
     const CImage* GetMask() const { return m_pMask.get(); }
     void SetMask(std::unique_ptr<CImage> mask);
 
-    // The capture window while it exists.
-    CCaptureControl* GetCaptureControl() const { return m_pCaptureControl; }
-    void SetCaptureControl(CCaptureControl* control) { m_pCaptureControl = control; }
+    // The capture window while it exists; its alarm engine, which drives it, keeps it.
+    CCaptureControl* GetCaptureControl() const { return m_actionHandler.GetCaptureControl(); }
+    void SetCaptureControl(CCaptureControl* control) { m_actionHandler.SetCaptureControl(control); }
     // The camera window, which receives the settings command of a new camera.
     HWND GetCameraWindow() const { return m_cameraWindow; }
     void SetCameraWindow(HWND window) { m_cameraWindow = window; }
@@ -164,7 +164,6 @@ private:
     BOOL m_modified = FALSE;
     std::string m_pathName;
     std::unique_ptr<CImage> m_pMask;
-    CCaptureControl* m_pCaptureControl = nullptr;
     HWND m_cameraWindow = nullptr;
     mutable std::mutex m_logoLock;
     std::shared_ptr<const CImage> m_pLogo; // under m_logoLock
