@@ -1,9 +1,11 @@
 #include "engine/action_handler.h"
 
+#include "engine/camera_context.h"
+#include "engine/camera_records.h"
 #include "engine/capture_control.h"
 #include "engine/image_entry.h"
+#include "engine/image_store.h"
 #include "engine/kestra_library.h"
-#include "engine/quillmere_doc.h"
 #include "imaging/avi_writer.h"
 #include "imaging/image.h"
 #include "platform/installed_hook.h"
@@ -47,20 +49,21 @@ CActionHandler::~CActionHandler() {
     DeleteUploadJob();
 }
 
-void CActionHandler::Init(CQuillmereDoc* doc) {
-    m_pDoc = doc;
+void CActionHandler::Init(CCameraContext& camera, CImageStore& store) {
+    m_pCamera = &camera;
+    m_pStore = &store;
 }
 
 BOOL CActionHandler::Start() {
     OpenRateLimits();
-    CCaptureControl* capture = m_pDoc->GetCaptureControl();
+    CCaptureControl* capture = m_pCapture;
     if (!capture || !capture->Start()) {
         return FALSE;
     }
     m_monitoringWanted = TRUE;
     capture->InvalidateParent(FALSE);
 
-    const CCaptureSettings settings = m_pDoc->Records().Capture();
+    const CCaptureSettings settings = m_pCamera->Records().Capture();
     CKestraLibrary* sound = GetServices().soundLibrary;
     if (!m_soundObject && settings.m_alarmRecording && settings.m_recordSound && sound &&
         sound->IsBound()) {
@@ -78,7 +81,7 @@ BOOL CActionHandler::Start() {
 
 void CActionHandler::Stop() {
     m_monitoringWanted = FALSE;
-    if (CCaptureControl* capture = m_pDoc->GetCaptureControl()) {
+    if (CCaptureControl* capture = m_pCapture) {
         capture->Stop(FALSE);
         capture->InvalidateParent(FALSE);
     }
@@ -97,7 +100,7 @@ void CActionHandler::CloseSound() {
 }
 
 std::unique_ptr<CImageEntry> CActionHandler::NewImageEntry(int eventType, int counter) const {
-    CCaptureControl* capture = m_pDoc->GetCaptureControl();
+    CCaptureControl* capture = m_pCapture;
     return std::unique_ptr<CImageEntry>(capture ? capture->NewImageEntry(eventType, counter)
                                                 : nullptr);
 }
@@ -111,7 +114,7 @@ void CActionHandler::OnMotionFrame(DWORD level) {
         int postAlarmPictures;
         int preAlarmPictures;
     } settings{};
-    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+    m_pCamera->Records().Read([&](const CCameraRecordSet& records) {
         const CCaptureSettings& capture = records.m_captureSettings;
         const CEventSettings& events = records.m_eventSettings;
         settings = {capture.m_alarmRecording,   capture.m_motionThreshold,
@@ -129,13 +132,13 @@ void CActionHandler::OnMotionFrame(DWORD level) {
         save = settings.saveImages;
         if (++m_alarmCount > settings.alarmLimit) {
             alarm = TRUE;
-            m_pDoc->m_postAlarmPicturesLeft = settings.postAlarmPictures;
+            m_postAlarmPicturesLeft = settings.postAlarmPictures;
             RunAlarmActions();
         }
         SetTrayIconState(2);
     } else {
-        if (m_pDoc->m_postAlarmPicturesLeft > 0) {
-            --m_pDoc->m_postAlarmPicturesLeft;
+        if (m_postAlarmPicturesLeft > 0) {
+            --m_postAlarmPicturesLeft;
             save = alarm = settings.saveImages;
             post = TRUE;
         } else if (m_holdOff > 0) {
@@ -189,7 +192,7 @@ void CActionHandler::OnTriggerEvent(BOOL active) {
 }
 
 void CActionHandler::UpdateTriggerPreBuffer() {
-    const int length = m_pDoc->Records().Read([](const CCameraRecordSet& records) {
+    const int length = m_pCamera->Records().Read([](const CCameraRecordSet& records) {
         return records.m_switchSettings.m_preTriggerPictures;
     });
     TrimRing(m_preTriggerRing, length);
@@ -214,7 +217,7 @@ void CActionHandler::ProcessImage(CImageEntry* record) {
 
 void CActionHandler::PrepareImage(CImageEntry& record) const {
     const auto [bufferType, imageType] =
-        m_pDoc->Records().Read([](const CCameraRecordSet& records) {
+        m_pCamera->Records().Read([](const CCameraRecordSet& records) {
             return std::pair(records.m_captureSettings.m_bufferType,
                              records.m_eventSettings.m_imageType);
         });
@@ -258,12 +261,12 @@ BOOL CActionHandler::KeepRawPicture(CImageEntry& record) const {
 
 void CActionHandler::QueueImage(std::unique_ptr<CImageEntry> record) {
     const auto [staticNameForMotion, staticNameForTimer, uploadOn] =
-        m_pDoc->Records().Read([](const CCameraRecordSet& records) {
+        m_pCamera->Records().Read([](const CCameraRecordSet& records) {
             const CEventSettings& events = records.m_eventSettings;
             return std::tuple(events.m_staticNameForMotion, events.m_staticNameForTimer,
                               records.m_uploadSettings.m_uploadOn);
         });
-    m_pDoc->CountImage(record->m_eventType, TRUE);
+    m_pStore->CountImage(record->m_eventType, TRUE);
     record->m_flags.fetch_or(IEF_ACTIONSPENDING);
     switch (record->m_eventType) {
     case EVT_TRIGGER:
@@ -288,12 +291,12 @@ void CActionHandler::QueueImage(std::unique_ptr<CImageEntry> record) {
         SetUploadDue();
     }
     CImageEntry* added = record.get();
-    m_pDoc->AppendImage(std::move(record));
-    m_pDoc->NotifyViews(nullptr, HINT_IMAGEADDED, added);
+    m_pStore->AppendImage(std::move(record));
+    m_pStore->NotifyViews(nullptr, HINT_IMAGEADDED, added);
 }
 
 void CActionHandler::RunAlarmActions() {
-    const CEventSettings events = m_pDoc->Records().Events();
+    const CEventSettings events = m_pCamera->Records().Events();
     const Services services = GetServices();
     if (events.m_playSound && services.playSound) {
         services.playSound(events.m_soundFile);
@@ -302,7 +305,7 @@ void CActionHandler::RunAlarmActions() {
         MinimizeForegroundWindow();
     }
     if (events.m_bringToForeground && services.bringToForeground) {
-        services.bringToForeground(*m_pDoc);
+        services.bringToForeground(*m_pCamera);
     }
 }
 
@@ -333,7 +336,7 @@ void CActionHandler::ClearImageLists() {
 
 void CActionHandler::UpdateAviRecording(DWORD level) {
     const auto [motionThreshold, alarmLimit, recordingAfterMotion] =
-        m_pDoc->Records().Read([](const CCameraRecordSet& records) {
+        m_pCamera->Records().Read([](const CCameraRecordSet& records) {
             const CCaptureSettings& capture = records.m_captureSettings;
             return std::tuple(capture.m_motionThreshold, capture.m_alarmLimit,
                               capture.m_recordingAfterMotion);
@@ -366,14 +369,14 @@ void CActionHandler::UpdateAviRecording(DWORD level) {
 }
 
 void CActionHandler::StartAviRecording(const CImageEntry& frame) {
-    CCaptureControl* capture = m_pDoc->GetCaptureControl();
+    CCaptureControl* capture = m_pCapture;
     const CImage* image = frame.GetImage();
     if (m_recorder || !capture || !image) {
         return;
     }
     m_alarmReached = FALSE;
     auto record = std::make_unique<CImageEntry>();
-    if (!record->InitNew(m_pDoc, nullptr, qm::CurrentTime(), EVT_AVI, 0)) {
+    if (!record->InitNew(m_pStore, nullptr, qm::CurrentTime(), EVT_AVI, 0)) {
         return;
     }
     record->m_format = FMT_AVI;
@@ -417,8 +420,8 @@ void CActionHandler::StopAviRecording(BOOL keep) {
     }
     if (keep) {
         CImageEntry* added = record.get();
-        m_pDoc->AppendImage(std::move(record));
-        m_pDoc->NotifyViews(nullptr, HINT_IMAGEADDED, added);
+        m_pStore->AppendImage(std::move(record));
+        m_pStore->NotifyViews(nullptr, HINT_IMAGEADDED, added);
     } else {
         std::remove(record->GetFullPath().c_str());
     }

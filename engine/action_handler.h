@@ -19,10 +19,11 @@
 #include <vector>
 
 class CAviWriter;
+class CCameraContext;
 class CCaptureControl;
 class CImageEntry;
+class CImageStore;
 class CKestraLibrary;
-class CQuillmereDoc;
 
 // The alarm engine of one camera. It turns the capture window's checks into pictures to keep:
 // it counts motion checks until an alarm is confirmed, holds the pictures taken before in a
@@ -44,7 +45,7 @@ public:
         std::function<void()> minimizeForegroundWindow;
         // Activates the camera's window and brings the main window to the front. It may have to
         // ask for the program password: the program does that after the motion check returned.
-        std::function<void(CQuillmereDoc& doc)> bringToForeground;
+        std::function<void(CCameraContext& camera)> bringToForeground;
         // The tray icon: 0 idle, 1 running, 2 motion.
         std::function<void(int state)> setTrayIconState;
     };
@@ -60,7 +61,13 @@ public:
     CActionHandler(const CActionHandler&) = delete;
     CActionHandler& operator=(const CActionHandler&) = delete;
 
-    void Init(CQuillmereDoc* doc);
+    // The camera it works for and the store its pictures join; both outlive the handler's use.
+    void Init(CCameraContext& camera, CImageStore& store);
+
+    // The capture window it drives, while the window exists: the window names itself through
+    // its camera (CQuillmereDoc::SetCaptureControl).
+    CCaptureControl* GetCaptureControl() const { return m_pCapture; }
+    void SetCaptureControl(CCaptureControl* control) { m_pCapture = control; }
 
     // Monitoring: starts the capture window's checks (and the sound for recordings); FALSE
     // when the capture window cannot start. Stopping discards an open recording.
@@ -69,6 +76,8 @@ public:
     // The capture window's running flag, which it sets as it starts and stops.
     BOOL IsRunning() const { return m_running.load() ? TRUE : FALSE; }
     void SetRunning(BOOL running) { m_running.store(running != FALSE); }
+    // The capture window starts its checks afresh: no post-alarm pictures are left to take.
+    void ClearPostAlarmPictures() { m_postAlarmPicturesLeft = 0; }
     // What the last Start or Stop made of monitoring: a settings window that stops and starts
     // the capture window for its own previews returns the camera to this state.
     BOOL IsMonitoringWanted() const { return m_monitoringWanted; }
@@ -212,7 +221,11 @@ private:
     void* m_soundObject = nullptr;
     Ring m_preAlarmRing;
     Ring m_preTriggerRing;
-    CQuillmereDoc* m_pDoc = nullptr;
+    CCameraContext* m_pCamera = nullptr;
+    CImageStore* m_pStore = nullptr;
+    CCaptureControl* m_pCapture = nullptr;
+    // Post-alarm pictures still to take after the last alarm check.
+    int m_postAlarmPicturesLeft = 0;
     int m_holdOff = 0;
     int m_alarmCount = 0;
     BOOL m_alarmReached = FALSE;

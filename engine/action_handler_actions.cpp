@@ -1,9 +1,11 @@
 #include "engine/action_handler.h"
 #include "engine/app_services.h"
+#include "engine/camera_context.h"
+#include "engine/camera_records.h"
 #include "engine/error_log.h"
+#include "engine/image_entry.h"
 #include "engine/keyword_expansion.h"
 #include "engine/program_arguments.h"
-#include "engine/quillmere_doc.h"
 #include "platform/atomic_file.h"
 #include "platform/child_process.h"
 #include "platform/string_ids.h"
@@ -31,12 +33,12 @@ void CActionHandler::OpenRateLimits() {
 void CActionHandler::CheckFreeDisk() const {
     std::uint64_t freeMB = 0;
     int minimum = 0;
-    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+    m_pCamera->Records().Read([&](const CCameraRecordSet& records) {
         minimum = records.m_eventSettings.m_freeSpaceMinimum;
     });
-    if (CAppServices::GetDiskFreeMB(m_pDoc->GetImageDir(), freeMB) &&
+    if (CAppServices::GetDiskFreeMB(m_pCamera->GetImageDir(), freeMB) &&
         static_cast<std::int64_t>(freeMB) < minimum) {
-        qm::PostMessage(m_pDoc->GetListView(), UM_DISKFULL, static_cast<WPARAM>(freeMB));
+        qm::PostMessage(m_pCamera->GetListView(), UM_DISKFULL, static_cast<WPARAM>(freeMB));
     }
 }
 
@@ -51,7 +53,7 @@ void CActionHandler::DropUnwrittenPicture(CImageEntry& record, int reason) {
     record.m_flags.fetch_and(static_cast<std::uint16_t>(~(IEF_UPLOAD | IEF_COPYSTATIC)));
     record.m_flags.fetch_or(IEF_DELETE);
     if (!m_savesFailing.exchange(true)) {
-        qm::PostMessage(m_pDoc->GetListView(), UM_SAVEFAILED, static_cast<WPARAM>(reason));
+        qm::PostMessage(m_pCamera->GetListView(), UM_SAVEFAILED, static_cast<WPARAM>(reason));
     }
 }
 
@@ -60,7 +62,7 @@ BOOL CActionHandler::CompleteImage(CImageEntry* record) {
     int imageType = 0;
     BOOL runProgram = FALSE;
     BOOL netSend = FALSE;
-    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+    m_pCamera->Records().Read([&](const CCameraRecordSet& records) {
         imageType = records.m_eventSettings.m_imageType;
         runProgram = records.m_eventSettings.m_runProgram;
         netSend = records.m_eventSettings.m_netSend;
@@ -114,7 +116,7 @@ BOOL CActionHandler::CompleteImage(CImageEntry* record) {
 
 int CActionHandler::RunProgram(CImageEntry* record) {
     const std::time_t now = qm::CurrentTime();
-    CEventSettings settings = m_pDoc->Records().Events();
+    CEventSettings settings = m_pCamera->Records().Events();
     if (m_lastProgramRun.HoldsBack(settings.m_runRateLimitOn, settings.m_runRateLimit, now)) {
         return 0;
     }
@@ -123,7 +125,7 @@ int CActionHandler::RunProgram(CImageEntry* record) {
     // Keyword values become whole arguments: no shell sees them, and no blank, quote or ";" in
     // a picture's title can split or extend the command.
     const std::vector<std::string> arguments =
-        BuildProgramArguments(m_pDoc, settings.m_program, settings.m_commandLine, record);
+        BuildProgramArguments(m_pCamera, settings.m_program, settings.m_commandLine, record);
     if (arguments.front().empty() || !qm::StartDetachedProcess(arguments)) {
         WriteErrorLog(qm::FormatString(IDS_PROGRAM_FAILED, settings.m_program.c_str()));
         return 1;
@@ -133,7 +135,7 @@ int CActionHandler::RunProgram(CImageEntry* record) {
 
 int CActionHandler::SendNetMessage(CImageEntry* record) {
     const std::time_t now = qm::CurrentTime();
-    CEventSettings settings = m_pDoc->Records().Events();
+    CEventSettings settings = m_pCamera->Records().Events();
     if (m_lastNetSend.HoldsBack(settings.m_netSendRateLimitOn, settings.m_netSendRateLimit, now)) {
         return 2;
     }
@@ -142,7 +144,7 @@ int CActionHandler::SendNetMessage(CImageEntry* record) {
         AcquireConnection(kNetSendUser);
     }
     auto send = GetActionTransports().sendNetMessage;
-    if (!send || !send(ExpandKeywords(m_pDoc, settings.m_netSendText, record),
+    if (!send || !send(ExpandKeywords(m_pCamera, settings.m_netSendText, record),
                        settings.m_netSendRecipients)) {
         return 1;
     }
@@ -152,7 +154,7 @@ int CActionHandler::SendNetMessage(CImageEntry* record) {
 void CActionHandler::MinimizeForegroundWindow() {
     const std::time_t now = qm::CurrentTime();
     int rateLimit = 0;
-    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+    m_pCamera->Records().Read([&](const CCameraRecordSet& records) {
         rateLimit = records.m_eventSettings.m_minimizeRateLimit;
     });
     if (m_lastMinimize.HoldsBack(true, rateLimit, now)) {
@@ -170,8 +172,12 @@ CUploadJob* CActionHandler::GetUploadJob() const {
 
 CUploadJob* CActionHandler::MakeUploadJob() {
     auto make = GetActionTransports().makeUploadJob;
-    return m_upload.GetOrMakeJob(
-        [&]() -> std::unique_ptr<CUploadJob> { return make ? make(m_pDoc) : nullptr; });
+    return m_upload.GetOrMakeJob([&]() -> std::unique_ptr<CUploadJob> {
+        if (!make) {
+            return nullptr;
+        }
+        return make(*m_pCamera, [this](DWORD users) { ReleaseConnection(users); });
+    });
 }
 
 BOOL CActionHandler::IsUploadRunning() const {
@@ -193,7 +199,7 @@ void CActionHandler::StartUploadIfDue() {
         return;
     }
     CUploadSettings settings;
-    m_pDoc->Records().Read(
+    m_pCamera->Records().Read(
         [&](const CCameraRecordSet& records) { settings = records.m_uploadSettings; });
     const std::time_t now = qm::CurrentTime();
     if (!m_lastUpload.HoldsBack(settings.m_rateLimitOn, settings.m_rateLimit, now)) {

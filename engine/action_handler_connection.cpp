@@ -1,8 +1,9 @@
 #include "engine/action_handler.h"
+#include "engine/camera_context.h"
 
 BOOL CActionHandler::AcquireConnection(DWORD users) {
     auto dialIn = GetActionTransports().dialIn;
-    return m_dialUpUsers.Acquire(users, [&] { return dialIn ? dialIn(m_pDoc) : FALSE; });
+    return m_dialUpUsers.Acquire(users, [&] { return dialIn ? dialIn(*m_pCamera) : FALSE; });
 }
 
 void CActionHandler::ReserveConnection(DWORD users) {

@@ -1,8 +1,9 @@
 #include "engine/action_handler.h"
+#include "engine/camera_context.h"
+#include "engine/camera_records.h"
 #include "engine/error_log.h"
 #include "engine/image_entry.h"
 #include "engine/keyword_expansion.h"
-#include "engine/quillmere_doc.h"
 #include "engine/status_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -18,7 +19,7 @@ BOOL CActionHandler::QueueForMail(CImageEntry* record) {
     BOOL sendMail = FALSE;
     BOOL limitOn = FALSE;
     int limit = 0;
-    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+    m_pCamera->Records().Read([&](const CCameraRecordSet& records) {
         sendMail = records.m_eventSettings.m_sendMail;
         limitOn = records.m_eventSettings.m_mailRateLimitOn;
         limit = records.m_eventSettings.m_mailRateLimit;
@@ -49,7 +50,7 @@ void CActionHandler::StartMailThread() {
     int picturesPerMail = 0;
     int checkPeriod = 0;
     BOOL overDialUp = FALSE;
-    m_pDoc->Records().Read([&](const CCameraRecordSet& records) {
+    m_pCamera->Records().Read([&](const CCameraRecordSet& records) {
         overDialUp = records.m_eventSettings.m_mailOverDialUp;
         picturesPerMail = records.m_eventSettings.m_picturesPerMail;
         checkPeriod = records.m_captureSettings.m_motionCheckPeriod;
@@ -66,7 +67,7 @@ void CActionHandler::StartMailThread() {
     // Pictures no longer marked for mail may be the retention limits' to remove.
     m_mail.StartSending(
         std::move(*job), [this](const CMailQueue::Job& sending) { SendMailThread(sending); },
-        [this] { m_pDoc->WakeImageWorker(); });
+        [this] { m_pCamera->WakeImageWorker(); });
 }
 
 void CActionHandler::JoinMailThread() {
@@ -79,7 +80,7 @@ void CActionHandler::CancelMail() {
 
 void CActionHandler::RequeueForMail(CImageEntry* record) {
     BOOL sendMail = FALSE;
-    m_pDoc->Records().Read(
+    m_pCamera->Records().Read(
         [&](const CCameraRecordSet& records) { sendMail = records.m_eventSettings.m_sendMail; });
     if (!sendMail || !m_mail.Append(record, [] { return true; })) {
         record->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_MAILPENDING));
@@ -88,7 +89,7 @@ void CActionHandler::RequeueForMail(CImageEntry* record) {
 
 void CActionHandler::SendMailThread(const CMailQueue::Job& job) {
     BOOL useSmtp = FALSE;
-    m_pDoc->Records().Read(
+    m_pCamera->Records().Read(
         [&](const CCameraRecordSet& records) { useSmtp = records.m_eventSettings.m_useSmtp; });
     try {
         if (useSmtp) {
@@ -106,10 +107,10 @@ void CActionHandler::SendMailThread(const CMailQueue::Job& job) {
 namespace {
 
 // Subject, text, recipients and attachments; false when there is no recipient.
-bool FillAlarmMail(CQuillmereDoc* doc, const CEventSettings& settings, CImageEntry* first,
+bool FillAlarmMail(CCameraContext* camera, const CEventSettings& settings, CImageEntry* first,
                    const std::vector<CImageEntry*>& pictures, CAlarmMail& mail) {
     mail.m_from = settings.m_sender;
-    mail.m_subject = ExpandKeywords(doc, settings.m_mailSubject, first);
+    mail.m_subject = ExpandKeywords(camera, settings.m_mailSubject, first);
     if (settings.m_mailRecipients.empty()) {
         return false;
     }
@@ -117,18 +118,18 @@ bool FillAlarmMail(CQuillmereDoc* doc, const CEventSettings& settings, CImageEnt
     for (CImageEntry* picture : pictures) {
         mail.m_attachments.push_back(picture->GetFullPath());
     }
-    mail.m_text = ExpandKeywords(doc, settings.m_mailText, first);
+    mail.m_text = ExpandKeywords(camera, settings.m_mailText, first);
     return true;
 }
 
 } // namespace
 
 int CActionHandler::SendMailSmtp(CImageEntry* first, const std::vector<CImageEntry*>& pictures) {
-    CEventSettings settings = m_pDoc->Records().Events();
+    CEventSettings settings = m_pCamera->Records().Events();
     auto open = GetActionTransports().openSmtp;
     std::unique_ptr<CSmtpSession> session = open ? open(settings.m_mailServer, kSmtpPort) : nullptr;
     CAlarmMail mail;
-    if (!FillAlarmMail(m_pDoc, settings, first, pictures, mail)) {
+    if (!FillAlarmMail(m_pCamera, settings, first, pictures, mail)) {
         return IDS_BAD_MAIL_ADDRESS;
     }
     if (!session) {
@@ -167,13 +168,13 @@ int CActionHandler::SendMailSmtp(CImageEntry* first, const std::vector<CImageEnt
 }
 
 int CActionHandler::SendMailMapi(CImageEntry* first, const std::vector<CImageEntry*>& pictures) {
-    CEventSettings settings = m_pDoc->Records().Events();
+    CEventSettings settings = m_pCamera->Records().Events();
     auto send = GetActionTransports().sendMapi;
     if (!send) {
         return IDS_MAIL_UNAVAILABLE;
     }
     CAlarmMail mail;
-    if (!FillAlarmMail(m_pDoc, settings, first, pictures, mail)) {
+    if (!FillAlarmMail(m_pCamera, settings, first, pictures, mail)) {
         return IDS_BAD_MAIL_ADDRESS;
     }
     if (settings.m_mailOverDialUp) {

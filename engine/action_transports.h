@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class CQuillmereDoc;
+class CCameraContext;
 
 // One alarm mail as the engine fills it: the transports turn it into their own message.
 struct CAlarmMail {
@@ -62,9 +62,13 @@ struct CActionTransports {
     std::function<UINT(const CAlarmMail& mail)> sendMapi;
     std::function<BOOL(const std::string& text, const std::vector<std::string>& recipients)>
         sendNetMessage;
-    std::function<std::unique_ptr<CUploadJob>(CQuillmereDoc* doc)> makeUploadJob;
+    // The job gives up its use of the dial-up line through releaseConnection when a run ends.
+    using ConnectionRelease = std::function<void(DWORD users)>;
+    std::function<std::unique_ptr<CUploadJob>(CCameraContext& camera,
+                                              ConnectionRelease releaseConnection)>
+        makeUploadJob;
     // Dials the camera's phonebook entry; the process-wide dial-up lock is taken inside.
-    std::function<BOOL(CQuillmereDoc* doc)> dialIn;
+    std::function<BOOL(CCameraContext& camera)> dialIn;
     std::function<BOOL()> hangUp;
 };
 

@@ -22,7 +22,7 @@ std::atomic<bool> g_dialUpAvailable{false};
 } // namespace
 
 CQuillmereDoc::CQuillmereDoc() {
-    m_actionHandler.Init(this);
+    m_actionHandler.Init(*this, *this);
     CRegistry programKey(qm::GetProfileKey(), HKEY_CURRENT_USER);
     programKey.ReadDword("LogoOverText", m_logoOverText);
     programKey.ReadDword("UseDotZeroName", m_useDotZeroName);

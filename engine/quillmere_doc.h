@@ -95,9 +95,9 @@ public:
     const CImage* GetMask() const { return m_pMask.get(); }
     void SetMask(std::unique_ptr<CImage> mask);
 
-    // The capture window while it exists.
-    CCaptureControl* GetCaptureControl() const { return m_pCaptureControl; }
-    void SetCaptureControl(CCaptureControl* control) { m_pCaptureControl = control; }
+    // The capture window while it exists; its alarm engine, which drives it, keeps it.
+    CCaptureControl* GetCaptureControl() const { return m_actionHandler.GetCaptureControl(); }
+    void SetCaptureControl(CCaptureControl* control) { m_actionHandler.SetCaptureControl(control); }
     // The camera window, which receives the settings command of a new camera.
     HWND GetCameraWindow() const { return m_cameraWindow; }
     void SetCameraWindow(HWND window) { m_cameraWindow = window; }
@@ -132,8 +132,6 @@ public:
     BOOL m_untitledAtClose = FALSE;
     // Set by the module settings window for a camera whose pages were changed.
     BOOL m_settingsChanged = FALSE;
-    // Post-alarm pictures still to take; the capture window clears it when it starts.
-    int m_postAlarmPicturesLeft = 0;
     // The lines of the camera file last read, or of the template for a new camera. Saving
     // writes into them, so lines the program does not know survive.
     CIniFile m_iniFile;
@@ -166,7 +164,6 @@ private:
     BOOL m_modified = FALSE;
     std::string m_pathName;
     std::unique_ptr<CImage> m_pMask;
-    CCaptureControl* m_pCaptureControl = nullptr;
     HWND m_cameraWindow = nullptr;
     mutable std::mutex m_logoLock;
     std::shared_ptr<const CImage> m_pLogo; // under m_logoLock

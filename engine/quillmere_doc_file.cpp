@@ -136,8 +136,8 @@ BOOL CQuillmereDoc::OnOpenDocument(const std::string& path) {
     }
     // The pending-work list is applied by the reader once it has read the files back.
     ScanImageFolder("", nullptr);
-    if (!capture.m_disconnectIfStopped && m_pCaptureControl) {
-        m_pCaptureControl->SetSource(capture.m_deviceName, capture.m_sourceType);
+    if (CCaptureControl* control = GetCaptureControl(); control && !capture.m_disconnectIfStopped) {
+        control->SetSource(capture.m_deviceName, capture.m_sourceType);
     }
     SetModifiedFlag(FALSE);
     return TRUE;

@@ -1,6 +1,7 @@
 #include "netservices/dial_up_manager.h"
 
-#include "engine/quillmere_doc.h"
+#include "engine/camera_context.h"
+#include "engine/camera_records.h"
 #include "platform/nmcli_ras.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -50,8 +51,8 @@ BOOL CDialUpManager::Dial(const std::string& entry, const std::string&, const st
     return TRUE;
 }
 
-BOOL CDialUpManager::DialIn(const CQuillmereDoc& document) {
-    const CRasSettings settings = document.Records().Ras();
+BOOL CDialUpManager::DialIn(const CCameraContext& camera) {
+    const CRasSettings settings = camera.Records().Ras();
     std::string resultText;
     return Dial(settings.m_entry, settings.m_userName, settings.m_password, settings.m_domain,
                 resultText);

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-class CQuillmereDoc;
+class CCameraContext;
 
 // The one dial-up line that mail, net send and uploads of every camera share. Each user that
 // dials holds a lock; the line goes down when the last lock is released. Dial and hang-up are
@@ -18,7 +18,7 @@ public:
     BOOL Dial(const std::string& entry, const std::string& userName, const std::string& password,
               const std::string& domain, std::string& resultText);
     // Dial with the camera's dial-up settings.
-    BOOL DialIn(const CQuillmereDoc& document);
+    BOOL DialIn(const CCameraContext& camera);
     // Releases one lock. At 0 the connections this program brought up are taken down; links
     // that others opened, the user included, stay up.
     BOOL HangUp();

@@ -1,6 +1,5 @@
 #include "netservices/network_transports.h"
 
-#include "engine/quillmere_doc.h"
 #include "netservices/dial_up_manager.h"
 #include "netservices/ftp_uploader.h"
 #include "netservices/mail_part_handler.h"
@@ -43,10 +42,10 @@ private:
 
 class CUploadAlarmJob : public CUploadJob {
 public:
-    explicit CUploadAlarmJob(CQuillmereDoc* doc) : m_uploader(doc) {
+    CUploadAlarmJob(CCameraContext& camera, CActionTransports::ConnectionRelease release)
+        : m_uploader(&camera) {
         // The run ends on the upload's thread, which gives up its use of the dial-up line.
-        m_uploader.SetConnectionRelease(
-            [doc](DWORD users) { doc->m_actionHandler.ReleaseConnection(users); });
+        m_uploader.SetConnectionRelease(std::move(release));
     }
 
     BOOL StartUpload() override { return m_uploader.StartUpload(); }
@@ -96,10 +95,11 @@ CActionTransports MakeNetworkTransports(CDialUpManager& dialUp) {
     };
     transports.sendMapi = SendThroughMailSystem;
     transports.sendNetMessage = SendNetMessage;
-    transports.makeUploadJob = [](CQuillmereDoc* doc) {
-        return std::make_unique<CUploadAlarmJob>(doc);
+    transports.makeUploadJob = [](CCameraContext& camera,
+                                  CActionTransports::ConnectionRelease release) {
+        return std::make_unique<CUploadAlarmJob>(camera, std::move(release));
     };
-    transports.dialIn = [&dialUp](CQuillmereDoc* doc) { return dialUp.DialIn(*doc); };
+    transports.dialIn = [&dialUp](CCameraContext& camera) { return dialUp.DialIn(camera); };
     transports.hangUp = [&dialUp] { return dialUp.HangUp(); };
     return transports;
 }

@@ -409,7 +409,7 @@ BOOL CCaptureWnd::Start() {
     m_inactivityDeadline = now + m_pSettings->m_inactivityTime * kMsPerSecond;
     m_triggerHold = 0;
     if (doc) {
-        doc->m_postAlarmPicturesLeft = 0;
+        doc->m_actionHandler.ClearPostAlarmPictures();
     }
 
     if (!m_sourceOpen && !SetSource(m_pSettings->m_deviceName, m_pSettings->m_sourceType)) {

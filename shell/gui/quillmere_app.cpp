@@ -249,19 +249,19 @@ void CQuillmereApp::InstallProgramServices() {
     services.alarm.minimizeForegroundWindow = [] { qm::gui::MinimizeActiveWindow(); };
     // Restoring may ask for the program password in a loop of its own: never inside the motion
     // check that raised the alarm, whose camera a close in that loop would take away.
-    services.alarm.bringToForeground = [](CQuillmereDoc& doc) {
+    services.alarm.bringToForeground = [](CCameraContext& camera) {
         CMainFrame* main = CMainFrame::Get();
         if (!main) {
             return;
         }
-        wxWeakRef<wxWindow> camera;
-        if (CQuillmereDocument* document = CQuillmereDocument::FromCamera(&doc)) {
+        wxWeakRef<wxWindow> window;
+        if (CQuillmereDocument* document = CQuillmereDocument::FromCamera(&camera)) {
             if (wxView* view = document->GetFirstView()) {
-                camera = view->GetFrame();
+                window = view->GetFrame();
             }
         }
-        main->CallAfter([main, camera] {
-            if (auto* frame = dynamic_cast<CChildFrame*>(camera.get())) {
+        main->CallAfter([main, window] {
+            if (auto* frame = dynamic_cast<CChildFrame*>(window.get())) {
                 frame->Activate();
             }
             main->OnRestore();

@@ -25,7 +25,7 @@ CQuillmereDocument::~CQuillmereDocument() {
     std::erase(g_documents, this);
 }
 
-CQuillmereDocument* CQuillmereDocument::FromCamera(const CQuillmereDoc* camera) {
+CQuillmereDocument* CQuillmereDocument::FromCamera(const CCameraContext* camera) {
     auto found =
         std::find_if(g_documents.begin(), g_documents.end(),
                      [camera](CQuillmereDocument* doc) { return doc->m_camera.get() == camera; });

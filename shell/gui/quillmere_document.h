@@ -16,7 +16,7 @@ public:
 
     CQuillmereDoc& GetCamera() { return *m_camera; }
     // The document that owns a camera; null for a camera of no document.
-    static CQuillmereDocument* FromCamera(const CQuillmereDoc* camera);
+    static CQuillmereDocument* FromCamera(const CCameraContext* camera);
 
     bool OnNewDocument() override;
     bool OnOpenDocument(const wxString& file) override;

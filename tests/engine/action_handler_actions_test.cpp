@@ -49,7 +49,7 @@ struct FakeTransports {
             ++m_netMessages;
             return TRUE;
         };
-        transports.dialIn = [this](CQuillmereDoc*) {
+        transports.dialIn = [this](CCameraContext&) {
             std::lock_guard lock(m_mutex);
             ++m_dials;
             return m_dialSucceeds ? TRUE : FALSE;
@@ -323,7 +323,7 @@ TEST_F(ActionHandler, QueueingForMailReturnsWhileTheLineIsBeingDialled) {
     std::atomic<bool> dialling{false};
     std::atomic<bool> finishDial{false};
     CActionTransports transports = m_fakes.Make();
-    transports.dialIn = [&](CQuillmereDoc*) {
+    transports.dialIn = [&](CCameraContext&) {
         dialling.store(true);
         while (!finishDial.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -39,7 +39,7 @@ public:
         return TRUE;
     }
     BOOL Start() override {
-        m_doc.m_postAlarmPicturesLeft = 0;
+        m_doc.m_actionHandler.ClearPostAlarmPictures();
         m_doc.m_actionHandler.SetRunning(m_canStart);
         return m_canStart;
     }

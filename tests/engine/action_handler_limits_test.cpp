@@ -60,7 +60,8 @@ protected:
     ActionLimits() {
         qm::SetTimeSource([this] { return m_now; });
         qm::EngineServices services;
-        services.transports.makeUploadJob = [this](CQuillmereDoc*) {
+        services.transports.makeUploadJob = [this](CCameraContext&,
+                                                   CActionTransports::ConnectionRelease) {
             ++m_jobsMade;
             return std::make_unique<FakeUpload>(m_starts, m_startSucceeds);
         };

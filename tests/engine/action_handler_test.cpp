@@ -208,10 +208,10 @@ TEST_F(AlarmEngine, TriggerQueuesItsPreTriggerPicturesAndHeldPollsArePostEvent) 
 // trigger picture; minimising keeps to its own rate limit.
 TEST_F(AlarmEngine, AlarmsAndTriggersMinimiseAndBringTheCameraForward) {
     int minimized = 0;
-    std::vector<CQuillmereDoc*> forward;
+    std::vector<CCameraContext*> forward;
     CActionHandler::Services services;
     services.minimizeForegroundWindow = [&] { ++minimized; };
-    services.bringToForeground = [&](CQuillmereDoc& doc) { forward.push_back(&doc); };
+    services.bringToForeground = [&](CCameraContext& camera) { forward.push_back(&camera); };
     CActionHandler::InstallServices(services);
 
     Checks(5, kMotion);
@@ -229,7 +229,7 @@ TEST_F(AlarmEngine, AlarmsAndTriggersMinimiseAndBringTheCameraForward) {
     EXPECT_EQ(minimized, 0) << "not yet an alarm";
     Checks(1, kMotion);
     EXPECT_EQ(minimized, 1);
-    EXPECT_EQ(forward, std::vector<CQuillmereDoc*>{&m_doc});
+    EXPECT_EQ(forward, std::vector<CCameraContext*>{&m_doc});
     Checks(1, kMotion);
     EXPECT_EQ(minimized, 1) << "within the minimise rate limit";
     EXPECT_EQ(forward.size(), 2u);

@@ -331,7 +331,7 @@ private:
 TEST_F(ImageWorker, NothingIsRemovedDuringAnUploadAndEverythingAfterIt) {
     std::atomic<bool> uploading{false};
     CActionTransports transports;
-    transports.makeUploadJob = [&](CQuillmereDoc*) {
+    transports.makeUploadJob = [&](CCameraContext&, CActionTransports::ConnectionRelease) {
         return std::make_unique<FakeUploadJob>(uploading);
     };
     InstallActionTransports(transports);

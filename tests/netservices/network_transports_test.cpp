@@ -144,7 +144,7 @@ TEST(AlarmUpload, ADuePictureStartsTheCamerasUploadWhoseEndReleasesTheLine) {
     int hangUps = 0;
     CDialUpManager dialUp;
     CActionTransports transports = MakeNetworkTransports(dialUp);
-    transports.dialIn = [&](CQuillmereDoc*) {
+    transports.dialIn = [&](CCameraContext&) {
         ++dials;
         return TRUE;
     };

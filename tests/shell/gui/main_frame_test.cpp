@@ -279,7 +279,8 @@ TEST_F(MainFrame, AFinishedUploadShowsItsTimeAlsoOnceStoppedAndARunningOneItsGau
                           Case{40, true, true, "before"}, Case{40, false, false, "before"}}) {
         SCOPED_TRACE(std::to_string(c.progress) + (c.running ? " running" : " stopped"));
         qm::ProgramServices services;
-        services.transports.makeUploadJob = [&](CQuillmereDoc*) {
+        services.transports.makeUploadJob = [&](CCameraContext&,
+                                                CActionTransports::ConnectionRelease) {
             return std::make_unique<UploadAt>(c.progress, c.running);
         };
         qm::test::ScopedProgramServices wired(services);
