@@ -287,14 +287,16 @@ void CScheduleEditor::WriteBack() {
     if (m_filling) {
         return;
     }
+    // With no entry chosen the controls only propose the next Add: the schedule stays as it is.
     const long row = SelectedRow();
-    if (row >= 0) {
-        CScheduleEntry& entry = *SelectedEntry();
-        ReadControls(entry);
-        m_list->SetItem(row, 0, wxString::FromUTF8(entry.Describe(true, true)));
-        m_list->SetItem(row, 1, wxString::FromUTF8(entry.Describe(false, true)));
-        FitColumns();
+    if (row < 0) {
+        return;
     }
+    CScheduleEntry& entry = *SelectedEntry();
+    ReadControls(entry);
+    m_list->SetItem(row, 0, wxString::FromUTF8(entry.Describe(true, true)));
+    m_list->SetItem(row, 1, wxString::FromUTF8(entry.Describe(false, true)));
+    FitColumns();
     ReportChange();
 }
 

@@ -140,6 +140,19 @@ TEST_F(ScheduleEditor, EmptyScheduleDisablesEntryControlsAndAddTakesAllWeekdaysA
     EXPECT_TRUE(m_schedule.empty());
 }
 
+// Only an edit of the schedule is a change: showing it, or the controls' proposal for the next
+// Add while no entry is chosen, leaves the sheet's Apply off.
+TEST_F(ScheduleEditor, ShowingTheScheduleOrEditingWithNoEntryChosenIsNoChange) {
+    m_schedule.push_back(std::make_unique<CScheduleEntry>(Weekdays({0, 1}, "08:00", "12:00")));
+    m_editor->SetUp(m_schedule);
+    qm::test::RunEventsFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_changes, 0);
+    m_editor->WriteBack();
+    ToggleDay(3);
+    EXPECT_EQ(m_changes, 0);
+    EXPECT_EQ(Working(0).ToText(), "Mo, Tu: 08:00 - 12:00");
+}
+
 TEST_F(ScheduleEditor, SelectionMovedByKeyboardShowsItsEntryBeforeTheNextEdit) {
     Load({Weekdays({0, 1}, "08:00", "12:00"), Weekdays({4}, "20:00", "22:00")});
     const std::string before = Working(0).ToText();
