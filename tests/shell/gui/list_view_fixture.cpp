@@ -4,11 +4,11 @@
 #include "platform/child_process.h"
 #include "platform/registry_profile.h"
 #include "shell/gui/shell_ids.h"
+#include "support/gui_events.h"
 
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <thread>
 #include <wx/app.h>
 #include <wx/utils.h>
 
@@ -81,19 +81,11 @@ void ListViewWindow::Open() {
 }
 
 void ListViewWindow::Pump(int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < end);
+    qm::test::RunEventsFor(std::chrono::milliseconds(milliseconds), qm::test::IdleHandlers::Run);
 }
 
 bool ListViewWindow::PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
-        Pump(20);
-    }
-    return done();
+    return qm::test::RunEventsUntil(done, std::chrono::seconds(10), qm::test::IdleHandlers::Run);
 }
 
 void ListViewWindow::SelectRows(const std::vector<long>& rows) {

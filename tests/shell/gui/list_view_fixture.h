@@ -37,7 +37,7 @@ public:
     // Opens the camera and lets the folder scan finish.
     void Open();
     void Pump(int milliseconds = 50);
-    // Pumps until done() or about ten seconds; done() at the end.
+    // Runs the events and idle handlers until done() or ten seconds; false when the time ran out.
     bool PumpUntil(const std::function<bool()>& done);
     void SelectRows(const std::vector<long>& rows);
     void Command(UINT command);
