@@ -98,7 +98,11 @@ bool CAboutDlg::OnInitDialog() {
     }
     boldFont = GetFont();
     boldFont.SetWeight(wxFONTWEIGHT_BOLD);
-    FindWindow(wxID_OK)->SetFocus();
+    // The splash hides its button: focusing a hidden window leaves GTK's focus in a state wx
+    // then complains about on the console.
+    if (wxWindow* ok = FindWindow(wxID_OK); ok->IsShown()) {
+        ok->SetFocus();
+    }
     backgroundBrush = wxBrush(Background());
     // The dialog's and every control's background, with the texts drawn on it.
     SetBackgroundColour(Background());

@@ -385,8 +385,8 @@ void CQuillmereApp::ShowMainWindow() {
 // Shown modeless, or hidden when "Splash" is set; either way the start-up takes its time.
 void CQuillmereApp::ShowSplash() {
     m_splash = new CAboutDlg(nullptr);
-    m_splash->InitDialog();
     m_splash->FindWindow(wxID_OK)->Hide();
+    m_splash->InitDialog();
     m_splash->CentreOnScreen();
     if (!ReadProgramDword("Splash")) {
         m_splash->Show();

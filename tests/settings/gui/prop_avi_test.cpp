@@ -164,6 +164,10 @@ struct DurationCase {
     DWORD stored;
 };
 
+void PrintTo(const DurationCase& c, std::ostream* out) {
+    *out << '"' << c.text << "\" stored as " << c.stored;
+}
+
 class PropAviDuration : public PropAvi, public ::testing::WithParamInterface<DurationCase> {};
 
 TEST_P(PropAviDuration, IsStoredInMillisecondsWithinTheFieldsRange) {

@@ -6,6 +6,7 @@
 #include "shell/gui/program_resources.h"
 #include "support/fake_program.h"
 #include "support/file_text.h"
+#include "support/gui_events.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <wx/log.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
@@ -189,6 +191,39 @@ TEST_F(AboutDlgTest, VersionLineAndDrawingAtAnySize) {
     about.picture.reset();
     about.Refresh();
     about.Update();
+}
+
+// What wx reports while the dialogs show: the splash must not fill the console with it.
+class RecordedLog : public wxLog {
+public:
+    std::string text;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& message) override {
+        text += message.utf8_string() + "\n";
+    }
+};
+
+TEST_F(AboutDlgTest, TheSplashWithoutItsButtonShowsQuietlyAndAboutFocusesOk) {
+    auto* log = new RecordedLog;
+    delete wxLog::SetActiveTarget(log);
+    {
+        CAboutDlg splash(nullptr);
+        splash.FindWindow(wxID_OK)->Hide();
+        splash.InitDialog();
+        splash.Show();
+        qm::test::RunEventsFor(std::chrono::milliseconds(300));
+    }
+    qm::test::RunEventsFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(log->text, "");
+
+    CAboutDlg about(nullptr);
+    about.InitDialog();
+    about.Show();
+    qm::test::RunEventsUntil([&] { return wxWindow::FindFocus() != nullptr; },
+                             std::chrono::seconds(5));
+    EXPECT_EQ(wxWindow::FindFocus(), about.FindWindow(wxID_OK));
+    delete wxLog::SetActiveTarget(new wxLogStderr);
 }
 
 } // namespace
