@@ -4,7 +4,7 @@
 
 #include <string>
 
-class CQuillmereDoc;
+class CCaptureCamera;
 class CCaptureWnd;
 
 // The camera's image source and capture behaviour: image folder, motion detection, inactivity and
@@ -34,7 +34,8 @@ struct CCaptureSettings : CImageSourceSettings {
     std::string m_soundFormat;
     BOOL m_disconnectIfStopped = FALSE;
     int m_reconnectAfter = 20; // lost or identical frames before the source is reopened
-    CQuillmereDoc* m_pDoc = nullptr;
+    // The camera the record belongs to, named by a settings sheet's copy too.
+    CCaptureCamera* m_pDoc = nullptr;
     CCaptureWnd* m_pCaptureWnd = nullptr;
     int m_bufferType = 1; // 0, 1 or 2: how much of an event picture's work is done at once
 };

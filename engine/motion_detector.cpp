@@ -1,8 +1,9 @@
 #include "engine/motion_detector.h"
 
+#include "engine/camera_records.h"
+#include "engine/capture_camera.h"
 #include "engine/capture_settings.h"
 #include "engine/motion_row_vector.h"
-#include "engine/quillmere_doc.h"
 #include "imaging/captured_frame.h"
 #include "imaging/frame_conversion.h"
 #include "imaging/image.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/action_handler.h"
-#include "engine/camera_context.h"
 #include "engine/camera_records.h"
+#include "engine/capture_camera.h"
 #include "engine/command_ids.h"
 #include "engine/image_store.h"
 #include "engine/ini_file.h"
@@ -20,7 +20,7 @@
 class CCaptureControl;
 class CImage;
 
-class CQuillmereDoc : public CImageStore, public CCameraContext {
+class CQuillmereDoc : public CImageStore, public CCaptureCamera {
 public:
     CQuillmereDoc();
     // Closing the camera keeps its pending pictures (CImageStore::CloseImageStore).
@@ -91,13 +91,18 @@ public:
     // not load (the camera is then without logo), else an empty text; the caller decides whether
     // to say so.
     std::string LoadLogo();
-    // The motion mask (24 bits per pixel); null when there is none.
-    const CImage* GetMask() const { return m_pMask.get(); }
+    const CImage* GetMask() const override { return m_pMask.get(); }
     void SetMask(std::unique_ptr<CImage> mask);
 
-    // The capture window while it exists; its alarm engine, which drives it, keeps it.
-    CCaptureControl* GetCaptureControl() const { return m_actionHandler.GetCaptureControl(); }
-    void SetCaptureControl(CCaptureControl* control) { m_actionHandler.SetCaptureControl(control); }
+    CCaptureControl* GetCaptureControl() const override {
+        return m_actionHandler.GetCaptureControl();
+    }
+    void SetCaptureControl(CCaptureControl* control) override {
+        m_actionHandler.SetCaptureControl(control);
+    }
+    CActionHandler& ActionHandler() override { return m_actionHandler; }
+    CImageStore& ImageStore() override { return *this; }
+    const CIniFile& GetCameraFileLines() const override { return m_iniFile; }
     // The camera window, which receives the settings command of a new camera.
     HWND GetCameraWindow() const { return m_cameraWindow; }
     void SetCameraWindow(HWND window) { m_cameraWindow = window; }

@@ -35,8 +35,8 @@ constexpr UINT UM_MOTIONVALUES = WM_USER + 4;
 constexpr UINT UM_FILEREADY = WM_USER + 5;
 // To the main frame: wParam points to the status text, which lives until the send returns.
 constexpr UINT UM_SETSTATUSTEXT = WM_USER + 6;
-// To the multiview window (wParam the document) and the live settings window (wParam 0) after
-// each new frame.
+// To the multiview window (wParam the camera, a CCaptureCamera) and the live settings window
+// (wParam 0) after each new frame.
 constexpr UINT UM_NEWIMAGE = WM_USER + 9;
 // To a capture window: add its current frame to the running alarm recording.
 constexpr UINT UM_AVIFRAME = WM_USER + 10;

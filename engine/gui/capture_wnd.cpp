@@ -1,11 +1,13 @@
 #include "engine/gui/capture_wnd.h"
 
+#include "engine/action_handler.h"
+#include "engine/camera_records.h"
 #include "engine/camera_settings_fields.h"
+#include "engine/capture_camera.h"
 #include "engine/download_logins.h"
 #include "engine/frame_interval.h"
 #include "engine/game_port.h"
 #include "engine/image_entry.h"
-#include "engine/quillmere_doc.h"
 #include "imaging/direct_show_source.h"
 #include "imaging/gui/screen_source.h"
 #include "imaging/image.h"
@@ -62,8 +64,8 @@ CCaptureWnd::~CCaptureWnd() {
         auto lock = LockConfig();
         m_pSettings->m_pCaptureWnd = nullptr;
     }
-    if (CQuillmereDoc* doc = GetDocument(); doc && doc->GetCaptureControl() == this) {
-        doc->SetCaptureControl(nullptr);
+    if (CCaptureCamera* camera = GetCamera(); camera && camera->GetCaptureControl() == this) {
+        camera->SetCaptureControl(nullptr);
     }
 }
 
@@ -80,23 +82,23 @@ const CImageSourceSettings* CCaptureWnd::GetSourceSettings() const {
 }
 
 std::vector<qm::HttpCredentials> CCaptureWnd::GetDownloadLogins() const {
-    CQuillmereDoc* doc = GetDocument();
-    if (!doc) {
+    const CCaptureCamera* camera = GetCamera();
+    if (!camera) {
         return CImageSourceClient::GetDownloadLogins();
     }
     return ReadDownloadLogins(m_pSettings->m_downloadUser, m_pSettings->m_downloadPassword,
-                              doc->m_iniFile);
+                              camera->GetCameraFileLines());
 }
 
-CQuillmereDoc* CCaptureWnd::GetDocument() const {
+CCaptureCamera* CCaptureWnd::GetCamera() const {
     return m_pSettings ? m_pSettings->m_pDoc : nullptr;
 }
 
-void CCaptureWnd::SetConfig(CQuillmereDoc& doc) {
-    CCameraRecords& records = doc.Records();
+void CCaptureWnd::SetConfig(CCaptureCamera& camera) {
+    CCameraRecords& records = camera.Records();
     {
         auto lock = records.LockCaptureRecord();
-        records.CaptureRecord().m_pDoc = &doc;
+        records.CaptureRecord().m_pDoc = &camera;
     }
     SetConfig(&records.CaptureRecord());
 }
@@ -107,18 +109,18 @@ void CCaptureWnd::SetConfig(CCaptureSettings* settings) {
         auto lock = LockConfig();
         settings->m_pCaptureWnd = this;
     }
-    if (CQuillmereDoc* doc = GetDocument()) {
-        doc->SetCaptureControl(this);
+    if (CCaptureCamera* camera = GetCamera()) {
+        camera->SetCaptureControl(this);
     }
 }
 
 bool CCaptureWnd::IsBoundToCamera() const {
-    CQuillmereDoc* doc = GetDocument();
-    return doc && m_pSettings == &doc->Records().CaptureRecord();
+    CCaptureCamera* camera = GetCamera();
+    return camera && m_pSettings == &camera->Records().CaptureRecord();
 }
 
 std::unique_lock<std::mutex> CCaptureWnd::LockConfig() const {
-    return IsBoundToCamera() ? GetDocument()->Records().LockCaptureRecord()
+    return IsBoundToCamera() ? GetCamera()->Records().LockCaptureRecord()
                              : std::unique_lock<std::mutex>();
 }
 
@@ -145,11 +147,11 @@ int CCaptureWnd::GetFrameInterval() const {
     if (!m_pSettings) {
         return FrameInterval(maxInterval, CCaptureSettings(), nullptr, nullptr);
     }
-    const CQuillmereDoc* doc = GetDocument();
-    if (!doc) {
+    const CCaptureCamera* camera = GetCamera();
+    if (!camera) {
         return FrameInterval(maxInterval, *m_pSettings, nullptr, nullptr);
     }
-    return doc->Records().Read([&](const CCameraRecordSet& records) {
+    return camera->Records().Read([&](const CCameraRecordSet& records) {
         return FrameInterval(maxInterval, *m_pSettings, &records.m_eventSettings,
                              &records.m_switchSettings);
     });
@@ -245,16 +247,16 @@ LRESULT CCaptureWnd::OnFileReady(WPARAM, LPARAM) {
 }
 
 LRESULT CCaptureWnd::OnAviFrame(WPARAM, LPARAM) {
-    if (CQuillmereDoc* doc = GetDocument()) {
-        doc->m_actionHandler.AddAviFrame();
+    if (CCaptureCamera* camera = GetCamera()) {
+        camera->ActionHandler().AddAviFrame();
     }
     return 0;
 }
 
 LRESULT CCaptureWnd::OnAudioMessage(WPARAM wParam, LPARAM lParam) {
-    if (CQuillmereDoc* doc = GetDocument()) {
-        doc->m_actionHandler.OnAudioData(reinterpret_cast<const BYTE*>(wParam),
-                                         static_cast<DWORD>(lParam));
+    if (CCaptureCamera* camera = GetCamera()) {
+        camera->ActionHandler().OnAudioData(reinterpret_cast<const BYTE*>(wParam),
+                                            static_cast<DWORD>(lParam));
     }
     return 0;
 }
@@ -345,12 +347,12 @@ BOOL CCaptureWnd::SetSource(const std::string& deviceName, int type) {
 }
 
 void CCaptureWnd::ShareOpenDevice(const std::string& deviceName, int type) {
-    const CQuillmereDoc* ownDoc = GetDocument();
-    for (CQuillmereDoc* doc : CQuillmereDoc::GetOpenDocuments()) {
-        if (doc == ownDoc) {
+    const CCameraContext* own = GetCamera();
+    for (const CCameraContext* camera : GetOpenCameras()) {
+        if (camera == own) {
             continue;
         }
-        const CCaptureWnd* other = doc->Records().Read([&](const CCameraRecordSet& records) {
+        const CCaptureWnd* other = camera->Records().Read([&](const CCameraRecordSet& records) {
             const CCaptureSettings& capture = records.m_captureSettings;
             return capture.m_deviceName == deviceName && capture.m_sourceType == type
                        ? capture.m_pCaptureWnd
@@ -387,7 +389,7 @@ BOOL CCaptureWnd::Start() {
     if (!m_pSettings) {
         return FALSE;
     }
-    CQuillmereDoc* doc = GetDocument();
+    CCaptureCamera* camera = GetCamera();
     m_motion.Reset();
     {
         auto lock = LockConfig();
@@ -395,8 +397,8 @@ BOOL CCaptureWnd::Start() {
     }
     int timerPeriod = 0;
     int triggerPollPeriod = 0;
-    if (doc) {
-        doc->Records().Edit([&](CCameraRecordSet& records) {
+    if (camera) {
+        camera->Records().Edit([&](CCameraRecordSet& records) {
             qm::kEventTimerPeriod.ApplyFloor(records.m_eventSettings);
             qm::kSwitchTriggerPollPeriod.ApplyFloor(records.m_switchSettings);
             timerPeriod = records.m_eventSettings.m_timerPeriod;
@@ -408,8 +410,8 @@ BOOL CCaptureWnd::Start() {
     m_nextTriggerPoll = m_nextTimerPicture = m_nextCheck = m_lastFrame = now;
     m_inactivityDeadline = now + m_pSettings->m_inactivityTime * kMsPerSecond;
     m_triggerHold = 0;
-    if (doc) {
-        doc->m_actionHandler.ClearPostAlarmPictures();
+    if (camera) {
+        camera->ActionHandler().ClearPostAlarmPictures();
     }
 
     if (!m_sourceOpen && !SetSource(m_pSettings->m_deviceName, m_pSettings->m_sourceType)) {
@@ -426,18 +428,18 @@ BOOL CCaptureWnd::Start() {
     if (interval == m_pSettings->m_motionCheckPeriod) {
         m_nextCheck = 0;
     }
-    if (doc && interval == timerPeriod) {
+    if (camera && interval == timerPeriod) {
         m_nextTimerPicture = 0;
     }
-    if (doc && interval == triggerPollPeriod) {
+    if (camera && interval == triggerPollPeriod) {
         m_nextTriggerPoll = 0;
     }
     m_running = TRUE;
     // Started with the device there: should it be gone after all, the watchdog finds out.
     m_awaitingDevice = false;
     m_resumeAfterReopen = FALSE;
-    if (doc) {
-        doc->m_actionHandler.SetRunning(TRUE);
+    if (camera) {
+        camera->ActionHandler().SetRunning(TRUE);
     }
     return TRUE;
 }
@@ -453,8 +455,8 @@ void CCaptureWnd::Stop(BOOL full) {
 
 void CCaptureWnd::Halt(BOOL full) {
     m_running = FALSE;
-    if (CQuillmereDoc* doc = GetDocument()) {
-        doc->m_actionHandler.SetRunning(FALSE);
+    if (CCaptureCamera* camera = GetCamera()) {
+        camera->ActionHandler().SetRunning(FALSE);
     }
     if (full) {
         m_frameTimer.Stop();
@@ -552,7 +554,7 @@ void CCaptureWnd::DeviceBack() {
 LRESULT CCaptureWnd::OnNewFrame(WPARAM, LPARAM) {
     m_frameNumber = ++g_lastFrameNumber;
     if (qm::IsWindow(g_multiviewWnd)) {
-        qm::SendMessage(g_multiviewWnd, UM_NEWIMAGE, reinterpret_cast<WPARAM>(GetDocument()));
+        qm::SendMessage(g_multiviewWnd, UM_NEWIMAGE, reinterpret_cast<WPARAM>(GetCamera()));
     }
     const HWND liveWindow = m_pSettings ? m_pSettings->m_liveSettingsWnd : nullptr;
     if (liveWindow && qm::IsWindow(liveWindow)) {
@@ -581,14 +583,14 @@ void CCaptureWnd::ProcessFrame(std::uint64_t now) {
         ProcessLiveFrame(now, liveWindow);
         return;
     }
-    CQuillmereDoc* doc = GetDocument();
-    if (!doc) {
+    CCaptureCamera* camera = GetCamera();
+    if (!camera) {
         return;
     }
     CheckMotionAndInactivity(now);
     TakeTimerPicture(now);
     PollTrigger(now);
-    doc->m_actionHandler.AddAviFrame();
+    camera->ActionHandler().AddAviFrame();
 }
 
 // While a settings page shows the live values, motion detection only feeds the page: no alarm,
@@ -612,7 +614,7 @@ void CCaptureWnd::CheckMotionAndInactivity(std::uint64_t now) {
         !IsDue(now, m_nextCheck, settings.m_motionCheckPeriod) || !DetectMotion()) {
         return;
     }
-    CActionHandler& handler = GetDocument()->m_actionHandler;
+    CActionHandler& handler = GetCamera()->ActionHandler();
     if (settings.m_motionDetection) {
         handler.OnMotionFrame(m_motionLevel);
     }
@@ -631,9 +633,9 @@ void CCaptureWnd::CheckMotionAndInactivity(std::uint64_t now) {
 }
 
 void CCaptureWnd::TakeTimerPicture(std::uint64_t now) {
-    CQuillmereDoc* doc = GetDocument();
+    CCaptureCamera* camera = GetCamera();
     const auto [timerPictures, timerPeriod] =
-        doc->Records().Read([](const CCameraRecordSet& records) {
+        camera->Records().Read([](const CCameraRecordSet& records) {
             return std::pair(records.m_eventSettings.m_timerPictures,
                              records.m_eventSettings.m_timerPeriod);
         });
@@ -641,18 +643,18 @@ void CCaptureWnd::TakeTimerPicture(std::uint64_t now) {
         return;
     }
     if (CImageEntry* entry = NewImageEntry(EVT_TIMER, 0)) {
-        doc->m_actionHandler.ProcessImage(entry);
+        camera->ActionHandler().ProcessImage(entry);
     }
 }
 
 void CCaptureWnd::PollTrigger(std::uint64_t now) {
-    CQuillmereDoc* doc = GetDocument();
-    const CSwitchSettings switches = doc->Records().Switches();
+    CCaptureCamera* camera = GetCamera();
+    const CSwitchSettings switches = camera->Records().Switches();
     if (!(switches.m_triggerFlags & kTriggerEnabled) ||
         !IsDue(now, m_nextTriggerPoll, switches.m_triggerPollPeriod)) {
         return;
     }
-    CActionHandler& handler = doc->m_actionHandler;
+    CActionHandler& handler = camera->ActionHandler();
     if (ReadGameportChannel(switches.m_triggerFlags, switches.m_triggerChannel) >
         kTriggerHeldAbove) {
         m_triggerHold = switches.m_triggerHold;
@@ -666,8 +668,8 @@ void CCaptureWnd::PollTrigger(std::uint64_t now) {
 }
 
 const CImage* CCaptureWnd::GetCheckMask() const {
-    const CQuillmereDoc* doc = GetDocument();
-    return m_pSettings && m_pSettings->m_useMask && doc ? doc->GetMask() : nullptr;
+    const CCaptureCamera* camera = GetCamera();
+    return m_pSettings && m_pSettings->m_useMask && camera ? camera->GetMask() : nullptr;
 }
 
 bool CCaptureWnd::IsCheckDue() const {

@@ -17,8 +17,8 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+class CCaptureCamera;
 class CImageEntry;
-class CQuillmereDoc;
 struct CCaptureSettings;
 
 // The live video window of one camera. It owns the camera's image source (or shares a device's
@@ -108,7 +108,7 @@ public:
     void ProcessFrame(std::uint64_t now);
     // One motion check of the current frame; TRUE when it produced a level.
     BOOL DetectMotion();
-    // The document's mask when the settings use it, else null.
+    // The camera's mask when the settings use it, else null.
     const CImage* GetCheckMask() const;
     // Whether a motion check would run if a frame came now.
     bool IsCheckDue() const;
@@ -128,7 +128,7 @@ public:
     // A window repainted after each live check (the mask editor).
     void SetNotifyWnd(wxWindow* window) { m_notifyWnd = window; }
     // Binds the window to its camera's capture record and names it to the camera.
-    void SetConfig(CQuillmereDoc& doc);
+    void SetConfig(CCaptureCamera& camera);
     // Binds the window to a copy of the record (a settings sheet's, whose m_pDoc names the
     // camera), which only the GUI thread touches, and names it to the camera.
     void SetConfig(CCaptureSettings* settings);
@@ -147,7 +147,8 @@ protected:
     virtual CImageSource* MakeSource(int type);
 
 private:
-    CQuillmereDoc* GetDocument() const;
+    // The camera the bound record names; null while the window has none.
+    CCaptureCamera* GetCamera() const;
     // The camera's capture record is read on the GUI thread without its lock (every change of it
     // is made there) and changed under it; a copy needs no lock, and none is taken.
     std::unique_lock<std::mutex> LockConfig() const;

@@ -1,19 +1,21 @@
 #include "engine/app_services.h"
+#include "engine/capture_camera.h"
+#include "engine/capture_settings.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/image_entry.h"
 #include "engine/keyword_expansion.h"
-#include "engine/quillmere_doc.h"
 #include "platform/tick_clock.h"
 
 #include <ctime>
 
 CImageEntry* CCaptureWnd::NewImageEntry(int eventType, int counter) {
-    CQuillmereDoc* doc = GetDocument();
-    if (!m_currentFrame || !doc) {
+    CCaptureCamera* camera = GetCamera();
+    if (!m_currentFrame || !camera) {
         return nullptr;
     }
     auto entry = std::make_unique<CImageEntry>();
-    if (!entry->InitNew(doc, m_currentFrame.get(), qm::CurrentTime(), eventType, counter)) {
+    if (!entry->InitNew(&camera->ImageStore(), m_currentFrame.get(), qm::CurrentTime(), eventType,
+                        counter)) {
         return nullptr;
     }
     return entry.release();
@@ -25,7 +27,7 @@ std::string CCaptureWnd::MakeFileName() {
     }
     std::string folder = m_pSettings->m_imageDir;
     if (m_pSettings->m_useSubFolder) {
-        folder += ExpandKeywords(GetDocument(), m_pSettings->m_subFolderTemplate);
+        folder += ExpandKeywords(GetCamera(), m_pSettings->m_subFolderTemplate);
     }
     CAppServices::CreateFolderPath(folder, false);
 

@@ -1,8 +1,10 @@
 #include "shell/gui/video_pane_dlg.h"
 
+#include "engine/action_handler.h"
+#include "engine/capture_camera.h"
 #include "engine/capture_settings.h"
 #include "engine/gui/capture_wnd.h"
-#include "engine/quillmere_doc.h"
+#include "engine/image_entry.h"
 #include "platform/string_table.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
@@ -77,7 +79,7 @@ void CVideoPaneDlg::ReleaseCamera() {
 
 bool CVideoPaneDlg::IsMonitoring() const {
     const CCaptureSettings* settings = m_captureWnd ? m_captureWnd->GetConfig() : nullptr;
-    return settings && settings->m_pDoc && settings->m_pDoc->m_actionHandler.IsRunning();
+    return settings && settings->m_pDoc && settings->m_pDoc->IsMonitoring();
 }
 
 bool CVideoPaneDlg::IsButtonLit(int id) const {
@@ -96,7 +98,7 @@ void CVideoPaneDlg::RepaintStartStop() {
 void CVideoPaneDlg::StartNow() {
     const CCaptureSettings* settings = m_captureWnd ? m_captureWnd->GetConfig() : nullptr;
     if (settings && settings->m_pDoc) {
-        settings->m_pDoc->m_actionHandler.Start();
+        settings->m_pDoc->ActionHandler().Start();
     }
     RepaintStartStop();
 }
@@ -129,7 +131,7 @@ void CVideoPaneDlg::OnStopSupervision(wxCommandEvent&) {
     m_startTimer.Stop();
     const CCaptureSettings* settings = m_captureWnd ? m_captureWnd->GetConfig() : nullptr;
     if (settings && settings->m_pDoc) {
-        settings->m_pDoc->m_actionHandler.Stop();
+        settings->m_pDoc->ActionHandler().Stop();
     }
     RepaintStartStop();
 }
@@ -140,7 +142,7 @@ void CVideoPaneDlg::OnSaveImage(wxCommandEvent&) {
         return;
     }
     if (CImageEntry* record = m_captureWnd->NewImageEntry(EVT_SNAPSHOT, 0)) {
-        settings->m_pDoc->m_actionHandler.ProcessImage(record);
+        settings->m_pDoc->ActionHandler().ProcessImage(record);
     }
 }
 

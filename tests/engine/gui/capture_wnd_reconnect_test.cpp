@@ -6,6 +6,9 @@
 #include "platform/tick_clock.h"
 #include "support/camera_window_fixture.h"
 #include "support/fake_v4l2_io.h"
+#include "support/gui_events.h"
+#include "support/program_process.h"
+#include "support/queue_events.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -15,10 +18,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 #include <wx/frame.h>
-#include <wx/utils.h>
 
 namespace {
 
@@ -108,17 +109,18 @@ protected:
         if (m_plugged && device && device->IsStreaming() && !device->HasStreamEnded()) {
             m_io.Script(kNode,
                         {FakeV4l2Event::Kind::Frame, std::vector<std::uint8_t>(64 * 48 * 2, 0x60)});
-            const auto deadline = std::chrono::steady_clock::now() + 10s;
-            bool all = false;
-            while (!all && std::chrono::steady_clock::now() < deadline) {
-                m_queue.RunNext(5ms);
-                all = true;
-                for (std::size_t i = 0; i < m_windows.size(); ++i) {
-                    received[i] =
-                        before[i] != UINT64_MAX && Window(i).GetFrameNumber() != before[i];
-                    all = all && (before[i] == UINT64_MAX || received[i]);
-                }
-            }
+            const bool all = qm::test::RunQueueUntil(
+                m_queue,
+                [&] {
+                    bool every = true;
+                    for (std::size_t i = 0; i < m_windows.size(); ++i) {
+                        received[i] =
+                            before[i] != UINT64_MAX && Window(i).GetFrameNumber() != before[i];
+                        every = every && (before[i] == UINT64_MAX || received[i]);
+                    }
+                    return every;
+                },
+                10s);
             EXPECT_TRUE(all) << "a waiting camera got no frame from a streaming device";
         }
         m_queue.RunPending();
@@ -129,11 +131,8 @@ protected:
     void Unplug() {
         m_io.Unplug(kNode);
         m_plugged = false;
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!Source().HasStreamEnded() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(1ms);
-        }
-        ASSERT_TRUE(Source().HasStreamEnded());
+        // The device's own thread notices the end: no message of the test's tells it.
+        ASSERT_TRUE(qm::test::WaitFor([&] { return Source().HasStreamEnded(); }, 10s));
         m_queue.RunPending();
     }
 
@@ -149,11 +148,7 @@ protected:
         }
         m_frame->Show();
         m_frame->Refresh();
-        const auto shown = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - shown < 500ms) {
-            wxYield();
-            wxMilliSleep(10);
-        }
+        qm::test::RunEventsFor(500ms);
         qm::RunChildProcess({"import", "-window", "root", std::string(folder) + "/" + name}, "",
                             30s);
     }

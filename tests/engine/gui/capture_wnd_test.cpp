@@ -13,20 +13,20 @@
 #include "platform/tick_clock.h"
 #include "platform/window_messages.h"
 #include "support/camera_window_fixture.h"
+#include "support/gui_events.h"
 #include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
 #include "support/test_capture_wnd.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
-#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
-#include <wx/utils.h>
 
 namespace {
 
@@ -133,14 +133,8 @@ bool ScreenPixelIs(const wxPoint& point, const wxColour& colour) {
 }
 
 bool WaitForScreenPixel(const wxPoint& point, const wxColour& colour) {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        wxYield();
-        if (ScreenPixelIs(point, colour)) {
-            return true;
-        }
-        wxMilliSleep(5);
-    }
-    return false;
+    return qm::test::RunEventsUntil([&] { return ScreenPixelIs(point, colour); },
+                                    std::chrono::seconds(10));
 }
 
 TEST_F(CaptureWindow, FramesArePaintedAndASourceWithoutFramesShowsItsError) {
