@@ -5,6 +5,7 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "settings/gui/prop_ftp.h"
+#include "support/gui_events.h"
 
 #include <climits>
 #include <cstdlib>
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
-#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
@@ -92,7 +92,7 @@ protected:
     }
     void RunTest() {
         m_run.AnswerWhile([this] {
-            wxTheApp->Yield(true);
+            qm::test::RunEventRounds(1);
             return m_page->IsTestRunning();
         });
     }
@@ -349,7 +349,7 @@ TEST_F(PropFtpDuringCameraUpload, TestIsRefusedAndLeavesTheCameraUploadAlone) {
     EXPECT_EQ(m_run.Camera().Doc().Records().Upload().m_server, cameraTarget.m_server);
 
     m_run.AnswerWhile([&] {
-        wxTheApp->Yield(true);
+        qm::test::RunEventRounds(1);
         return job->IsRunning() != FALSE;
     });
     EXPECT_EQ(m_run.TargetFiles()["qlm_ts.jpg"], picture);
@@ -360,7 +360,7 @@ TEST_F(PropFtpDuringCameraUpload, TestIsRefusedAndLeavesTheCameraUploadAlone) {
     // Once the camera's run has ended, the test runs to the page's target.
     PressTestUpload();
     m_run.AnswerWhile([&] {
-        wxTheApp->Yield(true);
+        qm::test::RunEventRounds(1);
         return m_page->IsTestRunning();
     });
     EXPECT_NE(Log(), qm::LoadString(IDS_UPLOAD_TEST_BUSY));
