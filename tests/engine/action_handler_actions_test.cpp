@@ -1,6 +1,7 @@
 #include "engine/action_handler.h"
 #include "image_store_camera.h"
 #include "platform/tick_clock.h"
+#include "support/program_process.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -121,18 +122,18 @@ std::string WriteArgumentRecorder(const fs::path& folder, const fs::path& output
 }
 
 std::vector<std::string> ReadLinesWhenDone(const fs::path& file, size_t ends) {
-    for (int i = 0; i < 1000; ++i) {
-        std::ifstream in(file);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
-        }
-        if (std::count(lines.begin(), lines.end(), "end") >= static_cast<long>(ends)) {
-            return lines;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return {};
+    std::vector<std::string> lines;
+    const bool done = qm::test::WaitFor(
+        [&] {
+            lines.clear();
+            std::ifstream in(file);
+            for (std::string line; std::getline(in, line);) {
+                lines.push_back(line);
+            }
+            return std::count(lines.begin(), lines.end(), "end") >= static_cast<long>(ends);
+        },
+        std::chrono::seconds(10));
+    return done ? lines : std::vector<std::string>{};
 }
 
 TEST_F(ActionHandler, ProgramArgumentsArriveExactlyWithoutAShell) {
@@ -297,9 +298,8 @@ TEST_F(ActionHandler, OneDialServesNetSendAndMailAndTheLineHangsUpAfterTheLast) 
     // Net send dials; the mail thread joins the line and keeps it while it sends, even though
     // the record's work releases the net send's use.
     Handler().CompleteImage(record);
-    while (!m_fakes.m_sending.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(
+        qm::test::WaitFor([&] { return m_fakes.m_sending.load(); }, std::chrono::seconds(60)));
     EXPECT_EQ(m_fakes.m_hangUps, 0);
     m_fakes.Release();
     WaitForMail();
@@ -332,9 +332,7 @@ TEST_F(ActionHandler, QueueingForMailReturnsWhileTheLineIsBeingDialled) {
     };
     InstallActionTransports(transports);
     std::thread dial([&] { Handler().AcquireConnection(CActionHandler::kUploadUser); });
-    while (!dialling.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(qm::test::WaitFor([&] { return dialling.load(); }, std::chrono::seconds(60)));
     EXPECT_TRUE(Handler().QueueForMail(AddPicture(EVT_MOTION)));
     finishDial.store(true);
     dial.join();
@@ -357,9 +355,8 @@ TEST_F(ActionHandler, ClosingTheCameraWaitsForAStalledMail) {
     camera->Doc().AppendImage(std::move(entry));
     camera->Doc().m_actionHandler.QueueForMail(record);
     camera->Doc().m_actionHandler.StartMailThread();
-    while (!m_fakes.m_sending.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(
+        qm::test::WaitFor([&] { return m_fakes.m_sending.load(); }, std::chrono::seconds(60)));
     // The transport gives up after a while; the camera closes only after that.
     std::thread timeout([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

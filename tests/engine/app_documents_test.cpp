@@ -1,6 +1,7 @@
 #include "action_handler_fake_capture.h"
 #include "engine/app_services.h"
 #include "image_store_camera.h"
+#include "support/program_process.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -74,9 +74,7 @@ TEST(AppDocuments, HelpOpensTheManualWithTheDesktopsOpener) {
     setenv("PATH", path.c_str(), 1);
 
     CAppServices::OnHelpFinder();
-    for (int wait = 0; wait < 500 && !std::filesystem::exists(record); ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    qm::test::WaitFor([&] { return std::filesystem::exists(record); }, std::chrono::seconds(10));
     std::ifstream opened(record);
     std::string argument;
     std::getline(opened, argument);

@@ -18,8 +18,8 @@ TEST(ImageEntryLock, CopyingThePictureWhileTheWorkerReplacesAndSavesIt) {
     std::atomic<bool> done{false};
     std::thread worker([&] {
         for (int round = 0; round < 40; ++round) {
-            entry->SetImage(qm::test::ImageStoreCamera::MakePicture(64 + round % 2 * 16, 48,
-                                                                    static_cast<BYTE>(round)));
+            entry->SetImage(
+                qm::test::MakeGreyPicture(64 + round % 2 * 16, 48, static_cast<BYTE>(round)));
             entry->ApplyOverlay();
             entry->Save(FMT_BMP);
         }

@@ -4,6 +4,7 @@
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "support/temp_dir.h"
+#include "support/test_camera.h"
 
 #include <csignal>
 #include <ctime>
@@ -35,23 +36,10 @@ public:
         }
     }
 
-    // A new record of the camera that owns a picture.
+    // A new record of the camera that owns a picture (NewTestPicture).
     std::unique_ptr<CImageEntry> NewPicture(int eventType, std::time_t time, int width = 320,
                                             int height = 240) {
-        auto entry = std::make_unique<CImageEntry>();
-        if (!entry->InitNew(&m_doc, nullptr, time, eventType, 0)) {
-            return nullptr;
-        }
-        entry->SetImage(MakePicture(width, height));
-        return entry;
-    }
-
-    // A 24-bit picture of one grey.
-    static std::unique_ptr<CImage> MakePicture(int width, int height, BYTE grey = 0x80) {
-        auto picture = std::make_unique<CImage>();
-        picture->Create(width, height, 24, -1);
-        std::fill(picture->GetBits(), picture->GetBits() + picture->GetImageSize(), grey);
-        return picture;
+        return NewTestPicture(m_doc, eventType, time, width, height);
     }
 
 private:

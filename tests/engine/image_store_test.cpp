@@ -268,18 +268,18 @@ TEST(ImageStore, PendingWorkSurvivesClosingAndIsDoneAfterReopening) {
         // Buffer type 1: stamped, still in memory, saving left to the worker.
         auto inMemory = std::make_unique<CImageEntry>();
         ASSERT_TRUE(inMemory->InitNew(&doc, nullptr, kCaptureTime, EVT_MOTION, 900));
-        inMemory->SetImage(ImageStoreCamera::MakePicture(320, 240));
+        inMemory->SetImage(qm::test::MakeGreyPicture(320, 240));
         inMemory->m_flags.fetch_or(IEF_SAVEPENDING | IEF_ACTIONSPENDING);
         // Buffer type 2: a raw bitmap on disk, stamping and saving left to the worker.
         auto raw = std::make_unique<CImageEntry>();
         ASSERT_TRUE(raw->InitNew(&doc, nullptr, kCaptureTime, EVT_TIMER, 0));
-        raw->SetImage(ImageStoreCamera::MakePicture(320, 240));
+        raw->SetImage(qm::test::MakeGreyPicture(320, 240));
         ASSERT_TRUE(raw->Save(FMT_BMP));
         raw->m_flags.fetch_or(IEF_OVERLAYPENDING | IEF_SAVEPENDING);
         // Marked for deletion: goes with the camera.
         auto doomed = std::make_unique<CImageEntry>();
         ASSERT_TRUE(doomed->InitNew(&doc, nullptr, kCaptureTime, EVT_SNAPSHOT, 0));
-        doomed->SetImage(ImageStoreCamera::MakePicture(32, 24));
+        doomed->SetImage(qm::test::MakeGreyPicture(32, 24));
         ASSERT_TRUE(doomed->Save(FMT_PNG));
         doomed->m_flags.fetch_or(IEF_DELETE);
         doc.AppendImage(std::move(inMemory));
@@ -433,7 +433,7 @@ TEST(ImageStore, PictureIsSavedWhenTheImageFolderIsMissing) {
         }
         CImageEntry entry;
         ASSERT_TRUE(entry.InitNew(&doc, nullptr, kCaptureTime, EVT_SNAPSHOT, 0));
-        entry.SetImage(ImageStoreCamera::MakePicture(32, 24));
+        entry.SetImage(qm::test::MakeGreyPicture(32, 24));
         ASSERT_TRUE(entry.Save(FMT_JPG)) << "sub-folders: " << useSubFolder;
         EXPECT_TRUE(fs::exists(entry.GetFullPath()));
     }

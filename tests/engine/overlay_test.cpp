@@ -99,7 +99,7 @@ TEST_F(Overlay, TitlePositionPlacesTheBandAndTheText) {
 }
 
 TEST_F(Overlay, LogoLiesOverTheTitle) {
-    auto logo = ImageStoreCamera::MakePicture(8, 8, 0);
+    auto logo = qm::test::MakeGreyPicture(8, 8, 0);
     m_camera.Doc().SetLogo(std::move(logo));
     m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
         records.m_eventSettings.m_titlePosition = 2;
@@ -136,7 +136,7 @@ TEST_F(Overlay, GdiVariantMeasuresEveryTimeAndOrdersLogoAndText) {
         records.m_eventSettings.m_textAlignment = kTitleAlignLeft;
         records.m_eventSettings.m_logoPosition = {0, 0};
     });
-    m_camera.Doc().SetLogo(ImageStoreCamera::MakePicture(320, 16, 0));
+    m_camera.Doc().SetLogo(qm::test::MakeGreyPicture(320, 16, 0));
     for (DWORD logoOverText : {0u, 1u}) {
         m_camera.Doc().m_logoOverText = logoOverText;
         auto entry = m_camera.NewPicture(EVT_TIMER, kCaptureTime);
@@ -253,7 +253,7 @@ TEST_F(Overlay, TitleKeywordsAreExpandedForTheRecord) {
 TEST_F(Overlay, PreviewExpandsThePicturesTagsAsForAPictureTakenNow) {
     m_camera.Doc().Records().Edit(
         [](CCameraRecordSet& records) { records.m_eventSettings.m_titlePosition = 4; });
-    const auto picture = ImageStoreCamera::MakePicture(320, 240);
+    const auto picture = qm::test::MakeGreyPicture(320, 240);
     auto previewOf = [&](const std::string& title) {
         m_camera.Doc().Records().Edit(
             [&](CCameraRecordSet& records) { records.m_eventSettings.m_titleText = title; });

@@ -52,7 +52,7 @@ TEST(OverlayThreads, TheLivePictureIsStampedWhileTheLogoIsReplaced) {
         records.m_eventSettings.m_addTitle = FALSE;
         records.m_eventSettings.m_logoPosition = {0, 0};
     });
-    camera.Doc().SetLogo(ImageStoreCamera::MakePicture(32, 32, 0x10));
+    camera.Doc().SetLogo(qm::test::MakeGreyPicture(32, 32, 0x10));
     std::vector<std::unique_ptr<CImageEntry>> live;
     for (int i = 0; i < 40; ++i) {
         live.push_back(camera.NewPicture(EVT_TEMPORARY, 1734141786 + i, 160, 120));
@@ -64,7 +64,7 @@ TEST(OverlayThreads, TheLivePictureIsStampedWhileTheLogoIsReplaced) {
         }
     });
     for (int i = 0; i < 40; ++i) {
-        camera.Doc().SetLogo(ImageStoreCamera::MakePicture(32, 32, i % 2 ? 0x10 : 0x20));
+        camera.Doc().SetLogo(qm::test::MakeGreyPicture(32, 32, i % 2 ? 0x10 : 0x20));
     }
     server.join();
 

@@ -3,6 +3,7 @@
 #include "imaging/image_source_client.h"
 #include "platform/dispatch_queue.h"
 #include "platform/dispatch_wait.h"
+#include "support/queue_events.h"
 
 #include <algorithm>
 #include <atomic>
@@ -96,9 +97,8 @@ TEST(ImageSourceThreads, FramesFromADeviceThreadReachTheWindowsWhole) {
     first.m_waiting = second.m_waiting = TRUE;
 
     source.Resume();
-    while (source.IsCapturing()) {
-        queue.RunNext(10ms);
-    }
+    EXPECT_TRUE(qm::test::RunQueueUntil(
+        queue, [&] { return !source.IsCapturing(); }, 60s));
     source.Stop(TRUE);
     queue.RunPending();
     EXPECT_GT(first.m_newFrames, 0);

@@ -4,6 +4,7 @@
 #include "imaging/image_source_client.h"
 #include "imaging/url_source.h"
 #include "platform/dispatch_queue.h"
+#include "support/program_process.h"
 #include "support/queue_events.h"
 #include "support/temp_dir.h"
 
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qm::test {
@@ -74,11 +74,7 @@ public:
 
     // Waits until no file of a URL source is left there.
     bool WaitUntilNoneLeft(std::chrono::seconds timeout = std::chrono::seconds(20)) const {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (!LeftFiles().empty() && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return LeftFiles().empty();
+        return WaitFor([&] { return LeftFiles().empty(); }, timeout);
     }
 
 private:

@@ -354,18 +354,14 @@ TEST_F(UrlSourceTest, FileThatNeverArrivesFailsAfterItsTimeOutAndHoldsNoOtherCam
         const int before = otherReports;
         other.m_waiting = TRUE;
         otherSource.RequestFrame(&other);
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        while (otherReports == before && std::chrono::steady_clock::now() < end) {
-            stalled.m_queue.RunNext(100ms);
-        }
+        qm::test::RunQueueUntil(
+            stalled.m_queue, [&] { return otherReports != before; }, 30s);
         stalled.m_queue.RunPending();
     }
     EXPECT_EQ(other.m_newFrames, 3);
 
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while (stalled.m_fileReadies == 0 && std::chrono::steady_clock::now() < end) {
-        stalled.m_queue.RunNext(100ms);
-    }
+    qm::test::RunQueueUntil(
+        stalled.m_queue, [&] { return stalled.m_fileReadies != 0; }, 30s);
     EXPECT_EQ(stalled.m_fileReadies, 1);
     EXPECT_EQ(stalled.m_client.m_newFrames, 0);
     EXPECT_EQ(stalled.m_source.GetErrorText(), qm::LoadString(2012));

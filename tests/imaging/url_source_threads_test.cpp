@@ -1,6 +1,7 @@
 #include "imaging/url_source_fixture.h"
 #include "platform/string_table.h"
 #include "support/peer_process.h"
+#include "support/queue_events.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -56,10 +57,8 @@ TEST(UrlSourceThreads, FailingCamerasKeepTheirOwnErrors) {
             sources[i]->RequestFrame(clients[i].get());
         }
         const int target = reported + static_cast<int>(cameras.size());
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (reported < target && std::chrono::steady_clock::now() < end) {
-            queue.RunNext(100ms);
-        }
+        qm::test::RunQueueUntil(
+            queue, [&] { return reported >= target; }, 60s);
         ASSERT_EQ(reported, target);
         for (size_t i = 0; i < cameras.size(); ++i) {
             SCOPED_TRACE(cameras[i].first);

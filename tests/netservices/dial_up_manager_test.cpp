@@ -1,8 +1,8 @@
-#include "engine/quillmere_doc.h"
 #include "netservices/dial_up_manager.h"
 #include "platform/nmcli_ras.h"
 #include "support/fake_program.h"
 #include "support/temp_dir.h"
+#include "support/test_camera.h"
 
 #include <filesystem>
 #include <fstream>
@@ -147,13 +147,13 @@ TEST_F(DialUp, PasswordTravelsInAPrivateFileThatIsRemovedAfterwards) {
 }
 
 TEST_F(DialUp, DialInUsesTheCamerasEntryAndPassword) {
-    CQuillmereDoc document;
-    document.Records().Edit([&](CCameraRecordSet& records) {
+    qm::test::TestCamera camera;
+    camera.Records().Edit([&](CCameraRecordSet& records) {
         records.m_rasSettings.m_entry = "Office VPN";
         records.m_rasSettings.m_userName = "cam";
         records.m_rasSettings.m_password = "camera secret";
     });
-    ASSERT_TRUE(m_manager.DialIn(document));
+    ASSERT_TRUE(m_manager.DialIn(camera));
     EXPECT_EQ(m_manager.GetLockCount(), 1);
     EXPECT_EQ(m_nmcli.Read("secrets"), "vpn.secrets.password:camera secret\n");
 }

@@ -1,14 +1,13 @@
 #include "engine/image_entry.h"
 #include "engine/image_folder.h"
-#include "engine/quillmere_doc.h"
 #include "netservices/html_page_builder.h"
 #include "platform/dispatch_queue.h"
 #include "platform/local_address.h"
 #include "platform/tick_clock.h"
 #include "platform/window_messages.h"
 #include "support/temp_dir.h"
+#include "support/test_camera.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -31,14 +30,11 @@ public:
 class KeywordExpander : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
         qm::SetTimeSource([] { return kNow; });
-        m_doc.SetDefaults();
-        m_doc.SetTitle("Garage.QLM");
-        m_doc.SetTitleHeight(20);
-        m_doc.SetListView(m_view.m_handle.Get());
-        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        m_camera.SetTitle("Garage.QLM");
+        m_camera.SetTitleHeight(20);
+        m_camera.SetListView(m_view.m_handle.Get());
+        m_camera.Records().Edit([&](CCameraRecordSet& records) {
             records.m_htmlSettings.m_pageName = "cam.htm";
             records.m_captureSettings.m_imageDir = "/srv/cam/";
         });
@@ -57,7 +53,7 @@ protected:
 
     std::string Expand(const std::string& text, const CImageEntry* record = nullptr,
                        BOOL uploadNames = FALSE) {
-        CHtmlPageBuilder builder(&m_doc);
+        CHtmlPageBuilder builder(&m_camera);
         std::string result = builder.ReplaceKeywords(text, record, uploadNames);
         EXPECT_EQ(builder.m_text, result);
         return result;
@@ -65,7 +61,7 @@ protected:
 
     qm::DispatchQueue m_queue;
     ImageCountView m_view;
-    CQuillmereDoc m_doc;
+    qm::test::TestCamera m_camera;
     CImageFolder m_top;
     CImageFolder m_day;
     CImageEntry m_record;
@@ -133,24 +129,24 @@ TEST_F(KeywordExpander, PrePostMarksFollowTheFlags) {
 }
 
 TEST_F(KeywordExpander, QuarterTurnSwapsWidthAndHeight) {
-    m_doc.Records().Edit(
+    m_camera.Records().Edit(
         [&](CCameraRecordSet& records) { records.m_captureSettings.m_rotateMirror = 1 | 4; });
     EXPECT_EQ(Expand("&Width&x&Height&"), "240x340");
 }
 
 TEST_F(KeywordExpander, RunningCameraOffersStop) {
-    m_doc.SetTitle("Door");
-    m_doc.m_actionHandler.SetRunning(TRUE);
+    m_camera.SetTitle("Door");
+    m_camera.m_actionHandler.SetRunning(TRUE);
     EXPECT_EQ(Expand("&Switcher&"), "Stop Door");
 }
 
 TEST_F(KeywordExpander, InsertedValuesAreExpandedOnlyByLaterTags) {
-    m_doc.SetTitle("x&DocumentName& &Width&");
+    m_camera.SetTitle("x&DocumentName& &Width&");
     EXPECT_EQ(Expand("&DocumentName&"), "x&DocumentName& 320");
 }
 
 TEST_F(KeywordExpander, CameraWithoutListViewCountsNothing) {
-    m_doc.SetListView(nullptr);
+    m_camera.SetListView(nullptr);
     EXPECT_EQ(Expand("[&NbrOfImages&]"), "[]");
 }
 

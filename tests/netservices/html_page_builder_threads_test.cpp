@@ -1,8 +1,9 @@
-#include "engine/quillmere_doc.h"
 #include "netservices/html_page_builder.h"
 #include "platform/dispatch_queue.h"
 #include "platform/dispatch_wait.h"
 #include "platform/window_messages.h"
+#include "support/queue_events.h"
+#include "support/test_camera.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,14 @@ public:
 TEST(KeywordExpanderThreads, WorkerExpandsWhileTheGuiThreadChangesTheCamera) {
     qm::DispatchQueue queue;
     ImageCountView view;
-    CQuillmereDoc doc;
-    doc.SetDefaults();
-    doc.SetTitle("Door");
-    doc.SetListView(view.m_handle.Get());
+    qm::test::TestCamera camera;
+    camera.SetTitle("Door");
+    camera.SetListView(view.m_handle.Get());
 
     constexpr int kRounds = 200;
     qm::WorkerThread worker;
     worker.Start([&] {
-        CHtmlPageBuilder builder(&doc);
+        CHtmlPageBuilder builder(&camera);
         for (int i = 0; i < kRounds; ++i) {
             std::string text =
                 builder.ReplaceKeywords("&CameraName& &Width& &ProtocolName& &NbrOfImages&");
@@ -38,16 +38,21 @@ TEST(KeywordExpanderThreads, WorkerExpandsWhileTheGuiThreadChangesTheCamera) {
         }
     });
 
-    for (int i = 0; worker.IsRunning(); ++i) {
-        CEventSettings events;
-        doc.SetTitle(i % 2 ? "Door" : "Garage");
-        doc.Records().Edit([&](CCameraRecordSet& records) {
-            records.m_captureSettings.m_width = 320 + i % 2;
-            records.m_htmlSettings.m_pageName = i % 2 ? "a.htm" : "b.htm";
-        });
-        doc.m_actionHandler.SetRunning(i % 2);
-        queue.RunPending();
-    }
+    // Between two answers the GUI thread changes the camera.
+    int round = 0;
+    EXPECT_TRUE(qm::test::RunQueueUntil(
+        queue,
+        [&] {
+            const int odd = round++ % 2;
+            camera.SetTitle(odd ? "Door" : "Garage");
+            camera.Records().Edit([&](CCameraRecordSet& records) {
+                records.m_captureSettings.m_width = 320 + odd;
+                records.m_htmlSettings.m_pageName = odd ? "a.htm" : "b.htm";
+            });
+            camera.m_actionHandler.SetRunning(odd);
+            return !worker.IsRunning();
+        },
+        std::chrono::seconds(60)));
     worker.Join();
     EXPECT_EQ(view.m_count, kRounds);
 }

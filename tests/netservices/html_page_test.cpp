@@ -1,9 +1,10 @@
 #include "engine/image_store_camera.h"
+#include "engine/quillmere_doc.h"
 #include "netservices/html_page_builder.h"
 #include "netservices/image_list_copy.h"
-#include "netservices/upload_test_camera.h"
 #include "platform/dispatch_queue.h"
 #include "support/scoped_engine_services.h"
+#include "support/test_camera.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ protected:
     // Writes the template and builds the camera's page from it; the page's text.
     std::string Build(const std::string& text, BOOL uploadNames = FALSE) {
         std::ofstream(Template(), std::ios::binary) << text;
-        CHtmlPageBuilder builder(&m_camera.Doc());
+        CHtmlPageBuilder builder(&m_camera);
         EXPECT_EQ(builder.BuildPage(Template(), Output(), uploadNames), 0u) << text;
         m_images = builder.GetImageList();
         return ReadBytes(Output());
@@ -37,7 +38,7 @@ protected:
     }
 
     qm::DispatchQueue m_queue;
-    qm::test::UploadTestCamera m_camera;
+    qm::test::TestCamera m_camera;
     qm::test::TempDir m_files;
     std::shared_ptr<CImageListCopy> m_images;
 };
@@ -87,7 +88,7 @@ TEST_F(PageBuilder, UploadNamesAreUniqueAndKeptAcrossTables) {
               "qlm_ts2.jpg qlm_ts1.jpg qlm_md.jpg | qlm_ts5.jpg qlm_ts4.jpg qlm_ts2.jpg "
               "qlm_ts1.jpg qlm_av1.avi qlm_md.jpg ");
 
-    m_camera.Doc().Records().Edit(
+    m_camera.Records().Edit(
         [&](CCameraRecordSet& records) { records.m_htmlSettings.m_staticNames = FALSE; });
     EXPECT_EQ(Build("<!TableEntryStart Max=2>&ImageName& <!TableEntryEnd>", TRUE),
               "av_24-12-14_02-03-16.avi qv_24-12-14_02-03-17_11.jpg ");
@@ -103,7 +104,7 @@ TEST_F(PageBuilder, UploadMarksGoToTheCopyNotTheCamera) {
     EXPECT_FALSE(copies[0]->m_flags & IEF_UPLOAD);
     EXPECT_TRUE(copies[1]->m_flags & IEF_UPLOAD);
     EXPECT_EQ(copies[1]->m_uploadName, "qlm_ts.jpg");
-    for (const auto& record : m_camera.Doc().GetImages()) {
+    for (const auto& record : m_camera.GetImages()) {
         EXPECT_EQ(record->m_flags.load(), 0);
         EXPECT_TRUE(record->m_uploadName.empty());
     }
@@ -112,15 +113,22 @@ TEST_F(PageBuilder, UploadMarksGoToTheCopyNotTheCamera) {
 TEST_F(PageBuilder, PicturesRemovedAfterTheListWasTakenStayReadable) {
     m_camera.AddPicture(EVT_TIMER, 0, 0, "day/");
     Build("<!TableEntryStart>&ImageName&<!TableEntryEnd>");
-    m_camera.Doc().ScanImageFolder("", nullptr); // frees every record and folder
+    m_camera.ScanImageFolder("", nullptr); // frees every record and folder
     ASSERT_TRUE(m_images);
     EXPECT_EQ(m_images->GetRecords().at(0)->GetRelativePath(), "day/ts_24-12-14_02-03-06.jpg");
 }
 
+// The open cameras, which the index lists, are the documents.
+std::unique_ptr<CQuillmereDoc> OpenCamera(const std::string& title) {
+    auto camera = std::make_unique<CQuillmereDoc>();
+    camera->SetDefaults();
+    camera->SetTitle(title);
+    return camera;
+}
+
 TEST_F(PageBuilder, IndexPageRepeatsItsBlockPerCamera) {
-    CQuillmereDoc second;
-    second.SetDefaults();
-    second.SetTitle("Door.qlm");
+    const auto first = OpenCamera("Cam.qlm");
+    const auto second = OpenCamera("Door.qlm");
     std::ofstream(Template(), std::ios::binary)
         << "&DocumentName& <!DocListStart x=1>[&DocumentNbr&:&CameraName&]<!DocListEnd> end";
     CHtmlPageBuilder index;
@@ -146,6 +154,7 @@ TEST_F(PageBuilder, DamagedTemplatesGiveTheirPages) {
         EXPECT_EQ(Build(c.text), c.page) << c.text;
     }
 
+    const auto open = OpenCamera("Cam.qlm");
     std::ofstream(Template(), std::ios::binary) << "x<!DocListStart y<!DocListEnd";
     CHtmlPageBuilder index;
     ASSERT_EQ(index.BuildPage(Template(), Output()), 0u);
@@ -157,9 +166,9 @@ TEST_F(PageBuilder, DamagedTemplatesGiveTheirPages) {
 
 TEST_F(PageBuilder, NoListViewGivesAnEmptyTableAndSaysSo) {
     m_camera.AddPicture(EVT_TIMER, 0);
-    m_camera.Doc().SetListView(nullptr);
+    m_camera.SetListView(nullptr);
     std::ofstream(Template(), std::ios::binary) << "[<!TableEntryStart>x<!TableEntryEnd>]";
-    CHtmlPageBuilder builder(&m_camera.Doc());
+    CHtmlPageBuilder builder(&m_camera);
     ASSERT_EQ(builder.BuildPage(Template(), Output()), 0u);
     EXPECT_EQ(ReadBytes(Output()), "[]");
     EXPECT_TRUE(builder.IsImageListMissing());
@@ -169,7 +178,7 @@ TEST_F(PageBuilder, NoListViewGivesAnEmptyTableAndSaysSo) {
 TEST_F(PageBuilder, FailuresLeaveThePreviousPage) {
     std::ofstream(Output(), std::ios::binary) << "previous page";
     std::ofstream(Template(), std::ios::binary) << "new page, longer than the size limit";
-    CHtmlPageBuilder builder(&m_camera.Doc());
+    CHtmlPageBuilder builder(&m_camera);
 
     EXPECT_EQ(builder.BuildPage((m_files / "missing.tpl").string(), Output()),
               IDS_CANNOT_READ_SOURCE);
@@ -195,7 +204,7 @@ TEST_F(PageBuilder, AnUnreadableTemplateIsToldOnceForEveryPageMadeFromIt) {
     const std::string missing = (m_files / "missing.tpl").string();
     const std::string empty = (m_files / "empty.tpl").string();
     std::ofstream(empty).close();
-    CHtmlPageBuilder camera(&m_camera.Doc());
+    CHtmlPageBuilder camera(&m_camera);
     CHtmlPageBuilder index;
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(camera.BuildPage(missing, Output()), IDS_CANNOT_READ_SOURCE);

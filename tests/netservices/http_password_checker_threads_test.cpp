@@ -4,6 +4,7 @@
 #include "netservices/http_site.h"
 #include "netservices/http_test_site.h"
 #include "platform/dispatch_queue.h"
+#include "support/queue_events.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -33,8 +34,8 @@ TEST(HttpPasswordChecker, ResultsComeBackOnTheOwnersThreadInTheOrderAsked) {
                 results.emplace_back(i, verified);
             });
         }
-        while (results.size() < 5 && queue.RunNext(10s)) {
-        }
+        EXPECT_TRUE(qm::test::RunQueueUntil(
+            queue, [&] { return results.size() == 5; }, 60s));
     }
     const std::vector<std::pair<int, bool>> expected = {
         {0, false}, {1, true}, {2, false}, {3, false}, {4, true}};
@@ -113,8 +114,8 @@ TEST(HttpPasswordChecker, LoginWaitsForTheWorkerAndAGoneConnectionIsNotReached) 
     CWaitingConnection wrong(site);
     request(wrong, "/index.htm?Password=wrong", "127.0.0.3");
 
-    while ((right.ready == 0 || wrong.ready == 0) && queue.RunNext(10s)) {
-    }
+    EXPECT_TRUE(qm::test::RunQueueUntil(
+        queue, [&] { return right.ready != 0 && wrong.ready != 0; }, 60s));
     queue.RunPending();
     EXPECT_EQ(right.ready, 1);
     EXPECT_EQ(wrong.ready, 1);

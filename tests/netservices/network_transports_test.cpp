@@ -1,5 +1,4 @@
 #include "engine/action_handler.h"
-#include "engine/image_store_camera.h"
 #include "netservices/dial_up_manager.h"
 #include "netservices/network_transports.h"
 #include "platform/registry.h"
@@ -8,6 +7,7 @@
 #include "support/file_text.h"
 #include "support/mail_judge.h"
 #include "support/peer_process.h"
+#include "support/test_camera.h"
 #include "support/udp_listener.h"
 #include "upload_test_run.h"
 
@@ -23,14 +23,11 @@
 
 namespace {
 
-using qm::test::ImageStoreCamera;
-
 // A camera whose alarm engine sends through the network services.
 class AlarmOverNetwork : public testing::Test {
 protected:
     AlarmOverNetwork() {
-        m_camera.ScanAndRead();
-        m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        m_camera.Records().Edit([&](CCameraRecordSet& records) {
             CEventSettings& events = records.m_eventSettings;
             events.m_freeSpaceMinimum = 0;
             events.m_sendMail = TRUE;
@@ -47,10 +44,10 @@ protected:
     CImageEntry* QueueTwoPictures() {
         CImageEntry* first = nullptr;
         for (int i = 0; i < 2; ++i) {
-            auto entry = m_camera.NewPicture(EVT_MOTION, 1734141786 + i, 32, 24);
+            auto entry = qm::test::NewTestPicture(m_camera, EVT_MOTION, 1734141786 + i, 32, 24);
             entry->Save(FMT_JPG);
             CImageEntry* record = entry.get();
-            m_camera.Doc().AppendImage(std::move(entry));
+            m_camera.AppendImage(std::move(entry));
             EXPECT_TRUE(Engine().QueueForMail(record));
             first = first ? first : record;
         }
@@ -60,10 +57,10 @@ protected:
         Engine().StartMailThread();
         Engine().JoinMailThread();
     }
-    CActionHandler& Engine() { return m_camera.Doc().m_actionHandler; }
+    CActionHandler& Engine() { return m_camera.m_actionHandler; }
 
     CDialUpManager m_dialUp;
-    ImageStoreCamera m_camera;
+    qm::test::TestCamera m_camera;
 };
 
 TEST_F(AlarmOverNetwork, SmtpMailReachesTheServerWithThePicture) {
@@ -72,7 +69,7 @@ TEST_F(AlarmOverNetwork, SmtpMailReachesTheServerWithThePicture) {
                                 (qm::test::SourceDir() / "tests/netservices/smtp_peer.py").string(),
                                 out.Path().string()});
     ASSERT_NE(peer.Port(), 0);
-    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+    m_camera.Records().Edit([&](CCameraRecordSet& records) {
         records.m_eventSettings.m_useSmtp = TRUE;
         records.m_eventSettings.m_mailServer = "127.0.0.1";
     });
@@ -118,18 +115,18 @@ TEST_F(AlarmOverNetwork, NetSendOfAMotionPictureReachesTheRecipient) {
     ASSERT_TRUE(key.WriteSubKeyDword("NetSendPort", listener.Port(), kProgramKey));
 
     InstallActionTransports(MakeNetworkTransports(m_dialUp));
-    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+    m_camera.Records().Edit([&](CCameraRecordSet& records) {
         CEventSettings& events = records.m_eventSettings;
         events.m_sendMail = FALSE;
         events.m_netSend = TRUE;
         events.m_netSendText = "Motion at the door";
         events.m_netSendRecipients = {"127.0.0.1"};
     });
-    auto entry = m_camera.NewPicture(EVT_MOTION, 1734141786, 32, 24);
+    auto entry = qm::test::NewTestPicture(m_camera, EVT_MOTION, 1734141786, 32, 24);
     entry->Save(FMT_JPG);
     entry->m_flags.store(IEF_ACTIONSPENDING);
     CImageEntry* record = entry.get();
-    m_camera.Doc().AppendImage(std::move(entry));
+    m_camera.AppendImage(std::move(entry));
     Engine().CompleteImage(record);
 
     const std::vector<std::string> datagrams = listener.Received();
@@ -153,16 +150,14 @@ TEST(AlarmUpload, ADuePictureStartsTheCamerasUploadWhoseEndReleasesTheLine) {
         return TRUE;
     };
     InstallActionTransports(transports);
-    run.ChangeSettings([](CQuillmereDoc& doc) {
-        doc.Records().Edit([&](CCameraRecordSet& records) {
-            records.m_uploadSettings.m_uploadOn = TRUE;
-            records.m_uploadSettings.m_overDialUp = TRUE;
-            records.m_eventSettings.m_freeSpaceMinimum = 0;
-        });
+    run.ChangeSettings([](CCameraRecordSet& records) {
+        records.m_uploadSettings.m_uploadOn = TRUE;
+        records.m_uploadSettings.m_overDialUp = TRUE;
+        records.m_eventSettings.m_freeSpaceMinimum = 0;
     });
-    CActionHandler& engine = run.Doc().m_actionHandler;
+    CActionHandler& engine = run.Camera().m_actionHandler;
     engine.SetUploadDue();
-    engine.CompleteImage(run.Doc().GetImages().front().get());
+    engine.CompleteImage(run.Camera().GetImages().front().get());
     EXPECT_FALSE(engine.IsUploadDue());
     run.AnswerWhile([&] { return engine.IsUploadRunning() != FALSE; });
 

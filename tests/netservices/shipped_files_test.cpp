@@ -2,10 +2,10 @@
 #include "engine/manual_page.h"
 #include "imaging/image.h"
 #include "netservices/html_page_builder.h"
-#include "netservices/upload_test_camera.h"
 #include "platform/child_process.h"
 #include "platform/dispatch_queue.h"
 #include "platform/string_table.h"
+#include "support/document_camera.h"
 #include "support/file_text.h"
 
 #include <filesystem>
@@ -65,7 +65,7 @@ TEST(ShippedFiles, EveryManualPageTheProgramOpensIsThereAndItsLinksLeadToPagesTh
 
 TEST(ShippedFiles, DefaultPageTemplateBuildsACameraPageWhoseLinksAllLeadToItsPictures) {
     qm::DispatchQueue queue;
-    qm::test::UploadTestCamera camera;
+    qm::test::DocumentCamera camera;
     const std::string templateFile = camera.Doc().Records().Html().m_templateFile;
     EXPECT_EQ(templateFile, qm::ProgramFolder() + "Source.htm");
     camera.AddPicture(EVT_MOTION, 1, 0, "", "motion");

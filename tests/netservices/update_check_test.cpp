@@ -8,6 +8,7 @@
 #include "platform/user_services.h"
 #include "support/file_text.h"
 #include "support/peer_process.h"
+#include "support/program_process.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
 
@@ -351,9 +351,7 @@ protected:
     }
     std::string Runs() const {
         // The setup runs detached: give it a moment to write its line.
-        for (int i = 0; i < 100 && !fs::exists(m_dir / "runs"); ++i) {
-            std::this_thread::sleep_for(50ms);
-        }
+        qm::test::WaitFor([&] { return fs::exists(m_dir / "runs"); }, 5s);
         return qm::test::ReadFile(m_dir / "runs");
     }
 

@@ -26,11 +26,9 @@ TEST_P(UploadFaults, FailedBuildLeavesTargetAndListFile) {
     const Files published = run.TargetFiles();
     const std::string list = qm::test::ReadFile(run.ListFile());
     run.AddTimerPicture(1);
-    run.ChangeSettings([](CQuillmereDoc& doc) {
-        doc.Records().Edit([&](CCameraRecordSet& records) {
-            records.m_htmlSettings.m_staticNames = FALSE;
-            records.m_htmlSettings.m_templateFile += ".missing";
-        });
+    run.ChangeSettings([](CCameraRecordSet& records) {
+        records.m_htmlSettings.m_staticNames = FALSE;
+        records.m_htmlSettings.m_templateFile += ".missing";
     });
     run.Upload();
     EXPECT_EQ(run.Uploader().GetLastMessage(),
@@ -38,13 +36,11 @@ TEST_P(UploadFaults, FailedBuildLeavesTargetAndListFile) {
     EXPECT_EQ(run.TargetFiles(), published);
     EXPECT_EQ(qm::test::ReadFile(run.ListFile()), list);
 
-    run.ChangeSettings([](CQuillmereDoc& doc) {
-        doc.Records().Edit([](CCameraRecordSet& records) {
-            std::string& file = records.m_htmlSettings.m_templateFile;
-            file.resize(file.size() - 8);
-        });
+    run.ChangeSettings([](CCameraRecordSet& records) {
+        std::string& file = records.m_htmlSettings.m_templateFile;
+        file.resize(file.size() - 8);
     });
-    run.Doc().SetListView(nullptr);
+    run.Camera().SetListView(nullptr);
     run.Upload();
     EXPECT_EQ(run.Uploader().GetLastMessage(), qm::LoadString(IDS_UPLOAD_NO_PICTURE_LIST));
     EXPECT_EQ(run.TargetFiles(), published);
@@ -77,10 +73,8 @@ TEST_P(UploadFaults, TwoPicturesNeverShareARemoteName) {
 // folder.
 TEST_P(UploadFaults, JunkListLinesTouchNothingOutsideTheTarget) {
     UploadRun run(GetParam());
-    run.ChangeSettings([](CQuillmereDoc& doc) {
-        doc.Records().Edit(
-            [&](CCameraRecordSet& records) { records.m_htmlSettings.m_staticNames = FALSE; });
-    });
+    run.ChangeSettings(
+        [](CCameraRecordSet& records) { records.m_htmlSettings.m_staticNames = FALSE; });
     std::filesystem::path outside = run.Target().parent_path() / "outside.jpg";
     std::ofstream(outside) << "keep";
     std::ofstream(run.Target() / "inside.jpg") << "old";
@@ -99,10 +93,8 @@ TEST_P(UploadFaults, JunkListLinesTouchNothingOutsideTheTarget) {
 TEST_P(UploadFaults, NamesWithControlBytesFailTheirStep) {
     UploadRun run(GetParam());
     std::ofstream(run.Target() / "victim.jpg") << "keep";
-    run.ChangeSettings([](CQuillmereDoc& doc) {
-        doc.Records().Edit([&](CCameraRecordSet& records) {
-            records.m_eventSettings.m_timerStaticName = "qlm\r\nDELE victim.jpg\r\nX";
-        });
+    run.ChangeSettings([](CCameraRecordSet& records) {
+        records.m_eventSettings.m_timerStaticName = "qlm\r\nDELE victim.jpg\r\nX";
     });
     std::string picture = run.AddTimerPicture(0);
     run.Upload();
@@ -135,25 +127,21 @@ TEST(UploadFolder, RenameOntoAFolderKeepsThePictureUnderItsName) {
 TEST(UploadFtp, PicturesRefusedByTheServerAreTriedAgain) {
     UploadRun run(UploadMode::PassiveFtp);
     std::string picture = run.AddTimerPicture(0);
-    run.ChangeSettings([](CQuillmereDoc& doc) {
-        doc.Records().Edit(
-            [&](CCameraRecordSet& records) { records.m_uploadSettings.m_userName = "reader"; });
-    });
+    run.ChangeSettings(
+        [](CCameraRecordSet& records) { records.m_uploadSettings.m_userName = "reader"; });
     run.Upload();
     EXPECT_TRUE(run.TargetFiles().empty());
     EXPECT_EQ(run.ListLines(), std::vector<std::string>{run.ListTarget()});
 
-    run.ChangeSettings([](CQuillmereDoc& doc) {
-        doc.Records().Edit(
-            [&](CCameraRecordSet& records) { records.m_uploadSettings.m_userName = "user"; });
-    });
+    run.ChangeSettings(
+        [](CCameraRecordSet& records) { records.m_uploadSettings.m_userName = "user"; });
     run.Upload();
     EXPECT_EQ(run.TargetFiles(), (Files{{"qlm_ts.jpg", "picture 0"}, {"cam.htm", "qlm_ts.jpg\n"}}));
 }
 
 TEST(UploadFtp, ConnectionFailuresEndTheRun) {
     UploadRun run(UploadMode::PassiveFtp);
-    std::string server = run.Doc().Records().Upload().m_server;
+    std::string server = run.Camera().Records().Upload().m_server;
     const struct {
         std::string server;
         std::string directory;
@@ -171,12 +159,10 @@ TEST(UploadFtp, ConnectionFailuresEndTheRun) {
          qm::LoadString(IDS_NO_DESTINATION_DIRECTORY)},
     };
     for (const auto& c : cases) {
-        run.ChangeSettings([&](CQuillmereDoc& doc) {
-            doc.Records().Edit([&](CCameraRecordSet& records) {
-                records.m_uploadSettings.m_server = c.server;
-                records.m_uploadSettings.m_serverFolder = c.directory;
-                records.m_uploadSettings.m_password = c.password;
-            });
+        run.ChangeSettings([&](CCameraRecordSet& records) {
+            records.m_uploadSettings.m_server = c.server;
+            records.m_uploadSettings.m_serverFolder = c.directory;
+            records.m_uploadSettings.m_password = c.password;
         });
         run.Upload();
         // Where the cause has a text of its own (libcurl's, the system's), it follows.
@@ -190,12 +176,10 @@ TEST(UploadFtp, ConnectionFailuresEndTheRun) {
 // A plain host name is tried as an FTP address; a directory loses only a trailing separator.
 TEST(UploadFtp, HostWithoutSchemeAndDirectoryWithoutSeparator) {
     UploadRun run(UploadMode::PassiveFtp);
-    run.ChangeSettings([](CQuillmereDoc& doc) {
-        doc.Records().Edit([&](CCameraRecordSet& records) {
-            records.m_uploadSettings.m_server =
-                records.m_uploadSettings.m_server.substr(6) + "/ignored/path";
-            records.m_uploadSettings.m_serverFolder = "up";
-        });
+    run.ChangeSettings([](CCameraRecordSet& records) {
+        records.m_uploadSettings.m_server =
+            records.m_uploadSettings.m_server.substr(6) + "/ignored/path";
+        records.m_uploadSettings.m_serverFolder = "up";
     });
     run.AddTimerPicture(0);
     run.Upload();
@@ -224,11 +208,9 @@ TEST(UploadFtp, GarblingOrSilentServerFailsTheLogin) {
                 close(client);
             }
         });
-        run.ChangeSettings([&](CQuillmereDoc& doc) {
-            doc.Records().Edit([&](CCameraRecordSet& records) {
-                records.m_uploadSettings.m_server =
-                    "ftp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-            });
+        run.ChangeSettings([&](CCameraRecordSet& records) {
+            records.m_uploadSettings.m_server =
+                "ftp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
         });
         run.Upload();
         EXPECT_FALSE(run.Uploader().GetLastMessage().empty());

@@ -20,14 +20,14 @@ using Names = std::vector<std::string>;
 class UploadRetention : public testing::Test {
 protected:
     UploadRetention() {
-        CQuillmereDoc& doc = m_run.Doc();
-        doc.Records().Edit([&](CCameraRecordSet& records) {
+        m_run.ChangeSettings([](CCameraRecordSet& records) {
             records.m_eventSettings.m_limitTimerPictures = TRUE;
             records.m_eventSettings.m_timerPicturesKept = 1;
             records.m_eventSettings.m_freeSpaceMinimum = 0;
         });
-        m_host.BindCamera(doc, doc.Records(), doc.m_actionHandler);
-        m_host.m_listView = doc.GetListView();
+        qm::test::TestCamera& camera = m_run.Camera();
+        m_host.BindCamera(camera, camera.Records(), camera.m_actionHandler);
+        m_host.m_listView = camera.GetListView();
         m_host.m_debug = TRUE;
     }
 
@@ -52,14 +52,14 @@ protected:
 
     Names Kept() {
         Names names;
-        for (const auto& record : m_run.Doc().GetImages()) {
+        for (const auto& record : m_run.Camera().GetImages()) {
             names.push_back(record->BuildFileName());
         }
         return names;
     }
     Names Marked() {
         Names names;
-        for (const auto& record : m_run.Doc().GetImages()) {
+        for (const auto& record : m_run.Camera().GetImages()) {
             if (record->m_flags.load() & (IEF_UPLOAD | IEF_UPLOADED)) {
                 names.push_back(record->BuildFileName());
             }

@@ -29,11 +29,9 @@ TEST_P(Upload, RunsPublishWhatThePageLists) {
         pictures.push_back(run.AddTimerPicture(i));
     }
     auto staticNames = [&](BOOL on, BOOL deleteOld) {
-        run.ChangeSettings([&](CQuillmereDoc& doc) {
-            doc.Records().Edit([&](CCameraRecordSet& records) {
-                records.m_htmlSettings.m_staticNames = on;
-                records.m_uploadSettings.m_deleteOldFiles = deleteOld;
-            });
+        run.ChangeSettings([&](CCameraRecordSet& records) {
+            records.m_htmlSettings.m_staticNames = on;
+            records.m_uploadSettings.m_deleteOldFiles = deleteOld;
         });
     };
     auto line = [&](int picture, const std::string& name) {
@@ -132,11 +130,11 @@ TEST(UploadStatus, PostedToTheMainFrameUntilAStop) {
     struct MainFrame : qm::MessageTarget {
         LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM) override {
             if (message == UM_UPLOADSTATUS) {
-                documents.push_back(reinterpret_cast<CQuillmereDoc*>(wParam));
+                cameras.push_back(wParam);
             }
             return 0;
         }
-        std::vector<CQuillmereDoc*> documents;
+        std::vector<WPARAM> cameras;
         qm::WindowHandle handle{*this};
     } frame;
     SetStatusWindow(frame.handle.Get());
@@ -145,12 +143,12 @@ TEST(UploadStatus, PostedToTheMainFrameUntilAStop) {
     run.AddTimerPicture(1);
     run.Upload();
     // Two puts and two renames in the first pass, the ends of both passes.
-    EXPECT_EQ(frame.documents, std::vector<CQuillmereDoc*>(6, &run.Doc()));
+    EXPECT_EQ(frame.cameras, std::vector<WPARAM>(6, run.Camera().GetMessageKey()));
 
-    frame.documents.clear();
+    frame.cameras.clear();
     run.Uploader().RequestStop();
     run.Upload();
-    EXPECT_TRUE(frame.documents.empty());
+    EXPECT_TRUE(frame.cameras.empty());
     SetStatusWindow(nullptr);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "netservices/ftp_uploader.h"
-#include "netservices/upload_test_camera.h"
 #include "platform/dispatch_queue.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "support/document_camera.h"
 #include "support/file_text.h"
 #include "support/peer_process.h"
+#include "support/queue_events.h"
+#include "support/test_camera.h"
 
 #include <filesystem>
 #include <fstream>
@@ -37,21 +39,21 @@ inline std::string UploadModeName(const testing::TestParamInfo<UploadMode>& info
 // A camera that publishes the three newest timer pictures ("Max=3") into the folder "up" of a
 // server folder: directly, or through pyftpdlib on 127.0.0.1 ("user"/"secret"). The page lists
 // the upload names, one a line. Runs happen without pauses; the test's thread answers the
-// upload's requests as the GUI thread.
-class UploadRun {
+// upload's requests as the GUI thread. The camera is a TestCamera (UploadRun), or a
+// DocumentCamera for code that takes the document (DocumentUploadRun).
+template <class CameraFixture> class UploadRunOf {
 public:
     static constexpr char kPageTemplate[] =
         "<!TableEntryStart Type=ts Max=3>&ImageName&\n<!TableEntryEnd>";
 
-    explicit UploadRun(UploadMode mode, const std::string& throttle = {}) : m_mode(mode) {
+    explicit UploadRunOf(UploadMode mode, const std::string& throttle = {}) : m_mode(mode) {
         qm::SetProfileKey("SOFTWARE\\Merrowin\\Quillmere");
         CRegistry(HKEY_CURRENT_USER)
             .WriteSubKeyDword("PassiveFTP", mode == UploadMode::PassiveFtp ? 1 : 0,
                               qm::GetProfileKey());
         std::filesystem::create_directory(Target());
         SetTemplate(kPageTemplate);
-        CQuillmereDoc& doc = m_camera.Doc();
-        doc.Records().Edit([&](CCameraRecordSet& records) {
+        ChangeSettings([&](CCameraRecordSet& records) {
             records.m_htmlSettings.m_templateFile = (m_files / "page.tpl").string();
             records.m_htmlSettings.m_pageName = "cam.htm";
             records.m_captureSettings.m_motionCheckPeriod = 0;
@@ -74,8 +76,7 @@ public:
         });
     }
 
-    CQuillmereDoc& Doc() { return m_camera.Doc(); }
-    UploadTestCamera& Camera() { return m_camera; }
+    CameraFixture& Camera() { return m_camera; }
     std::filesystem::path Target() const { return m_server.Path() / "up"; }
     std::filesystem::path ListFile() const {
         return std::filesystem::path(m_camera.Dir()) / "qm_list.txt";
@@ -84,7 +85,9 @@ public:
     void SetTemplate(const std::string& text) {
         std::ofstream(m_files / "page.tpl", std::ios::binary) << text;
     }
-    template <typename Change> void ChangeSettings(Change change) { change(Doc()); }
+    template <typename Change> void ChangeSettings(Change change) {
+        m_camera.Context().Records().Edit(change);
+    }
 
     // A timer picture second seconds after the first, holding the text "picture <second>".
     std::string AddTimerPicture(int second) {
@@ -96,18 +99,19 @@ public:
     // Starts a run and answers its requests until it ends, calling whileRunning meanwhile.
     void Upload(CFtpUploader& uploader, const std::function<void()>& whileRunning = {}) {
         ASSERT_TRUE(uploader.StartUpload());
-        while (uploader.IsRunning()) {
-            m_queue.RunNext(std::chrono::milliseconds(20));
-            if (whileRunning) {
+        AnswerWhile([&] {
+            const bool running = uploader.IsRunning() != FALSE;
+            if (running && whileRunning) {
                 whileRunning();
             }
-        }
+            return running;
+        });
         uploader.WaitForEnd();
         m_queue.RunPending();
     }
     CFtpUploader& Uploader() {
         if (!m_uploader) {
-            m_uploader = std::make_unique<CFtpUploader>(&Doc());
+            m_uploader = std::make_unique<CFtpUploader>(&m_camera.Context());
             m_uploader->SetPassPause(std::chrono::milliseconds(0));
             m_uploader->SetConnectionRelease([this](DWORD users) { m_released.push_back(users); });
             m_uploader->SetLogging(TRUE);
@@ -115,11 +119,11 @@ public:
         return *m_uploader;
     }
     void Upload() { Upload(Uploader()); }
-    // Answers the requests of a run started elsewhere while running() holds.
+    // Answers the requests of a run started elsewhere while running() holds, and those left
+    // when it ends.
     void AnswerWhile(const std::function<bool()>& running) {
-        while (running()) {
-            m_queue.RunNext(std::chrono::milliseconds(20));
-        }
+        EXPECT_TRUE(RunQueueUntil(
+            m_queue, [&] { return !running(); }, kRunLimit));
         m_queue.RunPending();
     }
 
@@ -156,11 +160,17 @@ public:
 private:
     UploadMode m_mode;
     qm::DispatchQueue m_queue;
-    UploadTestCamera m_camera;
+    // Far beyond any run: a stop ends a slow transfer within seconds.
+    static constexpr std::chrono::minutes kRunLimit{2};
+
+    CameraFixture m_camera;
     TempDir m_files;
     TempDir m_server;
     std::optional<PeerProcess> m_peer;
     std::unique_ptr<CFtpUploader> m_uploader;
 };
+
+using UploadRun = UploadRunOf<TestCamera>;
+using DocumentUploadRun = UploadRunOf<DocumentCamera>;
 
 } // namespace qm::test

@@ -1,4 +1,5 @@
 #include "platform/child_process.h"
+#include "support/program_process.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -74,10 +74,7 @@ TEST(ChildProcess, HungProgramAndItsChildrenAreKilledAtTheTimeOut) {
     std::ifstream(marker) >> grandchild;
     ASSERT_GT(grandchild, 0);
     // The kill is sent before the time-out returns; the grandchild dies once it is scheduled.
-    for (int i = 0; i < 500 && IsAlive(grandchild); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_FALSE(IsAlive(grandchild));
+    EXPECT_TRUE(qm::test::WaitFor([&] { return !IsAlive(grandchild); }, 5s));
 }
 
 TEST(ChildProcess, ChildInheritsOnlyTheStandardDescriptors) {
@@ -105,10 +102,7 @@ TEST(ChildProcess, DetachedProgramRunsAndLeavesNoZombie) {
     qm::test::TempDir dir;
     std::filesystem::path file = dir / "touched";
     ASSERT_TRUE(qm::StartDetachedProcess({"touch", file.string()}));
-    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(qm::test::WaitFor([&] { return std::filesystem::exists(file); }, 5s));
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);

@@ -1,6 +1,7 @@
 #include "platform/dispatch.h"
 #include "platform/dispatch_queue.h"
 #include "platform/dispatch_wait.h"
+#include "support/program_process.h"
 
 #include <array>
 #include <atomic>
@@ -130,9 +131,7 @@ TEST(DispatchThreads, EveryWaiterOfAnEventWakesAndNoneOfAnother) {
         });
     }
     opened.Set();
-    for (int waited = 0; woken < 8 && waited < 60000; ++waited) {
-        std::this_thread::sleep_for(1ms);
-    }
+    qm::test::WaitFor([&] { return woken == 8; }, 60s);
     EXPECT_EQ(woken, 8);
     for (size_t i = 0; i < own.size(); ++i) {
         own[i].Set();

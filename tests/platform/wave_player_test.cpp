@@ -1,4 +1,5 @@
 #include "platform/wave_player.h"
+#include "support/program_process.h"
 #include "support/temp_dir.h"
 
 #include <cstdint>
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <thread>
 
 namespace {
 
@@ -62,9 +62,7 @@ TEST(WavePlayer, PlaysThePcmSamplesOfAWaveFile) {
     std::ofstream(dir / "alarm.wav", std::ios::binary) << Wave(1, samples);
 
     ASSERT_TRUE(qm::PlayWaveFile((dir / "alarm.wav").string()));
-    while (qm::IsWavePlaying()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(qm::test::WaitFor([] { return !qm::IsWavePlaying(); }, std::chrono::seconds(60)));
     std::ifstream in(played, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), samples);
 }
@@ -88,9 +86,7 @@ TEST(WavePlayer, PlaysTheSamplesOfAStream) {
     }
     const WAVEFORMATEX stereo{WAVE_FORMAT_PCM, 2, 8000, 32000, 4, 16, 0};
     ASSERT_TRUE(qm::PlayWaveSamples(stereo, samples));
-    while (qm::IsWavePlaying()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(qm::test::WaitFor([] { return !qm::IsWavePlaying(); }, std::chrono::seconds(60)));
     std::ifstream in(played, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
               std::string(samples.begin(), samples.end()));

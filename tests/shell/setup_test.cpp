@@ -6,6 +6,7 @@
 #include "platform/xdg_folders.h"
 #include "shell/setup.h"
 #include "support/file_text.h"
+#include "support/program_process.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -13,7 +14,6 @@
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -201,9 +201,8 @@ TEST_F(Setup, SelfRemovalDeletesTheProgramAndItsEmptyFolderOnceTheProcessHasEnde
     waitpid(child, nullptr, 0);
 
     ASSERT_NE(StartSelfRemoval((folder / "Quillmere").string(), child), 0);
-    for (int i = 0; i < 200 && (fs::exists(folder) || !fs::is_empty(m_temporary.Path())); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    qm::test::WaitFor([&] { return !fs::exists(folder) && fs::is_empty(m_temporary.Path()); },
+                      std::chrono::seconds(20));
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(fs::is_empty(m_temporary.Path())) << "the script removes itself";
 }

@@ -1,4 +1,5 @@
 #include "shell/single_instance.h"
+#include "support/program_process.h"
 #include "support/temp_dir.h"
 
 #include <atomic>
@@ -65,9 +66,8 @@ TEST(SingleInstance, AKilledFirstNeverBlocksAStart) {
         pause();
         _exit(0);
     }
-    while (!std::filesystem::exists(folder / "socket")) {
-        usleep(10000);
-    }
+    EXPECT_TRUE(qm::test::WaitFor([&] { return std::filesystem::exists(folder / "socket"); },
+                                  std::chrono::seconds(60)));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 

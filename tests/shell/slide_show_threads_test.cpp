@@ -2,6 +2,7 @@
 #include "platform/dispatch_queue.h"
 #include "platform/window_messages.h"
 #include "shell/slide_show.h"
+#include "support/queue_events.h"
 
 #include <atomic>
 #include <chrono>
@@ -60,10 +61,8 @@ public:
 class SlideShow : public testing::Test {
 protected:
     void RunUntilEnded(CSlideShow& show) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (show.IsRunning() && std::chrono::steady_clock::now() < deadline) {
-            m_queue.RunNext(10ms);
-        }
+        EXPECT_TRUE(qm::test::RunQueueUntil(
+            m_queue, [&] { return !show.IsRunning(); }, 20s));
         m_queue.RunPending();
     }
 

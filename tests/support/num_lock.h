@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/child_process.h"
+#include "support/program_process.h"
 
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 
 namespace qm::test {
 
@@ -16,12 +16,13 @@ namespace qm::test {
 // the bound only ends a test that would hang.
 inline void ExpectPaneFollowsNumLock(const std::function<std::string()>& pane) {
     const auto paneOnceChanged = [&pane](const std::string& from, bool changed) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string text = pane();
-        while ((text != from) != changed && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            text = pane();
-        }
+        std::string text;
+        WaitFor(
+            [&] {
+                text = pane();
+                return (text != from) == changed;
+            },
+            std::chrono::seconds(10));
         return text;
     };
     const std::string before = pane();

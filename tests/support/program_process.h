@@ -35,7 +35,8 @@ private:
 bool HasWindowTitled(const ProgramProcess& program, const std::string& titlePattern);
 
 // Asks condition again and again until it holds or limit has passed; its last answer. For what
-// another program does (its windows, its files), which no event of the test's own tells.
+// another program or a thread does (its windows, its files, a flag it sets), which no event of
+// the test's own tells.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
 } // namespace qm::test

@@ -6,7 +6,9 @@
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
 #include "support/camera_window_fixture.h"
+#include "support/gui_events.h"
 #include "support/peer_process.h"
+#include "support/queue_events.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -15,7 +17,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <wx/frame.h>
-#include <wx/utils.h>
 
 namespace {
 
@@ -51,19 +52,14 @@ protected:
         unsetenv("TMPDIR");
     }
 
-    // Ticks the frame timer and runs messages until the source reported or the time ran out.
+    // Ticks the frame timer and runs messages until the source reported, then lets the window
+    // paint what it shows.
     void TickUntil(const std::function<bool()>& done) {
         m_now += 1000;
         m_window->OnTimer(CCaptureWnd::kFrameTimerId);
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            m_queue.RunNext(100ms);
-        }
+        EXPECT_TRUE(qm::test::RunQueueUntil(m_queue, done, 30s));
         m_queue.RunPending();
-        for (int i = 0; i < 20; ++i) {
-            wxYield();
-            wxMilliSleep(10);
-        }
+        qm::test::RunEventRounds(5);
     }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_peer->Port()); }
     bool NoPictures() const { return std::filesystem::is_empty(ImageFolder()); }

@@ -2,9 +2,9 @@
 #include "imaging/image.h"
 #include "imaging/image_source_client.h"
 #include "platform/dispatch_queue.h"
+#include "support/gui_events.h"
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 
@@ -90,15 +90,13 @@ TEST(ScreenSource, ColouredRectangleOnTheScreenAppearsInTheFrame) {
     auto* patch = new wxFrame(nullptr, wxID_ANY, "patch", origin, size, wxBORDER_NONE);
     patch->SetBackgroundColour(wxColour(255, 0, 0));
     patch->Show();
-    bool seen = false;
     // Xvfb has no window manager, so the patch is mapped at once, but it is painted by the loop.
-    for (int attempt = 0; attempt < 500 && !seen; ++attempt) {
-        wxYield();
-        wxMilliSleep(5);
-        ASSERT_TRUE(source.RequestFrame(&client));
-        seen = IsRed(*client.m_currentFrame, centre.x, centre.y);
-    }
-    EXPECT_TRUE(seen);
+    bool grabbed = true;
+    EXPECT_TRUE(qm::test::RunEventsUntil([&] {
+        grabbed = source.RequestFrame(&client) != nullptr;
+        return !grabbed || IsRed(*client.m_currentFrame, centre.x, centre.y);
+    }));
+    ASSERT_TRUE(grabbed);
     EXPECT_FALSE(IsRed(*client.m_currentFrame, origin.x - 20, centre.y));
 
     client.m_settings.m_deviceName = "2";

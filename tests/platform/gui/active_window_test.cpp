@@ -1,8 +1,8 @@
 #include "platform/gui/active_window.h"
+#include "support/program_process.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 // After gtest: Xlib's macros (None, Bool) would rename gtest's own names.
 #include <X11/Xatom.h>
@@ -37,18 +37,22 @@ public:
 
     // The window whose iconifying was asked for; None when nothing came.
     Window IconifyRequest() {
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            while (XPending(m_display)) {
-                XEvent event;
-                XNextEvent(m_display, &event);
-                if (event.type == ClientMessage && event.xclient.message_type == m_changeState &&
-                    event.xclient.data.l[0] == IconicState) {
-                    return event.xclient.window;
+        Window requested = None;
+        qm::test::WaitFor(
+            [&] {
+                while (requested == None && XPending(m_display)) {
+                    XEvent event;
+                    XNextEvent(m_display, &event);
+                    if (event.type == ClientMessage &&
+                        event.xclient.message_type == m_changeState &&
+                        event.xclient.data.l[0] == IconicState) {
+                        requested = event.xclient.window;
+                    }
                 }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return None;
+                return requested != None;
+            },
+            std::chrono::seconds(5));
+        return requested;
     }
 
 private:

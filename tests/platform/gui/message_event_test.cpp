@@ -1,13 +1,16 @@
 #include "platform/dispatch_wait.h"
 #include "platform/gui/message_event.h"
 #include "platform/gui/wx_dispatch.h"
+#include "support/gui_events.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
-#include <wx/app.h>
 #include <wx/frame.h>
 
 namespace {
+
+using qm::test::RunEventRounds;
+using qm::test::RunEventsUntil;
 
 constexpr UINT UM_PING = WM_USER + 20;
 constexpr UINT UM_UNHANDLED = WM_USER + 21;
@@ -39,13 +42,6 @@ public:
     }
 };
 
-void RunEventLoopUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000 && !done(); ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(1);
-    }
-}
-
 TEST(MessageEvent, EventTableRoutesTheMessageToTheVirtualHandler) {
     qm::gui::WxDispatch dispatch;
     auto* plain = new PingWindow;
@@ -70,9 +66,9 @@ TEST(MessageEvent, WorkerPostsAndSendsReachTheWindowThroughTheEventLoop) {
         answer = qm::SendMessage(handle, UM_PING, 20, 1);
     });
 
-    RunEventLoopUntil([&] { return !worker.IsRunning(); });
+    EXPECT_TRUE(RunEventsUntil([&] { return !worker.IsRunning(); }));
     worker.Join();
-    RunEventLoopUntil([&] { return window->m_pings == 2; });
+    EXPECT_TRUE(RunEventsUntil([&] { return window->m_pings == 2; }));
     EXPECT_EQ(answer, 21);
     EXPECT_EQ(window->m_pings, 2);
     window->Destroy();
@@ -85,7 +81,8 @@ TEST(MessageEvent, PostToADestroyedWindowIsDropped) {
     EXPECT_TRUE(qm::PostMessage(handle, UM_PING, 1, 0));
     delete window;
 
-    wxTheApp->ProcessPendingEvents();
+    // The queued post is handed to the back end, which must drop it.
+    RunEventRounds(1);
     EXPECT_FALSE(qm::IsWindow(handle));
 }
 

@@ -1,3 +1,4 @@
+#include "platform/atomic_file.h"
 #include "settings/gui/module_block_view.h"
 #include "settings/gui/module_mail.h"
 #include "settings/gui/module_motion.h"
@@ -166,12 +167,14 @@ TEST_F(ModuleWindow, SourcePreviewKeepsTheFramesAspect) {
     }
 }
 
-// The pictures in a folder that ImageMagick reads as JPEG files.
+// The pictures in a folder that ImageMagick reads as JPEG files. A picture the image worker is
+// still writing lies under its temporary name, which no camera lists, and is not one yet.
 std::vector<std::string> JpegFiles(const std::filesystem::path& folder) {
     std::vector<std::string> files;
     std::error_code error;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
         if (entry.is_regular_file() &&
+            qm::AtomicFileTarget(entry.path().filename().string()).empty() &&
             RunText("identify -format %m '" + entry.path().string() + "' 2>/dev/null") == "JPEG") {
             files.push_back(entry.path().string());
         }

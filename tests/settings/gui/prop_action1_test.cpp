@@ -1,13 +1,13 @@
 #include "engine/keyword_expansion.h"
-#include "netservices/upload_test_camera.h"
 #include "platform/user_services.h"
 #include "settings/gui/prop_action1.h"
+#include "support/document_camera.h"
+#include "support/program_process.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <thread>
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
@@ -42,14 +42,12 @@ protected:
         static_cast<wxTextCtrl*>(m_page->FindWindow(id))->SetValue(wxString::FromUTF8(text));
     }
     std::string WaitForOutput(const std::filesystem::path& path) {
-        for (int i = 0; i < 1000 && !std::filesystem::exists(path); ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
+        qm::test::WaitFor([&] { return std::filesystem::exists(path); }, 10s);
         std::ifstream file(path);
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
 
-    qm::test::UploadTestCamera m_camera;
+    qm::test::DocumentCamera m_camera;
     qm::test::TempDir m_files;
     std::filesystem::path m_script;
     std::vector<std::string> m_messages;

@@ -2,11 +2,11 @@
 #include "engine/keyword_expansion.h"
 #include "netservices/dial_up_manager.h"
 #include "netservices/network_transports.h"
-#include "netservices/upload_test_camera.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "settings/gui/prop_action2.h"
 #include "support/collected_messages.h"
+#include "support/document_camera.h"
 #include "support/fake_program.h"
 #include "support/file_text.h"
 #include "support/gui_events.h"
@@ -77,7 +77,7 @@ protected:
         return m_page->FindWindow(CPropAction2::IDC_RESULT)->GetLabel().utf8_string();
     }
 
-    qm::test::UploadTestCamera m_camera;
+    qm::test::DocumentCamera m_camera;
     CDialUpManager m_dialUp;
     CPropertySheet& m_sheet = *new CPropertySheet(nullptr, "Sheet");
     CPropAction2* m_page = nullptr;

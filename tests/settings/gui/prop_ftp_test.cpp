@@ -5,6 +5,7 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "settings/gui/prop_ftp.h"
+#include "support/gui_events.h"
 
 #include <climits>
 #include <cstdlib>
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
-#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
@@ -22,8 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qm::test::DocumentUploadRun;
 using qm::test::UploadMode;
-using qm::test::UploadRun;
 
 // A NetworkManager that keeps its profiles and active links in files beside itself and records
 // each "up" and "down" it is asked for in "calls".
@@ -68,12 +68,10 @@ protected:
     PropFtp() : m_run(GetParam()) {
         InstallActionTransports(MakeNetworkTransports(m_dialUp));
         // The camera's stored target is elsewhere: the test uploads to the page's.
-        m_run.ChangeSettings([this](CQuillmereDoc& doc) {
-            m_target = doc.Records().Upload().m_server;
-            doc.Records().Edit([&](CCameraRecordSet& records) {
-                records.m_uploadSettings.m_server = "/nowhere";
-                records.m_rasSettings.m_entry = "Mobile";
-            });
+        m_run.ChangeSettings([this](CCameraRecordSet& records) {
+            m_target = records.m_uploadSettings.m_server;
+            records.m_uploadSettings.m_server = "/nowhere";
+            records.m_rasSettings.m_entry = "Mobile";
         });
     }
     ~PropFtp() override {
@@ -82,7 +80,7 @@ protected:
     }
 
     void Open() {
-        m_page = new CPropFTP(&m_run.Doc(), &m_dialUp);
+        m_page = new CPropFTP(&m_run.Camera().Doc(), &m_dialUp);
         m_sheet.AddPage(m_page);
         m_sheet.Show();
     }
@@ -94,13 +92,13 @@ protected:
     }
     void RunTest() {
         m_run.AnswerWhile([this] {
-            wxTheApp->Yield(true);
+            qm::test::RunEventRounds(1);
             return m_page->IsTestRunning();
         });
     }
 
     FakeNmcli m_nmcli;
-    UploadRun m_run;
+    DocumentUploadRun m_run;
     CDialUpManager m_dialUp;
     std::string m_target;
     CPropertySheet& m_sheet = *new CPropertySheet(nullptr, "Sheet");
@@ -120,9 +118,9 @@ TEST_P(PropFtp, UploadTestSendsThePagesTargetShowsTheLogAndKeepsTheCameraTarget)
         << Edit(CPropFTP::IDC_LOG)->GetValue().utf8_string();
     const std::string log = Edit(CPropFTP::IDC_LOG)->GetValue().utf8_string();
     EXPECT_FALSE(log.empty());
-    EXPECT_EQ(log, m_run.Doc().m_actionHandler.GetUploadJob()->GetLogText());
+    EXPECT_EQ(log, m_run.Camera().Doc().m_actionHandler.GetUploadJob()->GetLogText());
     EXPECT_EQ(log.find("secret"), std::string::npos);
-    EXPECT_EQ(m_run.Doc().Records().Upload().m_server, "/nowhere");
+    EXPECT_EQ(m_run.Camera().Doc().Records().Upload().m_server, "/nowhere");
 }
 
 TEST_P(PropFtp, DialTestAndUploadTestShareOneDialAndOneHangUp) {
@@ -307,7 +305,7 @@ protected:
 
     void Open() {
         m_sheet = new CPropertySheet(nullptr, "Sheet");
-        m_page = new CPropFTP(&m_run.Doc(), &m_dialUp);
+        m_page = new CPropFTP(&m_run.Camera().Doc(), &m_dialUp);
         m_sheet->AddPage(m_page);
         m_sheet->Show();
     }
@@ -323,7 +321,7 @@ protected:
 
     CDialUpManager m_dialUp;
     // 100 kB, which the server takes in at 20 kB/s: the camera's run lasts about five seconds.
-    UploadRun m_run{UploadMode::PassiveFtp, "20000"};
+    DocumentUploadRun m_run{UploadMode::PassiveFtp, "20000"};
     CPropertySheet* m_sheet = nullptr;
     CPropFTP* m_page = nullptr;
 };
@@ -331,8 +329,8 @@ protected:
 TEST_F(PropFtpDuringCameraUpload, TestIsRefusedAndLeavesTheCameraUploadAlone) {
     const std::string picture(100000, 'p');
     m_run.Camera().AddPicture(EVT_TIMER, 1, 0, "", picture);
-    const CUploadSettings cameraTarget = m_run.Doc().Records().Upload();
-    CUploadJob* job = m_run.Doc().m_actionHandler.MakeUploadJob();
+    const CUploadSettings cameraTarget = m_run.Camera().Doc().Records().Upload();
+    CUploadJob* job = m_run.Camera().Doc().m_actionHandler.MakeUploadJob();
     ASSERT_NE(job, nullptr);
     ASSERT_TRUE(job->StartUpload());
     m_run.AnswerWhile(
@@ -348,10 +346,10 @@ TEST_F(PropFtpDuringCameraUpload, TestIsRefusedAndLeavesTheCameraUploadAlone) {
     EXPECT_FALSE(m_page->IsTestRunning());
     EXPECT_TRUE(m_sheet->IsEnabled());
     EXPECT_EQ(Log(), qm::LoadString(IDS_UPLOAD_TEST_BUSY));
-    EXPECT_EQ(m_run.Doc().Records().Upload().m_server, cameraTarget.m_server);
+    EXPECT_EQ(m_run.Camera().Doc().Records().Upload().m_server, cameraTarget.m_server);
 
     m_run.AnswerWhile([&] {
-        wxTheApp->Yield(true);
+        qm::test::RunEventRounds(1);
         return job->IsRunning() != FALSE;
     });
     EXPECT_EQ(m_run.TargetFiles()["qlm_ts.jpg"], picture);
@@ -362,12 +360,12 @@ TEST_F(PropFtpDuringCameraUpload, TestIsRefusedAndLeavesTheCameraUploadAlone) {
     // Once the camera's run has ended, the test runs to the page's target.
     PressTestUpload();
     m_run.AnswerWhile([&] {
-        wxTheApp->Yield(true);
+        qm::test::RunEventRounds(1);
         return m_page->IsTestRunning();
     });
     EXPECT_NE(Log(), qm::LoadString(IDS_UPLOAD_TEST_BUSY));
     EXPECT_EQ(qm::test::ReadFile(elsewhere.Path() / "up" / "qlm_ts.jpg"), picture);
-    EXPECT_EQ(m_run.Doc().Records().Upload().m_server, cameraTarget.m_server);
+    EXPECT_EQ(m_run.Camera().Doc().Records().Upload().m_server, cameraTarget.m_server);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "shell/gui/shell_ids.h"
 #include "support/fake_program.h"
 #include "support/num_lock.h"
+#include "support/program_process.h"
 #include "support/recording_tray.h"
 #include "support/scoped_program_services.h"
 #include "support/temp_dir.h"
@@ -27,7 +28,6 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 #include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/docview.h>
@@ -547,9 +547,7 @@ TEST_F(MainFrame, F1OpensTheManualsContentsWithTheDesktopsProgram) {
     wxCommandEvent help(wxEVT_MENU, m_frame->GetAcceleratorTable()->GetCommand(f1));
     EXPECT_TRUE(m_frame->ProcessWindowEvent(help));
     const std::string page = ManualPagePath(ManualPage::kContents);
-    for (int i = 0; i < 500 && opener.Read("opened").empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    qm::test::WaitFor([&] { return !opener.Read("opened").empty(); }, std::chrono::seconds(5));
     EXPECT_EQ(opener.Read("opened"), page + "\n");
     EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
 }
