@@ -72,18 +72,29 @@ namespace {
 
 constexpr int kStep = 32; // pixels a step: 64 bytes in, 96 out
 
-// Where each output byte of a step comes from, out of the packed blue-green bytes (per 128-bit
-// quarter: b0..b7 g0..g7, for the quarter's 8 pixels) as 0..63 and the red bytes (r0..r7 twice
-// per quarter) as 64..127. Two whole vectors of it; the second's upper half is not used.
+// Where a pixel's bytes are in a converted step: its blue and green bytes in the packed
+// blue-green vector (per 128-bit quarter: b0..b7 g0..g7 for the quarter's 8 pixels) as 0..63, its
+// red byte in the red vector (r0..r7 twice per quarter) as 64..127.
+constexpr int BlueByte(int pixel) {
+    return 16 * (pixel / 8) + pixel % 8;
+}
+constexpr int GreenByte(int pixel) {
+    return BlueByte(pixel) + 8;
+}
+constexpr int RedByte(int pixel) {
+    return 64 + BlueByte(pixel);
+}
+
+// Where each output byte of a step comes from. Two whole vectors of it; the second's upper half
+// is not used.
 constexpr std::array<BYTE, 4 * kStep> InterleaveIndex() {
     std::array<BYTE, 4 * kStep> index{};
     for (int out = 0; out < 3 * kStep; ++out) {
         const int pixel = out / 3;
-        const int quarter = pixel / 8;
-        const int place = pixel % 8;
         const int channel = out % 3;
-        index[static_cast<std::size_t>(out)] = static_cast<BYTE>(
-            channel == 2 ? 64 + 16 * quarter + place : 16 * quarter + 8 * channel + place);
+        index[static_cast<std::size_t>(out)] = static_cast<BYTE>(channel == 0   ? BlueByte(pixel)
+                                                                 : channel == 1 ? GreenByte(pixel)
+                                                                                : RedByte(pixel));
     }
     return index;
 }
@@ -99,19 +110,6 @@ constexpr std::array<BYTE, 2 * kStep> PairUvIndex() {
     return index;
 }
 constexpr std::array<BYTE, 2 * kStep> kPairUv = PairUvIndex();
-
-// Where a picked pixel's bytes are in a converted step: its blue and green bytes in the packed
-// blue-green vector (per 128-bit quarter: b0..b7 g0..g7 for the quarter's 8 pixels) as 0..63, its
-// red byte in the red vector (r0..r7 twice per quarter) as 64..127.
-constexpr int BlueByte(int pixel) {
-    return 16 * (pixel / 8) + pixel % 8;
-}
-constexpr int GreenByte(int pixel) {
-    return BlueByte(pixel) + 8;
-}
-constexpr int RedByte(int pixel) {
-    return 64 + BlueByte(pixel);
-}
 
 // The pixels a step picks at every step-th pixel, the first of them at pixel phase of the step:
 // where their bytes come from, in blue, green, red order, and masks of their bytes in the packed
