@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -147,6 +148,12 @@ bool SampleRow(const CImage& frame, int frameY, RowSampling sampling, BYTE* out,
     }
     return false;
 }
+
+// Rows that may sample the working pixels themselves while they write a row (WriteAndSample).
+template <typename Rows>
+concept SamplingRows = requires(const Rows& rows, int step) {
+    { rows.SamplesWhileWriting(step) } -> std::same_as<bool>;
+};
 
 // Sums value(i, j) over the bytes i of a row into one total per block place j. The values, at most
 // 510 in magnitude, add up in 16-bit lanes, which the vector units handle at twice the rate of
@@ -466,8 +473,8 @@ BOOL CMotionDetector::PrepareWorkingImages(const WorkingSize& size) {
     return m_display != nullptr;
 }
 
-template <typename WriteRow>
-void CMotionDetector::WriteAndSample(CImage& image, const CImage* documentMask, WriteRow writeRow) {
+template <typename Rows>
+void CMotionDetector::WriteAndSample(CImage& image, const CImage* documentMask, const Rows& rows) {
     m_sample = {};
     const int height = image.GetHeight();
     WorkingSize size{};
@@ -479,25 +486,36 @@ void CMotionDetector::WriteAndSample(CImage& image, const CImage* documentMask, 
     }
     if (!sampling) {
         for (int y = 0; y < height; ++y) {
-            writeRow(y, Row(image, y));
+            rows.Write(y, Row(image, y));
         }
         return;
     }
     // The pass writes the rows and samples the working ones; the means and the level follow for
     // a batch of working rows at a time, while the batch is still in the cache.
+    bool rowsSample = false;
+    if constexpr (SamplingRows<Rows>) {
+        rowsSample = rows.SamplesWhileWriting(size.stepX);
+    }
     const RowSampling rowSampling = ChooseRowSampling(kBytesPerPixel, size.stepX);
     const std::size_t inBytes = static_cast<std::size_t>(image.GetWidth()) * kBytesPerPixel;
     const int lastSampled = (size.height - 1) * size.stepY;
     bool summed = true;
     DWORD level = 0;
     for (int y = 0, workingY = 0, settled = 0; y < height; ++y) {
-        const BYTE* written = writeRow(y, Row(image, y));
         if (y != workingY * size.stepY || y > lastSampled) {
+            rows.Write(y, Row(image, y));
             continue;
         }
         auto& sums = m_currentSums[static_cast<std::size_t>(workingY)];
-        summed &=
-            SampleBytes(written, inBytes, rowSampling, Row(*m_current, workingY), size.width, sums);
+        BYTE* pixels = Row(*m_current, workingY);
+        if (rowsSample) {
+            if constexpr (SamplingRows<Rows>) {
+                sums = rows.WriteSampled(y, Row(image, y), size.stepX, pixels, size.width);
+            }
+        } else {
+            const BYTE* written = rows.Write(y, Row(image, y));
+            summed &= SampleBytes(written, inBytes, rowSampling, pixels, size.width, sums);
+        }
         ++workingY;
         if (workingY - settled == kRowsPerBatch || workingY == size.height) {
             m_currentSumsKnown = summed;
@@ -509,16 +527,16 @@ void CMotionDetector::WriteAndSample(CImage& image, const CImage* documentMask, 
     m_sample = {&image, image.GetBits(), m_previous.get(), m_maskCopy.get(), level};
 }
 
-BOOL CMotionDetector::CopyAndSample(CImage& image, const BITMAPINFOHEADER& format, const BYTE* bits,
-                                    std::size_t length, const CImage* documentMask) {
-    if (!bits || format.biBitCount != 24 || format.biCompression != BI_RGB ||
-        image.GetDepth() != 24 || image.GetWidth() != format.biWidth ||
-        image.GetHeight() != format.biHeight) {
-        return FALSE;
-    }
-    const auto stride = static_cast<std::size_t>(image.GetEffWidth());
-    const std::size_t available = std::min<std::size_t>(length, image.GetImageSize());
-    WriteAndSample(image, documentMask, [&](int y, BYTE* row) -> const BYTE* {
+namespace {
+
+// A 24-bit DIB's rows copied as they are; where the length runs short, the rows past it are left
+// as they were.
+struct CopiedRows {
+    const BYTE* bits;
+    std::size_t stride;
+    std::size_t available;
+
+    const BYTE* Write(int y, BYTE* row) const {
         const std::size_t start = static_cast<std::size_t>(y) * stride;
         if (start >= available) {
             return row;
@@ -528,7 +546,33 @@ BOOL CMotionDetector::CopyAndSample(CImage& image, const BITMAPINFOHEADER& forma
         // Sampled from the frame, the row is read while the copy's stores may still be on their
         // way to the cache.
         return copied == stride ? bits + start : row;
-    });
+    }
+};
+
+// A device frame's raw lines converted. Where the conversion can pick the working pixels from
+// its registers, they are not read back from the stores just made.
+struct ConvertedRows {
+    const CCapturedFrame& frame;
+
+    const BYTE* Write(int y, BYTE* row) const { return frame.ConvertRow(y, row); }
+    bool SamplesWhileWriting(int step) const { return frame.SamplesWhileConverting(step); }
+    std::array<int, 3> WriteSampled(int y, BYTE* row, int step, BYTE* pixels, int width) const {
+        return frame.ConvertRowSampled(y, row, step, pixels, width);
+    }
+};
+
+} // namespace
+
+BOOL CMotionDetector::CopyAndSample(CImage& image, const BITMAPINFOHEADER& format, const BYTE* bits,
+                                    std::size_t length, const CImage* documentMask) {
+    if (!bits || format.biBitCount != 24 || format.biCompression != BI_RGB ||
+        image.GetDepth() != 24 || image.GetWidth() != format.biWidth ||
+        image.GetHeight() != format.biHeight) {
+        return FALSE;
+    }
+    WriteAndSample(image, documentMask,
+                   CopiedRows{bits, static_cast<std::size_t>(image.GetEffWidth()),
+                              std::min<std::size_t>(length, image.GetImageSize())});
     return TRUE;
 }
 
@@ -537,8 +581,7 @@ BOOL CMotionDetector::ConvertAndSample(CImage& image, CCapturedFrame& frame,
     if (!CanConvertInto(frame, &image, 0)) {
         return FALSE;
     }
-    WriteAndSample(image, documentMask,
-                   [&](int y, BYTE* row) -> const BYTE* { return frame.ConvertRow(y, row); });
+    WriteAndSample(image, documentMask, ConvertedRows{frame});
     frame.LendDib(image);
     return TRUE;
 }

@@ -105,11 +105,14 @@ private:
     };
     static WorkingSize GetWorkingSize(int frameWidth, int frameHeight);
 
-    // CopyAndSample with rows of any making, into a 24-bit image. writeRow(y, row) writes row y
+    // CopyAndSample with rows of any making, into a 24-bit image. rows.Write(y, row) writes row y
     // (counted from the bottom, as the image's rows are) of a frame into row, and returns row or
-    // another row of the same pixels to sample them from.
-    template <typename WriteRow>
-    void WriteAndSample(CImage& image, const CImage* documentMask, WriteRow writeRow);
+    // another row of the same pixels to sample them from. Rows that can pick the working pixels
+    // themselves while they write a row say so for a step (SamplesWhileWriting(step)), and
+    // WriteSampled(y, row, step, pixels, width) then writes the row, copies every step-th pixel,
+    // width of them, into pixels and returns the sums of their blue, green and red bytes.
+    template <typename Rows>
+    void WriteAndSample(CImage& image, const CImage* documentMask, const Rows& rows);
 
     // Steps that make the images a check needs; FALSE when one cannot be made.
     void PrepareMaskCopy(const CImage* documentMask);

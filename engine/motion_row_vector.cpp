@@ -422,8 +422,10 @@ __attribute__((always_inline)) inline std::uint64_t LowBits(std::size_t count) {
 }
 
 // The pixels of a row in blocks: each block's pixels are picked from the 128 bytes of two 64-byte
-// loads by one byte permute and stored with a mask of their bytes, so nothing is written past
-// them; the last block's loads are masked to the bytes the row has. The bytes are added up per
+// loads by one byte permute and stored whole where the row has room for 64 bytes (the next block
+// writes over what lies past its pixels), else with a mask of their bytes, so nothing is written
+// past the row: a masked store costs several times as much on some processors (AMD's). The last
+// block's loads are masked to the bytes the row has. The bytes are added up per
 // channel on the way (a block starts with a blue byte).
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
 SampleByPermutes(const BYTE* in, std::size_t inBytes, int step, BYTE* out, int width,
@@ -451,7 +453,11 @@ SampleByPermutes(const BYTE* in, std::size_t inBytes, int step, BYTE* out, int w
         const int pixels = std::min(perBlock, width - done);
         const __mmask64 kept = LowBits(static_cast<std::size_t>(pixels * kBytesPerPixel));
         const __m512i picked = _mm512_permutex2var_epi8(low, picks, high);
-        _mm512_mask_storeu_epi8(out + done * kBytesPerPixel, kept, picked);
+        if (done * kBytesPerPixel + 64 <= width * kBytesPerPixel) {
+            _mm512_storeu_si512(out + done * kBytesPerPixel, picked);
+        } else {
+            _mm512_mask_storeu_epi8(out + done * kBytesPerPixel, kept, picked);
+        }
         all = _mm512_add_epi64(all, _mm512_sad_epu8(_mm512_maskz_mov_epi8(kept, picked), zero));
         blue = _mm512_add_epi64(
             blue, _mm512_sad_epu8(_mm512_maskz_mov_epi8(kept & 0x9249249249249249, picked), zero));

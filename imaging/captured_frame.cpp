@@ -14,6 +14,15 @@ const BYTE* CCapturedFrame::ConvertRow(int dibRow, BYTE* row) const {
     return m_converter->ConvertRow(m_raw, dibRow, row);
 }
 
+bool CCapturedFrame::SamplesWhileConverting(int step) const {
+    return m_converter->SamplesWhileConverting(step);
+}
+
+std::array<int, 3> CCapturedFrame::ConvertRowSampled(int dibRow, BYTE* row, int step, BYTE* pixels,
+                                                     int width) const {
+    return m_converter->ConvertRowSampled(m_raw, dibRow, row, step, pixels, width);
+}
+
 const BYTE* CCapturedFrame::GetDibBits() {
     if (!m_dibBits) {
         m_scratch->resize(m_converter->GetDibSize());

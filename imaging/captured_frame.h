@@ -3,6 +3,7 @@
 #include "platform/capture/capture_format.h"
 #include "platform/win_types.h"
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -27,6 +28,10 @@ public:
     // returns where the row's pixels can be read, as CFrameConverter::ConvertRow does).
     bool IsRaw() const { return m_converter && !m_dibBits; }
     const BYTE* ConvertRow(int dibRow, BYTE* row) const;
+    // ConvertRow picking every step-th pixel on the way, as CFrameConverter::ConvertRowSampled.
+    bool SamplesWhileConverting(int step) const;
+    std::array<int, 3> ConvertRowSampled(int dibRow, BYTE* row, int step, BYTE* pixels,
+                                         int width) const;
     // The frame's DIB, made now if it is still raw.
     const BYTE* GetDibBits();
     std::size_t GetDibLength();

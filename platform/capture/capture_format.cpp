@@ -99,8 +99,7 @@ bool CFrameConverter::ConvertsByRows() const {
 }
 
 const BYTE* CFrameConverter::ConvertRow(const BYTE* raw, int dibRow, BYTE* target) {
-    const BYTE* source =
-        raw + static_cast<std::size_t>(m_format.height - 1 - dibRow) * m_sourceStride;
+    const BYTE* source = SourceLine(raw, dibRow);
     const int width = m_format.width;
     switch (m_format.pixelFormat) {
     case kPixelFormatYuyv:
@@ -124,6 +123,17 @@ const BYTE* CFrameConverter::ConvertRow(const BYTE* raw, int dibRow, BYTE* targe
         return source;
     }
     return target;
+}
+
+bool CFrameConverter::SamplesWhileConverting(int step) const {
+    return m_format.pixelFormat == kPixelFormatYuyv && qm::capture::HasYuyvRowVector() &&
+           step >= 1 && step <= qm::capture::kMostYuyvSampleStep;
+}
+
+std::array<int, 3> CFrameConverter::ConvertRowSampled(const BYTE* raw, int dibRow, BYTE* target,
+                                                      int step, BYTE* pixels, int width) {
+    return qm::capture::YuyvRowToBgrSampled(SourceLine(raw, dibRow), target, m_format.width, step,
+                                            pixels, width);
 }
 
 bool CFrameConverter::ConvertJpeg(const BYTE* raw, std::size_t length, BYTE* dib) {

@@ -2,6 +2,7 @@
 
 #include "platform/win_types.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -61,10 +62,22 @@ public:
     // HoldsFrame; the row's padding is left as it is. Returns target, or the raw line where it
     // holds the same pixels: reading the row back from there need not wait for the stores.
     const BYTE* ConvertRow(const BYTE* raw, int dibRow, BYTE* target);
+    // Whether ConvertRowSampled can pick pixels at this step: YUYV lines where the processor
+    // converts them in one pass.
+    bool SamplesWhileConverting(int step) const;
+    // ConvertRow that also copies every step-th pixel of the row (from the first), width of them,
+    // into pixels while it converts them, and returns the sums of their blue, green and red
+    // bytes. Only where SamplesWhileConverting(step), for width ≤ the frame's width / step.
+    std::array<int, 3> ConvertRowSampled(const BYTE* raw, int dibRow, BYTE* target, int step,
+                                         BYTE* pixels, int width);
 
 private:
     bool ConvertJpeg(const BYTE* raw, std::size_t length, BYTE* dib);
     std::size_t MinimumLength() const;
+    // The raw line of row dibRow of the DIB: DIB rows count from the bottom.
+    const BYTE* SourceLine(const BYTE* raw, int dibRow) const {
+        return raw + static_cast<std::size_t>(m_format.height - 1 - dibRow) * m_sourceStride;
+    }
 
     CCaptureFormat m_format;
     std::uint32_t m_sourceStride = 0;

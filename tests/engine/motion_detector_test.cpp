@@ -674,16 +674,18 @@ TEST_F(MotionDetection, SamplingWhileCopyingGivesTheLevelsOfCheckingAfterwards) 
     }
 }
 
-// Raw device lines (24-bit and YUYV, odd widths) converted into the window's image and sampled
-// in the same pass give the image and the checks that converting the whole frame first and
-// checking afterwards give; the image then lends the frame its DIB for the next camera.
+// Raw device lines (24-bit and YUYV, odd widths; YUYV at working steps 1 to 6, whose pixels the
+// conversion picks itself where the processor converts in one pass) converted into the window's
+// image and sampled in the same pass give the image and the checks that converting the whole frame
+// first and checking afterwards give; the image then lends the frame its DIB for the next camera.
 TEST_F(MotionDetection, ConvertingRawLinesWhileSamplingGivesTheLevelsOfCheckingAfterwards) {
     const struct {
         std::uint32_t pixelFormat;
         int width, height;
-    } sizes[] = {{kPixelFormatBgr24, 37, 23},  {kPixelFormatYuyv, 37, 23},
-                 {kPixelFormatRgb24, 643, 7},  {kPixelFormatYuyv, 643, 7},
-                 {kPixelFormatYuyv, 331, 250}, {kPixelFormatBgr24, 640, 16}};
+    } sizes[] = {
+        {kPixelFormatBgr24, 37, 23}, {kPixelFormatYuyv, 37, 23},   {kPixelFormatRgb24, 643, 7},
+        {kPixelFormatYuyv, 643, 7},  {kPixelFormatYuyv, 331, 250}, {kPixelFormatBgr24, 640, 16},
+        {kPixelFormatYuyv, 640, 16}, {kPixelFormatYuyv, 1925, 5},  {kPixelFormatYuyv, 6150, 3}};
     std::mt19937 random(9);
     for (const auto& size : sizes) {
         const CCaptureFormat format{size.pixelFormat, size.width, size.height, 0, 0};
