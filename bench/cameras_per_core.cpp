@@ -1,10 +1,12 @@
 // What a camera costs the computer while it runs: N cameras in one process, each the camera
 // window of its own document on a URL source, fetching from a local frame server at the default
 // check period (two frames a second), motion detection on, with its image list and worker, saving
-// its motion pictures or not. Over a measured spell: the process's CPU per camera (per cent of
-// one core), its resident memory per camera and the share of the served frames each camera kept.
-// Beside it, in the same run, the Debian "motion" with the same N cameras fed the same frames at
-// the same rate, when it is installed (only the comparison needs it). Run under a display:
+// its motion pictures or not. The cameras are held as the program holds them: each in a child
+// window of one main window, of which only the one in front is on the screen. Over a measured
+// spell: the process's CPU per camera (per cent of one core), its resident memory per camera and
+// the share of the served frames each camera kept. Beside it, in the same run, the Debian "motion"
+// with the same N cameras fed the same frames at the same rate, when it is installed (only the
+// comparison needs it). Run under a display:
 //     xvfb-run -a build-bench/bin/bench_cameras_per_core
 #include "bench/bench_gui_main.h"
 #include "bench/bench_support.h"
@@ -34,7 +36,7 @@
 #include <unistd.h>
 #include <vector>
 #include <wx/evtloop.h>
-#include <wx/frame.h>
+#include <wx/mdi.h>
 #include <wx/sizer.h>
 #include <wx/timer.h>
 
@@ -178,11 +180,31 @@ void RunEventLoopFor(Clock::duration spell) {
     loop.Run();
 }
 
-// One camera as the program opens it: its document, a frame with the capture window and the
-// image list, whose view hosts the image worker.
+// The program's main window, whose cameras are its MDI children: under GTK the pages of a
+// notebook, of which only the page in front is shown.
+class MainWindow {
+public:
+    MainWindow()
+        : m_frame(new wxMDIParentFrame(nullptr, wxID_ANY, "cameras", wxDefaultPosition,
+                                       wxSize(700, 600))) {
+        m_frame->Show();
+    }
+    ~MainWindow() {
+        m_frame->Destroy();
+        wxYield();
+    }
+    wxMDIParentFrame* Frame() const { return m_frame; }
+
+private:
+    wxMDIParentFrame* m_frame;
+};
+
+// One camera as the program opens it: its document, a child of the main window with the capture
+// window and the image list, whose view hosts the image worker.
 class Camera {
 public:
-    Camera(const fs::path& folder, const std::string& url, int width, int height, bool saving)
+    Camera(wxMDIParentFrame* main, const fs::path& folder, const std::string& url, int width,
+           int height, bool saving)
         : m_document(new CQuillmereDocument) {
         CQuillmereDoc& camera = m_document->GetCamera();
         camera.SetDefaults();
@@ -204,7 +226,7 @@ public:
         });
         camera.ScanImageFolder("", nullptr);
 
-        m_frame = new wxFrame(nullptr, wxID_ANY, "camera", wxDefaultPosition, wxSize(700, 560));
+        m_frame = new wxMDIChildFrame(main, wxID_ANY, "camera");
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         m_window = new CCaptureWnd(m_frame);
         m_window->SetConfig(camera);
@@ -230,7 +252,7 @@ public:
 
 private:
     CQuillmereDocument* m_document;
-    wxFrame* m_frame = nullptr;
+    wxMDIChildFrame* m_frame = nullptr;
     CCaptureWnd* m_window = nullptr;
     CQMListView* m_view = nullptr;
 };
@@ -301,9 +323,11 @@ void CamerasPerCore(benchmark::State& state) {
             return;
         }
         for (auto _ : state) {
+            auto main = std::make_unique<MainWindow>();
             std::vector<std::unique_ptr<Camera>> running;
             for (int i = 0; i < cameras; ++i) {
-                running.push_back(std::make_unique<Camera>(folder / "cameras" / std::to_string(i),
+                running.push_back(std::make_unique<Camera>(main->Frame(),
+                                                           folder / "cameras" / std::to_string(i),
                                                            server.Url(), width, height, saving));
             }
             RunEventLoopFor(kWarmUp);
@@ -335,6 +359,7 @@ void CamerasPerCore(benchmark::State& state) {
                 static_cast<double>(ResidentKilobytes(getpid())) / 1024 / cameras;
             state.counters["least_frames_kept"] = keptShare;
             running.clear();
+            main.reset();
 
             MotionPeer motion(folder / "motion", server.Url(), cameras, width, height, saving);
             if (motion.Pid() > 0) {

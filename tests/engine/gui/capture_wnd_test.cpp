@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 #include <wx/frame.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/settings.h>
 
 namespace {
@@ -181,6 +183,52 @@ TEST_F(CaptureWindow, NewFramesAndNewSizesArePaintedNotThePictureKeptBefore) {
     m_window->SetSize(100, 150);
     EXPECT_TRUE(WaitForScreenPixel(origin + wxPoint(60, 75), wxColour(0, 0, 255)));
     EXPECT_TRUE(WaitForScreenPixel(origin + wxPoint(40, 75), wxColour(255, 0, 0)));
+}
+
+// A camera's window on a page behind another, as the cameras of the main window are, is not
+// drawn while its frames come; in front again it shows the last of them, not the picture it
+// had kept from before.
+TEST_F(CaptureWindow, AWindowBehindAnotherPageDrawsNothingAndShowsItsLastFrameInFront) {
+    auto* pages = new wxNotebook(m_frame, wxID_ANY);
+    auto* cover = new wxPanel(pages);
+    m_window->Destroy();
+    m_window = qm::test::NewCaptureWindow<RecordingCaptureWnd>(pages, m_doc);
+    pages->AddPage(m_window, "camera");
+    pages->AddPage(cover, "other");
+    pages->SetSize(m_frame->GetClientSize());
+    int windowPaints = 0;
+    m_window->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++windowPaints;
+        event.Skip();
+    });
+    int coverPaints = 0;
+    cover->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++coverPaints;
+        event.Skip();
+    });
+    m_frame->Show();
+    OpenTestSource();
+    Deliver(*SolidFrame(32, 24, 255, 0, 0));
+    ASSERT_TRUE(qm::test::RunEventsUntil([&] { return windowPaints > 0; }));
+    const wxPoint centre = m_window->GetScreenPosition() + m_window->GetClientSize() / 2;
+    ASSERT_TRUE(WaitForScreenPixel(centre, wxColour(255, 0, 0)));
+
+    pages->SetSelection(1);
+    ASSERT_TRUE(qm::test::RunEventsUntil([&] { return coverPaints > 0; }));
+    windowPaints = 0;
+    // The cover is drawn in the same pass as any window asked to draw before it.
+    const auto deliverBehind = [&](const CImage& frame) {
+        Deliver(frame);
+        const int coverBefore = coverPaints;
+        cover->Refresh();
+        return qm::test::RunEventsUntil([&] { return coverPaints > coverBefore; });
+    };
+    ASSERT_TRUE(deliverBehind(*SolidFrame(32, 24, 0, 128, 0)));
+    ASSERT_TRUE(deliverBehind(*SolidFrame(32, 24, 0, 255, 0)));
+    EXPECT_EQ(windowPaints, 0);
+
+    pages->SetSelection(0);
+    EXPECT_TRUE(WaitForScreenPixel(centre, wxColour(0, 255, 0)));
 }
 
 TEST_F(CaptureWindow, WatchdogReopensASilentSourceAfterTheLimit) {
