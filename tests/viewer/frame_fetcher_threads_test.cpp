@@ -1,11 +1,14 @@
 #include "platform/dispatch_queue.h"
 #include "support/peer_process.h"
+#include "support/program_process.h"
 #include "support/temp_dir.h"
 #include "viewer/frame_fetcher.h"
 #include "viewer/frame_request.h"
 #include "viewer/http_frame_transfer.h"
 
 #include <atomic>
+#include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -147,21 +150,25 @@ TEST_F(FrameFetcherThreads, RequestsChangingTheAddressWhileAFetchRunsAreSafe) {
     }
 }
 
+// The server answers the request with a header and two bytes, then says nothing for an hour:
+// a stop that returns at all has woken the transfer (the fake transfer's test above shows it is
+// the wake, not a time-out, that ends it).
 TEST_F(FrameFetcherThreads, StopDuringAStalledHttpBodyPostsNothing) {
+    qm::test::TempDir folder;
+    const std::filesystem::path requests = folder / "requests.log";
     qm::test::PeerProcess server(
         {"/usr/bin/python3",
-         (qm::test::SourceDir() / "tests/viewer/fixtures/live_server.py").string(), "*",
-         "--stall"});
+         (qm::test::SourceDir() / "tests/viewer/fixtures/live_server.py").string(), "*", "--stall",
+         "--log", requests.string()});
     ASSERT_GT(server.Port(), 0);
     qm::FrameFetcher fetcher(m_window.m_handle.Get(), UM_DONE,
                              [] { return std::make_unique<qm::HttpFrameTransfer>(); });
     fetcher.Start();
     fetcher.Fetch(qm::FrameUrl("127.0.0.1:" + std::to_string(server.Port()), 1, "").value());
-    std::this_thread::sleep_for(300ms);
-    auto stopStarted = std::chrono::steady_clock::now();
-    fetcher.Stop();
+    ASSERT_TRUE(qm::test::WaitFor([&] { return std::filesystem::exists(requests); }, 30s));
+    std::future<void> stopped = std::async(std::launch::async, [&] { fetcher.Stop(); });
     // A closing viewer must not hang on a silent server.
-    EXPECT_LT(std::chrono::steady_clock::now() - stopStarted, 500ms);
+    ASSERT_EQ(stopped.wait_for(60s), std::future_status::ready);
     EXPECT_EQ(m_queue.RunPending(), 0);
     EXPECT_FALSE(fetcher.TakeResult());
 }
