@@ -41,6 +41,16 @@ CCaptureWnd* CCameraRecords::GetCaptureWnd() const {
     return CopyUnder(m_lock, m_records.m_captureSettings.m_pCaptureWnd);
 }
 
+std::string CCameraRecords::NewPictureSubFolder() const {
+    std::lock_guard lock(m_lock);
+    const CCaptureSettings& capture = m_records.m_captureSettings;
+    return capture.m_useSubFolder ? capture.m_subFolderTemplate : std::string();
+}
+
+int CCameraRecords::SaveFormat() const {
+    return CopyUnder(m_lock, m_records.m_eventSettings.m_imageType);
+}
+
 void CCameraRecords::Backup() {
     std::lock_guard lock(m_lock);
     m_captureBackup = m_records.m_captureSettings;

@@ -8,6 +8,7 @@
 #include "engine/upload_settings.h"
 
 #include <mutex>
+#include <string>
 #include <utility>
 
 // The six settings records of a camera, as one value.
@@ -40,6 +41,10 @@ public:
     CHtmlSettings Html() const;
     // The capture window showing the camera, which the capture record names.
     CCaptureWnd* GetCaptureWnd() const;
+    // The keyword template of the sub-folder new pictures go into; empty without sub-folders.
+    std::string NewPictureSubFolder() const;
+    // The format new pictures are saved in (the event record's image type).
+    int SaveFormat() const;
 
     // For reads that a copy per call would make slow (the frame path) or that take several
     // fields that belong together.

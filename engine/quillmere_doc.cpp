@@ -184,8 +184,7 @@ CPictureSettings CQuillmereDoc::GetPictureSettings() const {
 }
 
 int CQuillmereDoc::GetSaveFormat() const {
-    return m_records.Read(
-        [](const CCameraRecordSet& records) { return records.m_eventSettings.m_imageType; });
+    return m_records.SaveFormat();
 }
 
 std::shared_ptr<const CImage> CQuillmereDoc::GetLogo() const {
@@ -204,10 +203,7 @@ void CQuillmereDoc::SetMask(std::unique_ptr<CImage> mask) {
 }
 
 std::string CQuillmereDoc::GetNewPictureFolder() {
-    const std::string subFolder = m_records.Read([](const CCameraRecordSet& records) {
-        const CCaptureSettings& capture = records.m_captureSettings;
-        return capture.m_useSubFolder ? capture.m_subFolderTemplate : std::string();
-    });
+    const std::string subFolder = m_records.NewPictureSubFolder();
     if (subFolder.empty()) {
         return subFolder;
     }

@@ -161,10 +161,7 @@ public:
 protected:
     CCameraContext* GetStoreCamera() override { return this; }
     std::string GetNewPictureFolder() override {
-        const std::string subFolder = m_records.Read([](const CCameraRecordSet& records) {
-            const CCaptureSettings& capture = records.m_captureSettings;
-            return capture.m_useSubFolder ? capture.m_subFolderTemplate : std::string();
-        });
+        const std::string subFolder = m_records.NewPictureSubFolder();
         return subFolder.empty() ? subFolder : ExpandKeywords(this, subFolder);
     }
     std::string GetStoreTitle() const override { return GetTitle(); }
@@ -173,10 +170,7 @@ protected:
         std::lock_guard lock(m_stateLock);
         m_imageDirOverride = imageDir;
     }
-    int GetSaveFormat() const override {
-        return m_records.Read(
-            [](const CCameraRecordSet& records) { return records.m_eventSettings.m_imageType; });
-    }
+    int GetSaveFormat() const override { return m_records.SaveFormat(); }
     void ReleaseRecords() override { m_actionHandler.JoinMailThread(); }
     void RequeueForMail(CImageEntry& record) override { m_actionHandler.RequeueForMail(&record); }
 
