@@ -96,10 +96,7 @@ bool CPropAvi::OnInitDialog() {
     m_fields.BindWholeSeconds(Edit(IDC_INCLUDE_NEXT), qm::kCaptureRecordingAfterMotion);
     m_fields.Bind(Check(IDC_ADD_SOUND), qm::kCaptureRecordSound);
     m_fields.Write(settings);
-    std::string compressor;
-    if (GetAviCompressorName(compressor)) {
-        ShowText(IDC_COMPRESSOR, compressor);
-    }
+    ShowCompressorName();
     auto* devices = static_cast<wxChoice*>(FindWindow(IDC_SOUND_DEVICE));
     auto* formats = static_cast<wxChoice*>(FindWindow(IDC_SOUND_FORMAT));
     // The sound library lists the devices and formats and chooses the camera's as it lists them.
@@ -274,6 +271,8 @@ void CPropAvi::OnTest() {
     Engine().SetRecorder(std::make_unique<CAviWriter>(
         path, this, static_cast<UINT>(m_pDoc->GetCaptureControl()->GetFrameInterval()),
         image->GetWidth(), image->GetHeight(), FALSE));
+    // With no compressor stored yet the writer has just asked for one.
+    ShowCompressorName();
     m_testStartTick = qm::TickCount();
     m_frameCount = 0;
     FindWindow(IDC_TEST)->SetLabel(qm::gui::LoadText(IDS_AVI_TEST_STOP));
@@ -321,6 +320,10 @@ void CPropAvi::OnChangeCompressor() {
                                 static_cast<UINT>(m_pDoc->GetCaptureControl()->GetFrameInterval()),
                                 image->GetWidth(), image->GetHeight(), TRUE);
     }
+    ShowCompressorName();
+}
+
+void CPropAvi::ShowCompressorName() {
     std::string compressor;
     if (GetAviCompressorName(compressor)) {
         ShowText(IDC_COMPRESSOR, compressor);

@@ -78,6 +78,8 @@ private:
     std::unique_ptr<CImageEntry> NewStampedFrame() const;
     // Finishes the test file, gives up the recorder and resets the button.
     void EndTestRecording();
+    // The program's stored compressor in the read-only field; left as it was when none is stored.
+    void ShowCompressorName();
     void ShowTestText(const wxString& text);
     wxString ChoiceText(int id) const;
 

@@ -6,6 +6,8 @@
 #include "engine/quillmere_doc.h"
 #include "imaging/avi_compress_options.h"
 #include "imaging/avi_container.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
@@ -315,6 +317,24 @@ TEST_F(PropAvi, ChangeShowsAndStoresTheChosenCompressorAndCancelKeepsIt) {
     m_page->OnTest();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(qm::test::ProbeAvi(m_dir / "test.avi")["streams.stream.0.codec_name"], "rawvideo");
+}
+
+TEST_F(PropAvi, ATestWithNoCompressorStoredShowsTheOneItAskedFor) {
+    CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).DeleteValue("AVI_Compression");
+    int asked = 0;
+    qm::InstallAviOptionsDialog([&](wxWindow*, AVICOMPRESSOPTIONS& options) -> BOOL {
+        ++asked;
+        options.fccHandler = qm::MakeFourCC('D', 'I', 'B', ' ');
+        return TRUE;
+    });
+    Open();
+    auto* compressor = Find<wxTextCtrl>(CPropAvi::IDC_COMPRESSOR);
+    EXPECT_EQ(compressor->GetValue(), "");
+
+    m_page->OnTest();
+    ASSERT_TRUE(m_page->IsTestRunning());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(compressor->GetValue().utf8_string(), qm::LoadString(IDS_AVI_CODEC_DIB));
 }
 
 // The ways the sound library can be missing: none installed, a file that is not there, and one
