@@ -202,10 +202,6 @@ BOOL CQuillmereDoc::OnSaveDocument(const std::string& path) {
     if (m_pMask) {
         m_pMask->SaveAs(GetMaskFileName(path), kImageTypeBmp);
     }
-    UpdateStartList(path);
-    if (m_untitledAtClose) {
-        RecordForReopening(path);
-    }
     errno = 0;
     if (!m_iniFile.Save(path)) {
         int reason = errno;
@@ -214,6 +210,11 @@ BOOL CQuillmereDoc::OnSaveDocument(const std::string& path) {
                                         GetSystemErrorText(static_cast<DWORD>(reason)).c_str()),
                        qm::MB_ICONSTOP);
         return FALSE;
+    }
+    // The next start opens these paths: only a file that was written may be named there.
+    UpdateStartList(path);
+    if (m_untitledAtClose) {
+        RecordForReopening(path);
     }
     SetPathName(path);
     return TRUE;

@@ -384,6 +384,23 @@ TEST_F(CameraDocument, UntitledCameraIsRecordedForReopeningWhenSaved) {
     EXPECT_EQ(key.ReadString("Open3"), "");
 }
 
+TEST_F(CameraDocument, AFailedSaveLeavesTheStartAndReopenListsAlone) {
+    CRegistry key(HKEY_CURRENT_USER);
+    key.Create(qm::GetProfileKey());
+    CQuillmereDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.m_autoStart = TRUE;
+    doc.m_untitledAtClose = TRUE;
+    ASSERT_TRUE(doc.OnSaveDocument(Path("Door.qlm")));
+    ASSERT_EQ(AutoStartList(), std::vector<std::string>{Path("Door.qlm")});
+    ASSERT_EQ(key.ReadString("Open1"), Path("Door.qlm"));
+
+    EXPECT_FALSE(doc.OnSaveDocument(Path("no such folder/Door.qlm")));
+    EXPECT_EQ(AutoStartList(), std::vector<std::string>{Path("Door.qlm")});
+    EXPECT_EQ(key.ReadString("Open1"), Path("Door.qlm"));
+    EXPECT_EQ(key.ReadString("Open2"), "");
+}
+
 TEST_F(CameraDocument, PendingWorkSurvivesClosingAndReopening) {
     WriteCamera("Door.qlm", "UseSubDirectory = 0\nAdd Title = 0\n");
     fs::create_directory(m_dir / "images");
