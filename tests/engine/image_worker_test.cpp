@@ -245,6 +245,10 @@ struct CountCase {
     std::uint16_t flagOfOldest;
 };
 
+void PrintTo(const CountCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ImageWorkerCountLimit : public ImageWorker,
                               public ::testing::WithParamInterface<CountCase> {};
 

@@ -9,6 +9,10 @@ struct SplitCase {
     std::vector<std::string> expected;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(std::string(c.text));
+}
+
 class ProgramArguments : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(ProgramArguments, SplitAtBlanksOutsideQuotes) {

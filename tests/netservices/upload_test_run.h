@@ -24,8 +24,8 @@ namespace qm::test {
 
 enum class UploadMode { Folder, PassiveFtp, ActiveFtp };
 
-inline std::string UploadModeName(const testing::TestParamInfo<UploadMode>& info) {
-    switch (info.param) {
+inline const char* NameOf(UploadMode mode) {
+    switch (mode) {
     case UploadMode::Folder:
         return "Folder";
     case UploadMode::PassiveFtp:
@@ -34,6 +34,14 @@ inline std::string UploadModeName(const testing::TestParamInfo<UploadMode>& info
         return "ActiveFtp";
     }
     return "";
+}
+
+inline std::string UploadModeName(const testing::TestParamInfo<UploadMode>& info) {
+    return NameOf(info.param);
+}
+
+inline void PrintTo(UploadMode mode, std::ostream* out) {
+    *out << NameOf(mode);
 }
 
 // A camera that publishes the three newest timer pictures ("Max=3") into the folder "up" of a

@@ -123,6 +123,11 @@ struct RawCase {
     int maximumTolerance;
 };
 
+void PrintTo(const RawCase& c, std::ostream* out) {
+    *out << c.ffmpegFormat << ' ' << c.width << 'x' << c.height << " padded by " << c.padding
+         << " shown " << c.shownWidth << " wide";
+}
+
 class RawFrames : public ::testing::TestWithParam<RawCase> {};
 
 TEST_P(RawFrames, MatchFfmpegsBgrRendering) {

@@ -10,6 +10,10 @@ struct ChannelCase {
     std::uint32_t carrierKhz;
 };
 
+void PrintTo(const ChannelCase& c, std::ostream* out) {
+    *out << c.plan << " channel " << c.channel;
+}
+
 class ChannelPlans : public ::testing::TestWithParam<ChannelCase> {};
 
 // Units of 62.5 kHz, and of 62.5 Hz for tuners that report V4L2_TUNER_CAP_LOW.

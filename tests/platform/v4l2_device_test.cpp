@@ -138,6 +138,10 @@ struct HostileCase {
     bool unconvertible;
 };
 
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class V4l2HostileAnswers : public V4l2Device, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(V4l2HostileAnswers, DropTheFrameAndKeepStreaming) {

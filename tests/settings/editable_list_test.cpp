@@ -16,6 +16,10 @@ struct ListCase {
     std::string selected;
 };
 
+void PrintTo(const ListCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class EditableList : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(EditableList, EditsKeepOneSortedEntryPerName) {

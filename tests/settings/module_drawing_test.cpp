@@ -14,6 +14,10 @@ struct ConnectionCase {
     ArrowDirection head;
 };
 
+void PrintTo(const ConnectionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BlockConnections : public testing::TestWithParam<ConnectionCase> {};
 
 TEST_P(BlockConnections, RunBetweenTheEdgesTheLayoutCalls) {

@@ -10,10 +10,19 @@ bool FakeNetwork(const std::string& folder) {
     return folder.rfind("/net/", 0) == 0;
 }
 
+// As the text stands in the table: quoted, backslashes doubled.
+std::string Quoted(const char* text) {
+    return ::testing::PrintToString(std::string(text));
+}
+
 struct ConnectionCase {
     const char* server;
     UploadConnection connection;
 };
+
+void PrintTo(const ConnectionCase& c, std::ostream* out) {
+    *out << Quoted(c.server);
+}
 
 class UploadConnectionType : public ::testing::TestWithParam<ConnectionCase> {};
 
@@ -40,6 +49,10 @@ struct RadioCase {
     const char* folder;
 };
 
+void PrintTo(const RadioCase& c, std::ostream* out) {
+    *out << Quoted(c.server);
+}
+
 class UploadRadios : public ::testing::TestWithParam<RadioCase> {};
 
 TEST_P(UploadRadios, AddOrDropTheSchemeAndTheLeadingSlash) {
@@ -65,6 +78,10 @@ struct NormalizeCase {
     const char* normalServer;
     const char* normalDirectory;
 };
+
+void PrintTo(const NormalizeCase& c, std::ostream* out) {
+    *out << Quoted(c.server) << " directory " << Quoted(c.directory);
+}
 
 class UploadNormalize : public ::testing::TestWithParam<NormalizeCase> {};
 

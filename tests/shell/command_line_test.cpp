@@ -12,6 +12,10 @@ struct ArgumentsCase {
     bool reopens;
 };
 
+void PrintTo(const ArgumentsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class CommandLineArguments : public testing::TestWithParam<ArgumentsCase> {};
 
 TEST_P(CommandLineArguments, SwitchesAreWholeArgumentsAndEverythingElseIsAFile) {

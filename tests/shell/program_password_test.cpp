@@ -14,6 +14,10 @@ struct StoredCase {
     std::string stored;
 };
 
+void PrintTo(const StoredCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ProgramPassword : public testing::TestWithParam<StoredCase> {};
 
 TEST_P(ProgramPassword, OlderFormsWorkAndAreReplacedByTheirHash) {

@@ -166,6 +166,16 @@ struct UnplugCase {
     std::size_t cameras;
 };
 
+std::string NameOf(const UnplugCase& c) {
+    return (c.awayMs == kNeverBack ? std::string("NeverBack")
+                                   : "Away" + std::to_string(c.awayMs / 1000) + "s") +
+           (c.cameras == 1 ? "OneCamera" : "TwoCameras");
+}
+
+void PrintTo(const UnplugCase& c, std::ostream* out) {
+    *out << NameOf(c);
+}
+
 class UnpluggedCameraTable : public UnpluggedCamera,
                              public ::testing::WithParamInterface<UnplugCase> {};
 
@@ -290,12 +300,6 @@ INSTANTIATE_TEST_SUITE_P(AwayAndCameras, UnpluggedCameraTable,
                          ::testing::Values(UnplugCase{5000, 1}, UnplugCase{90000, 1},
                                            UnplugCase{kNeverBack, 1}, UnplugCase{5000, 2},
                                            UnplugCase{90000, 2}, UnplugCase{kNeverBack, 2}),
-                         [](const auto& info) {
-                             return (info.param.awayMs == kNeverBack
-                                         ? std::string("NeverBack")
-                                         : "Away" + std::to_string(info.param.awayMs / 1000) +
-                                               "s") +
-                                    (info.param.cameras == 1 ? "OneCamera" : "TwoCameras");
-                         });
+                         [](const auto& info) { return NameOf(info.param); });
 
 } // namespace

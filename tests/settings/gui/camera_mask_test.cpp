@@ -168,9 +168,15 @@ TEST_F(CameraMask, TheDetectionListOpensOnItsTextTogglesOnItsBoxAndEscapeClosesO
     sheet.Raise();
     auto* combo = Find<CCheckItemCombo>(sheet.m_pPropSens, "IDC_DETECTION");
     ASSERT_NE(combo, nullptr);
-    // The sheet is mapped and drawn before the pointer comes.
-    const auto shown = std::chrono::steady_clock::now();
-    RunUntil([&] { return std::chrono::steady_clock::now() - shown > 500ms; });
+    // The list's box is on the screen and drawn before the pointer comes.
+    bool painted = false;
+    combo->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    });
+    combo->Refresh();
+    RunUntil([&] { return painted && combo->IsShownOnScreen(); });
+    ASSERT_TRUE(painted);
     const int mark = combo->GetItemData(0);
     const wxSize size = combo->GetClientSize();
 

@@ -11,6 +11,25 @@ struct ResolutionCase {
     int afterOk;
 };
 
+void PrintTo(const ResolutionCase& c, std::ostream* out) {
+    switch (c.given) {
+    case DVRESOLUTION_FULL:
+        *out << "DVRESOLUTION_FULL";
+        break;
+    case DVRESOLUTION_HALF:
+        *out << "DVRESOLUTION_HALF";
+        break;
+    case DVRESOLUTION_QUARTER:
+        *out << "DVRESOLUTION_QUARTER";
+        break;
+    case DVRESOLUTION_DC:
+        *out << "DVRESOLUTION_DC";
+        break;
+    default:
+        *out << "unknown resolution " << c.given;
+    }
+}
+
 class ChangeResolution : public ::testing::TestWithParam<ResolutionCase> {};
 
 TEST_P(ChangeResolution, TheRadioShowsTheValueAndOkGivesItsValue) {

@@ -25,6 +25,10 @@ struct MonitoringCase {
     Edit edit;
 };
 
+void PrintTo(const MonitoringCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ModuleMonitoring : public ModuleWindowFixture,
                          public testing::WithParamInterface<MonitoringCase> {};
 

@@ -146,6 +146,14 @@ struct SendmailCase {
     const char* result;
 };
 
+void PrintTo(const SendmailCase& c, std::ostream* out) {
+    if (c.script) {
+        *out << "sendmail running \"" << c.script << '"';
+    } else {
+        *out << "no sendmail";
+    }
+}
+
 class PropAction2Sendmail : public PropAction2,
                             public ::testing::WithParamInterface<SendmailCase> {};
 

@@ -235,6 +235,26 @@ TEST_F(PropAvi, StopFinishesTheTestFileWithSoundAndOpensIt) {
 
 enum class WayOut { kPageChange, kCancel, kClose, kApply, kDestroy };
 
+void PrintTo(WayOut way, std::ostream* out) {
+    switch (way) {
+    case WayOut::kPageChange:
+        *out << "kPageChange";
+        break;
+    case WayOut::kCancel:
+        *out << "kCancel";
+        break;
+    case WayOut::kClose:
+        *out << "kClose";
+        break;
+    case WayOut::kApply:
+        *out << "kApply";
+        break;
+    case WayOut::kDestroy:
+        *out << "kDestroy";
+        break;
+    }
+}
+
 class PropAviWayOut : public PropAvi, public ::testing::WithParamInterface<WayOut> {};
 
 TEST_P(PropAviWayOut, EndsTheTestRecordingAndMonitoringLeavesTheFileAlone) {
@@ -340,6 +360,20 @@ TEST_F(PropAvi, ATestWithNoCompressorStoredShowsTheOneItAskedFor) {
 // The ways the sound library can be missing: none installed, a file that is not there, and one
 // that lacks an entry point.
 enum class NoSound { kNotInstalled, kFileMissing, kEntryPointMissing };
+
+void PrintTo(NoSound how, std::ostream* out) {
+    switch (how) {
+    case NoSound::kNotInstalled:
+        *out << "kNotInstalled";
+        break;
+    case NoSound::kFileMissing:
+        *out << "kFileMissing";
+        break;
+    case NoSound::kEntryPointMissing:
+        *out << "kEntryPointMissing";
+        break;
+    }
+}
 
 class PropAviWithoutSound : public PropAvi, public ::testing::WithParamInterface<NoSound> {
 protected:

@@ -113,6 +113,10 @@ struct ReadingCase {
     int markerLeft; // in a 110-pixel control
 };
 
+void PrintTo(const ReadingCase& c, std::ostream* out) {
+    *out << c.percent << " percent";
+}
+
 class ReadingBar : public ::testing::TestWithParam<ReadingCase> {};
 
 TEST_P(ReadingBar, ColourAndMarkerFollowThePercent) {

@@ -23,13 +23,20 @@ struct StepCase {
     const char* expected;
 };
 
+bool StepsHours(const StepCase& c) {
+    return c.spin == CScheduleEditor::IDC_START_HOURS || c.spin == CScheduleEditor::IDC_STOP_HOURS;
+}
+
+void PrintTo(const StepCase& c, std::ostream* out) {
+    *out << '"' << c.text << "\" " << std::showpos << c.delta << std::noshowpos
+         << (StepsHours(c) ? " hour" : " minute");
+}
+
 class SpinStep : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(SpinStep, ChangesOnePartAndWrapsWithinTheDay) {
     const StepCase& c = GetParam();
-    const bool hours =
-        c.spin == CScheduleEditor::IDC_START_HOURS || c.spin == CScheduleEditor::IDC_STOP_HOURS;
-    EXPECT_EQ(CScheduleEditor::StepTime(c.text, hours, c.delta), c.expected) << c.text;
+    EXPECT_EQ(CScheduleEditor::StepTime(c.text, StepsHours(c), c.delta), c.expected) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(

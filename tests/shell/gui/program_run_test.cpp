@@ -120,6 +120,10 @@ struct EarlySignalCase {
     bool password;
 };
 
+void PrintTo(const EarlySignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class EarlySignal : public ProgramRun, public testing::WithParamInterface<EarlySignalCase> {};
 
 // A close signal while the start-up still shows its splash or asks for the program password
