@@ -41,6 +41,11 @@ void CPropertyPage::EnsureControls() {
     }
     m_controlsMade = true;
     CreateControls();
+    // A page not yet placed in its book is smaller than its controls; laid out at that size,
+    // controls such as the calendar ask GTK for negative sizes.
+    wxSize size = GetSize();
+    size.IncTo(GetBestSize());
+    SetSize(size);
     Layout();
 }
 

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -58,6 +59,22 @@ TEST_F(CameraSheet, ChoosingScreenshotTriesItLiveAndOnlyOkGivesItToTheCamera) {
         m_sheet.reset();
         m_window->SetConfig(m_doc);
     }
+}
+
+// GTK's complaints of impossible sizes (a page laid out before it had its own size) go to the
+// user's terminal each time the sheet opens.
+TEST_F(CameraSheet, OpeningItAsksGtkForNoImpossibleSizes) {
+    int complaints = 0;
+    const guint handler = g_log_set_handler(
+        "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
+            ++*static_cast<int*>(count);
+        },
+        &complaints);
+    OpenSheet();
+    RunEventRounds(5);
+    g_log_remove_handler("Gtk", handler);
+    EXPECT_EQ(complaints, 0);
 }
 
 TEST_F(CameraSheet, AHeadingChosenFromTheListChangesNothing) {
