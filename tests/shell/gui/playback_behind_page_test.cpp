@@ -2,25 +2,16 @@
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "platform/dispatch_queue.h"
-#include "platform/registry_profile.h"
-#include "shell/gui/child_frame.h"
-#include "shell/gui/main_frame.h"
 #include "shell/gui/pane_float.h"
 #include "shell/gui/picture_ctrl.h"
 #include "shell/gui/playback_dlg.h"
 #include "shell/gui/qm_list_view.h"
-#include "shell/gui/quillmere_document.h"
+#include "support/camera_pages.h"
 #include "support/gui_events.h"
-#include "support/quiet_tray.h"
-#include "support/scoped_engine_services.h"
-#include "support/temp_dir.h"
-#include "support/test_capture_wnd.h"
 
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-#include <wx/docview.h>
 #include <wx/listctrl.h>
 
 namespace {
@@ -32,13 +23,8 @@ namespace {
 class PlaybackBehindPage : public testing::Test {
 protected:
     void SetUp() override {
-        qm::SetProfileKey("SOFTWARE\\Merrowin\\Quillmere");
-        m_services.emplace(qm::EngineServices{});
-        CChildFrame::SetCaptureWndFactory(
-            [](wxWindow* parent) { return new qm::test::TestCaptureWnd(parent); });
-        new wxDocTemplate(&m_manager, "Camera", "*.qlm", "", "qlm", "Camera", "Camera view",
-                          CLASSINFO(CQuillmereDocument), CLASSINFO(CQuillmereView));
-        m_main = new CMainFrame(&m_manager, std::make_unique<qm::test::QuietTray>());
+        m_pages.emplace();
+        m_main = m_pages->Main();
         m_main->SetSize(40, 40, 900, 700);
         m_main->Show();
         m_door = OpenCamera("Door");
@@ -53,27 +39,15 @@ protected:
             },
             std::chrono::seconds(20), qm::test::IdleHandlers::Run));
     }
-    void TearDown() override {
-        m_manager.CloseDocuments(false);
-        delete m_main;
-        CChildFrame::SetCaptureWndFactory({});
-        m_services.reset();
-    }
+    void TearDown() override { m_pages.reset(); }
 
     CChildFrame* OpenCamera(const std::string& name) {
-        const std::string path = (m_dir / (name + ".qlm")).string();
-        std::ofstream(path) << "[Save Image]\nDirectory = " << (m_dir / name).string() << "/\n";
-        wxDocument* document = m_manager.CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
-        if (!document) {
+        CQuillmereView* view = m_pages->Open(name, m_pages->Dir() / name);
+        if (!view) {
             return nullptr;
         }
-        CChildFrame* child =
-            static_cast<CQuillmereView*>(document->GetFirstView())->GetChildFrame();
-        CQuillmereDoc& camera = CameraOf(*child);
-        while (camera.OnIdle()) {
-        }
-        child->GetListView()->ControlWorkerThread(CQMListView::kStopWorker);
-        return child;
+        view->GetChildFrame()->GetListView()->ControlWorkerThread(CQMListView::kStopWorker);
+        return view->GetChildFrame();
     }
     static CQuillmereDoc& CameraOf(CChildFrame& child) {
         return static_cast<CQuillmereDocument*>(child.GetDocument())->GetCamera();
@@ -115,9 +89,7 @@ protected:
     }
 
     qm::DispatchQueue m_queue;
-    qm::test::TempDir m_dir;
-    std::optional<qm::test::ScopedEngineServices> m_services;
-    wxDocManager m_manager;
+    std::optional<qm::test::CameraPages> m_pages;
     CMainFrame* m_main = nullptr;
     CChildFrame* m_door = nullptr;
     CChildFrame* m_yard = nullptr;
