@@ -3,11 +3,11 @@
 // check period (two frames a second), motion detection on, with its image list and worker, saving
 // its motion pictures or not. The cameras are held as the program holds them: each in a child
 // window of one main window, of which only the one in front is on the screen, with its playback
-// pane following the newest picture. Over a measured
-// spell: the process's CPU per camera (per cent of one core), its resident memory per camera and
-// the share of the served frames each camera kept. Beside it, in the same run, the Debian "motion"
-// with the same N cameras fed the same frames at the same rate, when it is installed (only the
-// comparison needs it). Run under a display:
+// pane following the newest picture. Over a measured spell: the process's CPU per camera (per
+// cent of one core), its resident memory per camera and the share of the served frames each
+// camera kept. Beside it, in the same run, the Debian "motion" with the same N cameras fed the
+// same frames at the same rate, when it is installed (only the comparison needs it). Run under a
+// display:
 //     xvfb-run -a build-bench/bin/bench_cameras_per_core
 #include "bench/bench_gui_main.h"
 #include "bench/bench_support.h"
