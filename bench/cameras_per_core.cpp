@@ -2,11 +2,12 @@
 // window of its own document on a URL source, fetching from a local frame server at the default
 // check period (two frames a second), motion detection on, with its image list and worker, saving
 // its motion pictures or not. The cameras are held as the program holds them: each in a child
-// window of one main window, of which only the one in front is on the screen. Over a measured
-// spell: the process's CPU per camera (per cent of one core), its resident memory per camera and
-// the share of the served frames each camera kept. Beside it, in the same run, the Debian "motion"
-// with the same N cameras fed the same frames at the same rate, when it is installed (only the
-// comparison needs it). Run under a display:
+// window of one main window, of which only the one in front is on the screen, with its playback
+// pane following the newest picture. Over a measured spell: the process's CPU per camera (per
+// cent of one core), its resident memory per camera and the share of the served frames each
+// camera kept. Beside it, in the same run, the Debian "motion" with the same N cameras fed the
+// same frames at the same rate, when it is installed (only the comparison needs it). Run under a
+// display:
 //     xvfb-run -a build-bench/bin/bench_cameras_per_core
 #include "bench/bench_gui_main.h"
 #include "bench/bench_support.h"
@@ -17,6 +18,7 @@
 #include "imaging/image_type.h"
 #include "platform/child_process.h"
 #include "platform/heap_tuning.h"
+#include "shell/gui/playback_dlg.h"
 #include "shell/gui/qm_list_view.h"
 #include "shell/gui/quillmere_document.h"
 #include "support/lighttpd_peer.h"
@@ -49,6 +51,7 @@ constexpr int kFrameIntervalMs = 500; // the default check period, which sets a 
 constexpr int kSceneFrames = 16;
 constexpr auto kWarmUp = std::chrono::seconds(4);
 constexpr auto kSpell = std::chrono::seconds(20);
+constexpr int kPaneWidth = 320;
 
 // A scene of kSceneFrames JPEG frames at one size: shading and grain, with a bright bar that
 // moves across it, so that every frame differs from the one before by a moving object.
@@ -200,7 +203,8 @@ private:
 };
 
 // One camera as the program opens it: its document, a child of the main window with the capture
-// window and the image list, whose view hosts the image worker.
+// window, the playback pane following the newest picture and the image list, whose view hosts
+// the image worker.
 class Camera {
 public:
     Camera(wxMDIParentFrame* main, const fs::path& folder, const std::string& url, int width,
@@ -226,14 +230,27 @@ public:
         });
         camera.ScanImageFolder("", nullptr);
 
+        // As the program lays a camera out by default: the capture window above the playback
+        // pane on the left, each 320 wide, the list beside them.
         m_frame = new wxMDIChildFrame(main, wxID_ANY, "camera");
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        auto* panes = new wxBoxSizer(wxVERTICAL);
         m_window = new CCaptureWnd(m_frame);
         m_window->SetConfig(camera);
+        m_pane = new CPlaybackDlg(m_frame);
+        panes->Add(m_window, 1, wxEXPAND);
+        panes->Add(m_pane, 1, wxEXPAND);
         m_view = new CQMListView(*m_document);
-        sizer->Add(m_window, 3, wxEXPAND);
-        sizer->Add(m_view->CreateListCtrl(m_frame, wxID_ANY), 1, wxEXPAND);
+        wxWindow* list = m_view->CreateListCtrl(m_frame, wxID_ANY);
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        sizer->Add(panes, 0, wxEXPAND);
+        sizer->Add(list, 1, wxEXPAND);
+        sizer->SetItemMinSize(panes, kPaneWidth, -1);
         m_frame->SetSizer(sizer);
+        // The pane hears the camera after the list, which has the new row by then.
+        m_pane->SetDocument(&camera);
+        m_pane->SetListView([view = m_view](const CImageEntry* record,
+                                            int which) { return view->SelectImage(record, which); },
+                            [list] { list->SetFocus(); });
         m_frame->Show();
         m_view->ControlWorkerThread(CQMListView::kStartWorker);
         m_window->SetSource(url, kUrlSourceType);
@@ -241,6 +258,7 @@ public:
     }
     ~Camera() {
         CQuillmereDoc& camera = m_document->GetCamera();
+        m_pane->ReleaseCamera();
         camera.m_actionHandler.Stop();
         m_view->ControlWorkerThread(CQMListView::kStopWorker);
         camera.CloseImageStore();
@@ -254,6 +272,7 @@ private:
     CQuillmereDocument* m_document;
     wxMDIChildFrame* m_frame = nullptr;
     CCaptureWnd* m_window = nullptr;
+    CPlaybackDlg* m_pane = nullptr;
     CQMListView* m_view = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace {
@@ -122,6 +123,10 @@ CImageFolder* CImageStore::GetTargetFolder(std::time_t) {
         return m_pTargetFolder;
     }
     m_pTargetFolder = FindOrCreateFolder(path);
+    // A folder that a template names again (by the hour, say) may have gone once it emptied.
+    if (m_pTargetFolder) {
+        CAppServices::CreateFolderPath(GetImageDir() + path, false);
+    }
     return m_pTargetFolder;
 }
 
@@ -312,7 +317,27 @@ std::unique_ptr<CImageEntry> CImageStore::RemoveImage(int index) {
     std::unique_ptr<CImageEntry> entry = std::move(m_images[index]);
     m_images.erase(m_images.begin() + index);
     PublishArrayState(true);
+    RemoveEmptiedFolders(entry->m_pFolder);
     return entry;
+}
+
+// Retention empties the sub-folders of past days one after another; a camera that runs for
+// months would otherwise keep every one of them until it closes. The nodes stay, as views may
+// point at them: a picture saved into one makes its folder again. A folder still named by a
+// record (a picture waiting to be written) stays, and rmdir leaves alone what holds other files
+// or is a link.
+void CImageStore::RemoveEmptiedFolders(const CImageFolder* folder) const {
+    for (; folder && folder->m_pParent && folder != m_pTargetFolder && !HoldsRecordsOf(folder);
+         folder = folder->m_pParent) {
+        if (rmdir((GetImageDir() + folder->GetPath()).c_str()) != 0) {
+            return;
+        }
+    }
+}
+
+bool CImageStore::HoldsRecordsOf(const CImageFolder* folder) const {
+    return std::any_of(m_images.begin(), m_images.end(),
+                       [folder](const auto& image) { return image->m_pFolder == folder; });
 }
 
 void CImageStore::NotifyViews(CImageStoreView* sender, LPARAM hint, CStoreObject* object) {

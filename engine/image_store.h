@@ -97,7 +97,9 @@ public:
     const std::vector<std::unique_ptr<CImageFolder>>& GetFolders() const { return m_folders; }
     // Takes the record; the new number of records.
     int AppendImage(std::unique_ptr<CImageEntry> entry);
-    // Hands the record at index back to the caller (to delete its file, say).
+    // Hands the record at index back to the caller, who has deleted its file. A sub-folder this
+    // leaves without records and empty on disk goes from the disk, and so do its emptied
+    // parents; the folder of new pictures stays.
     std::unique_ptr<CImageEntry> RemoveImage(int index);
 
     // Reads "Toto.txt" of the image folder into the records it names and deletes it. A list
@@ -153,6 +155,8 @@ private:
     void CloseSearch();
     void ClearStore();
     bool NameIsOnDisk(const CImageEntry& entry) const;
+    void RemoveEmptiedFolders(const CImageFolder* folder) const;
+    bool HoldsRecordsOf(const CImageFolder* folder) const;
     void RemoveUnfinishedPicture(CImageFolder* folder, const std::string& name) const;
     void ShowStatus(const std::string& text) const;
 

@@ -73,6 +73,11 @@ CPlaybackDlg::CPlaybackDlg(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
     m_rateSlider->Bind(wxEVT_SCROLL_THUMBRELEASE, [this](wxScrollEvent&) { OnRateReleased(); });
     m_rateSlider->Bind(wxEVT_SCROLL_CHANGED, [this](wxScrollEvent&) { OnRateReleased(); });
     m_picture->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) { OnRightDown(event); });
+    // Bound handlers run before the picture's own paint, which then draws the record.
+    m_picture->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        ShowRememberedRecord();
+        event.Skip();
+    });
     // A new camera window follows the newest picture.
     SetButtonState(ID_PLAYBACK_LATEST);
 }
@@ -88,6 +93,7 @@ void CPlaybackDlg::SetDocument(CQuillmereDoc* doc) {
     }
     m_document = doc;
     m_currentRecord = nullptr;
+    m_loadWhenSeen = false;
     if (m_document) {
         m_document->AddView(this);
     }
@@ -212,10 +218,16 @@ void CPlaybackDlg::OnUpdate(CImageStoreView*, LPARAM hint, CStoreObject* object)
     OnSelectRecord(hint, dynamic_cast<CImageEntry*>(object));
 }
 
-// A record that goes (or every record, on a reload) is never shown or stepped from again.
+// A record that goes (or every record, on a reload) is never shown or stepped from again. A
+// remembered record that goes is shown as it is announced, while it is still whole, as it would
+// have been shown when it came; on a reload the records may be gone already.
 void CPlaybackDlg::OnSelectRecord(LPARAM hint, CImageEntry* record) {
+    if ((hint & HINT_IMAGEREMOVED) && record && record == m_currentRecord) {
+        ShowRememberedRecord();
+    }
     if (hint == 0 || ((hint & HINT_IMAGEREMOVED) && record == m_currentRecord)) {
         m_currentRecord = nullptr;
+        m_loadWhenSeen = false;
     }
     if (!record || (hint & HINT_IMAGEADDED)) {
         if (m_show->IsLatched(ID_PLAYBACK_LATEST)) {
@@ -225,7 +237,24 @@ void CPlaybackDlg::OnSelectRecord(LPARAM hint, CImageEntry* record) {
         }
     } else if (hint & HINT_SELECTIMAGE) {
         m_currentRecord = record;
-        m_picture->ShowRecord(record);
+        m_loadWhenSeen = IsFollowingUnseen(*record);
+        if (!m_loadWhenSeen) {
+            m_picture->ShowRecord(record);
+        }
+    }
+}
+
+// Only a picture waits: a recording plays its sound, and the slide show waits for its end. Under
+// GTK a camera's page behind another reports itself as not shown.
+bool CPlaybackDlg::IsFollowingUnseen(const CImageEntry& record) const {
+    return m_show->IsLatched(ID_PLAYBACK_LATEST) && record.m_eventType != EVT_AVI &&
+           !m_picture->IsShownOnScreen();
+}
+
+void CPlaybackDlg::ShowRememberedRecord() {
+    if (m_loadWhenSeen) {
+        m_loadWhenSeen = false;
+        m_picture->ShowRecord(m_currentRecord);
     }
 }
 

@@ -20,8 +20,9 @@ class wxSlider;
 // camera's views, or the selected recording played, with buttons to step through the pictures
 // (first, previous, next, last), to stop, and to play them as a slide show at an adjustable
 // rate. Following the newest picture is the initial mode: each new picture shows as it is
-// added. Stepping goes through the camera's list view, which owns the order of the pictures;
-// the slide show runs on a thread of its own that reaches the pane only by sent commands.
+// added, or, where the pane cannot be seen, as soon as it is painted again. Stepping goes through
+// the camera's list view, which owns the order of the pictures; the slide show runs on a thread of
+// its own that reaches the pane only by sent commands.
 class CPlaybackDlg : public wxPanel, public CImageStoreView {
 public:
     static constexpr int kPictureId = 1000;
@@ -80,9 +81,15 @@ private:
     void OnRightDown(wxMouseEvent& event);
     void OnContextCommand(wxCommandEvent& event);
     void OnHover(int id);
+    // Following the newest picture where no one sees the pane: the picture is remembered and
+    // loaded when the pane is next painted.
+    bool IsFollowingUnseen(const CImageEntry& record) const;
+    void ShowRememberedRecord();
 
     qm::gui::WindowMessageTarget m_messages{*this};
     CImageEntry* m_currentRecord = nullptr;
+    // The current record is still to be loaded into the picture.
+    bool m_loadWhenSeen = false;
     CQuillmereDoc* m_document = nullptr;
     SelectFunction m_select;
     std::function<void()> m_focusList;

@@ -7,6 +7,7 @@
 #include "platform/tick_clock.h"
 #include "support/scoped_engine_services.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -410,6 +411,111 @@ TEST(ImageStore, ClosingRemovesEmptySubFoldersButKeepsTheImageFolder) {
     EXPECT_TRUE(fs::is_directory(camera.Dir()));
     EXPECT_FALSE(fs::exists(camera.Dir() + "241214"));
     EXPECT_FALSE(fs::exists(camera.Dir() + "Toto.txt"));
+}
+
+// What the list view does with a record the worker hands back for deletion: the file first.
+void DeleteRecord(CImageStore& store, const CImageEntry* record) {
+    const auto& images = store.GetImages();
+    const auto found = std::find_if(images.begin(), images.end(),
+                                    [&](const auto& image) { return image.get() == record; });
+    ASSERT_NE(found, images.end());
+    fs::remove(record->GetFullPath());
+    store.RemoveImage(static_cast<int>(found - images.begin()));
+}
+
+void DeleteRecord(CImageStore& store, const std::string& relativePath) {
+    const auto& images = store.GetImages();
+    const auto found = std::find_if(images.begin(), images.end(), [&](const auto& image) {
+        return image->GetRelativePath() == relativePath;
+    });
+    ASSERT_NE(found, images.end()) << relativePath;
+    DeleteRecord(store, found->get());
+}
+
+void UseSubFolders(ImageStoreCamera& camera, const std::string& folderTemplate) {
+    camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_useSubFolder = TRUE;
+        records.m_captureSettings.m_subFolderTemplate = folderTemplate;
+    });
+}
+
+std::unique_ptr<CImageEntry> SavedPicture(ImageStoreCamera& camera, std::time_t time) {
+    auto picture = camera.NewPicture(EVT_TIMER, time);
+    EXPECT_TRUE(picture && picture->Save(FMT_JPG));
+    return picture;
+}
+
+// A camera that runs for months with pictures kept a few days: each past day's folder goes
+// with its last picture, not only when the camera closes.
+TEST(ImageStore, DeletingTheLastPictureOfAPastSubFolderRemovesTheEmptiedFolders) {
+    UseUtc();
+    ImageStoreCamera camera;
+    UseSubFolders(camera, "&CurrentTime%Y&/&CurrentTime%m%d&/");
+    const fs::path dir = camera.Dir();
+    Touch(dir / "2023/1231/ts_23-12-31_02-03-06.jpg");
+    Touch(dir / "2023/1231/notes.txt");
+    Touch(dir / "2024/1212/ts_24-12-12_02-03-06.jpg");
+    Touch(dir / "2024/1213/ts_24-12-13_02-03-06.jpg");
+    Touch(dir / "2024/1213/ts_24-12-13_02-03-07.jpg");
+    camera.ScanAndRead();
+    qm::SetTimeSource([] { return kCaptureTime; });
+    camera.Doc().AppendImage(SavedPicture(camera, kCaptureTime));
+
+    struct Step {
+        const char* deleted;
+        std::vector<const char*> gone;
+        std::vector<const char*> kept;
+    };
+    const Step steps[] = {
+        {"2024/1213/ts_24-12-13_02-03-06.jpg", {}, {"2024/1213"}},
+        {"2024/1213/ts_24-12-13_02-03-07.jpg", {"2024/1213"}, {"2024", "2024/1212"}},
+        // Another file keeps the folder, and so its parent.
+        {"2023/1231/ts_23-12-31_02-03-06.jpg", {}, {"2023/1231"}},
+        {"2024/1212/ts_24-12-12_02-03-06.jpg", {"2024/1212"}, {"2024/1214"}},
+        // The folder of new pictures stays for the next one.
+        {"2024/1214/ts_24-12-14_02-03-06.jpg", {}, {"2024/1214"}},
+    };
+    for (const Step& step : steps) {
+        DeleteRecord(camera.Doc(), step.deleted);
+        for (const char* folder : step.gone) {
+            EXPECT_FALSE(fs::exists(dir / folder)) << step.deleted << ": " << folder;
+        }
+        for (const char* folder : step.kept) {
+            EXPECT_TRUE(fs::is_directory(dir / folder)) << step.deleted << ": " << folder;
+        }
+    }
+    EXPECT_TRUE(camera.Doc().GetImages().empty());
+    qm::SetTimeSource(nullptr);
+}
+
+// A folder stays while a picture still waits to be written into it, and a template that names
+// a folder again (by the hour) finds it made again.
+TEST(ImageStore, EmptiedSubFolderWaitsForItsUnwrittenPictureAndIsMadeAgainWhenNamedAgain) {
+    UseUtc();
+    ImageStoreCamera camera;
+    UseSubFolders(camera, "&CurrentTime%H&/");
+    const fs::path dir = camera.Dir();
+    camera.ScanAndRead();
+    std::time_t now = kCaptureTime;
+    qm::SetTimeSource([&now] { return now; });
+    camera.Doc().AppendImage(SavedPicture(camera, now));
+    auto unwritten = camera.NewPicture(EVT_TIMER, now + 1);
+    const CImageEntry* waiting = unwritten.get();
+    camera.Doc().AppendImage(std::move(unwritten));
+    now += 3600;
+    camera.Doc().AppendImage(SavedPicture(camera, now));
+
+    DeleteRecord(camera.Doc(), "02/ts_24-12-14_02-03-06.jpg");
+    EXPECT_TRUE(fs::is_directory(dir / "02"));
+    DeleteRecord(camera.Doc(), waiting);
+    EXPECT_FALSE(fs::exists(dir / "02"));
+
+    now += 23 * 3600;
+    auto nextDay = camera.NewPicture(EVT_TIMER, now);
+    ASSERT_TRUE(nextDay);
+    EXPECT_EQ(nextDay->GetFolderPath(), "02/");
+    EXPECT_TRUE(fs::is_directory(dir / "02"));
+    qm::SetTimeSource(nullptr);
 }
 
 } // namespace

@@ -2,18 +2,14 @@
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
 #include "platform/dispatch_queue.h"
-#include "platform/registry_profile.h"
 #include "shell/gui/child_frame.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/playback_dlg.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/tab_strip_wnd.h"
-#include "support/quiet_tray.h"
-#include "support/scoped_engine_services.h"
-#include "support/temp_dir.h"
+#include "support/camera_pages.h"
 #include "support/test_capture_wnd.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -30,32 +26,16 @@ using qm::test::kTestSourceType;
 class CommandRouting : public ::testing::Test {
 protected:
     void SetUp() override {
-        qm::SetProfileKey("SOFTWARE\\Merrowin\\Quillmere");
-        m_services.emplace(qm::EngineServices{});
-        CChildFrame::SetCaptureWndFactory(
-            [](wxWindow* parent) { return new qm::test::TestCaptureWnd(parent); });
-        new wxDocTemplate(&m_manager, "Camera", "*.qlm", "", "qlm", "Camera", "Camera view",
-                          CLASSINFO(CQuillmereDocument), CLASSINFO(CQuillmereView));
-        m_main = new CMainFrame(&m_manager, std::make_unique<qm::test::QuietTray>());
-        const std::string path = (m_dir.Path() / "Door.qlm").string();
-        std::ofstream(path) << "[Save Image]\nDirectory = " << (m_dir.Path() / "Images").string()
-                            << "/\n";
-        wxDocument* document = m_manager.CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
-        ASSERT_TRUE(document);
-        m_document = static_cast<CQuillmereDocument*>(document);
-        m_view = static_cast<CQuillmereView*>(document->GetFirstView());
+        m_pages.emplace();
+        m_main = m_pages->Main();
+        m_view = m_pages->Open("Door", m_pages->Dir() / "Images");
+        ASSERT_TRUE(m_view);
+        m_document = static_cast<CQuillmereDocument*>(m_view->GetDocument());
         m_child = m_view->GetChildFrame();
         ASSERT_TRUE(m_child);
-        while (m_document->GetCamera().OnIdle()) {
-        }
         ASSERT_TRUE(m_child->GetCaptureWnd()->SetSource("A", kTestSourceType));
     }
-    void TearDown() override {
-        m_manager.CloseDocuments(false);
-        delete m_main;
-        CChildFrame::SetCaptureWndFactory({});
-        m_services.reset();
-    }
+    void TearDown() override { m_pages.reset(); }
 
     // A menu choice as the main frame's menu bar hands it over: under its alias.
     void Choose(UINT command) {
@@ -74,9 +54,7 @@ protected:
     bool Running() { return m_child->GetCaptureWnd()->IsRunning(); }
 
     qm::DispatchQueue m_queue;
-    qm::test::TempDir m_dir;
-    std::optional<qm::test::ScopedEngineServices> m_services;
-    wxDocManager m_manager;
+    std::optional<qm::test::CameraPages> m_pages;
     CMainFrame* m_main = nullptr;
     CQuillmereDocument* m_document = nullptr;
     CQuillmereView* m_view = nullptr;
