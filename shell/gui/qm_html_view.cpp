@@ -13,6 +13,7 @@
 #include "platform/text_escape.h"
 #include "platform/window_messages.h"
 #include "shell/gui/fetched_file_system.h"
+#include "shell/gui/html_image_tag.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
 #include "shell/gui/shell_ids.h"
@@ -29,6 +30,22 @@
 #include <wx/log.h>
 
 namespace {
+
+// Every page the program lays out, on the screen or on paper, sizes its pictures as a browser
+// does. The module fills each parser after wx's image module, so that its IMG handler replaces
+// wx's (MAP and AREA stay wx's); it lives beside the view so that linking the view links it.
+class CHtmlImageTagsModule : public wxHtmlTagsModule {
+public:
+    CHtmlImageTagsModule() { AddDependency("wxHTML_ModuleImage"); }
+    void FillHandlersTable(wxHtmlWinParser* parser) override {
+        parser->AddTagHandler(new CHtmlImageTagHandler);
+    }
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(CHtmlImageTagsModule);
+};
+
+wxIMPLEMENT_DYNAMIC_CLASS(CHtmlImageTagsModule, wxHtmlTagsModule);
 
 constexpr char kManualIndex[] = "HttpRoot/manual/qlm.htm";
 constexpr char kStartAddressValue[] = "WWWAddress";
