@@ -37,6 +37,7 @@ CPictureCtrl::~CPictureCtrl() {
 
 void CPictureCtrl::CloseClip() {
     m_clipTimer.Stop();
+    m_scaled.Forget();
     if (m_clipSound) {
         qm::StopWave();
         m_clipSound = false;
@@ -70,6 +71,7 @@ int CPictureCtrl::GetImageHeight() const {
 }
 
 void CPictureCtrl::ClearShown() {
+    m_scaled.Forget();
     wxWindow::Refresh(true);
 }
 
@@ -212,7 +214,10 @@ LRESULT CPictureCtrl::OnGraphNotify(WPARAM clip, LPARAM) {
     return 0;
 }
 
+// Every change of what is shown comes here or to ClearShown: a new picture may take the address
+// of the one before, so the scaled copy is written again.
 void CPictureCtrl::RefreshPicture() {
+    m_scaled.Forget();
     const bool clipWithoutPicture = !m_image && m_playState != kClosed && m_audioOnly;
     const int width = GetImageWidth();
     const int height = GetImageHeight();
@@ -234,9 +239,12 @@ void CPictureCtrl::RefreshPicture() {
     }
 }
 
-void CPictureCtrl::DrawStretched(wxDC& dc, const CImage& image) const {
+void CPictureCtrl::DrawStretched(wxDC& dc, const CImage& image) {
     const wxSize client = GetClientSize();
-    if (client.x > 0 && client.y > 0) {
+    if (client.x <= 0 || client.y <= 0) {
+        return;
+    }
+    if (!m_scaled.Scale(image, client.x, client.y) || !m_scaled.Draw(dc)) {
         image.Stretch(&dc, 0, 0, client.x, client.y, 0, 0, -1, -1);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/gui/scaled_picture.h"
 #include "platform/gui/message_event.h"
 
 #include <atomic>
@@ -52,7 +53,7 @@ private:
     int PlayFile(const std::string& path);
     // Lays the parent out when the aspect changed, else draws what is shown at once.
     void RefreshPicture();
-    void DrawStretched(wxDC& dc, const CImage& image) const;
+    void DrawStretched(wxDC& dc, const CImage& image);
     void ClearShown();
     void OnPaint(wxPaintEvent& event);
 
@@ -70,6 +71,8 @@ private:
     WPARAM m_clipNumber = 0;
     wxTimer m_clipTimer;
     int m_lastAspect = 0;
+    // What is shown, scaled to the client area once; the paints that follow copy it.
+    ScaledPicture m_scaled;
 
     wxDECLARE_EVENT_TABLE();
 };

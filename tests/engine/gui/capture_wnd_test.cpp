@@ -15,6 +15,7 @@
 #include "support/camera_window_fixture.h"
 #include "support/gui_events.h"
 #include "support/scoped_engine_services.h"
+#include "support/screen_pixels.h"
 #include "support/temp_dir.h"
 #include "support/test_capture_wnd.h"
 
@@ -34,6 +35,7 @@ namespace {
 
 using qm::test::kTestSourceType;
 using qm::test::TestSource;
+using qm::test::WaitForScreenPixel;
 
 // The shared test window, which also keeps each picture it was asked to make.
 class RecordingCaptureWnd : public qm::test::TestCaptureWnd {
@@ -120,24 +122,6 @@ protected:
 
     std::uint64_t m_now = 1000000;
 };
-
-bool ScreenPixelIs(const wxPoint& point, const wxColour& colour) {
-    qm::test::SourceClient client;
-    client.m_settings.m_deviceName = "1";
-    CScreenSource screen(&client);
-    const CImage* shot = screen.RequestFrame(&client);
-    if (!shot) {
-        return false;
-    }
-    BYTE red = 0, green = 0, blue = 0;
-    shot->GetPixelRGB(point.x, shot->GetHeight() - 1 - point.y, red, green, blue);
-    return red == colour.Red() && green == colour.Green() && blue == colour.Blue();
-}
-
-bool WaitForScreenPixel(const wxPoint& point, const wxColour& colour) {
-    return qm::test::RunEventsUntil([&] { return ScreenPixelIs(point, colour); },
-                                    std::chrono::seconds(10));
-}
 
 TEST_F(CaptureWindow, FramesArePaintedAndASourceWithoutFramesShowsItsError) {
     m_window->SetSize(m_frame->GetClientSize());

@@ -6,11 +6,13 @@
 #include "platform/tick_clock.h"
 #include "platform/wave_player.h"
 #include "shell/gui/picture_ctrl.h"
+#include "support/screen_pixels.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <utility>
 #include <wx/frame.h>
 #include <wx/panel.h>
 
@@ -180,6 +182,25 @@ TEST_F(PictureCtrl, RecordingShowsFramesAtTheirTimesAndEndsOnItsFirstFrame) {
     m_queue.RunPending();
     EXPECT_EQ(m_control->GetPlayState(), CPictureCtrl::kStopped);
     EXPECT_EQ(BlueOf(m_control->GetShownImage()), 50);
+}
+
+// The control keeps what it shows scaled between paints: each new picture, though of the same
+// size (and perhaps at the address of the one before), and each frame of a recording must reach
+// the screen.
+TEST_F(PictureCtrl, EachNewPictureAndFrameIsOnTheScreenNotTheOneKeptBefore) {
+    ASSERT_TRUE(Picture(64, 48, 200)->SaveAs(File("first.bmp")));
+    ASSERT_TRUE(Picture(64, 48, 90)->SaveAs(File("second.bmp")));
+    const wxPoint centre = m_control->GetScreenPosition() + wxPoint(160, 120);
+    for (const auto& [file, blue] :
+         {std::pair{"first.bmp", 200}, {"second.bmp", 90}, {"first.bmp", 200}}) {
+        ASSERT_TRUE(m_control->LoadFile(File(file)));
+        EXPECT_TRUE(qm::test::WaitForScreenPixel(centre, wxColour(10, 20, blue))) << file;
+    }
+    ASSERT_TRUE(m_control->LoadFile(File("clip.avi")));
+    EXPECT_TRUE(qm::test::WaitForScreenPixel(centre, wxColour(10, 20, 50)));
+    m_now += 100;
+    m_control->OnClipTimer();
+    EXPECT_TRUE(qm::test::WaitForScreenPixel(centre, wxColour(10, 20, 100)));
 }
 
 // The end notice of a clip that was replaced does not stop the next one.
