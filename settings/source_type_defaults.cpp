@@ -2,6 +2,8 @@
 
 #include "imaging/image_source_settings.h"
 
+#include <string>
+
 namespace {
 
 constexpr char kScreenDefaultRatio[] = "2";
@@ -13,7 +15,9 @@ constexpr int kAlarmLimit = 3;
 
 void ApplySourceTypeDefaults(CCaptureSettings& settings, int type) {
     if (type == kScreenSourceType) {
-        settings.m_deviceName = kScreenDefaultRatio;
+        // Made and moved in: assigned in place, the short text draws a false -Wrestrict
+        // warning from GCC 12 at -O2.
+        settings.m_deviceName = std::string(kScreenDefaultRatio);
     }
     const bool slow = type == kUrlSourceType || type == kScreenSourceType;
     settings.m_alarmLimit = slow ? 0 : kAlarmLimit;
