@@ -1,4 +1,5 @@
 #include "platform/heap_tuning.h"
+#include "platform/toolkit_gl_probe.h"
 #include "settings/gui/program_settings_windows.h"
 #include "shell/close_signals.h"
 #include "shell/gui/quillmere_app.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     // Before any thread starts, so that only the watcher takes SIGINT and SIGTERM.
     BlockCloseSignals();
     qm::KeepFreedPictureMemory();
+    qm::SkipToolkitGlProbe();
     InstallSettingsWindows(ProgramSettingsWindows());
     return wxEntry(argc, argv);
 }

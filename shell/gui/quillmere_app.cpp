@@ -16,6 +16,7 @@
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
+#include "platform/toolkit_gl_probe.h"
 #include "platform/user_services.h"
 #include "platform/wave_player.h"
 #include "shell/gui/about_dlg.h"
@@ -117,6 +118,7 @@ CQuillmereApp::CQuillmereApp() = default;
 CQuillmereApp::~CQuillmereApp() = default;
 
 bool CQuillmereApp::OnInit() {
+    qm::EndToolkitGlProbeSkip();
     // The class library's own switches would take the program's "/a" and file names.
     return InitInstance() != FALSE;
 }

@@ -1,3 +1,4 @@
+#include "platform/toolkit_gl_probe.h"
 #include "support/temp_dir.h"
 
 #include <cstdio>
@@ -21,10 +22,13 @@ int main(int argc, char** argv) {
             << "wxWidgets check failed in " << function << ": " << condition << " " << message;
     });
     wxApp::SetInstance(new wxApp());
+    // As the programs start, and so that the programs a test starts do not inherit the skip.
+    qm::SkipToolkitGlProbe();
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "wxWidgets could not start: is there a display?\n");
         return 1;
     }
+    qm::EndToolkitGlProbeSkip();
     // A logged error goes to the test's output, not into a dialog that waits at exit.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     int result = RUN_ALL_TESTS();

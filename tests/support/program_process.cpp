@@ -4,6 +4,8 @@
 #include "platform/string_table.h"
 
 #include <csignal>
+#include <fstream>
+#include <set>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -60,6 +62,28 @@ bool HasWindowTitled(const ProgramProcess& program, const std::string& titlePatt
                                  std::to_string(program.Pid()), "--name", titlePattern},
                                 "", std::chrono::seconds(30))
                 .output.empty();
+}
+
+std::string MappedGlLibraries(const ProgramProcess& program) {
+    std::set<std::string> libraries;
+    std::ifstream maps("/proc/" + std::to_string(program.Pid()) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t slash = line.rfind('/');
+        if (slash == std::string::npos) {
+            continue;
+        }
+        const std::string name = line.substr(slash + 1);
+        for (const char* driver : {"libGL", "libEGL", "_dri.so", "libgallium", "libLLVM"}) {
+            if (name.find(driver) != std::string::npos) {
+                libraries.insert(name);
+            }
+        }
+    }
+    std::string lines;
+    for (const std::string& name : libraries) {
+        lines += name + "\n";
+    }
+    return lines;
 }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

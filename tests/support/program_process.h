@@ -34,6 +34,10 @@ private:
 // expression (xdotool's search).
 bool HasWindowTitled(const ProgramProcess& program, const std::string& titlePattern);
 
+// The GL driver's libraries mapped into the program (libGL, Mesa's drivers, LLVM), a line each;
+// empty when there are none.
+std::string MappedGlLibraries(const ProgramProcess& program);
+
 // Asks condition again and again until it holds or limit has passed; its last answer. For what
 // another program or a thread does (its windows, its files, a flag it sets), which no event of
 // the test's own tells.

@@ -4,6 +4,7 @@
 #include "platform/gui/string_text.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
+#include "platform/toolkit_gl_probe.h"
 #include "platform/user_services.h"
 #include "viewer/gui/main_frame.h"
 #include "viewer/gui/orlendis_doc.h"
@@ -55,6 +56,7 @@ COrlendisApp::COrlendisApp() = default;
 COrlendisApp::~COrlendisApp() = default;
 
 bool COrlendisApp::OnInit() {
+    qm::EndToolkitGlProbeSkip();
     return InitInstance();
 }
 

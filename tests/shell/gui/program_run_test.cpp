@@ -114,6 +114,15 @@ TEST_F(ProgramRun, TheWebServerServesAReopenedCamerasLivePictureUntilSigtermEnds
     EXPECT_EQ(size, 44u);
 }
 
+// None of the program's windows draws with GL: the toolkit is kept from loading the GL driver,
+// half of the program's memory under a software renderer.
+TEST_F(ProgramRun, ItsWindowsOpenWithoutTheGlDriver) {
+    Program program;
+    ASSERT_TRUE(
+        WaitFor([&] { return qm::test::HasWindowTitled(program, "^About Quillmere$"); }, 60s));
+    EXPECT_EQ(qm::test::MappedGlLibraries(program), "");
+}
+
 struct EarlySignalCase {
     const char* name;
     const char* window; // shown at the moment the signal comes

@@ -58,4 +58,10 @@ TEST_F(OrlendisStart, NewWindowStartsFromTheDefaultsNotTheLastFile) {
     EXPECT_FALSE(HasWindowTitled(viewer, "Garage"));
 }
 
+TEST_F(OrlendisStart, ItsWindowOpensWithoutTheGlDriver) {
+    qm::test::ProgramProcess viewer("HttpRoot/Orlendis", {"FileNew"});
+    ASSERT_TRUE(WaitFor([&] { return HasWindowTitled(viewer, "^Orlendis$"); }, 30s));
+    EXPECT_EQ(qm::test::MappedGlLibraries(viewer), "");
+}
+
 } // namespace
