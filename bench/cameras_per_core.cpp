@@ -18,6 +18,7 @@
 #include "imaging/image_type.h"
 #include "platform/child_process.h"
 #include "platform/heap_tuning.h"
+#include "shell/gui/command_state_windows.h"
 #include "shell/gui/playback_dlg.h"
 #include "shell/gui/qm_list_view.h"
 #include "shell/gui/quillmere_document.h"
@@ -333,6 +334,8 @@ void CamerasPerCore(benchmark::State& state) {
     const int height = static_cast<int>(state.range(2));
     const bool saving = state.range(3) != 0;
     qm::KeepFreedPictureMemory();
+    // The program asks only its tool bars and panes' buttons for their commands' states.
+    qm::gui::AskOnlyCommandStateWindows();
     char folderName[] = "/tmp/qm_bench_cameras_XXXXXX";
     const fs::path folder = mkdtemp(folderName);
     {
