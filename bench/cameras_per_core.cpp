@@ -18,6 +18,7 @@
 #include "imaging/image_type.h"
 #include "platform/child_process.h"
 #include "platform/heap_tuning.h"
+#include "shell/gui/command_state_windows.h"
 #include "shell/gui/playback_dlg.h"
 #include "shell/gui/qm_list_view.h"
 #include "shell/gui/quillmere_document.h"
@@ -333,6 +334,8 @@ void CamerasPerCore(benchmark::State& state) {
     const int height = static_cast<int>(state.range(2));
     const bool saving = state.range(3) != 0;
     qm::KeepFreedPictureMemory();
+    // The program asks only its tool bars and panes' buttons for their commands' states.
+    qm::gui::AskOnlyCommandStateWindows();
     char folderName[] = "/tmp/qm_bench_cameras_XXXXXX";
     const fs::path folder = mkdtemp(folderName);
     {
@@ -357,9 +360,17 @@ void CamerasPerCore(benchmark::State& state) {
             const long publishedBefore = server.Published();
             const long picturesBefore = PicturesUnder(folder / "cameras");
             const double cpuBefore = qm::bench::ProcessSeconds();
+            long idlePasses = 0;
+            auto countPass = [&](wxIdleEvent& event) {
+                event.Skip();
+                ++idlePasses;
+            };
+            wxTheApp->Bind(wxEVT_IDLE, countPass);
             const auto started = Clock::now();
             RunEventLoopFor(kSpell);
             const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+            wxTheApp->Unbind(wxEVT_IDLE, countPass);
+            state.counters["idle_passes_per_s"] = static_cast<double>(idlePasses) / seconds;
             const double cpu = qm::bench::ProcessSeconds() - cpuBefore;
             const double published = static_cast<double>(server.Published() - publishedBefore);
             state.counters["pictures_per_camera_s"] =
@@ -406,6 +417,49 @@ void CamerasPerCore(benchmark::State& state) {
     }
     fs::remove_all(folder);
 }
+// One idle pass of the GUI thread over the windows of N running cameras, as the spell above
+// makes hundreds a second: update-UI events asked of every window, as wxWidgets does by default,
+// against only of the windows that show commands' states, as the program asks. Thread CPU time,
+// the two alternately.
+void IdlePass(benchmark::State& state) {
+    const int cameras = static_cast<int>(state.range(0));
+    qm::KeepFreedPictureMemory();
+    char folderName[] = "/tmp/qm_bench_idle_XXXXXX";
+    const fs::path folder = mkdtemp(folderName);
+    {
+        FrameServer server(folder / "server", kPaneWidth, kPaneWidth * 3 / 4);
+        if (!server.IsRunning()) {
+            state.SkipWithError("lighttpd did not start");
+            return;
+        }
+        auto main = std::make_unique<MainWindow>();
+        std::vector<std::unique_ptr<Camera>> running;
+        for (int i = 0; i < cameras; ++i) {
+            running.push_back(
+                std::make_unique<Camera>(main->Frame(), folder / "cameras" / std::to_string(i),
+                                         server.Url(), kPaneWidth, kPaneWidth * 3 / 4, false));
+        }
+        RunEventLoopFor(kWarmUp);
+        qm::bench::PinToCurrentCore();
+        qm::bench::PairedTimes times;
+        for (auto _ : state) {
+            times.Theirs([] {
+                wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_ALL);
+                wxTheApp->ProcessIdle();
+            });
+            times.Ours([] {
+                qm::gui::AskOnlyCommandStateWindows();
+                wxTheApp->ProcessIdle();
+            });
+        }
+        times.Report(state, "asked_marked", "asked_all");
+        running.clear();
+        main.reset();
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(IdlePass)->ArgName("cameras")->Arg(16);
+
 BENCHMARK(CamerasPerCore)
     ->ArgNames({"cameras", "w", "h", "saving"})
     ->ArgsProduct({{1, 4, 8, 16}, {320}, {240}, {0, 1}})

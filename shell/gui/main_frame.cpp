@@ -11,6 +11,7 @@
 #include "platform/string_table.h"
 #include "shell/gui/about_dlg.h"
 #include "shell/gui/close_rule.h"
+#include "shell/gui/command_state_windows.h"
 #include "shell/gui/frame_combo_box.h"
 #include "shell/gui/main_menus.h"
 #include "shell/gui/password_dlg.h"
@@ -236,6 +237,9 @@ void CMainFrame::CreateBars() {
     AddTool(m_timeToolBar, MenuIdOf(ID_CHART_NEXT_PAGE), wxART_GO_FORWARD, IDS_MENU_NEXT_PAGE);
     m_timeToolBar->Realize();
 
+    for (wxAuiToolBar* bar : {m_mainToolBar, m_addressToolBar, m_timeToolBar}) {
+        qm::gui::ShowsCommandStates(*bar);
+    }
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("cameras").CenterPane());
     m_aui.AddPane(m_mainToolBar, wxAuiPaneInfo().Name("main").ToolbarPane().Top().Row(0));
     m_aui.AddPane(m_addressToolBar, wxAuiPaneInfo().Name("address").ToolbarPane().Top().Row(0));

@@ -1,5 +1,7 @@
 #include "shell/gui/pane_buttons.h"
 
+#include "shell/gui/command_state_windows.h"
+
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
@@ -10,6 +12,7 @@ constexpr int kGap = 3;
 CPaneButtons::CPaneButtons(wxWindow* parent, std::vector<Button> buttons)
     : wxControl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE),
       m_buttons(std::move(buttons)), m_enabled(m_buttons.size(), true) {
+    qm::gui::ShowsCommandStates(*this);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CPaneButtons::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &CPaneButtons::OnMouseDown, this);

@@ -22,6 +22,7 @@
 #include "shell/gui/about_dlg.h"
 #include "shell/gui/child_frame.h"
 #include "shell/gui/close_rule.h"
+#include "shell/gui/command_state_windows.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/message_box_service.h"
 #include "shell/gui/multi_view_dlg.h"
@@ -128,6 +129,7 @@ int CQuillmereApp::OnExit() {
 }
 
 BOOL CQuillmereApp::InitInstance() {
+    qm::gui::AskOnlyCommandStateWindows();
     m_dispatch = std::make_unique<qm::gui::WxDispatch>();
     m_loginQuestions = std::make_unique<qm::gui::LoginQuestionService>();
     m_messageBoxes = std::make_unique<CMessageBoxService>(ShowMessageBox);
