@@ -384,7 +384,7 @@ void CMainFrame::SetStatusText(const std::string& text) {
 
 LRESULT CMainFrame::OnSetStatusText(WPARAM wParam, LPARAM) {
     if (wParam) {
-        SetStatusText(std::string(reinterpret_cast<const char*>(wParam)));
+        SetStatusText(*reinterpret_cast<const std::string*>(wParam));
     }
     return 0;
 }

@@ -3,8 +3,10 @@
 #include "engine/gui/capture_wnd.h"
 #include "engine/manual_page.h"
 #include "engine/quillmere_doc.h"
+#include "engine/status_text.h"
 #include "netservices/ftp_uploader.h"
 #include "platform/child_process.h"
+#include "platform/gui/wx_dispatch.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_ids.h"
@@ -517,6 +519,18 @@ TEST_F(MainFrame, ClosingAMenuLeavesTheMessagePaneReady) {
     wxMenuEvent closed(wxEVT_MENU_CLOSE, 0, m_frame->GetMenuBar()->GetMenu(0));
     m_frame->ProcessWindowEvent(closed);
     EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0).utf8_string(), qm::LoadString(IDS_READY));
+}
+
+// The workers' lines (the folder's reading, mail errors, the image worker) reach the message pane
+// as they were sent.
+TEST_F(MainFrame, AStatusTextSentFromTheCamerasShowsInTheMessagePane) {
+    qm::gui::WxDispatch dispatch;
+    MakeFrame();
+    SetStatusWindow(m_frame->GetSafeHwnd());
+    SendStatusText("Reading image folder: 40 % of the files of camera Door, 1234 pictures so far");
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0).utf8_string(),
+              "Reading image folder: 40 % of the files of camera Door, 1234 pictures so far");
+    SetStatusWindow(nullptr);
 }
 
 // Enter views the selected picture, except in the address box, where it opens the typed address
