@@ -5,13 +5,17 @@
 #include "engine/capture_settings.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/image_entry.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/string_table_format.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
 #include "shell/gui/pane_buttons.h"
 #include "shell/gui/pane_float.h"
 #include "shell/gui/shell_ids.h"
 
+#include <algorithm>
+#include <string>
 #include <wx/aui/framemanager.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
@@ -136,13 +140,27 @@ void CVideoPaneDlg::OnStopSupervision(wxCommandEvent&) {
     RepaintStartStop();
 }
 
+// A snapshot the camera cannot give says why in the message pane, in the camera window's words.
+// While the device is away the window keeps its last picture, which is not the current one.
 void CVideoPaneDlg::OnSaveImage(wxCommandEvent&) {
     const CCaptureSettings* settings = m_captureWnd ? m_captureWnd->GetConfig() : nullptr;
-    if (!settings || !settings->m_pDoc || !m_captureWnd->IsSourceOpen()) {
+    if (!settings || !settings->m_pDoc) {
         return;
     }
-    if (CImageEntry* record = m_captureWnd->NewImageEntry(EVT_SNAPSHOT, 0)) {
+    CImageEntry* record = m_captureWnd->IsSourceOpen() && !m_captureWnd->IsAwaitingDevice()
+                              ? m_captureWnd->NewImageEntry(EVT_SNAPSHOT, 0)
+                              : nullptr;
+    if (record) {
         settings->m_pDoc->ActionHandler().ProcessImage(record);
+        return;
+    }
+    std::string reason = m_captureWnd->GetStatusText();
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    if (reason.empty()) {
+        reason = qm::LoadString(IDS_NO_PICTURE_YET);
+    }
+    if (CMainFrame* frame = CMainFrame::Get()) {
+        frame->SetStatusText(qm::FormatString(IDS_SNAPSHOT_NOT_SAVED, reason.c_str()));
     }
 }
 
