@@ -102,6 +102,8 @@ public:
     bool IsAwaitingDevice() const { return m_awaitingDevice; }
     // What the window shows without a picture: the source's error and the retry.
     std::string GetStatusText() const;
+    // The status text, on one line.
+    std::string GetNoPictureReason() const override;
     // The picture a paint shows; null when it shows the status text instead.
     const CImage* GetPaintedImage() const;
     // The status text on the button face, wrapped to the area's width, as the window paints it

@@ -67,6 +67,10 @@ std::string CCaptureWnd::GetStatusText() const {
     return text;
 }
 
+std::string CCaptureWnd::GetNoPictureReason() const {
+    return NoPictureReason(GetStatusText());
+}
+
 const CImage* CCaptureWnd::GetShownImage() const {
     switch (m_displayMode) {
     case kDisplayImage:

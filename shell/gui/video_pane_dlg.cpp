@@ -14,8 +14,6 @@
 #include "shell/gui/pane_float.h"
 #include "shell/gui/shell_ids.h"
 
-#include <algorithm>
-#include <string>
 #include <wx/aui/framemanager.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
@@ -154,13 +152,9 @@ void CVideoPaneDlg::OnSaveImage(wxCommandEvent&) {
         settings->m_pDoc->ActionHandler().ProcessImage(record);
         return;
     }
-    std::string reason = m_captureWnd->GetStatusText();
-    std::replace(reason.begin(), reason.end(), '\n', ' ');
-    if (reason.empty()) {
-        reason = qm::LoadString(IDS_NO_PICTURE_YET);
-    }
     if (CMainFrame* frame = CMainFrame::Get()) {
-        frame->SetStatusText(qm::FormatString(IDS_SNAPSHOT_NOT_SAVED, reason.c_str()));
+        frame->SetStatusText(
+            qm::FormatString(IDS_SNAPSHOT_NOT_SAVED, m_captureWnd->GetNoPictureReason().c_str()));
     }
 }
 

@@ -86,7 +86,7 @@ TEST_F(SaveImage, SnapshotIsListedAndShownAtOnceAndWrittenAtTheFramesSize) {
     EXPECT_TRUE(m_window->Camera().GetImages().empty()) << "no frame yet";
     EXPECT_EQ(m_window->List().GetItemCount(), 0);
     EXPECT_TRUE(PictureFiles(m_window->Images()).empty());
-    EXPECT_EQ(StatusText(), "No image saved: the camera has not delivered a picture yet.");
+    EXPECT_EQ(StatusText(), "No image saved. The camera has not delivered a picture yet.");
 
     Capture().Source().Deliver(*GreenFrame());
     m_window->Pump(100);
@@ -163,7 +163,7 @@ TEST_F(SaveImage, NoSnapshotOfTheLastPictureWhileTheDeviceIsAway) {
         m_window->Pump(100);
         EXPECT_TRUE(m_window->Camera().GetImages().empty()) << way.name;
         EXPECT_EQ(StatusText(),
-                  "No image saved: No picture from the camera. It is tried again in 5 s.")
+                  "No image saved. No picture from the camera. It is tried again in 5 s.")
             << way.name;
     }
     EXPECT_TRUE(PictureFiles(m_window->Images()).empty());
