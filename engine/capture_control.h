@@ -9,6 +9,9 @@
 
 class CImageEntry;
 
+// A window's text shown instead of a picture, as one line; without one, that no frame came yet.
+std::string NoPictureReason(std::string shownText);
+
 // What a camera's document and alarm engine ask of its capture window, which is a window of
 // the GUI layer and implements this; tests put a fake of their own in its place. The window
 // names itself to its document (CQuillmereDoc::SetCaptureControl) while it exists.
@@ -28,6 +31,8 @@ public:
     virtual std::uint64_t GetFrameNumber() const = 0;
     // Why the source gives no frames, as the window shows it; empty when it has nothing to say.
     virtual std::string GetSourceError() const { return {}; }
+    // Why no picture can be had now, on one line: what the window shows instead of one.
+    virtual std::string GetNoPictureReason() const { return NoPictureReason(GetSourceError()); }
     // Sends a command to the video pane that holds the window, as its own buttons do.
     virtual void SendParentCommand(UINT id) = 0;
     // Milliseconds between two frames.

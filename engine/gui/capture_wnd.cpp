@@ -168,6 +168,11 @@ std::string CCaptureWnd::GetSourceError() const {
 void CCaptureWnd::Refresh(bool eraseBackground, const wxRect* rect) {
     m_shownPicture.Forget();
     wxWindow::Refresh(eraseBackground, rect);
+    const bool statusShown = GetPaintedImage() == nullptr;
+    if (wxWindow* viewer = m_statusViewer.get(); viewer && (statusShown || m_statusAsked)) {
+        viewer->Refresh(false);
+    }
+    m_statusAsked = statusShown;
 }
 
 void CCaptureWnd::SendParentCommand(UINT id) {

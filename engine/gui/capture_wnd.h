@@ -102,6 +102,16 @@ public:
     bool IsAwaitingDevice() const { return m_awaitingDevice; }
     // What the window shows without a picture: the source's error and the retry.
     std::string GetStatusText() const;
+    // The status text, on one line.
+    std::string GetNoPictureReason() const override;
+    // The picture a paint shows; null when it shows the status text instead.
+    const CImage* GetPaintedImage() const;
+    // The status text on the button face, wrapped to the area's width, as the window paints it
+    // without a picture; a settings page's preview of the camera draws it the same way.
+    void DrawStatusText(wxDC& dc, wxSize area) const;
+    // A window that draws this one's status text too (a settings page's preview), repainted
+    // with this one while it shows the text and once more when a picture takes its place.
+    void SetStatusViewer(wxWindow* window) { m_statusViewer = window; }
 
     void OnTimer(int timerId);
     // The per-frame checks of a running window at the tick now.
@@ -176,7 +186,6 @@ private:
     void TakeTimerPicture(std::uint64_t now);
     void PollTrigger(std::uint64_t now);
     void PaintFrame(wxDC& dc, const CImage& image);
-    void PaintErrorText(wxDC& dc);
 
     qm::gui::WindowMessageTarget m_messages{*this};
     FrameTicker m_frameTimer{[this] { OnTimer(kFrameTimerId); }};
@@ -198,6 +207,9 @@ private:
     ScaledPicture m_shownPicture;
     mutable std::optional<wxVisualAttributes> m_defaultAttributes;
     wxWeakRef<wxWindow> m_notifyWnd;
+    wxWeakRef<wxWindow> m_statusViewer;
+    // Whether the last repaint asked for would show the status text.
+    bool m_statusAsked = false;
     CMotionDetector m_motion;
     CImageSource* m_pSource = nullptr;
     // While the device is away the window retries on its source's schedule and remembers whether

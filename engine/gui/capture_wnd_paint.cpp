@@ -67,6 +67,10 @@ std::string CCaptureWnd::GetStatusText() const {
     return text;
 }
 
+std::string CCaptureWnd::GetNoPictureReason() const {
+    return NoPictureReason(GetStatusText());
+}
+
 const CImage* CCaptureWnd::GetShownImage() const {
     switch (m_displayMode) {
     case kDisplayImage:
@@ -90,17 +94,21 @@ void CCaptureWnd::OnThemeChanged(wxSysColourChangedEvent& event) {
     m_defaultAttributes.reset();
 }
 
+const CImage* CCaptureWnd::GetPaintedImage() const {
+    // While the device is away its last picture would pass for a live one.
+    const CImage* image = m_awaitingDevice ? nullptr : GetShownImage();
+    return image && image->IsValid() && image->GetHeight() > 0 ? image : nullptr;
+}
+
 void CCaptureWnd::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     if (!m_repaintOnFrame) {
         return;
     }
-    // While the device is away its last picture would pass for a live one.
-    const CImage* image = m_awaitingDevice ? nullptr : GetShownImage();
-    if (image && image->IsValid() && image->GetHeight() > 0) {
+    if (const CImage* image = GetPaintedImage()) {
         PaintFrame(dc, *image);
     } else {
-        PaintErrorText(dc);
+        DrawStatusText(dc, GetClientSize());
     }
 }
 
@@ -125,16 +133,15 @@ void CCaptureWnd::PaintFrame(wxDC& dc, const CImage& image) {
     }
 }
 
-void CCaptureWnd::PaintErrorText(wxDC& dc) {
-    const wxSize client = GetClientSize();
+void CCaptureWnd::DrawStatusText(wxDC& dc, wxSize area) const {
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
-    dc.DrawRectangle(0, 0, client.GetWidth(), client.GetHeight());
+    dc.DrawRectangle(0, 0, area.GetWidth(), area.GetHeight());
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
     dc.SetFont(GetFont());
     int y = 0;
-    for (const wxString& line : WrapText(dc, GetStatusText(), client.GetWidth())) {
+    for (const wxString& line : WrapText(dc, GetStatusText(), area.GetWidth())) {
         dc.DrawText(line, 0, y);
         y += dc.GetCharHeight();
     }

@@ -1,6 +1,7 @@
 #include "settings/gui/advanced_save_image_dlg.h"
 
 #include "engine/event_settings.h"
+#include "engine/gui/capture_wnd.h"
 #include "engine/manual_page.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
@@ -12,6 +13,8 @@
 #include "settings/gui/prop_sheet.h"
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/colordlg.h>
@@ -24,26 +27,32 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
-// The preview: the test picture as it was saved, drawn at the dialog's scale.
+// The preview: the test picture as it was saved, drawn at the dialog's scale by the dialog.
 class CPreviewPicture : public wxWindow {
 public:
-    explicit CPreviewPicture(wxWindow* parent)
+    CPreviewPicture(wxWindow* parent, std::function<void(wxDC&, wxSize)> draw)
         : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(320, 240)) {
-        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        Bind(wxEVT_PAINT, [this, draw](wxPaintEvent&) {
             wxPaintDC dc(this);
-            if (m_image.IsValid()) {
-                const wxSize client = GetClientSize();
-                m_image.Stretch(&dc, 0, 0, client.x, client.y, 0, 0, m_image.GetWidth(),
-                                m_image.GetHeight());
-            }
+            draw(dc, GetClientSize());
         });
     }
-    BOOL LoadFile(const std::string& path) { return m_image.Load(path); }
-    int GetImageWidth() const { return m_image.GetWidth(); }
-    int GetImageHeight() const { return m_image.GetHeight(); }
+    BOOL LoadFile(const std::string& path) {
+        auto image = std::make_unique<CImage>();
+        if (!image->Load(path)) {
+            return FALSE;
+        }
+        m_image = std::move(image);
+        return TRUE;
+    }
+    void Forget() { m_image.reset(); }
+    // Null without a picture.
+    const CImage* GetImage() const { return m_image.get(); }
+    int GetImageWidth() const { return m_image ? m_image->GetWidth() : 0; }
+    int GetImageHeight() const { return m_image ? m_image->GetHeight() : 0; }
 
 private:
-    CImage m_image;
+    std::unique_ptr<CImage> m_image;
 };
 
 namespace {
@@ -80,7 +89,7 @@ CAdvancedSaveImageDlg::CAdvancedSaveImageDlg(wxWindow* parent, CPropSheet* sheet
     : m_records(records), m_sheet(sheet), m_imageType(imageType) {
     qm::gui::EnsureXrcResourcesLoaded();
     wxXmlResource::Get()->LoadDialog(this, parent, "IDD_ADVANCED_SAVE_IMAGE");
-    m_preview = new CPreviewPicture(this);
+    m_preview = new CPreviewPicture(this, [this](wxDC& dc, wxSize area) { DrawPreview(dc, area); });
     wxXmlResource::Get()->AttachUnknownControl("IDC_PREVIEW", m_preview, this);
     m_logoSprite = new wxWindow(m_preview, wxID_ANY);
     m_logoSprite->Hide();
@@ -206,13 +215,13 @@ void CAdvancedSaveImageDlg::OnControlChanged() {
     UpdatePreview();
 }
 
+// A picture that could not be made leaves no older one in its place: the preview says why.
 void CAdvancedSaveImageDlg::UpdatePreview() {
     CQuillmereDoc* doc = m_sheet->GetDocument();
     doc->SetTitleHeight(0);
-    if (!m_sheet->MakeTestImage()) {
-        return;
-    }
-    if (!m_preview->LoadFile(m_sheet->GetTestImagePath())) {
+    if (!m_sheet->MakeTestImage() || !m_preview->LoadFile(m_sheet->GetTestImagePath())) {
+        m_preview->Forget();
+        m_preview->Refresh(false);
         return;
     }
     const wxSize size(m_preview->GetImageWidth() / m_scale, m_preview->GetImageHeight() / m_scale);
@@ -220,6 +229,16 @@ void CAdvancedSaveImageDlg::UpdatePreview() {
     m_preview->SetSize(size);
     Fit();
     m_preview->Refresh(false);
+}
+
+void CAdvancedSaveImageDlg::DrawPreview(wxDC& dc, wxSize area) const {
+    const CImage* picture = m_preview->GetImage();
+    if (picture && picture->IsValid()) {
+        picture->Stretch(&dc, 0, 0, area.x, area.y, 0, 0, picture->GetWidth(),
+                         picture->GetHeight());
+    } else if (const CCaptureWnd* capture = m_sheet->GetSettings().m_pCaptureWnd) {
+        capture->DrawStatusText(dc, area);
+    }
 }
 
 void CAdvancedSaveImageDlg::OnQualityChanged() {

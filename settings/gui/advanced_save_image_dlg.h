@@ -17,6 +17,7 @@ class wxChoice;
 class wxSlider;
 class wxTextCtrl;
 class wxCheckBox;
+class wxDC;
 
 // "Advanced Save Image Settings": the title stamp, the logo and the JPEG quality, edited in the
 // camera's live event record with a preview made from the current frame. The caller keeps a
@@ -43,6 +44,9 @@ public:
     // Logo placement in the preview: press, drag and release with the left button.
     void OnPreviewMouse(wxMouseEvent& event);
     wxWindow* GetPreview() const;
+    // The preview's picture stretched over the area or, when the camera gave none, the camera
+    // window's reason.
+    void DrawPreview(wxDC& dc, wxSize area) const;
 
 private:
     void ReadControls();

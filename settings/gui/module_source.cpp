@@ -147,6 +147,9 @@ void CModuleSource::OnUpdate() {
     Ctl<wxTextCtrl>(kAddress)->ChangeValue(wxString());
     Ctl<wxTextCtrl>(kAddress)->SetHint(wxString::FromUTF8(Text(5001)));
     OpenSelectedSource(name, type);
+    if (CCaptureWnd* capture = GetCaptureWnd()) {
+        capture->SetStatusViewer(m_preview);
+    }
     FillSourceList();
     ShowTypeControls(type);
     Ctl<wxCheckBox>(kFrameRate)->SetValue(frameRate);

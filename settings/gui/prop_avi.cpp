@@ -247,6 +247,12 @@ void CPropAvi::ShowTestText(const wxString& text) {
     static_cast<wxStaticText*>(FindWindow(IDC_TEST_STATISTICS))->SetLabel(text);
 }
 
+void CPropAvi::ShowNoPicture() {
+    if (const CCaptureControl* capture = m_pDoc->GetCaptureControl()) {
+        ShowTestText(wxString::FromUTF8(capture->GetNoPictureReason()));
+    }
+}
+
 void CPropAvi::EndTestRecording() {
     if (!IsTestRunning()) {
         return;
@@ -263,6 +269,7 @@ void CPropAvi::OnTest() {
     }
     std::unique_ptr<CImageEntry> frame = NewStampedFrame();
     if (!frame) {
+        ShowNoPicture();
         return;
     }
     const std::string path = GetTestFilePath();
@@ -308,6 +315,7 @@ void CPropAvi::OnFrameProcessed() {
 void CPropAvi::OnChangeCompressor() {
     std::unique_ptr<CImageEntry> frame = NewStampedFrame();
     if (!frame) {
+        ShowNoPicture();
         return;
     }
     EndTestRecording();

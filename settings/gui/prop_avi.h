@@ -81,6 +81,8 @@ private:
     // The program's stored compressor in the read-only field; left as it was when none is stored.
     void ShowCompressorName();
     void ShowTestText(const wxString& text);
+    // Test and Change need the camera's picture: without one the page says why.
+    void ShowNoPicture();
     wxString ChoiceText(int id) const;
 
     qm::gui::WindowMessageTarget m_messages{*this};

@@ -194,6 +194,7 @@ bool CPropSens::OnInitDialog() {
     m_captureWnd = settings.m_pCaptureWnd;
     if (m_captureWnd) {
         m_captureWnd->SetConfig(&settings);
+        m_captureWnd->SetStatusViewer(m_preview);
         SelectSource(settings.m_deviceName, settings.m_sourceType);
     }
     FillSourceList();

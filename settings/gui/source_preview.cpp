@@ -11,11 +11,17 @@ constexpr int kAspectScale = 1000;
 } // namespace
 
 void DrawSourcePreview(wxDC& dc, wxSize area, CCaptureWnd* capture, int& lastAspect) {
-    const CImage* frame = capture ? capture->GetCurrentImage() : nullptr;
-    const CImage* shown = capture ? capture->GetShownImage() : nullptr;
-    if (!frame || !shown || frame->GetWidth() <= 0 || frame->GetHeight() <= 0) {
+    if (!capture) {
         dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
         dc.Clear();
+        return;
+    }
+    const CImage* frame = capture->GetCurrentImage();
+    const CImage* shown = capture->GetPaintedImage();
+    if (!frame || !shown || frame->GetWidth() <= 0 || frame->GetHeight() <= 0) {
+        // The next picture erases the text.
+        lastAspect = 0;
+        capture->DrawStatusText(dc, area);
         return;
     }
     const int aspect = frame->GetWidth() * kAspectScale / frame->GetHeight();

@@ -5,7 +5,9 @@
 #include "engine/capture_settings.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/image_entry.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/string_table_format.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
 #include "shell/gui/pane_buttons.h"
@@ -136,13 +138,23 @@ void CVideoPaneDlg::OnStopSupervision(wxCommandEvent&) {
     RepaintStartStop();
 }
 
+// A snapshot the camera cannot give says why in the message pane, in the camera window's words.
+// While the device is away the window keeps its last picture, which is not the current one.
 void CVideoPaneDlg::OnSaveImage(wxCommandEvent&) {
     const CCaptureSettings* settings = m_captureWnd ? m_captureWnd->GetConfig() : nullptr;
-    if (!settings || !settings->m_pDoc || !m_captureWnd->IsSourceOpen()) {
+    if (!settings || !settings->m_pDoc) {
         return;
     }
-    if (CImageEntry* record = m_captureWnd->NewImageEntry(EVT_SNAPSHOT, 0)) {
+    CImageEntry* record = m_captureWnd->IsSourceOpen() && !m_captureWnd->IsAwaitingDevice()
+                              ? m_captureWnd->NewImageEntry(EVT_SNAPSHOT, 0)
+                              : nullptr;
+    if (record) {
         settings->m_pDoc->ActionHandler().ProcessImage(record);
+        return;
+    }
+    if (CMainFrame* frame = CMainFrame::Get()) {
+        frame->SetStatusText(
+            qm::FormatString(IDS_SNAPSHOT_NOT_SAVED, m_captureWnd->GetNoPictureReason().c_str()));
     }
 }
 

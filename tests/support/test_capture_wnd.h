@@ -22,6 +22,8 @@ public:
     void Close() override { ++m_closes; }
     BOOL Resume() override { return TRUE; }
     CImage* RequestFrame(CImageSourceClient*) override { return nullptr; }
+    // A device that opens but whose stream ends at once, as a failing USB camera's does.
+    BOOL HasStreamEnded() override { return m_streamEnded ? TRUE : FALSE; }
 
     void Deliver(const CImage& frame) {
         ServeClient(*m_pFirstClient, *frame.GetDIB(), frame.GetBits(), frame.GetImageSize(), 0);
@@ -29,6 +31,7 @@ public:
 
     int m_opens = 0;
     int m_closes = 0;
+    bool m_streamEnded = false;
 };
 
 // A capture window whose source type kTestSourceType is the test's device.

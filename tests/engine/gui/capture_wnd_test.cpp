@@ -401,6 +401,42 @@ TEST_F(CaptureWindow, ShownImageFollowsTheDisplayMode) {
     EXPECT_EQ(m_window->GetShownImage(), nullptr);
 }
 
+// A window that counts the repaints it is asked for.
+class RepaintCounter : public wxWindow {
+public:
+    using wxWindow::wxWindow;
+    void Refresh(bool, const wxRect*) override { ++m_asked; }
+    int m_asked = 0;
+};
+
+// A settings page's preview of the window's status is repainted with the window while the window
+// shows its status text, once more when a picture takes the text's place, and not at every frame.
+TEST_F(CaptureWindow, AStatusViewerFollowsTheStatusTextButNotEveryFrame) {
+    auto* viewer = new RepaintCounter(m_frame, wxID_ANY);
+    m_window->SetStatusViewer(viewer);
+    OpenTestSource();
+    int asked = viewer->m_asked;
+    m_window->Invalidate(FALSE);
+    EXPECT_EQ(viewer->m_asked, asked + 1) << "no picture yet: the text is shown";
+
+    asked = viewer->m_asked;
+    m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+    Deliver(*SolidFrame(32, 24, 255, 0, 0));
+    ASSERT_NE(m_window->GetPaintedImage(), nullptr);
+    EXPECT_GT(viewer->m_asked, asked) << "the picture replaces the text";
+
+    asked = viewer->m_asked;
+    for (int frame = 0; frame < 3; ++frame) {
+        m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+        Deliver(*SolidFrame(32, 24, 0, 255, 0));
+    }
+    EXPECT_EQ(viewer->m_asked, asked) << "frames are the page's own business";
+
+    m_window->ReleaseSource();
+    m_window->Invalidate(FALSE);
+    EXPECT_GT(viewer->m_asked, asked) << "without a source the text is shown again";
+}
+
 // A monitored camera: pictures go into its folder, thresholds stay where the test puts them, and
 // the alarm engine's tray icon shows each motion check that reached it (2 motion, 1 quiet).
 class MonitoredCamera : public CaptureWindow {

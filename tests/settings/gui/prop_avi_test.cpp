@@ -339,6 +339,26 @@ TEST_F(PropAvi, ChangeShowsAndStoresTheChosenCompressorAndCancelKeepsIt) {
     EXPECT_EQ(qm::test::ProbeAvi(m_dir / "test.avi")["streams.stream.0.codec_name"], "rawvideo");
 }
 
+// Test and Change need a picture of the camera: without one the page says why beside Test, asks
+// for no compressor and records nothing.
+TEST_F(PropAvi, WithoutAPictureTestAndChangeSayWhy) {
+    int asked = 0;
+    qm::InstallAviOptionsDialog([&](wxWindow*, AVICOMPRESSOPTIONS&) -> BOOL {
+        ++asked;
+        return TRUE;
+    });
+    Open();
+    m_capture.DropFrame();
+    for (const int button : {CPropAvi::IDC_TEST, CPropAvi::IDC_CHANGE_COMPRESSOR}) {
+        Find<wxStaticText>(CPropAvi::IDC_TEST_STATISTICS)->SetLabel("");
+        Press(button);
+        EXPECT_EQ(Statistics().utf8_string(), qm::LoadString(IDS_NO_PICTURE_YET)) << button;
+        EXPECT_FALSE(m_page->IsTestRunning()) << button;
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "test.avi"));
+}
+
 TEST_F(PropAvi, ATestWithNoCompressorStoredShowsTheOneItAskedFor) {
     CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).DeleteValue("AVI_Compression");
     int asked = 0;

@@ -1,14 +1,21 @@
+#include "engine/command_ids.h"
 #include "engine/gui/capture_wnd.h"
 #include "imaging/image.h"
 #include "imaging/image_source_client.h"
 #include "list_view_fixture.h"
 #include "platform/child_process.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "platform/tick_clock.h"
+#include "shell/gui/pane_buttons.h"
 #include "shell/gui/picture_ctrl.h"
 #include "shell/gui/playback_dlg.h"
 #include "shell/gui/shell_ids.h"
+#include "shell/gui/video_pane_dlg.h"
 #include "support/test_capture_wnd.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -62,6 +69,9 @@ protected:
     }
 
     TestCaptureWnd& Capture() { return *static_cast<TestCaptureWnd*>(Frame().GetCaptureWnd()); }
+    std::string StatusText() const {
+        return CMainFrame::Get()->GetStatusBar()->GetStatusText(0).utf8_string();
+    }
     CChildFrame& Frame() { return m_window->Frame(); }
 
     std::optional<qm::test::ListViewWindow> m_window;
@@ -69,13 +79,14 @@ protected:
 
 // The camera's own snapshot is listed and shown the moment it is taken, before the image worker
 // has written it, with no rescan of the folder; the file the worker writes is a picture of the
-// frame's size. Before the first frame there is nothing to save.
+// frame's size. Before the first frame there is nothing to save, and the message pane says so.
 TEST_F(SaveImage, SnapshotIsListedAndShownAtOnceAndWrittenAtTheFramesSize) {
     m_window->Command(ID_SAVE_IMAGE);
     m_window->Pump(100);
     EXPECT_TRUE(m_window->Camera().GetImages().empty()) << "no frame yet";
     EXPECT_EQ(m_window->List().GetItemCount(), 0);
     EXPECT_TRUE(PictureFiles(m_window->Images()).empty());
+    EXPECT_EQ(StatusText(), "No image saved. The camera has not delivered a picture yet.");
 
     Capture().Source().Deliver(*GreenFrame());
     m_window->Pump(100);
@@ -105,6 +116,58 @@ TEST_F(SaveImage, SnapshotIsListedAndShownAtOnceAndWrittenAtTheFramesSize) {
     EXPECT_EQ(identified.output,
               "JPEG " + std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeight));
     EXPECT_EQ(m_window->List().GetItemCount(), 1) << "listed once, also after it was written";
+}
+
+// How a user asks for a snapshot: the camera window's command, or the video pane's button.
+struct SnapshotWay {
+    const char* name;
+    void (*ask)(CChildFrame& frame);
+};
+
+const SnapshotWay kSnapshotWays[] = {
+    {"command",
+     [](CChildFrame& frame) {
+         wxCommandEvent command(wxEVT_MENU, MenuIdOf(static_cast<int>(ID_SAVE_IMAGE)));
+         command.SetEventObject(&frame);
+         frame.ProcessWindowEvent(command);
+     }},
+    {"button",
+     [](CChildFrame& frame) {
+         CPaneButtons& buttons = *frame.GetVideoPane()->GetButtons();
+         wxCommandEvent command(wxEVT_MENU, static_cast<int>(ID_SAVE_IMAGE));
+         command.SetEventObject(&buttons);
+         buttons.ProcessWindowEvent(command);
+     }},
+};
+
+// A device that opens again and again but whose stream ends at once leaves the window waiting
+// for it, its last picture kept but no longer painted: that picture is not the current one, so
+// no snapshot is made of it, and the message pane says why in the camera window's words.
+TEST_F(SaveImage, NoSnapshotOfTheLastPictureWhileTheDeviceIsAway) {
+    std::uint64_t now = 1000000;
+    qm::SetTickSource([&] { return now; });
+    Capture().Source().Deliver(*GreenFrame());
+    m_window->Pump(100);
+    ASSERT_NE(Capture().GetCurrentImage(), nullptr);
+    Capture().Source().m_streamEnded = true;
+    // Two frame ticks find the stream ended and open the device again; two more find it ended
+    // again before the next try is due.
+    for (int tick = 0; tick < 4; ++tick) {
+        Capture().OnTimer(CCaptureWnd::kFrameTimerId);
+    }
+    ASSERT_TRUE(Capture().IsAwaitingDevice());
+    ASSERT_TRUE(Capture().IsSourceOpen());
+    for (const SnapshotWay& way : kSnapshotWays) {
+        CMainFrame::Get()->SetStatusText(qm::LoadString(IDS_READY));
+        way.ask(Frame());
+        m_window->Pump(100);
+        EXPECT_TRUE(m_window->Camera().GetImages().empty()) << way.name;
+        EXPECT_EQ(StatusText(),
+                  "No image saved. No picture from the camera. It is tried again in 5 s.")
+            << way.name;
+    }
+    EXPECT_TRUE(PictureFiles(m_window->Images()).empty());
+    qm::SetTickSource({});
 }
 
 } // namespace
