@@ -12,19 +12,17 @@
 #include "support/fake_program.h"
 #include "support/gui_events.h"
 #include "support/modal_dialog_log.h"
+#include "support/pdf_pages.h"
 #include "support/scoped_program_services.h"
 #include "support/temp_dir.h"
 
-#include <cairo/cairo-pdf.h>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
-#include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
-#include <wx/graphics.h>
 #include <wx/print.h>
 #include <wx/utils.h>
 
@@ -382,11 +380,8 @@ TEST_F(TimeView, PrintedChartIsOnePdfPageWithItsTextsAndBars) {
     const std::string pdf = (dir / "chart.pdf").string();
     constexpr int kWidth = 595;
     constexpr int kHeight = 842;
-    cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), kWidth, kHeight);
-    cairo_t* cairo = cairo_create(surface);
-    {
+    qm::test::DrawPdfPages(pdf, kWidth, kHeight, 72, [&](wxDC& dc, int) {
         std::unique_ptr<wxPrintout> printout(m_view->OnPreparePrinting());
-        wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo));
         printout->SetDC(&dc);
         printout->SetPageSizePixels(kWidth, kHeight);
         printout->SetPPIPrinter(72, 72);
@@ -394,31 +389,13 @@ TEST_F(TimeView, PrintedChartIsOnePdfPageWithItsTextsAndBars) {
         printout->OnPreparePrinting();
         EXPECT_TRUE(printout->HasPage(1));
         EXPECT_TRUE(printout->OnPrintPage(1));
-        dc.GetGraphicsContext()->Flush();
-        cairo_show_page(cairo);
-    }
-    cairo_destroy(cairo);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
+        return false;
+    });
 
-    auto run = [](const std::vector<std::string>& command) {
-        const auto result = qm::RunChildProcess(command, "", std::chrono::seconds(30));
-        EXPECT_TRUE(result.ExitedWith(0)) << command[0] << ": " << result.errors;
-        return result.output;
-    };
-    const std::string info = run({"pdfinfo", pdf});
-    const size_t pages = info.find("Pages:");
-    ASSERT_NE(pages, std::string::npos) << info;
-    EXPECT_EQ(std::atoi(info.c_str() + pages + 6), 1);
-    const std::string text = run({"pdftotext", pdf, "-"});
+    EXPECT_EQ(qm::test::PdfPageCount(pdf), 1);
+    const std::string text = qm::test::PopplerOutput({"pdftotext", pdf, "-"});
     EXPECT_NE(text.find(qm::LoadString(IDS_LEGEND_MOTION)), std::string::npos) << text;
-    const std::string png = (dir / "page").string();
-    run({"pdftoppm", "-r", "72", "-singlefile", "-png", pdf, png});
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
-        wxImage::AddHandler(new wxPNGHandler);
-    }
-    wxImage page;
-    ASSERT_TRUE(page.LoadFile(wxString::FromUTF8(png + ".png"), wxBITMAP_TYPE_PNG));
+    const wxImage page = qm::test::RenderPdfPage(pdf, 1, (dir / "page").string());
     int red = 0;
     for (int y = 0; y < page.GetHeight(); ++y) {
         for (int x = 0; x < page.GetWidth(); ++x) {
