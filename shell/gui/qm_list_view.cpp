@@ -569,7 +569,9 @@ CImageEntry* CQMListView::SelectImage(const CImageEntry* record, int which) {
     m_currentRow = row;
     m_list->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
     m_list->EnsureVisible(row);
-    if (CMainFrame* frame = CMainFrame::Get()) {
+    // The status bar is the camera's in front; the tab strip is shown while its page is.
+    CMainFrame* frame = CMainFrame::Get();
+    if (frame && m_list->GetParent()->IsShownOnScreen()) {
         frame->SetStatusText(
             qm::FormatString(IDS_IMAGE_COUNT, static_cast<int>(row + 1), static_cast<int>(count)));
     }

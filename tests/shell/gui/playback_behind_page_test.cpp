@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <wx/listctrl.h>
+#include <wx/statusbr.h>
 
 namespace {
 
@@ -211,6 +212,21 @@ TEST_F(PlaybackBehindPage, AStopBehindLeavesThePageInFrontAndAStopInFrontFocuses
     EXPECT_TRUE(qm::test::RunEventsUntil([&] { return wxWindow::FindFocus() == yardList; },
                                          std::chrono::seconds(20), qm::test::IdleHandlers::Run));
     EXPECT_EQ(m_main->GetActiveChild(), m_yard);
+}
+
+// The status bar speaks of the camera in front: a camera behind that follows its newest
+// pictures, or steps through them, leaves it alone.
+TEST_F(PlaybackBehindPage, ACameraBehindLeavesTheStatusBarToTheCameraInFront) {
+    const auto statusText = [&] { return m_main->GetStatusBar()->GetStatusText(0).utf8_string(); };
+    m_main->SetStatusText("Yard's own text");
+    AddPicture(*m_door, 40);
+    AddPicture(*m_door, 48);
+    wxCommandEvent first(wxEVT_MENU, static_cast<int>(ID_PLAYBACK_FIRST));
+    m_door->GetPlaybackPane()->GetEventHandler()->ProcessEvent(first);
+    EXPECT_EQ(statusText(), "Yard's own text");
+
+    AddPicture(*m_yard, 40);
+    EXPECT_EQ(statusText(), "Image 1 of 1");
 }
 
 } // namespace
