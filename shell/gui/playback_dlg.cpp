@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
+#include "shell/gui/close_rule.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
 #include "shell/gui/pane_buttons.h"
@@ -323,7 +324,7 @@ bool CPlaybackDlg::TryBefore(wxEvent& event) {
 void CPlaybackDlg::OnRightDown(wxMouseEvent&) {
     wxMenu menu;
     qm::gui::AppendPaneMenuItems(menu, m_dock, *this);
-    PopupMenu(&menu);
+    PopupMenuHeld(*this, menu, wxDefaultPosition);
 }
 
 void CPlaybackDlg::OnContextCommand(wxCommandEvent& event) {

@@ -14,6 +14,7 @@
 #include "platform/user_services.h"
 #include "platform/window_messages.h"
 #include "shell/gui/child_frame.h"
+#include "shell/gui/close_rule.h"
 #include "shell/gui/create_avi_command.h"
 #include "shell/gui/event_icons.h"
 #include "shell/gui/main_frame.h"
@@ -679,7 +680,7 @@ void CQMListView::OnRightClick(wxListEvent& event) {
     }
     m_list->SetItemState(event.GetIndex(), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
     const std::unique_ptr<wxMenu> menu(MakeEditMenu());
-    m_list->PopupMenu(menu.get());
+    PopupMenuHeld(*m_list, *menu, wxDefaultPosition);
 }
 
 void CQMListView::OnSelectAll() {

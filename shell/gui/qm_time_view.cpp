@@ -5,6 +5,7 @@
 #include "platform/gui/string_text.h"
 #include "platform/string_table.h"
 #include "platform/string_table_format.h"
+#include "shell/gui/close_rule.h"
 #include "shell/gui/create_avi_command.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
@@ -728,7 +729,7 @@ void CQMTimeView::OnRButtonDown(wxMouseEvent& event) {
     menu.Append(MenuIdOf(ID_EDIT_DELETE), qm::gui::LoadText(IDS_MENU_DELETE));
     menu.Append(MenuIdOf(ID_EDIT_SELECT_ALL), qm::gui::LoadText(IDS_MENU_SELECT_ALL));
     menu.Append(MenuIdOf(ID_CREATE_AVI), qm::gui::LoadText(IDS_MENU_CREATE_AVI));
-    PopupMenu(&menu, event.GetPosition());
+    PopupMenuHeld(*this, menu, event.GetPosition());
 }
 
 void CQMTimeView::OnLButtonDblClk(wxMouseEvent& event) {

@@ -4,6 +4,7 @@
 #include "platform/gui/wx_dispatch.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "shell/gui/close_rule.h"
 #include "shell/gui/create_avi_command.h"
 #include "shell/gui/create_avi_dlg.h"
 #include "shell/gui/qm_time_view.h"
@@ -20,9 +21,11 @@
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <set>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/print.h>
 #include <wx/utils.h>
 
@@ -404,6 +407,32 @@ TEST_F(TimeView, PrintedChartIsOnePdfPageWithItsTextsAndBars) {
     }
     EXPECT_GT(red, 20) << "the bar is drawn";
     EXPECT_EQ(Pixel(page, 2, 2), *wxWHITE) << "no gradient on paper";
+}
+
+// A close asked while the chart's popup menu runs its own loop would take the view away under
+// it: the close is put off and comes once the menu has ended.
+TEST_F(TimeView, ACloseAskedWhileThePopupMenuRunsComesAfterTheMenu) {
+    MakeView(kHourStart + 3000);
+    bool putOff = false;
+    int closes = 0;
+    m_frame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+        ++closes;
+        event.Veto();
+    });
+    m_view->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        wxMenu* menu = event.GetMenu();
+        wxTheApp->CallAfter([&, menu] {
+            wxCloseEvent close(wxEVT_CLOSE_WINDOW);
+            close.SetCanVeto(true);
+            putOff = PutOffClose(*m_frame, close);
+            gtk_menu_popdown(GTK_MENU(menu->m_menu));
+        });
+    });
+    wxMouseEvent click(wxEVT_RIGHT_DOWN);
+    click.SetPosition(wxPoint(500, 300));
+    m_view->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(putOff);
+    EXPECT_TRUE(qm::test::RunEventsUntil([&] { return closes == 1; }, std::chrono::seconds(20)));
 }
 
 // Create AVI of the chart (its menu and its own popup send the same command) writes the
