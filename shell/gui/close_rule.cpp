@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/aui/aui.h>
 #include <wx/dialog.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
@@ -166,4 +167,9 @@ void CCloseHold::Cancel() const {
     if (m_cancel) {
         m_cancel();
     }
+}
+
+void PopupMenuHeld(wxWindow& window, wxMenu& menu, const wxPoint& at) {
+    CCloseHold menuShown({});
+    window.PopupMenu(&menu, at);
 }

@@ -3,6 +3,8 @@
 #include <functional>
 
 class wxCloseEvent;
+class wxMenu;
+class wxPoint;
 class wxWindow;
 
 // The one rule for every close request (the close signals, the tray's Exit, the Exit command,
@@ -42,3 +44,7 @@ public:
 private:
     std::function<void()> m_cancel;
 };
+
+// A window's popup menu, shown under a hold: the menu runs a loop of its own, and a close asked
+// meanwhile would take the window away under it, so the close comes once the menu has ended.
+void PopupMenuHeld(wxWindow& window, wxMenu& menu, const wxPoint& at);

@@ -6,6 +6,7 @@
 #include "imaging/image.h"
 #include "platform/gui/string_text.h"
 #include "platform/window_messages.h"
+#include "shell/gui/close_rule.h"
 #include "shell/gui/shell_ids.h"
 
 #include <algorithm>
@@ -184,7 +185,7 @@ void CMultiViewDlg::OnRButtonDown(wxMouseEvent& event) {
     menu.AppendCheckItem(MenuIdOf(ID_ALWAYS_ON_TOP), qm::gui::LoadText(IDS_MENU_ALWAYS_ON_TOP))
         ->Check(m_alwaysOnTop);
     menu.Append(kMinimizeCommand, qm::gui::LoadText(IDS_MENU_MINIMIZE));
-    PopupMenu(&menu, event.GetPosition());
+    PopupMenuHeld(*this, menu, event.GetPosition());
 }
 
 void CMultiViewDlg::OnMenu(wxCommandEvent& event) {

@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
+#include "shell/gui/close_rule.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
 #include "shell/gui/pane_buttons.h"
@@ -170,11 +171,20 @@ BOOL CPlaybackDlg::OnLast() {
     return found;
 }
 
+// The keyboard goes to the list only while the camera's page is the one in front: a stop behind
+// (the pane detached, or a show that ends by itself) would hand the user's keys to a list he
+// cannot see.
 void CPlaybackDlg::OnStopPlay() {
     SetButtonState(0);
-    if (m_focusList) {
+    if (m_focusList && IsCameraPageInFront()) {
         m_focusList();
     }
+}
+
+// The dock manager's window is the camera's page, also while the pane floats apart from it.
+bool CPlaybackDlg::IsCameraPageInFront() const {
+    const wxWindow* page = m_dock ? m_dock->GetManagedWindow() : GetParent();
+    return page && page->IsShownOnScreen();
 }
 
 void CPlaybackDlg::OnPlay() {
@@ -314,7 +324,7 @@ bool CPlaybackDlg::TryBefore(wxEvent& event) {
 void CPlaybackDlg::OnRightDown(wxMouseEvent&) {
     wxMenu menu;
     qm::gui::AppendPaneMenuItems(menu, m_dock, *this);
-    PopupMenu(&menu);
+    PopupMenuHeld(*this, menu, wxDefaultPosition);
 }
 
 void CPlaybackDlg::OnContextCommand(wxCommandEvent& event) {

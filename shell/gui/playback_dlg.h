@@ -71,6 +71,7 @@ private:
     BOOL OnNext();
     BOOL OnLast();
     void OnStopPlay();
+    bool IsCameraPageInFront() const;
     void OnPlay();
     void OnCommand(wxCommandEvent& event);
     // The command's result: 1 when it selected a picture.

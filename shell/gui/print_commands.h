@@ -13,12 +13,17 @@ void PrintPages(wxWindow* parent, const std::function<wxPrintout*()>& makePrinto
 // Shows the pages in a preview window of its own.
 void ShowPrintPreview(wxWindow* parent, const std::function<wxPrintout*()>& makePrintout);
 
+// Printers leave the edges of the sheet blank; a printed page keeps this far clear of them.
+constexpr double kPrintMarginInches = 0.4;
+
 // The printed page in the printer's pixels and its resolution.
 struct PrinterPage {
     int width = 0;
     int height = 0;
     int dpiX = 0;
     int dpiY = 0;
+    int MarginX() const { return static_cast<int>(dpiX * kPrintMarginInches); }
+    int MarginY() const { return static_cast<int>(dpiY * kPrintMarginInches); }
 };
 // Scales the printout's device context so that it draws in the page's printer pixels, which the
 // preview scales to its window; a context that does not know its size is left as it is.

@@ -15,15 +15,13 @@ namespace {
 
 // A page is laid out for paper as for a screen of this many dots per inch, then scaled.
 constexpr double kScreenDpi = 96.0;
-// Printers leave the edges of the sheet blank; the page keeps clear of them.
-constexpr double kMarginInches = 0.4;
 
 // The page shown, laid out for the pages of one device context. Its pictures are the fetched
 // copies the page names, so printing opens nothing but memory.
 class CHtmlPrintPages {
 public:
     CHtmlPrintPages(const wxString& source, wxDC& dc, int width, int height, int dpi)
-        : m_margin(static_cast<int>(dpi * kMarginInches)) {
+        : m_margin(static_cast<int>(dpi * kPrintMarginInches)) {
         const double scale = dpi / kScreenDpi;
         m_renderer.SetDC(&dc, scale, scale);
         m_renderer.SetSize(std::max(1, width - 2 * m_margin), std::max(1, height - 2 * m_margin));

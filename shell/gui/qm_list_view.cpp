@@ -14,6 +14,7 @@
 #include "platform/user_services.h"
 #include "platform/window_messages.h"
 #include "shell/gui/child_frame.h"
+#include "shell/gui/close_rule.h"
 #include "shell/gui/create_avi_command.h"
 #include "shell/gui/event_icons.h"
 #include "shell/gui/main_frame.h"
@@ -569,7 +570,9 @@ CImageEntry* CQMListView::SelectImage(const CImageEntry* record, int which) {
     m_currentRow = row;
     m_list->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
     m_list->EnsureVisible(row);
-    if (CMainFrame* frame = CMainFrame::Get()) {
+    // The status bar is the camera's in front; the tab strip is shown while its page is.
+    CMainFrame* frame = CMainFrame::Get();
+    if (frame && m_list->GetParent()->IsShownOnScreen()) {
         frame->SetStatusText(
             qm::FormatString(IDS_IMAGE_COUNT, static_cast<int>(row + 1), static_cast<int>(count)));
     }
@@ -677,7 +680,7 @@ void CQMListView::OnRightClick(wxListEvent& event) {
     }
     m_list->SetItemState(event.GetIndex(), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
     const std::unique_ptr<wxMenu> menu(MakeEditMenu());
-    m_list->PopupMenu(menu.get());
+    PopupMenuHeld(*m_list, *menu, wxDefaultPosition);
 }
 
 void CQMListView::OnSelectAll() {

@@ -5,6 +5,7 @@
 #include "platform/gui/string_text.h"
 #include "platform/string_table.h"
 #include "platform/string_table_format.h"
+#include "shell/gui/close_rule.h"
 #include "shell/gui/create_avi_command.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
@@ -57,7 +58,9 @@ public:
             return false;
         }
         const PrinterPage printed = FitPrintoutToPage(*this);
-        m_view.OnPrint(*dc, ChartRect{0, 0, printed.width, printed.height});
+        m_view.OnPrint(*dc, ChartRect{printed.MarginX(), printed.MarginY(),
+                                      printed.width - printed.MarginX(),
+                                      printed.height - printed.MarginY()});
         return true;
     }
 
@@ -253,10 +256,41 @@ void CQMTimeView::OnDraw(wxDC& dc) {
 }
 
 void CQMTimeView::OnPrint(wxDC& dc, const ChartRect& page) {
-    m_printArea = page;
     const wxSize client = GetClientSize();
     const ChartRect screen = ChartScreenArea(client.x, client.y);
-    DrawChart(dc, FitPrintArea(page, screen.Width(), screen.Height()), true);
+    DrawChart(dc, PrintArea(dc, page, screen), true);
+}
+
+// The chart keeps room for its texts in screen pixels, while the texts grow with the area: at a
+// printer's resolution they reach past the area. The area is fitted again into the page less
+// what they reach past it on each side; smaller, its texts reach less far, so they stay on the
+// page.
+ChartRect CQMTimeView::PrintArea(wxDC& dc, const ChartRect& page, const ChartRect& screen) const {
+    const ChartRect area = FitPrintArea(page, screen.Width(), screen.Height());
+    const ChartRect texts = TextBox(dc, area);
+    const ChartRect inner{page.left + std::max(0, area.left - texts.left),
+                          page.top + std::max(0, area.top - texts.top),
+                          page.right - std::max(0, texts.right - area.right),
+                          page.bottom - std::max(0, texts.bottom - area.bottom)};
+    if (inner.Width() <= 0 || inner.Height() <= 0) {
+        return area;
+    }
+    return FitPrintArea(inner, screen.Width(), screen.Height());
+}
+
+ChartRect CQMTimeView::TextBox(wxDC& dc, const ChartRect& area) const {
+    const ChartRect chart = ChartInArea(area);
+    ChartRect box = area;
+    for (const ChartText& text : LayOutTexts(dc, chart, ChartAreaTextUnit(area))) {
+        const wxSize size = dc.GetTextExtent(text.text);
+        const wxRect covered = text.upward ? wxRect(text.at.x, text.at.y - size.x, size.y, size.x)
+                                           : wxRect(text.at, size);
+        box.left = std::min(box.left, covered.GetLeft());
+        box.top = std::min(box.top, covered.GetTop());
+        box.right = std::max(box.right, covered.GetRight() + 1);
+        box.bottom = std::max(box.bottom, covered.GetBottom() + 1);
+    }
+    return box;
 }
 
 wxPrintout* CQMTimeView::OnPreparePrinting() {
@@ -326,13 +360,25 @@ void CQMTimeView::DrawGrid(wxDC& dc) const {
 }
 
 void CQMTimeView::DrawTexts(wxDC& dc) const {
-    const ChartRect& c = m_chart;
-    dc.SetFont(ChartFont(m_textUnit));
+    for (const ChartText& text : LayOutTexts(dc, m_chart, m_textUnit)) {
+        if (text.upward) {
+            dc.DrawRotatedText(text.text, text.at.x, text.at.y, 90);
+        } else {
+            dc.DrawText(text.text, text.at);
+        }
+    }
+}
+
+// The y labels that would cross the turned title are left out. The font stays selected.
+std::vector<CQMTimeView::ChartText> CQMTimeView::LayOutTexts(wxDC& dc, const ChartRect& c,
+                                                             int unit) const {
+    std::vector<ChartText> texts;
+    dc.SetFont(ChartFont(unit));
     const wxString yTitle = wxString::FromUTF8(m_yTitle);
     const wxSize titleSize = dc.GetTextExtent(yTitle);
     const int titleTop = c.top + titleSize.y + kTextGap;
     const int titleBottom = c.top + titleSize.x + titleSize.y + kTextGap;
-    dc.DrawRotatedText(yTitle, c.left - titleSize.y - kTextGap, titleBottom, 90);
+    texts.push_back({yTitle, {c.left - titleSize.y - kTextGap, titleBottom}, true});
 
     const int yLabels = static_cast<int>(m_yLabels.size());
     for (int i = 0; i < yLabels; ++i) {
@@ -343,16 +389,16 @@ void CQMTimeView::DrawTexts(wxDC& dc) const {
         if (top + size.y > titleTop && top < titleBottom) {
             continue;
         }
-        dc.DrawText(label, c.left - size.x - kTextGap, top);
+        texts.push_back({label, {c.left - size.x - kTextGap, top}, false});
     }
 
     const wxString xTitle = wxString::FromUTF8(m_axes.xTitle);
     const wxSize xTitleSize = dc.GetTextExtent(xTitle);
-    dc.DrawText(xTitle, c.right - xTitleSize.x, c.bottom + xTitleSize.y + kTextGap);
+    texts.push_back({xTitle, {c.right - xTitleSize.x, c.bottom + xTitleSize.y + kTextGap}, false});
 
     const int labels = static_cast<int>(m_axes.xLabels.size());
     if (labels < 2) {
-        return;
+        return texts;
     }
     int widest = 0;
     for (const std::string& label : m_axes.xLabels) {
@@ -362,8 +408,9 @@ void CQMTimeView::DrawTexts(wxDC& dc) const {
     for (int i = 0; i < labels; i += step) {
         const wxString label = wxString::FromUTF8(m_axes.xLabels[i]);
         const int x = c.left + c.Width() * i / (labels - 1);
-        dc.DrawText(label, x - dc.GetTextExtent(label).x / 2, c.bottom + kTextGap);
+        texts.push_back({label, {x - dc.GetTextExtent(label).x / 2, c.bottom + kTextGap}, false});
     }
+    return texts;
 }
 
 void CQMTimeView::DrawLegend(wxDC& dc) const {
@@ -682,7 +729,7 @@ void CQMTimeView::OnRButtonDown(wxMouseEvent& event) {
     menu.Append(MenuIdOf(ID_EDIT_DELETE), qm::gui::LoadText(IDS_MENU_DELETE));
     menu.Append(MenuIdOf(ID_EDIT_SELECT_ALL), qm::gui::LoadText(IDS_MENU_SELECT_ALL));
     menu.Append(MenuIdOf(ID_CREATE_AVI), qm::gui::LoadText(IDS_MENU_CREATE_AVI));
-    PopupMenu(&menu, event.GetPosition());
+    PopupMenuHeld(*this, menu, event.GetPosition());
 }
 
 void CQMTimeView::OnLButtonDblClk(wxMouseEvent& event) {

@@ -6,9 +6,11 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 #include <wx/overlay.h>
 #include <wx/pen.h>
 #include <wx/scrolwin.h>
+#include <wx/string.h>
 
 class CImageEntry;
 class CQuillmereDoc;
@@ -80,7 +82,19 @@ public:
     void SetClock(std::function<std::time_t()> now) { m_now = std::move(now); }
 
 private:
+    // A text of the chart where it is drawn: upward texts turn about their bottom left corner.
+    struct ChartText {
+        wxString text;
+        wxPoint at;
+        bool upward = false;
+    };
+
     void DrawChart(wxDC& dc, const ChartRect& area, bool printing);
+    // The drawing area of a printed page, reduced until the chart's texts fit on the page.
+    ChartRect PrintArea(wxDC& dc, const ChartRect& page, const ChartRect& screen) const;
+    // The box the chart drawn into area covers with its texts.
+    ChartRect TextBox(wxDC& dc, const ChartRect& area) const;
+    std::vector<ChartText> LayOutTexts(wxDC& dc, const ChartRect& chart, int unit) const;
     void DrawGradient(wxDC& dc, const ChartRect& area) const;
     void DrawGrid(wxDC& dc) const;
     void DrawTexts(wxDC& dc) const;
@@ -112,7 +126,6 @@ private:
 
     CQuillmereDoc& m_doc;
     ChartRect m_chart;
-    ChartRect m_printArea;
     CImageEntry* m_current = nullptr;
     std::time_t m_reference = 0;
     int m_level = kChartHour;

@@ -1,10 +1,7 @@
 #include "html_view_fixture.h"
-#include "platform/child_process.h"
+#include "support/pdf_pages.h"
 
-#include <cairo/cairo-pdf.h>
 #include <signal.h>
-#include <wx/dcgraph.h>
-#include <wx/graphics.h>
 #include <wx/image.h>
 
 namespace {
@@ -22,48 +19,20 @@ protected:
     // The view's pages drawn into a PDF file of A4 pages at 72 dots per inch, each page through
     // a device context of its own as a printer's are; the page count the view gave.
     int PrintToPdf() {
-        cairo_surface_t* surface = cairo_pdf_surface_create(m_pdf.c_str(), kWidth, kHeight);
-        cairo_t* cairo = cairo_create(surface);
-        auto pageContext = [&] {
-            return wxGCDC(
-                wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo));
-        };
         int pages = 0;
-        {
-            wxGCDC dc = pageContext();
-            pages = m_view->GetPrintPageCount(dc, kWidth, kHeight, kDpi);
-        }
-        for (int page = 1; page <= pages; ++page) {
-            wxGCDC dc = pageContext();
+        qm::test::DrawPdfPages(m_pdf.string(), kWidth, kHeight, kDpi, [&](wxDC& dc, int page) {
+            if (page == 1) {
+                pages = m_view->GetPrintPageCount(dc, kWidth, kHeight, kDpi);
+            }
             m_view->OnPrint(dc, page, kWidth, kHeight, kDpi);
-            dc.GetGraphicsContext()->Flush();
-            cairo_show_page(cairo);
-        }
-        cairo_destroy(cairo);
-        cairo_surface_finish(surface);
-        cairo_surface_destroy(surface);
+            return page < pages;
+        });
         return pages;
-    }
-    std::string Run(const std::vector<std::string>& arguments) {
-        const auto result = qm::RunChildProcess(arguments, "", 30s);
-        EXPECT_TRUE(result.ExitedWith(0)) << arguments[0] << ": " << result.errors;
-        return result.output;
-    }
-    int PdfPageCount() {
-        const std::string info = Run({"pdfinfo", m_pdf.string()});
-        const size_t at = info.find("Pages:");
-        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
     }
     // The size of the red area on the first page.
     wxSize RedOnFirstPage() {
-        const std::string prefix = (m_pdfDir / "page").string();
-        Run({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", "-png", m_pdf.string(),
-             prefix});
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
-            wxImage::AddHandler(new wxPNGHandler);
-        }
-        wxImage page;
-        EXPECT_TRUE(page.LoadFile(wxString::FromUTF8(prefix + ".png"), wxBITMAP_TYPE_PNG));
+        const wxImage page =
+            qm::test::RenderPdfPage(m_pdf.string(), 1, (m_pdfDir / "page").string());
         int left = page.GetWidth(), right = -1, top = page.GetHeight(), bottom = -1;
         for (int y = 0; y < page.GetHeight(); ++y) {
             for (int x = 0; x < page.GetWidth(); ++x) {
@@ -106,8 +75,8 @@ TEST_F(HtmlViewPrint, ALongServedPagePrintsOnSeveralPagesWithItsPicture) {
     }
     ::kill(m_peer->Pid(), SIGCONT);
     EXPECT_GT(pages, 1);
-    EXPECT_EQ(PdfPageCount(), pages);
-    const std::string text = Run({"pdftotext", m_pdf.string(), "-"});
+    EXPECT_EQ(qm::test::PdfPageCount(m_pdf.string()), pages);
+    const std::string text = qm::test::PopplerOutput({"pdftotext", m_pdf.string(), "-"});
     EXPECT_NE(text.find("Printed camera page"), std::string::npos) << text;
     EXPECT_NE(text.find("line 150"), std::string::npos) << text;
     // 200 screen pixels at 96 dots per inch are 150 points on paper.

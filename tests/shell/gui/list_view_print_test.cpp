@@ -1,12 +1,9 @@
 #include "list_view_fixture.h"
-#include "platform/child_process.h"
 #include "shell/gui/shell_ids.h"
+#include "support/pdf_pages.h"
 
-#include <cairo/cairo-pdf.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <wx/dcgraph.h>
-#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/print.h>
 
@@ -44,43 +41,15 @@ protected:
     void PrintToPdf() {
         constexpr int kWidth = 595;
         constexpr int kHeight = 842;
-        cairo_surface_t* surface = cairo_pdf_surface_create(m_pdf.c_str(), kWidth, kHeight);
-        cairo_t* cairo = cairo_create(surface);
-        {
-            wxGCDC dc(
-                wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo));
-            const int pages = std::max(1, m_window.View().GetPrintPageCount());
-            for (int page = 1; page <= pages; ++page) {
-                m_window.View().OnPrint(dc, page, kWidth, kHeight, 72, 72);
-                dc.GetGraphicsContext()->Flush();
-                cairo_show_page(cairo);
-            }
-        }
-        cairo_destroy(cairo);
-        cairo_surface_finish(surface);
-        cairo_surface_destroy(surface);
+        const int pages = std::max(1, m_window.View().GetPrintPageCount());
+        qm::test::DrawPdfPages(m_pdf.string(), kWidth, kHeight, 72, [&](wxDC& dc, int page) {
+            m_window.View().OnPrint(dc, page, kWidth, kHeight, 72, 72);
+            return page < pages;
+        });
     }
-    std::string Run(const std::vector<std::string>& arguments) {
-        const auto result = qm::RunChildProcess(arguments, "", std::chrono::seconds(30));
-        EXPECT_TRUE(result.ExitedWith(0)) << arguments[0] << ": " << result.errors;
-        return result.output;
-    }
-    // The page count pdfinfo reads from the file; -1 when it cannot read one.
-    int PageCount() {
-        const std::string info = Run({"pdfinfo", m_pdf.string()});
-        const size_t at = info.find("Pages:");
-        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-    }
+    int PageCount() { return qm::test::PdfPageCount(m_pdf.string()); }
     wxImage RenderPage(int page) {
-        const std::string prefix = (m_dir / "page").string();
-        Run({"pdftoppm", "-r", "72", "-f", std::to_string(page), "-l", std::to_string(page),
-             "-singlefile", "-png", m_pdf.string(), prefix});
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
-            wxImage::AddHandler(new wxPNGHandler);
-        }
-        wxImage image;
-        EXPECT_TRUE(image.LoadFile(wxString::FromUTF8(prefix + ".png"), wxBITMAP_TYPE_PNG));
-        return image;
+        return qm::test::RenderPdfPage(m_pdf.string(), page, (m_dir / "page").string());
     }
 
     ListViewWindow m_window;
@@ -105,7 +74,7 @@ TEST_F(ListViewPrint, FivePicturesOnTwoByTwoGiveTwoPagesOfCentredProportionalCel
     EXPECT_EQ(m_window.View().GetPrintPageCount(), 2);
     PrintToPdf();
     EXPECT_EQ(PageCount(), 2);
-    const std::string text = Run({"pdftotext", m_pdf.string(), "-"});
+    const std::string text = qm::test::PopplerOutput({"pdftotext", m_pdf.string(), "-"});
     size_t titles = 0;
     for (size_t at = text.find("Shottitle"); at != std::string::npos;
          at = text.find("Shottitle", at + 1)) {
@@ -154,7 +123,7 @@ TEST_F(ListViewPrint, StoredZerosARecordingFirstAndNoSelectionStillPrint) {
     m_window.View().SetPrintLayout(layout);
     m_window.SelectRows({0, 1});
     PrintToPdf();
-    const std::string text = Run({"pdftotext", m_pdf.string(), "-"});
+    const std::string text = qm::test::PopplerOutput({"pdftotext", m_pdf.string(), "-"});
     EXPECT_NE(text.find("Shottitle"), std::string::npos);
     // One picture a page: the recording's page holds its title only, the picture keeps 1 to 2.
     const wxImage second = RenderPage(2);
@@ -168,7 +137,8 @@ TEST_F(ListViewPrint, StoredZerosARecordingFirstAndNoSelectionStillPrint) {
     std::filesystem::remove(m_pdf);
     PrintToPdf();
     EXPECT_EQ(PageCount(), 1);
-    EXPECT_EQ(Run({"pdftotext", m_pdf.string(), "-"}).find("Shottitle"), std::string::npos);
+    EXPECT_EQ(qm::test::PopplerOutput({"pdftotext", m_pdf.string(), "-"}).find("Shottitle"),
+              std::string::npos);
     EXPECT_EQ(FindColour(RenderPage(1), 0, 0, 255).right, -1);
 }
 

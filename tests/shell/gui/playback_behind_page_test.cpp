@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <wx/listctrl.h>
+#include <wx/statusbr.h>
 
 namespace {
 
@@ -171,6 +172,61 @@ TEST_F(PlaybackBehindPage, ARememberedPictureOfAFolderReadAgainIsNotReadAfter) {
     }
     AddPicture(*m_door, 56);
     EXPECT_EQ(ShownWidth(*m_door), 56);
+}
+
+// The pane's stop hands the keyboard to its camera's list only where that camera's page is the
+// one in front: the user who watches another camera stays with it, and his keys do not go to a
+// list he cannot see, whether the stop is pressed or a show behind ends by itself.
+TEST_F(PlaybackBehindPage, AStopBehindLeavesThePageInFrontAndAStopInFrontFocusesTheList) {
+    AddPicture(*m_door, 40);
+    AddPicture(*m_door, 48);
+    AddPicture(*m_yard, 40);
+    const auto focus = [](wxWindow* window) {
+        window->SetFocus();
+        return qm::test::RunEventsUntil([&] { return wxWindow::FindFocus() == window; },
+                                        std::chrono::seconds(20), qm::test::IdleHandlers::Run);
+    };
+    wxWindow* yardList = m_yard->GetListView()->GetListCtrl();
+    const auto command = [](CChildFrame& child, UINT id) {
+        wxCommandEvent event(wxEVT_MENU, static_cast<int>(id));
+        child.GetPlaybackPane()->GetEventHandler()->ProcessEvent(event);
+    };
+    const struct {
+        const char* way;
+        UINT id;
+    } stops[] = {{"the stop pressed", ID_PLAYBACK_STOP},
+                 {"next after the last picture", ID_PLAYBACK_NEXT}};
+    for (const auto& stop : stops) {
+        ASSERT_TRUE(focus(yardList));
+        command(*m_door, ID_PLAYBACK_LATEST);
+        command(*m_door, stop.id);
+        qm::test::RunEventRounds(10);
+        EXPECT_EQ(m_main->GetActiveChild(), m_yard) << stop.way;
+        EXPECT_TRUE(m_yard->IsShownOnScreen()) << stop.way;
+        EXPECT_FALSE(m_door->IsShownOnScreen()) << stop.way;
+        EXPECT_EQ(wxWindow::FindFocus(), yardList) << stop.way;
+    }
+
+    ASSERT_TRUE(focus(m_yard->GetPlaybackPane()->GetPictureCtrl()));
+    command(*m_yard, ID_PLAYBACK_STOP);
+    EXPECT_TRUE(qm::test::RunEventsUntil([&] { return wxWindow::FindFocus() == yardList; },
+                                         std::chrono::seconds(20), qm::test::IdleHandlers::Run));
+    EXPECT_EQ(m_main->GetActiveChild(), m_yard);
+}
+
+// The status bar speaks of the camera in front: a camera behind that follows its newest
+// pictures, or steps through them, leaves it alone.
+TEST_F(PlaybackBehindPage, ACameraBehindLeavesTheStatusBarToTheCameraInFront) {
+    const auto statusText = [&] { return m_main->GetStatusBar()->GetStatusText(0).utf8_string(); };
+    m_main->SetStatusText("Yard's own text");
+    AddPicture(*m_door, 40);
+    AddPicture(*m_door, 48);
+    wxCommandEvent first(wxEVT_MENU, static_cast<int>(ID_PLAYBACK_FIRST));
+    m_door->GetPlaybackPane()->GetEventHandler()->ProcessEvent(first);
+    EXPECT_EQ(statusText(), "Yard's own text");
+
+    AddPicture(*m_yard, 40);
+    EXPECT_EQ(statusText(), "Image 1 of 1");
 }
 
 } // namespace

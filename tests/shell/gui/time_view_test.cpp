@@ -4,6 +4,7 @@
 #include "platform/gui/wx_dispatch.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "shell/gui/close_rule.h"
 #include "shell/gui/create_avi_command.h"
 #include "shell/gui/create_avi_dlg.h"
 #include "shell/gui/qm_time_view.h"
@@ -12,19 +13,19 @@
 #include "support/fake_program.h"
 #include "support/gui_events.h"
 #include "support/modal_dialog_log.h"
+#include "support/pdf_pages.h"
 #include "support/scoped_program_services.h"
 #include "support/temp_dir.h"
 
-#include <cairo/cairo-pdf.h>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <set>
-#include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
-#include <wx/graphics.h>
+#include <wx/menu.h>
 #include <wx/print.h>
 #include <wx/utils.h>
 
@@ -382,11 +383,8 @@ TEST_F(TimeView, PrintedChartIsOnePdfPageWithItsTextsAndBars) {
     const std::string pdf = (dir / "chart.pdf").string();
     constexpr int kWidth = 595;
     constexpr int kHeight = 842;
-    cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), kWidth, kHeight);
-    cairo_t* cairo = cairo_create(surface);
-    {
+    qm::test::DrawPdfPages(pdf, kWidth, kHeight, 72, [&](wxDC& dc, int) {
         std::unique_ptr<wxPrintout> printout(m_view->OnPreparePrinting());
-        wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo));
         printout->SetDC(&dc);
         printout->SetPageSizePixels(kWidth, kHeight);
         printout->SetPPIPrinter(72, 72);
@@ -394,31 +392,13 @@ TEST_F(TimeView, PrintedChartIsOnePdfPageWithItsTextsAndBars) {
         printout->OnPreparePrinting();
         EXPECT_TRUE(printout->HasPage(1));
         EXPECT_TRUE(printout->OnPrintPage(1));
-        dc.GetGraphicsContext()->Flush();
-        cairo_show_page(cairo);
-    }
-    cairo_destroy(cairo);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
+        return false;
+    });
 
-    auto run = [](const std::vector<std::string>& command) {
-        const auto result = qm::RunChildProcess(command, "", std::chrono::seconds(30));
-        EXPECT_TRUE(result.ExitedWith(0)) << command[0] << ": " << result.errors;
-        return result.output;
-    };
-    const std::string info = run({"pdfinfo", pdf});
-    const size_t pages = info.find("Pages:");
-    ASSERT_NE(pages, std::string::npos) << info;
-    EXPECT_EQ(std::atoi(info.c_str() + pages + 6), 1);
-    const std::string text = run({"pdftotext", pdf, "-"});
+    EXPECT_EQ(qm::test::PdfPageCount(pdf), 1);
+    const std::string text = qm::test::PopplerOutput({"pdftotext", pdf, "-"});
     EXPECT_NE(text.find(qm::LoadString(IDS_LEGEND_MOTION)), std::string::npos) << text;
-    const std::string png = (dir / "page").string();
-    run({"pdftoppm", "-r", "72", "-singlefile", "-png", pdf, png});
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
-        wxImage::AddHandler(new wxPNGHandler);
-    }
-    wxImage page;
-    ASSERT_TRUE(page.LoadFile(wxString::FromUTF8(png + ".png"), wxBITMAP_TYPE_PNG));
+    const wxImage page = qm::test::RenderPdfPage(pdf, 1, (dir / "page").string());
     int red = 0;
     for (int y = 0; y < page.GetHeight(); ++y) {
         for (int x = 0; x < page.GetWidth(); ++x) {
@@ -427,6 +407,32 @@ TEST_F(TimeView, PrintedChartIsOnePdfPageWithItsTextsAndBars) {
     }
     EXPECT_GT(red, 20) << "the bar is drawn";
     EXPECT_EQ(Pixel(page, 2, 2), *wxWHITE) << "no gradient on paper";
+}
+
+// A close asked while the chart's popup menu runs its own loop would take the view away under
+// it: the close is put off and comes once the menu has ended.
+TEST_F(TimeView, ACloseAskedWhileThePopupMenuRunsComesAfterTheMenu) {
+    MakeView(kHourStart + 3000);
+    bool putOff = false;
+    int closes = 0;
+    m_frame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+        ++closes;
+        event.Veto();
+    });
+    m_view->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        wxMenu* menu = event.GetMenu();
+        wxTheApp->CallAfter([&, menu] {
+            wxCloseEvent close(wxEVT_CLOSE_WINDOW);
+            close.SetCanVeto(true);
+            putOff = PutOffClose(*m_frame, close);
+            gtk_menu_popdown(GTK_MENU(menu->m_menu));
+        });
+    });
+    wxMouseEvent click(wxEVT_RIGHT_DOWN);
+    click.SetPosition(wxPoint(500, 300));
+    m_view->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(putOff);
+    EXPECT_TRUE(qm::test::RunEventsUntil([&] { return closes == 1; }, std::chrono::seconds(20)));
 }
 
 // Create AVI of the chart (its menu and its own popup send the same command) writes the
