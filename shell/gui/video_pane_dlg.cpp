@@ -8,6 +8,7 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/string_table_format.h"
+#include "shell/gui/close_rule.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
 #include "shell/gui/pane_buttons.h"
@@ -211,7 +212,7 @@ void CVideoPaneDlg::OnRightDown(wxMouseEvent&) {
         menu.Check(MenuIdOf(ID_OVERLAY), m_captureWnd->IsPreviewing() != FALSE);
         menu.Enable(MenuIdOf(ID_OVERLAY), m_captureWnd->CanPreview() != FALSE);
     }
-    PopupMenu(&menu);
+    PopupMenuHeld(*this, menu, wxDefaultPosition);
 }
 
 void CVideoPaneDlg::OnDetachWindow(wxCommandEvent&) {
