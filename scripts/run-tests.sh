@@ -42,7 +42,8 @@ status=0
 # is run a second time, as a guard only: one that fails twice fails the run, and every test that
 # needed its second try is named at the end, to be mended (a race in the program, or a test
 # that judges by timing). Tests that drive the X server's own pointer or keyboard (a click at a
-# point of the screen, a lock key, typed keys) or judge the pixels on the screen run alone
+# point of the screen, a lock key, typed keys, a popup menu's grab, which window has the
+# keyboard) or judge the pixels on the screen run alone
 # afterwards: another test's window could take their input or cover theirs. So does the web
 # server's flood, which judges the frames a camera keeps while the GUI thread is busy serving: it
 # needs that thread to get its share of the cores.
@@ -50,7 +51,7 @@ status=0
 # meanwhile ("cannot open display"): with window tests starting and ending in parallel that
 # moment comes often, so the server is told not to reset.
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
-alone='^(CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ViewerWindow\.LockKeyPanes|ModuleWindow\.(TheMainWindowsKeysRest|CtrlTabAlternatesTheFocus)|ProgramRun\.UnderATrayHost|ViewerWindow\.TypedTGoesIntoTheEdits|ScheduleEditor\.SelectionMovedByKeyboard|MultiView\.EachCellShowsItsCamera|HttpServerLoad\.OneFloodingAddress|ScreenSource\.ColouredRectangle|PictureCtrl\.EachNewPictureAndFrame|CaptureWindow\.(FramesArePainted|NewFramesAndNewSizes|AWindowBehindAnotherPage))'
+alone='^(CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ViewerWindow\.LockKeyPanes|ModuleWindow\.(TheMainWindowsKeysRest|CtrlTabAlternatesTheFocus)|ProgramRun\.UnderATrayHost|ViewerWindow\.TypedTGoesIntoTheEdits|ScheduleEditor\.SelectionMovedByKeyboard|MultiView\.EachCellShowsItsCamera|HttpServerLoad\.OneFloodingAddress|ScreenSource\.ColouredRectangle|PictureCtrl\.EachNewPictureAndFrame|(TimeView|VideoPane)\.ACloseAskedWhileThePopupMenu|PlaybackBehindPage\.AStopBehind|CaptureWindow\.(FramesArePainted|NewFramesAndNewSizes|AWindowBehindAnotherPage))'
 ctest_log="$scratch/ctest.log"
 "${xvfb[@]}" \
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 \
