@@ -4,7 +4,6 @@
 #include "platform/gui/wx_dispatch.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
-#include "shell/gui/close_rule.h"
 #include "shell/gui/create_avi_command.h"
 #include "shell/gui/create_avi_dlg.h"
 #include "shell/gui/qm_time_view.h"
@@ -14,6 +13,7 @@
 #include "support/gui_events.h"
 #include "support/modal_dialog_log.h"
 #include "support/pdf_pages.h"
+#include "support/popup_menu_close.h"
 #include "support/scoped_program_services.h"
 #include "support/temp_dir.h"
 
@@ -21,11 +21,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 #include <set>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
-#include <wx/menu.h>
 #include <wx/print.h>
 #include <wx/utils.h>
 
@@ -413,26 +411,13 @@ TEST_F(TimeView, PrintedChartIsOnePdfPageWithItsTextsAndBars) {
 // it: the close is put off and comes once the menu has ended.
 TEST_F(TimeView, ACloseAskedWhileThePopupMenuRunsComesAfterTheMenu) {
     MakeView(kHourStart + 3000);
-    bool putOff = false;
-    int closes = 0;
-    m_frame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
-        ++closes;
-        event.Veto();
+    const qm::test::PopupMenuClose close = qm::test::CloseDuringPopupMenu(*m_view, *m_frame, [&] {
+        wxMouseEvent click(wxEVT_RIGHT_DOWN);
+        click.SetPosition(wxPoint(500, 300));
+        m_view->GetEventHandler()->ProcessEvent(click);
     });
-    m_view->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
-        wxMenu* menu = event.GetMenu();
-        wxTheApp->CallAfter([&, menu] {
-            wxCloseEvent close(wxEVT_CLOSE_WINDOW);
-            close.SetCanVeto(true);
-            putOff = PutOffClose(*m_frame, close);
-            gtk_menu_popdown(GTK_MENU(menu->m_menu));
-        });
-    });
-    wxMouseEvent click(wxEVT_RIGHT_DOWN);
-    click.SetPosition(wxPoint(500, 300));
-    m_view->GetEventHandler()->ProcessEvent(click);
-    EXPECT_TRUE(putOff);
-    EXPECT_TRUE(qm::test::RunEventsUntil([&] { return closes == 1; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(close.putOff);
+    EXPECT_TRUE(close.cameAfter);
 }
 
 // Create AVI of the chart (its menu and its own popup send the same command) writes the

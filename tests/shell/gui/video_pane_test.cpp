@@ -6,21 +6,17 @@
 #include "platform/dispatch_queue.h"
 #include "platform/tick_clock.h"
 #include "platform/window_messages.h"
-#include "shell/gui/close_rule.h"
 #include "shell/gui/pane_buttons.h"
 #include "shell/gui/shell_ids.h"
 #include "shell/gui/video_pane_dlg.h"
-#include "support/gui_events.h"
+#include "support/popup_menu_close.h"
 #include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
 #include "support/test_capture_wnd.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 #include <optional>
 #include <wx/frame.h>
-#include <wx/menu.h>
 
 namespace {
 
@@ -166,25 +162,12 @@ TEST_F(VideoPane, VideoKeepsTheAspectAboveTheButtons) {
 // the close is put off and comes once the menu has ended.
 TEST_F(VideoPane, ACloseAskedWhileThePopupMenuRunsComesAfterTheMenu) {
     m_frame->Show();
-    bool putOff = false;
-    int closes = 0;
-    m_frame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
-        ++closes;
-        event.Veto();
+    const qm::test::PopupMenuClose close = qm::test::CloseDuringPopupMenu(*m_pane, *m_frame, [&] {
+        wxMouseEvent click(wxEVT_RIGHT_DOWN);
+        m_pane->GetEventHandler()->ProcessEvent(click);
     });
-    m_pane->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
-        wxMenu* menu = event.GetMenu();
-        wxTheApp->CallAfter([&, menu] {
-            wxCloseEvent close(wxEVT_CLOSE_WINDOW);
-            close.SetCanVeto(true);
-            putOff = PutOffClose(*m_frame, close);
-            gtk_menu_popdown(GTK_MENU(menu->m_menu));
-        });
-    });
-    wxMouseEvent click(wxEVT_RIGHT_DOWN);
-    m_pane->GetEventHandler()->ProcessEvent(click);
-    EXPECT_TRUE(putOff);
-    EXPECT_TRUE(qm::test::RunEventsUntil([&] { return closes == 1; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(close.putOff);
+    EXPECT_TRUE(close.cameAfter);
 }
 
 } // namespace
