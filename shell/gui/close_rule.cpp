@@ -1,6 +1,7 @@
 #include "shell/gui/close_rule.h"
 
 #include <algorithm>
+#include <gtk/gtk.h>
 #include <utility>
 #include <vector>
 #include <wx/app.h>
@@ -169,7 +170,11 @@ void CCloseHold::Cancel() const {
     }
 }
 
+CCloseHold MenuCloseHold(wxMenu& menu) {
+    return CCloseHold([&menu] { gtk_menu_popdown(GTK_MENU(menu.m_menu)); });
+}
+
 void PopupMenuHeld(wxWindow& window, wxMenu& menu, const wxPoint& at) {
-    CCloseHold menuShown({});
+    const CCloseHold menuShown = MenuCloseHold(menu);
     window.PopupMenu(&menu, at);
 }

@@ -45,6 +45,9 @@ private:
     std::function<void()> m_cancel;
 };
 
-// A window's popup menu, shown under a hold: the menu runs a loop of its own, and a close asked
-// meanwhile would take the window away under it, so the close comes once the menu has ended.
+// The hold of a popup menu, which runs a loop of its own: a close asked meanwhile would take the
+// window away under it, so it takes the menu down, as Escape does, and comes once the menu's loop
+// has returned.
+CCloseHold MenuCloseHold(wxMenu& menu);
+// A window's popup menu, shown under that hold.
 void PopupMenuHeld(wxWindow& window, wxMenu& menu, const wxPoint& at);

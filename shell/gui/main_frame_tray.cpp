@@ -91,7 +91,7 @@ LRESULT CMainFrame::OnTrayNotify(WPARAM, LPARAM lParam) {
         }
         std::unique_ptr<wxMenu> menu = MakeTrayMenu();
         // The menu's Exit comes while the menu still runs its own loop: it closes afterwards.
-        CCloseHold menuShown({});
+        const CCloseHold menuShown = MenuCloseHold(*menu);
         m_trayHost->PopupMenu(*menu);
     }
     return 1;

@@ -14,13 +14,14 @@
 namespace qm::test {
 
 struct PopupMenuClose {
-    bool putOff = false;    // the close asked while the menu ran waited
-    bool cameAfter = false; // and reached the frame once the menu had ended
+    bool putOff = false;       // the close asked while the menu ran waited
+    bool tookMenuDown = false; // it ended the menu, as a user's Escape does
+    bool cameAfter = false;    // and reached the frame once the menu's loop had returned
 };
 
 // Opens a popup menu of menuWindow by openMenu; while the menu runs its own loop, a close of frame
-// is asked as a close signal asks it, and the menu is taken down. The frame vetoes its closes so
-// that the test's windows stay.
+// is asked as a close signal asks it. The frame vetoes its closes so that the test's windows stay.
+// A menu still open after ten seconds is taken down by the test, so that it ends.
 inline PopupMenuClose CloseDuringPopupMenu(wxWindow& menuWindow, wxFrame& frame,
                                            const std::function<void()>& openMenu) {
     // Shared with the handlers, which stay bound to the windows after the return.
@@ -31,13 +32,20 @@ inline PopupMenuClose CloseDuringPopupMenu(wxWindow& menuWindow, wxFrame& frame,
         event.Veto();
     });
     menuWindow.Bind(wxEVT_MENU_OPEN, [seen, &frame](wxMenuEvent& event) {
-        wxMenu* menu = event.GetMenu();
+        GtkWidget* menu = event.GetMenu()->m_menu;
         wxTheApp->CallAfter([seen, &frame, menu] {
             wxCloseEvent close(wxEVT_CLOSE_WINDOW);
             close.SetCanVeto(true);
             seen->putOff = PutOffClose(frame, close);
-            gtk_menu_popdown(GTK_MENU(menu->m_menu));
+            seen->tookMenuDown = !gtk_widget_get_visible(menu);
         });
+        g_timeout_add_seconds(
+            10,
+            [](gpointer shown) -> gboolean {
+                gtk_menu_popdown(GTK_MENU(shown));
+                return G_SOURCE_REMOVE;
+            },
+            menu);
     });
     openMenu();
     seen->cameAfter = RunEventsUntil([&] { return *closes == 1; }, std::chrono::seconds(20));

@@ -408,7 +408,7 @@ TEST_F(TimeView, PrintedChartIsOnePdfPageWithItsTextsAndBars) {
 }
 
 // A close asked while the chart's popup menu runs its own loop would take the view away under
-// it: the close is put off and comes once the menu has ended.
+// it: the close takes the menu down and comes once the menu's loop has returned.
 TEST_F(TimeView, ACloseAskedWhileThePopupMenuRunsComesAfterTheMenu) {
     MakeView(kHourStart + 3000);
     const qm::test::PopupMenuClose close = qm::test::CloseDuringPopupMenu(*m_view, *m_frame, [&] {
@@ -417,6 +417,7 @@ TEST_F(TimeView, ACloseAskedWhileThePopupMenuRunsComesAfterTheMenu) {
         m_view->GetEventHandler()->ProcessEvent(click);
     });
     EXPECT_TRUE(close.putOff);
+    EXPECT_TRUE(close.tookMenuDown);
     EXPECT_TRUE(close.cameAfter);
 }
 

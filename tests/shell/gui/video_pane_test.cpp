@@ -159,7 +159,7 @@ TEST_F(VideoPane, VideoKeepsTheAspectAboveTheButtons) {
 }
 
 // A close asked while the pane's popup menu runs its own loop would take the pane away under it:
-// the close is put off and comes once the menu has ended.
+// the close takes the menu down and comes once the menu's loop has returned.
 TEST_F(VideoPane, ACloseAskedWhileThePopupMenuRunsComesAfterTheMenu) {
     m_frame->Show();
     const qm::test::PopupMenuClose close = qm::test::CloseDuringPopupMenu(*m_pane, *m_frame, [&] {
@@ -167,6 +167,7 @@ TEST_F(VideoPane, ACloseAskedWhileThePopupMenuRunsComesAfterTheMenu) {
         m_pane->GetEventHandler()->ProcessEvent(click);
     });
     EXPECT_TRUE(close.putOff);
+    EXPECT_TRUE(close.tookMenuDown);
     EXPECT_TRUE(close.cameAfter);
 }
 
