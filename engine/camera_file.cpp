@@ -21,6 +21,8 @@ namespace {
 struct Camera {
     CCameraRecordSet& records;
     CQuillmereDoc& doc;
+    // Entries of a list key that were left out, "[section] key".
+    std::vector<std::string>& dropped;
 };
 struct ConstCamera {
     const CCameraRecordSet& records;
@@ -288,7 +290,8 @@ Key ProgramVersionKey() {
 }
 
 // "Time 1", "Time 2", ... and after the last entry one more number with an empty value, which
-// ends the list for readers; entries that do not parse are dropped and reported.
+// ends the list for readers; entries that do not parse are dropped and reported by their own
+// key, so the file as a whole still reads.
 Key ScheduleKey() {
     return {"Time Activity", "Time %d",
             [](CIniFile& file, const Key& key, const ConstCamera& camera) {
@@ -302,7 +305,6 @@ Key ScheduleKey() {
             [](const CIniFile& file, const Key& key, Camera& camera) {
                 camera.doc.m_schedule.clear();
                 std::string text;
-                bool allRead = true;
                 for (int number = 1;
                      file.ReadString(key.section, "Time " + std::to_string(number), text) &&
                      !text.empty();
@@ -311,10 +313,11 @@ Key ScheduleKey() {
                     if (entry->FromText(text)) {
                         camera.doc.m_schedule.push_back(std::move(entry));
                     } else {
-                        allRead = false;
+                        camera.dropped.push_back("[" + std::string(key.section) + "] Time " +
+                                                 std::to_string(number));
                     }
                 }
-                return allRead;
+                return true;
             }};
 }
 
@@ -506,13 +509,13 @@ void WriteCameraFile(const CCameraRecordSet& records, const CQuillmereDoc& doc, 
     }
 }
 
-std::vector<std::string> ReadCameraFile(const CIniFile& file, CCameraRecordSet& records,
-                                        CQuillmereDoc& doc) {
-    Camera camera{records, doc};
-    std::vector<std::string> unusable;
+CameraFileProblems ReadCameraFile(const CIniFile& file, CCameraRecordSet& records,
+                                  CQuillmereDoc& doc) {
+    CameraFileProblems problems;
+    Camera camera{records, doc, problems.dropped};
     for (const Key& key : CameraKeys()) {
         if (!key.read(file, key, camera)) {
-            unusable.push_back("[" + std::string(key.section) + "] " + key.name);
+            problems.unusable.push_back("[" + std::string(key.section) + "] " + key.name);
         }
     }
 
@@ -529,7 +532,7 @@ std::vector<std::string> ReadCameraFile(const CIniFile& file, CCameraRecordSet& 
     if (!CQuillmereDoc::IsDialUpAvailable()) {
         records.m_uploadSettings.m_overDialUp = FALSE;
     }
-    return unusable;
+    return problems;
 }
 
 } // namespace
@@ -538,9 +541,9 @@ void WriteCameraFile(const CQuillmereDoc& doc, CIniFile& file) {
     WriteCameraFile(doc.Records().Copy(), doc, file);
 }
 
-std::vector<std::string> ReadCameraFile(const CIniFile& file, CQuillmereDoc& doc) {
+CameraFileProblems ReadCameraFile(const CIniFile& file, CQuillmereDoc& doc) {
     CCameraRecordSet records = doc.Records().Copy();
-    std::vector<std::string> unusable = ReadCameraFile(file, records, doc);
+    CameraFileProblems problems = ReadCameraFile(file, records, doc);
     doc.Records().Edit([&](CCameraRecordSet& live) { live = std::move(records); });
-    return unusable;
+    return problems;
 }

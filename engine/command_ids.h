@@ -107,3 +107,5 @@ constexpr UINT ID_PROGRAM_SETTINGS = 32829;
 constexpr UINT ID_START_ALL = 32831;
 constexpr UINT ID_STOP_ALL = 32832;
 constexpr UINT ID_MODULE_SETTINGS = 32833;
+// Shows the notices of this run again.
+constexpr UINT ID_LAST_NOTICES = 32841;

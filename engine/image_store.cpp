@@ -420,10 +420,10 @@ void CImageStore::ReadPendingWork() {
     const std::string keptAs = path + kRefusedSuffix;
     if (size > kMaxPendingWorkSize) {
         std::filesystem::rename(path, keptAs, error);
-        qm::MessageBox(qm::FormatString(IDS_PENDING_LIST_TOO_LARGE, path.c_str(),
+        qm::ShowNotice("pending list refused", path,
+                       qm::FormatString(IDS_PENDING_LIST_TOO_LARGE, path.c_str(),
                                         std::to_string(kMaxPendingWorkSize).c_str(),
-                                        keptAs.c_str()),
-                       qm::MB_ICONEXCLAMATION);
+                                        keptAs.c_str()));
         return;
     }
     std::ifstream file(path, std::ios::binary);
@@ -437,9 +437,9 @@ void CImageStore::ReadPendingWork() {
         std::remove(path.c_str());
     } else {
         std::filesystem::rename(path, keptAs, error);
-        qm::MessageBox(qm::FormatString(IDS_PENDING_LIST_JUNK, path.c_str(), keptAs.c_str(),
-                                        qm::ShownLines(list.junk, kShownJunkLines).c_str()),
-                       qm::MB_ICONEXCLAMATION);
+        qm::ShowNotice("pending list refused", path,
+                       qm::FormatString(IDS_PENDING_LIST_JUNK, path.c_str(), keptAs.c_str(),
+                                        qm::ShownLines(list.junk, kShownJunkLines).c_str()));
     }
     ApplyPendingWork(list);
 }

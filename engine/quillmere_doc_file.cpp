@@ -43,6 +43,24 @@ std::string Joined(const std::vector<std::string>& items) {
     return text;
 }
 
+// What opening a camera meets is told without waiting for anyone: a camera that the start-up
+// opens with nobody at the screen runs all the same.
+void Tell(const char* kind, const std::string& path, const std::string& text) {
+    qm::ShowNotice(kind, path, text);
+}
+
+void TellProblems(const std::string& path, const CameraFileProblems& problems) {
+    if (!problems.unusable.empty()) {
+        Tell("unusable keys", path,
+             qm::FormatString(IDS_UNUSABLE_KEYS, path.c_str(), Joined(problems.unusable).c_str()));
+    }
+    if (!problems.dropped.empty()) {
+        Tell("dropped schedule entries", path,
+             qm::FormatString(IDS_SCHEDULE_ENTRIES_DROPPED, path.c_str(),
+                              Joined(problems.dropped).c_str()));
+    }
+}
+
 } // namespace
 
 std::string CQuillmereDoc::GetMaskFileName(const std::string& cameraFile) {
@@ -68,24 +86,23 @@ bool CQuillmereDoc::LoadCameraFileLines(const std::string& path) {
         return false;
     }
     if (size > kMaxCameraFileSize) {
-        qm::MessageBox(qm::FormatString(IDS_NOT_A_CAMERA_FILE, path.c_str()), qm::MB_ICONSTOP);
+        Tell("not a camera file", path, qm::FormatString(IDS_NOT_A_CAMERA_FILE, path.c_str()));
         return false;
     }
     errno = 0;
     std::ifstream file(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (!file.is_open() || file.bad()) {
-        qm::MessageBox(
-            qm::FormatString(
-                IDS_CAMERA_FILE_UNREADABLE, path.c_str(),
-                GetSystemErrorText(static_cast<DWORD>(errno != 0 ? errno : EIO)).c_str()),
-            qm::MB_ICONSTOP);
+        Tell("camera file unreadable", path,
+             qm::FormatString(
+                 IDS_CAMERA_FILE_UNREADABLE, path.c_str(),
+                 GetSystemErrorText(static_cast<DWORD>(errno != 0 ? errno : EIO)).c_str()));
         return false;
     }
     if (const CameraFileDamage damage = CheckCameraFileText(text); damage.Any()) {
-        qm::MessageBox(qm::FormatString(IDS_CAMERA_FILE_DAMAGED, path.c_str(),
-                                        DescribeCameraFileDamage(damage).c_str()),
-                       qm::MB_ICONEXCLAMATION);
+        Tell("camera file damaged", path,
+             qm::FormatString(IDS_CAMERA_FILE_DAMAGED, path.c_str(),
+                              DescribeCameraFileDamage(damage).c_str()));
     }
     m_iniFile.LoadText(text);
     return true;
@@ -96,11 +113,7 @@ void CQuillmereDoc::ReadTemplate() {
     if (!LoadCameraFileLines(path)) {
         return;
     }
-    const std::vector<std::string> unusable = ReadCameraFile(m_iniFile, *this);
-    if (!unusable.empty()) {
-        qm::MessageBox(qm::FormatString(IDS_UNUSABLE_KEYS, path.c_str(), Joined(unusable).c_str()),
-                       qm::MB_ICONEXCLAMATION);
-    }
+    TellProblems(path, ReadCameraFile(m_iniFile, *this));
     SetModifiedFlag(FALSE);
 }
 
@@ -122,17 +135,12 @@ BOOL CQuillmereDoc::OnOpenDocument(const std::string& path) {
     if (!LoadCameraFileLines(path)) {
         return FALSE;
     }
-    const std::vector<std::string> unusable = ReadCameraFile(m_iniFile, *this);
+    TellProblems(path, ReadCameraFile(m_iniFile, *this));
     const CCaptureSettings capture = m_records.Capture();
-    if (!unusable.empty()) {
-        qm::MessageBox(qm::FormatString(IDS_UNUSABLE_KEYS, path.c_str(), Joined(unusable).c_str()),
-                       qm::MB_ICONEXCLAMATION);
-    }
     SetPathName(path);
     LoadMask(path);
     if (const std::string unreadable = LoadLogo(); !unreadable.empty()) {
-        qm::MessageBox(qm::FormatString(IDS_LOGO_UNREADABLE, unreadable.c_str()),
-                       qm::MB_ICONEXCLAMATION);
+        Tell("logo unreadable", path, qm::FormatString(IDS_LOGO_UNREADABLE, unreadable.c_str()));
     }
     // The pending-work list is applied by the reader once it has read the files back.
     ScanImageFolder("", nullptr);
@@ -155,7 +163,7 @@ void CQuillmereDoc::LoadMask(const std::string& cameraFile) {
         m_pMask = std::move(mask);
         return;
     }
-    qm::MessageBox(qm::FormatString(IDS_MASK_UNREADABLE, path.c_str()), qm::MB_ICONEXCLAMATION);
+    Tell("mask unreadable", cameraFile, qm::FormatString(IDS_MASK_UNREADABLE, path.c_str()));
 }
 
 std::string CQuillmereDoc::LoadLogo() {

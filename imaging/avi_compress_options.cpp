@@ -87,6 +87,28 @@ BOOL WriteAviCompression(const AVICOMPRESSOPTIONS& options) {
     return registry.WriteBinary(kValueName, bytes.data(), static_cast<DWORD>(bytes.size())) == 0;
 }
 
+AVICOMPRESSOPTIONS AviCompressionInUse() {
+    AVICOMPRESSOPTIONS options;
+    if (!ReadAviCompression(options)) {
+        options = DefaultAviCompressOptions();
+        WriteAviCompression(options);
+    }
+    return options;
+}
+
+BOOL ChooseAviCompression(wxWindow* owner, AVICOMPRESSOPTIONS& options) {
+    AVICOMPRESSOPTIONS chosen;
+    if (!ReadAviCompression(chosen)) {
+        chosen = DefaultAviCompressOptions();
+    }
+    if (!ShowAviOptionsDialog(owner, chosen)) {
+        return FALSE;
+    }
+    WriteAviCompression(chosen);
+    options = chosen;
+    return TRUE;
+}
+
 void InstallAviOptionsDialog(AviOptionsDialog dialog) {
     g_dialog.Install(std::move(dialog));
 }

@@ -39,6 +39,13 @@ AVICOMPRESSOPTIONS DefaultAviCompressOptions();
 BOOL ReadAviCompression(AVICOMPRESSOPTIONS& options);
 BOOL WriteAviCompression(const AVICOMPRESSOPTIONS& options);
 
+// The compression recordings use: the stored choice, or else the default, which is then stored
+// as the choice (and so shown as the one in use).
+AVICOMPRESSOPTIONS AviCompressionInUse();
+// Asks the user, starting from the compression in use, and stores the choice; FALSE when the
+// user cancelled, which changes nothing.
+BOOL ChooseAviCompression(wxWindow* owner, AVICOMPRESSOPTIONS& options);
+
 // The compression-options dialog: starts from `options` and changes them; FALSE when the user
 // cancelled. The GUI installs it at start-up (imaging/gui); without one the options are taken
 // as they are, as if confirmed.

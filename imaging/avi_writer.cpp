@@ -48,20 +48,19 @@ BOOL CAviWriter::Open(int width, int height, BOOL ask) {
     if (m_file != nullptr) {
         return FALSE;
     }
+    // Only the user's own Change asks, and before any file is made, so a cancel leaves none. A
+    // recording started by an alarm, with nobody there to answer, takes the compression in use.
+    if (ask) {
+        if (!qm::ChooseAviCompression(m_owner, m_options)) {
+            return Fail();
+        }
+    } else {
+        m_options = qm::AviCompressionInUse();
+    }
     m_file = std::make_unique<qm::CAviContainer>();
     // A rate of 0 would make a file no player can time.
     if (!m_file->Create(m_fileName, m_frameRate, width, height)) {
         return Fail();
-    }
-    if (!qm::ReadAviCompression(m_options)) {
-        m_options = qm::DefaultAviCompressOptions();
-        ask = TRUE;
-    }
-    if (ask) {
-        if (!qm::ShowAviOptionsDialog(m_owner, m_options)) {
-            return Fail();
-        }
-        qm::WriteAviCompression(m_options);
     }
     m_codec = qm::FindAviCodec(m_options.fccHandler);
     if (m_codec == nullptr ||
@@ -87,7 +86,7 @@ BOOL CAviWriter::AddFrame(const CImage& image, DWORD time) {
         (m_fixedHeight >= 0 && m_fixedHeight != height)) {
         return FALSE;
     }
-    if (m_file == nullptr && !Open(width, height, TRUE)) {
+    if (m_file == nullptr && !Open(width, height, FALSE)) {
         return FALSE;
     }
     if (!m_ok || !m_file->IsOpen()) {
@@ -128,15 +127,30 @@ BOOL CAviWriter::AddAudio(const WAVEFORMATEX* format, const BYTE* data, DWORD le
     return m_file->WriteAudio(data, length) ? TRUE : Fail();
 }
 
-BOOL GetAviCompressorName(std::string& name) {
-    AVICOMPRESSOPTIONS options;
-    if (!qm::ReadAviCompression(options)) {
-        return FALSE;
-    }
+namespace {
+
+BOOL CompressorName(const AVICOMPRESSOPTIONS& options, std::string& name) {
     const qm::AviCodec* codec = qm::FindAviCodec(options.fccHandler);
     if (codec == nullptr) {
         return FALSE;
     }
     name = qm::LoadString(codec->descriptionId);
     return TRUE;
+}
+
+} // namespace
+
+BOOL GetAviCompressorName(std::string& name) {
+    AVICOMPRESSOPTIONS options;
+    return qm::ReadAviCompression(options) && CompressorName(options, name);
+}
+
+std::string AviCompressorNameInUse() {
+    AVICOMPRESSOPTIONS options;
+    if (!qm::ReadAviCompression(options)) {
+        options = qm::DefaultAviCompressOptions();
+    }
+    std::string name;
+    CompressorName(options, name);
+    return name;
 }

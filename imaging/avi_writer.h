@@ -16,8 +16,9 @@ class CAviContainer;
 struct AviCodec;
 } // namespace qm
 
-// Writes an AVI file with one video stream, compressed by the codec the user chose once (kept
-// in "AVI_Compression"), and optionally one PCM audio stream. Frames come with a time in
+// Writes an AVI file with one video stream, compressed by the codec the user chose (kept in
+// "AVI_Compression"; until one is chosen, the default, which is then kept), and optionally one
+// PCM audio stream. Frames come with a time in
 // milliseconds from the start of the recording, which becomes their sample position, so frames
 // taken at irregular times play at the times they were taken. Any failure makes the writer not
 // OK for good; the file is finished, playable with what it holds, when the writer is deleted.
@@ -31,8 +32,8 @@ public:
     CAviWriter(const CAviWriter&) = delete;
     CAviWriter& operator=(const CAviWriter&) = delete;
 
-    // Creates the file and its video stream; asks for the compression options when told to or
-    // when none are stored (a cancelled dialog makes the writer not OK).
+    // Creates the file and its video stream; asks for the compression options only when told to
+    // (a cancelled dialog makes the writer not OK and makes no file).
     BOOL Open(int width, int height, BOOL ask);
 
     // TRUE when the frame was written, or skipped because its time does not reach the next
@@ -71,3 +72,6 @@ private:
 // The name of the compressor stored in "AVI_Compression"; FALSE when none is stored or it is
 // not one of ours.
 BOOL GetAviCompressorName(std::string& name);
+// The name of the compressor the next recording uses: the stored one, or else the default's;
+// empty when the stored one is not ours.
+std::string AviCompressorNameInUse();

@@ -166,7 +166,8 @@ void Report(const std::optional<Damage>& damage) {
                            RegistryStore::DescribeError(damage->keepError).c_str())
             : FormatString(IDS_SETTINGS_DAMAGED, damage->file.c_str(), what.c_str(),
                            damage->keptAs.c_str());
-    MessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    // Read first by the start-up, which must not wait for anyone.
+    ShowNotice("settings damaged", {}, text);
 }
 
 struct LoadResult {

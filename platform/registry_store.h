@@ -20,7 +20,7 @@ enum class RegistryRoot { CurrentUser, LocalMachine, ClassesRoot };
 //
 // A file that cannot be read whole (cut in the middle of a line, emptied, damaged) is kept
 // beside it as it was (".damaged-<time>-<process>"), then holds every key and value that could be
-// read; what was left out is reported once through qm::MessageBox. A file that cannot be kept
+// read; what was left out is reported once through qm::ShowNotice. A file that cannot be kept
 // is never written over.
 class RegistryStore {
 public:

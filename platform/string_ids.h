@@ -102,6 +102,7 @@ constexpr UINT IDS_CAMERA_FILE_NOT_TEXT = 40508;
 constexpr UINT IDS_CAMERA_FILE_NO_SECTION = 40509;
 constexpr UINT IDS_CAMERA_FILE_CUT = 40510;        // the line left out
 constexpr UINT IDS_CAMERA_FILE_UNREADABLE = 40511; // the file, the system's reason
+constexpr UINT IDS_SCHEDULE_ENTRIES_DROPPED = 40512; // the file, the entries
 
 // Mail, upload, dial-up, pages and the web server.
 constexpr UINT IDS_LISTING_TIME = 1501;
@@ -480,3 +481,8 @@ constexpr UINT IDS_ALIGN_LEFT_TIP = 40932;
 constexpr UINT IDS_ALIGN_CENTER_TIP = 40933;
 constexpr UINT IDS_ALIGN_RIGHT_TIP = 40934;
 constexpr UINT IDS_COUNT_RANGE = 40947; // "%s" the edit's label, "%d" to "%d" its range
+// Notices: the window that lists them and the menu item that shows it again.
+constexpr UINT IDS_NOTICES_CAPTION = 40700;
+constexpr UINT IDS_NOTICE_REPEATED = 40701; // %d how often, %s the time of the last
+constexpr UINT IDS_MENU_LAST_NOTICES = 40702;
+constexpr UINT IDS_SOUND_OUTPUT_FAILED = 40703; // %s the sound file, %s the reason

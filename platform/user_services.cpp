@@ -25,8 +25,12 @@ int MessageBox(const std::string& text, UINT style) {
 }
 
 void ShowNotice(const std::string& text) {
+    ShowNotice(text, {}, text);
+}
+
+void ShowNotice(const std::string& kind, const std::string& camera, const std::string& text) {
     if (auto notice = g_services.Get().notice) {
-        notice(text);
+        notice({kind, camera, text});
         return;
     }
     std::fprintf(stderr, "%s\n", text.c_str());

@@ -36,15 +36,23 @@ struct LoginAnswer {
     std::string password;
 };
 
+// Something the program tells the user of without waiting for an answer. A repeat of the same
+// kind for the same camera (empty: the program as a whole) while one is on screen is counted in
+// it rather than shown again.
+struct Notice {
+    std::string kind;
+    std::string camera;
+    std::string text;
+};
+
 struct UserServices {
     // Shows text with the MB_* style and returns the ID* of the button chosen.
     std::function<int(const std::string& text, UINT style)> messageBox = {};
     // Asks for a user name and password; IDOK with the answer filled, or IDCANCEL. Called from
     // any thread; the dialog runs on the GUI thread while the caller waits.
     std::function<int(const LoginQuestion& question, LoginAnswer& answer)> askLogin = {};
-    // Shows text in a message box on the GUI thread and returns at once, without waiting for
-    // the user.
-    std::function<void(const std::string& text)> notice = {};
+    // Shows the notice on the GUI thread and returns at once, without waiting for the user.
+    std::function<void(const Notice& notice)> notice = {};
 };
 
 void InstallUserServices(UserServices services);
@@ -54,9 +62,10 @@ void InstallUserServices(UserServices services);
 int MessageBox(const std::string& text, UINT style = MB_OK);
 
 // Tells the user something from any thread without waiting for an answer: the caller (a web
-// request, an upload) goes on while the box shows. Without installed services the text goes to
-// standard error.
+// request, an upload, a frame, the start-up) goes on while the notice shows. Without installed
+// services the text goes to standard error. The first form is its own kind.
 void ShowNotice(const std::string& text);
+void ShowNotice(const std::string& kind, const std::string& camera, const std::string& text);
 
 // Asks the user for a login from any thread. Without installed services (tests, worker-only
 // tools) the answer is IDCANCEL and nobody is asked.

@@ -1,13 +1,20 @@
 #include "platform/wave_player.h"
 
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "platform/user_services.h"
+
 #include <algorithm>
 #include <alsa/asoundlib.h>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -20,6 +27,8 @@ constexpr unsigned kSlicesPerSecond = 10;
 constexpr std::uint16_t kPcmFormatTag = 1;
 
 struct WaveSound {
+    // The file it came from; empty for samples.
+    std::string m_file;
     snd_pcm_format_t m_format = SND_PCM_FORMAT_UNKNOWN;
     unsigned m_channels = 0;
     unsigned m_rate = 0;
@@ -86,10 +95,35 @@ bool ReadWave(const std::string& path, WaveSound& sound) {
     return false;
 }
 
-void Play(const WaveSound& sound, const std::atomic<bool>& stop) {
+// The library's own complaints would go to standard error at every try, several lines each;
+// a failure is told by the program, once.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// What tells whether the sound output may have changed since it failed: the sound devices and
+// the sound configuration files, with their times.
+std::string SoundOutputState() {
+    std::string state;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error)) {
+        state += entry.path().filename().string() + ";";
+    }
+    std::vector<std::filesystem::path> files = {"/etc/asound.conf"};
+    if (const char* home = std::getenv("HOME")) {
+        files.push_back(std::filesystem::path(home) / ".asoundrc");
+    }
+    for (const std::filesystem::path& file : files) {
+        const auto time = std::filesystem::last_write_time(file, error);
+        state += file.string() + "=" +
+                 (error ? std::string("-") : std::to_string(time.time_since_epoch().count())) + ";";
+    }
+    return state;
+}
+
+// Opens the output; 0, or the library's error code.
+int Play(const WaveSound& sound, const std::atomic<bool>& stop) {
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
-        return;
+    if (const int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0); error < 0) {
+        return error;
     }
     if (snd_pcm_set_params(pcm, sound.m_format, SND_PCM_ACCESS_RW_INTERLEAVED, sound.m_channels,
                            sound.m_rate, 1, kLatencyMicroseconds) == 0) {
@@ -116,11 +150,15 @@ void Play(const WaveSound& sound, const std::atomic<bool>& stop) {
         }
     }
     snd_pcm_close(pcm);
+    return 0;
 }
 
 // One sound at a time; its thread is joined before the next starts and when the program ends.
+// An output that cannot be opened is told of once and not tried again, for any sound, until the
+// sound devices or their configuration change; a sound file not tried since is tried once.
 class Player {
 public:
+    Player() { snd_lib_error_set_handler(IgnoreAlsaError); }
     ~Player() {
         if (m_thread.joinable()) {
             m_thread.join();
@@ -129,7 +167,7 @@ public:
 
     bool Start(WaveSound sound) {
         std::lock_guard lock(m_mutex);
-        if (m_playing.load()) {
+        if (m_playing.load() || OutputStillFailing(sound.m_file)) {
             return false;
         }
         if (m_thread.joinable()) {
@@ -138,7 +176,9 @@ public:
         m_stop.store(false);
         m_playing.store(true);
         m_thread = std::thread([this, sound = std::move(sound)] {
-            Play(sound, m_stop);
+            if (const int error = Play(sound, m_stop); error < 0) {
+                OutputFailed(sound.m_file, error);
+            }
             m_playing.store(false);
         });
         return true;
@@ -155,10 +195,43 @@ public:
     bool IsPlaying() const { return m_playing.load(); }
 
 private:
+    bool OutputStillFailing(const std::string& file) {
+        std::lock_guard lock(m_failMutex);
+        if (m_failedState.empty()) {
+            return false;
+        }
+        if (SoundOutputState() != m_failedState) {
+            m_failedState.clear();
+            m_failedFiles.clear();
+            return false;
+        }
+        return m_failedFiles.contains(file);
+    }
+
+    // On the sound's own thread.
+    void OutputFailed(const std::string& file, int error) {
+        bool told = false;
+        {
+            std::lock_guard lock(m_failMutex);
+            told = !m_failedState.empty();
+            m_failedState = SoundOutputState();
+            m_failedFiles.insert(file);
+        }
+        if (!told) {
+            const std::string reason = std::string(snd_strerror(error)) + ".";
+            ShowNotice("sound output", {},
+                       FormatString(IDS_SOUND_OUTPUT_FAILED, file.c_str(), reason.c_str()));
+        }
+    }
+
     std::mutex m_mutex;
     std::atomic<bool> m_playing{false};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+    // Apart from m_mutex, which Stop holds while it joins the sound's thread.
+    std::mutex m_failMutex;
+    std::string m_failedState;
+    std::set<std::string> m_failedFiles;
 };
 
 Player& ThePlayer() {
@@ -173,6 +246,7 @@ bool PlayWaveFile(const std::string& path) {
         return false;
     }
     WaveSound sound;
+    sound.m_file = path;
     return ReadWave(path, sound) && ThePlayer().Start(std::move(sound));
 }
 

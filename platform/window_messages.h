@@ -76,7 +76,7 @@ constexpr UINT UM_ASKLOGIN = WM_USER + 0x7F00;
 // To the message box service's own window from a worker whose message box must be shown on the
 // GUI thread: wParam the MB_* style, lParam the text; the answer is the button's ID*.
 constexpr UINT UM_MESSAGEBOX = WM_USER + 0x7F01;
-// Posted to the message box service's own window: show the notices waiting in its queue. Nobody
+// Posted to the notice service's own window: show the notices waiting in its queue. Nobody
 // waits for the answer.
 constexpr UINT UM_SHOWNOTICE = WM_USER + 0x7F02;
 
@@ -108,6 +108,7 @@ enum MessageReceiver : unsigned {
     kUpdateDialog = 1u << 15,
     kMessageBoxService = 1u << 16,
     kHtmlView = 1u << 17,
+    kNoticeService = 1u << 18,
 };
 
 struct WindowMessage {
@@ -150,7 +151,7 @@ inline constexpr WindowMessage kWindowMessages[] = {
     QM_WINDOW_MESSAGE(UM_RESTORE, kMainFrame),
     QM_WINDOW_MESSAGE(UM_ASKLOGIN, kLoginService),
     QM_WINDOW_MESSAGE(UM_MESSAGEBOX, kMessageBoxService),
-    QM_WINDOW_MESSAGE(UM_SHOWNOTICE, kMessageBoxService),
+    QM_WINDOW_MESSAGE(UM_SHOWNOTICE, kNoticeService),
     QM_WINDOW_MESSAGE(WM_SETTEXT, kDownloadStatusBox),
     QM_WINDOW_MESSAGE(WM_GETTEXT, kDownloadStatusBox),
 };

@@ -15,6 +15,8 @@ namespace {
 constexpr int kTimeoutCheckMs = 1000;
 constexpr std::uint32_t kReadEvents = EPOLLIN | EPOLLRDHUP;
 constexpr std::uint32_t kWriteEvents = EPOLLOUT;
+// The start-up starts the server with nobody at the screen: a failure is told, never asked.
+constexpr char kStartFailedNotice[] = "web server not started";
 
 } // namespace
 
@@ -42,13 +44,13 @@ CHttpServer::~CHttpServer() {
 BOOL CHttpServer::Start() {
     m_epoll = epoll_create1(EPOLL_CLOEXEC);
     if (m_epoll < 0) {
-        qm::MessageBox(qm::LoadString(IDS_SOCKETS_UNAVAILABLE), qm::MB_ICONEXCLAMATION);
+        qm::ShowNotice(kStartFailedNotice, {}, qm::LoadString(IDS_SOCKETS_UNAVAILABLE));
         return FALSE;
     }
     int error = 0;
     if (!m_listenSocket.Listen(GetSettings().port, error)) {
         UINT message = error == EADDRINUSE ? IDS_PORT_IN_USE : IDS_CANT_LISTEN;
-        qm::MessageBox(qm::FormatString(message, GetSettings().port), qm::MB_ICONSTOP);
+        qm::ShowNotice(kStartFailedNotice, {}, qm::FormatString(message, GetSettings().port));
         return FALSE;
     }
     m_port = m_listenSocket.GetPort();
@@ -57,7 +59,7 @@ BOOL CHttpServer::Start() {
     listening.data.ptr = nullptr;
     if (m_port == 0 ||
         epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_listenSocket.GetDescriptor(), &listening) != 0) {
-        qm::MessageBox(qm::LoadString(IDS_CANT_START), qm::MB_ICONSTOP);
+        qm::ShowNotice(kStartFailedNotice, {}, qm::LoadString(IDS_CANT_START));
         return FALSE;
     }
     SetListeningPort(m_port);

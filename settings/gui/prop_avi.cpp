@@ -278,7 +278,7 @@ void CPropAvi::OnTest() {
     Engine().SetRecorder(std::make_unique<CAviWriter>(
         path, this, static_cast<UINT>(m_pDoc->GetCaptureControl()->GetFrameInterval()),
         image->GetWidth(), image->GetHeight(), FALSE));
-    // With no compressor stored yet the writer has just asked for one.
+    // With no compressor stored yet the writer has just stored the default.
     ShowCompressorName();
     m_testStartTick = qm::TickCount();
     m_frameCount = 0;
@@ -313,29 +313,20 @@ void CPropAvi::OnFrameProcessed() {
 }
 
 void CPropAvi::OnChangeCompressor() {
-    std::unique_ptr<CImageEntry> frame = NewStampedFrame();
-    if (!frame) {
+    if (!NewStampedFrame()) {
         ShowNoPicture();
         return;
     }
     EndTestRecording();
-    const std::string path = GetTestFilePath();
-    std::remove(path.c_str());
-    const CImage* image = frame->GetImage();
-    {
-        // The writer asks for the compressor and keeps the choice as the program's setting.
-        const CAviWriter asking(path, this,
-                                static_cast<UINT>(m_pDoc->GetCaptureControl()->GetFrameInterval()),
-                                image->GetWidth(), image->GetHeight(), TRUE);
-    }
+    // Only the choice is kept, as the program's setting: no recording is made, so none is left
+    // without frames.
+    AVICOMPRESSOPTIONS chosen;
+    qm::ChooseAviCompression(this, chosen);
     ShowCompressorName();
 }
 
 void CPropAvi::ShowCompressorName() {
-    std::string compressor;
-    if (GetAviCompressorName(compressor)) {
-        ShowText(IDC_COMPRESSOR, compressor);
-    }
+    ShowText(IDC_COMPRESSOR, AviCompressorNameInUse());
 }
 
 // The sound object notifies this page: left open, it would keep the capture window from

@@ -14,6 +14,7 @@
 #include "shell/gui/command_state_windows.h"
 #include "shell/gui/frame_combo_box.h"
 #include "shell/gui/main_menus.h"
+#include "shell/gui/notice_service.h"
 #include "shell/gui/password_dlg.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/settings_windows.h"
@@ -138,6 +139,8 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxDocMDIParentFrame)
     EVT_UPDATE_UI(ID_VIEW_STATUS_BAR, CMainFrame::OnUpdateToggleStatusBar)
     EVT_MENU(wxID_HELP, CMainFrame::OnHelpFinder)
     EVT_MENU(wxID_ABOUT, CMainFrame::OnAppAbout)
+    EVT_MENU(ID_LAST_NOTICES, CMainFrame::OnLastNotices)
+    EVT_UPDATE_UI(ID_LAST_NOTICES, CMainFrame::OnUpdateAlwaysAvailable)
     EVT_UPDATE_UI(wxID_HELP, CMainFrame::OnUpdateAlwaysAvailable)
     EVT_UPDATE_UI(wxID_ABOUT, CMainFrame::OnUpdateAlwaysAvailable)
     EVT_UPDATE_UI(wxID_EXIT, CMainFrame::OnUpdateAlwaysAvailable)
@@ -481,6 +484,12 @@ void CMainFrame::OpenSettingsWindow(CQuillmereDoc& doc) {
 void CMainFrame::OnCheckForUpdate(wxCommandEvent&) {
     if (const auto& open = GetSettingsWindows().checkForUpdate; open && !IsUpdateCheckDisabled()) {
         open(this);
+    }
+}
+
+void CMainFrame::OnLastNotices(wxCommandEvent&) {
+    if (CNoticeService* notices = CNoticeService::Get()) {
+        notices->ShowAgain();
     }
 }
 

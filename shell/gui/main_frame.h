@@ -117,6 +117,7 @@ private:
     void DoGiveHelp(const wxString& text, bool show) override;
     void OnProgramSettings(wxCommandEvent& event);
     void OnCheckForUpdate(wxCommandEvent& event);
+    void OnLastNotices(wxCommandEvent& event);
     void OnUpdateCheckForUpdate(wxUpdateUIEvent& event);
     void OnUpdateProgramSettings(wxUpdateUIEvent& event);
     void OnUpdateToggleToolBar(wxUpdateUIEvent& event);

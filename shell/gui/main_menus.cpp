@@ -57,6 +57,7 @@ const Item kProgramSettings{MenuIdOf(ID_PROGRAM_SETTINGS), IDS_MENU_PROGRAM_SETT
 const Item kCheckForUpdate{MenuIdOf(ID_CHECK_FOR_UPDATE), IDS_MENU_CHECK_FOR_UPDATE};
 const Item kHelp{wxID_HELP, IDS_MENU_HELP_TOPICS};
 const Item kAbout{wxID_ABOUT, IDS_MENU_ABOUT};
+const Item kLastNotices{MenuIdOf(ID_LAST_NOTICES), IDS_MENU_LAST_NOTICES};
 
 // The recent files go before the separator that precedes Exit.
 void AddRecentFiles(wxDocManager& manager, wxMenu* file) {
@@ -78,7 +79,8 @@ wxMenuBar* MakeFrameMenuBar(wxDocManager& manager) {
     bar->Append(file, qm::gui::LoadText(IDS_MENU_CONFIGURATION));
     bar->Append(MakeMenu({kToolBar, kStatusBar}), qm::gui::LoadText(IDS_MENU_VIEW));
     bar->Append(MakeMenu({kProgramSettings, kCheckForUpdate}), qm::gui::LoadText(IDS_MENU_TOOLS));
-    bar->Append(MakeMenu({kHelp, kCheckForUpdate, kAbout}), qm::gui::LoadText(IDS_MENU_HELP));
+    bar->Append(MakeMenu({kHelp, kLastNotices, kCheckForUpdate, kAbout}),
+                qm::gui::LoadText(IDS_MENU_HELP));
     return bar;
 }
 
@@ -134,7 +136,7 @@ wxMenuBar* MakeCameraMenuBar(wxDocManager& manager, wxMenu*& fileMenu) {
                           {MenuIdOf(ID_CHANGE_VIEW), IDS_MENU_CHANGE_VIEW}}),
                 qm::gui::LoadText(IDS_MENU_VIEW));
     bar->Append(MakeMenu({kProgramSettings, kCheckForUpdate}), qm::gui::LoadText(IDS_MENU_TOOLS));
-    bar->Append(MakeMenu({kHelp, kAbout}), qm::gui::LoadText(IDS_MENU_HELP));
+    bar->Append(MakeMenu({kHelp, kLastNotices, kAbout}), qm::gui::LoadText(IDS_MENU_HELP));
     return bar;
 }
 

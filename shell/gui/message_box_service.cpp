@@ -14,44 +14,12 @@ CMessageBoxService::ShowFunction CMessageBoxService::BoxFunction() const {
     };
 }
 
-std::function<void(const std::string& text)> CMessageBoxService::NoticeFunction() const {
-    const HWND service = m_handle.Get();
-    std::shared_ptr<NoticeQueue> notices = m_notices;
-    return [service, notices](const std::string& text) {
-        {
-            std::lock_guard lock(notices->mutex);
-            notices->texts.push_back(text);
-        }
-        qm::PostMessage(service, UM_SHOWNOTICE);
-    };
-}
-
 LRESULT CMessageBoxService::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (!m_show) {
-        return 0;
-    }
-    if (message == UM_SHOWNOTICE) {
-        ShowNotices();
         return 0;
     }
     if (message != UM_MESSAGEBOX) {
         return 0;
     }
     return m_show(*reinterpret_cast<const std::string*>(lParam), static_cast<UINT>(wParam));
-}
-
-// One at a time: a notice that arrives while a box shows waits for the next post.
-void CMessageBoxService::ShowNotices() {
-    for (;;) {
-        std::string text;
-        {
-            std::lock_guard lock(m_notices->mutex);
-            if (m_notices->texts.empty()) {
-                return;
-            }
-            text = std::move(m_notices->texts.front());
-            m_notices->texts.pop_front();
-        }
-        m_show(text, qm::MB_OK | qm::MB_ICONEXCLAMATION);
-    }
 }

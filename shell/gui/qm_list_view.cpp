@@ -505,16 +505,11 @@ LRESULT CQMListView::GetImageCount(WPARAM, LPARAM) {
     return static_cast<LRESULT>(m_rows.size());
 }
 
-// A worker posts this on every full-disk pass; the user hears of it once while the box shows.
+// A worker posts this on every full-disk pass; while its notice shows, a repeat is counted in it.
 LRESULT CQMListView::OnDiskFull(WPARAM wParam, LPARAM) {
     m_camera.m_actionHandler.Stop();
-    if (m_showingDiskFull) {
-        return 0;
-    }
-    m_showingDiskFull = true;
-    qm::MessageBox(qm::FormatString(IDS_DISK_FULL, static_cast<int>(wParam)),
-                   qm::MB_OK | qm::MB_ICONEXCLAMATION);
-    m_showingDiskFull = false;
+    qm::ShowNotice("disk full", m_camera.GetTitle(),
+                   qm::FormatString(IDS_DISK_FULL, static_cast<int>(wParam)));
     return 0;
 }
 
@@ -524,9 +519,9 @@ LRESULT CQMListView::OnSaveFailed(WPARAM wParam, LPARAM) {
     while (!reason.empty() && std::isspace(static_cast<unsigned char>(reason.back()))) {
         reason.pop_back();
     }
-    qm::MessageBox(qm::FormatString(IDS_PICTURES_NOT_WRITTEN, m_camera.GetTitle().c_str(),
-                                    m_camera.GetImageDir().c_str(), reason.c_str()),
-                   qm::MB_OK | qm::MB_ICONEXCLAMATION);
+    qm::ShowNotice("pictures not written", m_camera.GetTitle(),
+                   qm::FormatString(IDS_PICTURES_NOT_WRITTEN, m_camera.GetTitle().c_str(),
+                                    m_camera.GetImageDir().c_str(), reason.c_str()));
     return 0;
 }
 

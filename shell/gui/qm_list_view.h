@@ -166,7 +166,6 @@ private:
     CImageWorkerHost m_host;
     qm::WorkerThread m_worker;
     wxTimer m_rowsCatchUp;
-    bool m_showingDiskFull = false;
     // Rows the view selects itself were not clicked: they show nothing in the other views.
     bool m_selectingRows = false;
 };

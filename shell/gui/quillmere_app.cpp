@@ -1,5 +1,6 @@
 #include "shell/gui/quillmere_app.h"
 
+#include "engine/error_log.h"
 #include "engine/gui/capture_wnd.h"
 #include "netservices/ftp_uploader.h"
 #include "netservices/gui/http_server.h"
@@ -26,6 +27,7 @@
 #include "shell/gui/main_frame.h"
 #include "shell/gui/message_box_service.h"
 #include "shell/gui/multi_view_dlg.h"
+#include "shell/gui/notice_service.h"
 #include "shell/gui/program_resources.h"
 #include "shell/gui/program_wiring.h"
 #include "shell/gui/quillmere_document.h"
@@ -133,9 +135,11 @@ BOOL CQuillmereApp::InitInstance() {
     m_dispatch = std::make_unique<qm::gui::WxDispatch>();
     m_loginQuestions = std::make_unique<qm::gui::LoginQuestionService>();
     m_messageBoxes = std::make_unique<CMessageBoxService>(ShowMessageBox);
+    m_notices = std::make_unique<CNoticeService>(WriteErrorLog,
+                                                 []() -> wxWindow* { return CMainFrame::Get(); });
     AddProgramResources();
     // Until everything is wired, start-up's own messages need the message boxes.
-    qm::InstallUserServices({m_messageBoxes->BoxFunction(), {}, m_messageBoxes->NoticeFunction()});
+    qm::InstallUserServices({m_messageBoxes->BoxFunction(), {}, m_notices->NoticeFunction()});
     if (!wxSocketBase::Initialize()) {
         qm::MessageBox(qm::LoadString(IDS_SOCKETS_FAILED), qm::MB_ICONSTOP);
         return FALSE;
@@ -224,6 +228,8 @@ BOOL CQuillmereApp::InitInstance() {
     }
     m_multiView->Reload();
     m_multiView->KeepClearOf(m_mainFrame->GetScreenRect());
+    // Every camera runs and the web server answers: now the start-up may tell what it met.
+    m_notices->Release();
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
         if (RunIdleWork()) {
@@ -242,7 +248,7 @@ bool CQuillmereApp::RunIdleWork() {
 void CQuillmereApp::InstallProgramServices() {
     qm::ProgramServices services;
     services.user.messageBox = m_messageBoxes->BoxFunction();
-    services.user.notice = m_messageBoxes->NoticeFunction();
+    services.user.notice = m_notices->NoticeFunction();
     services.user.askLogin = m_loginQuestions->AskFunction();
     services.statusWindow = m_mainFrame->GetSafeHwnd();
     services.dialUpAvailable = m_dialUpAvailable;
@@ -352,9 +358,9 @@ bool CQuillmereApp::NewCamera() {
 void CQuillmereApp::TellWhenSettingsCannotBeSaved() {
     const LONG error = qm::RegistryStore::CheckWritable(HKEY_CURRENT_USER);
     if (error != ERROR_SUCCESS) {
-        qm::MessageBox(qm::FormatString(IDS_SETTINGS_NOT_SAVED,
-                                        qm::RegistryStore::DescribeError(error).c_str()),
-                       qm::MB_OK | qm::MB_ICONEXCLAMATION);
+        qm::ShowNotice("settings not saved", {},
+                       qm::FormatString(IDS_SETTINGS_NOT_SAVED,
+                                        qm::RegistryStore::DescribeError(error).c_str()));
     }
 }
 
@@ -542,6 +548,7 @@ int CQuillmereApp::ExitInstance() {
         return true;
     });
     m_loginQuestions.reset();
+    m_notices.reset();
     m_dispatch.reset();
     return wxApp::OnExit();
 }

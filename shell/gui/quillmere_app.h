@@ -21,6 +21,7 @@ class CHttpServer;
 class CMainFrame;
 class CMultiViewDlg;
 class CMessageBoxService;
+class CNoticeService;
 class CSingleInstance;
 class wxDocManager;
 namespace qm::gui {
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<qm::gui::WxDispatch> m_dispatch;
     std::unique_ptr<qm::gui::LoginQuestionService> m_loginQuestions;
     std::unique_ptr<CMessageBoxService> m_messageBoxes;
+    std::unique_ptr<CNoticeService> m_notices;
     bool m_dialUpAvailable = false;
     std::unique_ptr<CHttpServer> m_httpServer;
     CDocumentCameraDirectory m_cameraDirectory;

@@ -45,7 +45,7 @@ protected:
     CameraFile() { m_doc.SetDefaults(); }
 
     // Reads lines as a camera file into the document.
-    std::vector<std::string> Read(const std::string& text) {
+    CameraFileProblems Read(const std::string& text) {
         std::ofstream(m_dir / "camera.qlm") << text;
         EXPECT_TRUE(m_file.Load((m_dir / "camera.qlm").string()));
         return ReadCameraFile(m_file, m_doc);
@@ -66,7 +66,7 @@ protected:
 
 TEST_F(CameraFile, EveryKeyIsReadAndWrittenBackUnchanged) {
     ASSERT_TRUE(m_file.Load(EveryKeyFile().string()));
-    EXPECT_TRUE(ReadCameraFile(m_file, m_doc).empty());
+    EXPECT_FALSE(ReadCameraFile(m_file, m_doc).Any());
 
     CIniFile written;
     WriteCameraFile(m_doc, written);
@@ -181,34 +181,37 @@ TEST_F(CameraFile, ThresholdIsStoredOnlyWhileFixed) {
 }
 
 TEST_F(CameraFile, ScheduleEntriesKeepTheirNumbersAndEndAtTheFirstEmptyOne) {
-    auto unusable =
+    const CameraFileProblems problems =
         Read("[Time Activity]\nTime 1 = Mo, Tu: 22:00 - 06:00\nTime 2 = no times here\n"
              "Time 3 = 24.12.2024: 00:00 - 00:00\nTime 4 =\nTime 5 = Su: 10:00 - 11:00\n");
     ASSERT_EQ(m_doc.m_schedule.size(), 2u);
-    EXPECT_EQ(unusable, std::vector<std::string>{"[Time Activity] Time %d"});
+    EXPECT_EQ(problems.dropped, std::vector<std::string>{"[Time Activity] Time 2"})
+        << "the entry left out, by its own key";
+    EXPECT_TRUE(problems.unusable.empty()) << "nothing kept a default";
     EXPECT_EQ(Written("Time Activity", "Time 1"), "Mo, Tu: 22:00 - 06:00");
     EXPECT_EQ(Written("Time Activity", "Time 2"), "24.12.2024: 00:00 - 00:00");
     EXPECT_EQ(Written("Time Activity", "Time 3"), "");
 
     // Saved into the same lines, the stale entries after the end marker stay unread.
     WriteCameraFile(m_doc, m_file);
-    EXPECT_EQ(ReadCameraFile(m_file, m_doc).size(), 0u);
+    EXPECT_FALSE(ReadCameraFile(m_file, m_doc).Any());
     EXPECT_EQ(m_doc.m_schedule.size(), 2u);
 }
 
 TEST_F(CameraFile, UnusableNumbersKeepTheirDefaultsAndAreReported) {
-    auto unusable = Read("[Capture Settings]\nWidth = wide\nSourceType = 9\nHeigth = -5\n"
-                         "FramesPerSecond = nan\nMaxTrouble = 99999999999\n"
-                         "Device Controls = 9963776=140,9963777=bright\n"
-                         "[Save Image]\nQuality = 500\nSavePreEvent = 100000000\nType = 2\n"
-                         "[AVI]\nInclude next seconds = 1e9\n");
+    const CameraFileProblems problems =
+        Read("[Capture Settings]\nWidth = wide\nSourceType = 9\nHeigth = -5\n"
+             "FramesPerSecond = nan\nMaxTrouble = 99999999999\n"
+             "Device Controls = 9963776=140,9963777=bright\n"
+             "[Save Image]\nQuality = 500\nSavePreEvent = 100000000\nType = 2\n"
+             "[AVI]\nInclude next seconds = 1e9\n");
     const std::vector<std::string> expected = {
         "[Capture Settings] SourceType", "[Capture Settings] Heigth",
         "[Capture Settings] Width",      "[Capture Settings] FramesPerSecond",
         "[Capture Settings] MaxTrouble", "[Capture Settings] Device Controls",
         "[AVI] Include next seconds",    "[Save Image] SavePreEvent",
         "[Save Image] Quality"};
-    EXPECT_EQ(unusable, expected);
+    EXPECT_EQ(problems.unusable, expected);
     const CCaptureSettings defaults;
     EXPECT_EQ(m_doc.Records().Capture().m_width, defaults.m_width);
     EXPECT_EQ(m_doc.Records().Capture().m_height, defaults.m_height);

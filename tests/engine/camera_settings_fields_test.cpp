@@ -16,7 +16,7 @@ std::vector<std::string> ReadOneKey(const char* section, const char* key, long l
     EXPECT_TRUE(file.Load((dir / "camera.qlm").string()));
     CQuillmereDoc doc;
     doc.SetDefaults();
-    return ReadCameraFile(file, doc);
+    return ReadCameraFile(file, doc).unusable;
 }
 
 template <typename Record, typename Value>

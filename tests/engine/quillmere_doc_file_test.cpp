@@ -59,11 +59,18 @@ protected:
     }
 
     qm::test::TempDir m_dir;
+    // What the user is told, by box or by notice; the boxes alone, which wait for a click.
     std::vector<std::string> m_messages;
-    qm::test::ScopedEngineServices m_wired{{.user = {[this](const std::string& text, UINT) {
-                                                m_messages.push_back(text);
-                                                return qm::IDOK;
-                                            }}}};
+    std::vector<std::string> m_boxes;
+    qm::test::ScopedEngineServices m_wired{
+        {.user = {
+             .messageBox =
+                 [this](const std::string& text, UINT) {
+                     m_messages.push_back(text);
+                     m_boxes.push_back(text);
+                     return qm::IDOK;
+                 },
+             .notice = [this](const qm::Notice& notice) { m_messages.push_back(notice.text); }}}};
 };
 
 TEST_F(CameraDocument, NewCameraTakesTheTemplateAndKeepsItsForeignLines) {
@@ -192,6 +199,25 @@ TEST_F(CameraDocument, UnreadableMaskAndLogoAreReportedAndLeftOut) {
     ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_NE(m_messages[0].find("DoorMask.bmp"), std::string::npos);
     EXPECT_NE(m_messages[1].find("logo.png"), std::string::npos);
+    EXPECT_TRUE(m_boxes.empty()) << "opening waits for nobody";
+}
+
+// A schedule line that cannot be used is named by its own key and said to be left out, which it
+// is: the rest of the schedule runs, and the next save no longer holds it.
+TEST_F(CameraDocument, AnUnusableScheduleEntryIsNamedByItsNumberAndToldAsLeftOut) {
+    WriteCamera("Door.qlm", "[Time Activity]\nTime 1 = Mo: 08:00 - 09:00\nTime 2 = Tu: 08:00 - "
+                            "09:00\nTime 3 = every day at noon\nTime 4 = We: 08:00 - 09:00\n");
+    CQuillmereDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("Door.qlm")));
+    EXPECT_EQ(doc.m_schedule.size(), 3u);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("[Time Activity] Time 3"), std::string::npos) << m_messages[0];
+    EXPECT_EQ(m_messages[0].find("%d"), std::string::npos) << m_messages[0];
+    EXPECT_EQ(m_messages[0].find("default"), std::string::npos) << m_messages[0];
+    EXPECT_TRUE(m_boxes.empty()) << "opening waits for nobody";
+
+    ASSERT_TRUE(doc.OnSaveDocument(Path("Door.qlm")));
+    EXPECT_EQ(ReadText(m_dir / "Door.qlm").find("every day at noon"), std::string::npos);
 }
 
 TEST_F(CameraDocument, LogoIsLoadedWithItsTransparentColour) {
@@ -261,6 +287,7 @@ TEST_F(CameraDocument, ADamagedCameraFileIsNamedWithItsReasonAndOpensWithWhatRea
         ASSERT_FALSE(m_messages.empty());
         EXPECT_NE(m_messages[0].find(Path("Door.qlm")), std::string::npos) << m_messages[0];
         EXPECT_NE(m_messages[0].find(test.reason), std::string::npos) << m_messages[0];
+        EXPECT_TRUE(m_boxes.empty()) << "opening waits for nobody";
         EXPECT_EQ(doc.Records().Events().m_jpegQuality, test.quality);
         EXPECT_EQ(ReadText(m_dir / "Door.qlm"), test.text) << "the file stays as it was";
     }

@@ -174,37 +174,41 @@ TEST_F(AviWriterTest, FramesThatDoNotFitTheStreamAreRefusedOneByOne) {
     }
 }
 
-TEST_F(AviWriterTest, OptionsDialogIsShownWhenNothingIsStoredOrWhenAskedFor) {
+// Only the user's own Change asks: a recording with nothing stored (an alarm with nobody at the
+// screen) takes the default, Motion JPEG at its default quality, and keeps it as the choice.
+TEST_F(AviWriterTest, OptionsDialogIsShownOnlyWhenAskedFor) {
     std::string name;
     EXPECT_FALSE(GetAviCompressorName(name));
-    m_choice = kMjpg;
+    EXPECT_EQ(AviCompressorNameInUse(), "Motion JPEG");
     {
         CAviWriter writer(File("first.avi"), nullptr, 10, 32, 24);
         EXPECT_TRUE(writer.IsOK());
+        EXPECT_TRUE(writer.AddImage(MakePicture(32, 24).get(), 0));
     }
-    EXPECT_EQ(m_dialogsShown, 1);
-    ASSERT_TRUE(GetAviCompressorName(name));
-    EXPECT_EQ(name, "Motion JPEG");
+    EXPECT_EQ(m_dialogsShown, 0);
+    AVICOMPRESSOPTIONS stored;
+    ASSERT_TRUE(qm::ReadAviCompression(stored));
+    EXPECT_EQ(stored.fccHandler, kMjpg);
+    EXPECT_EQ(stored.dwQuality, qm::DefaultAviCompressOptions().dwQuality);
+    EXPECT_EQ(qm::test::ProbeAvi(File("first.avi"))["streams.stream.0.codec_name"], "mjpeg");
 
-    { CAviWriter stored(File("second.avi"), nullptr, 10, 32, 24); }
-    EXPECT_EQ(m_dialogsShown, 1) << "a stored choice is used without asking";
+    CAviWriter opensAtFirstFrame(File("second.avi"), nullptr, 10);
+    EXPECT_TRUE(opensAtFirstFrame.AddImage(MakePicture(8, 8).get(), 0));
+    EXPECT_EQ(m_dialogsShown, 0) << "a writer opened by its first frame does not ask";
 
     m_choice = kDib;
     { CAviWriter asked(File("third.avi"), nullptr, 10, 32, 24, TRUE); }
-    EXPECT_EQ(m_dialogsShown, 2);
+    EXPECT_EQ(m_dialogsShown, 1);
     ASSERT_TRUE(GetAviCompressorName(name));
     EXPECT_EQ(name, "Full Frames (Uncompressed)");
-
-    CAviWriter opensAtFirstFrame(File("fourth.avi"), nullptr, 10);
-    EXPECT_TRUE(opensAtFirstFrame.AddImage(MakePicture(8, 8).get(), 0));
-    EXPECT_EQ(m_dialogsShown, 3) << "a writer opened by its first frame always asks";
 }
 
-TEST_F(AviWriterTest, CancelledOptionsDialogLeavesTheWriterNotOk) {
+TEST_F(AviWriterTest, CancelledOptionsDialogLeavesTheWriterNotOkAndNoFile) {
     m_confirm = FALSE;
-    CAviWriter writer(File("cancelled.avi"), nullptr, 10, 32, 24);
+    CAviWriter writer(File("cancelled.avi"), nullptr, 10, 32, 24, TRUE);
     EXPECT_FALSE(writer.IsOK());
     EXPECT_FALSE(writer.AddImage(MakePicture(32, 24).get(), 0));
+    EXPECT_FALSE(std::filesystem::exists(File("cancelled.avi")));
     std::string name;
     EXPECT_FALSE(GetAviCompressorName(name)) << "nothing chosen, nothing stored";
 }

@@ -199,7 +199,7 @@ TEST_F(PageBuilder, FailuresLeaveThePreviousPage) {
 TEST_F(PageBuilder, AnUnreadableTemplateIsToldOnceForEveryPageMadeFromIt) {
     std::vector<std::string> notices;
     qm::EngineServices services;
-    services.user.notice = [&](const std::string& text) { notices.push_back(text); };
+    services.user.notice = [&](const qm::Notice& notice) { notices.push_back(notice.text); };
     qm::test::ScopedEngineServices wired(services);
     const std::string missing = (m_files / "missing.tpl").string();
     const std::string empty = (m_files / "empty.tpl").string();

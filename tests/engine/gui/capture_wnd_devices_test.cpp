@@ -221,7 +221,7 @@ TEST_F(CaptureWindowDevices, PictureSettingsOfTheDeviceDialogSurviveARePlugAndAR
         CTestPatternDevice::ResetSettings(); // plugged in again: the device forgot
         CQuillmereDoc restarted;
         restarted.SetDefaults();
-        EXPECT_TRUE(ReadCameraFile(file, restarted).empty());
+        EXPECT_FALSE(ReadCameraFile(file, restarted).Any());
         auto* window = AddWindow(restarted);
         ASSERT_TRUE(window->SetSource("Test Pattern", c.type));
         CTestPatternDevice device;

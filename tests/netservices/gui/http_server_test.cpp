@@ -24,10 +24,13 @@ using qm::test::RunWhileServing;
 class HttpServer : public testing::Test {
 protected:
     void SetUp() override {
-        qm::InstallUserServices({[this](const std::string& text, UINT) {
-            m_messages.push_back(text);
-            return qm::IDOK;
-        }});
+        qm::InstallUserServices(
+            {.messageBox =
+                 [this](const std::string& text, UINT) {
+                     m_messages.push_back(text);
+                     return qm::IDOK;
+                 },
+             .notice = [this](const qm::Notice& notice) { m_notices.push_back(notice.text); }});
     }
     void TearDown() override {
         m_server.reset();
@@ -82,6 +85,7 @@ protected:
     CWebFixture web;
     std::unique_ptr<CHttpServer> m_server;
     std::vector<std::string> m_messages;
+    std::vector<std::string> m_notices;
 };
 
 TEST_F(HttpServer, CurlNeverReachesOutsideTheRootOrImageFolder) {
@@ -619,6 +623,8 @@ TEST_F(HttpServer, ResetMidDownloadAndDeletingTheServerMidDownloadAreSafe) {
     EXPECT_EQ(Status(Curl("/a%20b.htm")), 200);
 }
 
+// The start-up starts the server with nobody at the screen: the user is told without a box
+// that would hold the start-up.
 TEST_F(HttpServer, PortInUseTellsTheUser) {
     CHttpServer& first = Start();
     CHttpServerSettings settings;
@@ -626,9 +632,10 @@ TEST_F(HttpServer, PortInUseTellsTheUser) {
     settings.port = first.GetPort();
     CHttpServer second(settings, &web.cameras);
     EXPECT_FALSE(second.Start());
-    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(m_messages.empty());
+    ASSERT_EQ(m_notices.size(), 1u);
     EXPECT_EQ(
-        m_messages[0].rfind("Port " + std::to_string(first.GetPort()) + " is already in use!", 0),
+        m_notices[0].rfind("Port " + std::to_string(first.GetPort()) + " is already in use!", 0),
         0u);
 }
 

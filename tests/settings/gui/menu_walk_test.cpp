@@ -12,6 +12,7 @@
 #include "shell/gui/child_frame.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
+#include "shell/gui/notice_service.h"
 #include "shell/gui/playback_dlg.h"
 #include "shell/gui/qm_html_view.h"
 #include "shell/gui/qm_list_view.h"
@@ -121,8 +122,9 @@ protected:
             const UINT buttons = style & 0x0F;
             return buttons == qm::MB_YESNO || buttons == qm::MB_YESNOCANCEL ? qm::IDNO : qm::IDOK;
         };
-        services.user.notice = [this](const std::string&) { ++m_notices; };
+        services.user.notice = [this](const qm::Notice&) { ++m_notices; };
         m_services.emplace(services);
+        m_noticeService.Release();
         // The program's own windows behind its commands, as its main function installs them.
         SettingsWindows windows;
         windows.programSettings = [this](wxWindow* parent, const std::string& caption) {
@@ -456,6 +458,8 @@ protected:
     }
 
     qm::gui::WxDispatch m_dispatch;
+    // The notices of the run, which a command of the Help menu shows again.
+    CNoticeService m_noticeService{[](const std::string&) {}, [this] { return m_main; }};
     qm::test::TempDir m_dir;
     qm::test::FakeProgram m_opener{"xdg-open", R"(echo "$1" >> "$(dirname "$0")/opened")"};
     qm::test::ModalDialogLog m_dialogs;

@@ -321,6 +321,7 @@ TEST_F(PropAvi, ChangeShowsAndStoresTheChosenCompressorAndCancelKeepsIt) {
     Press(CPropAvi::IDC_CHANGE_COMPRESSOR);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(compressor->GetValue().utf8_string(), qm::LoadString(IDS_AVI_CODEC_DIB));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "test.avi")) << "no recording without frames";
     AVICOMPRESSOPTIONS stored;
     ASSERT_TRUE(qm::ReadAviCompression(stored));
     EXPECT_EQ(stored.fccHandler, kDib);
@@ -359,7 +360,9 @@ TEST_F(PropAvi, WithoutAPictureTestAndChangeSayWhy) {
     EXPECT_FALSE(std::filesystem::exists(m_dir / "test.avi"));
 }
 
-TEST_F(PropAvi, ATestWithNoCompressorStoredShowsTheOneItAskedFor) {
+// Nothing stored yet: the page shows the default, which a test recording uses and keeps without
+// asking; only Change asks.
+TEST_F(PropAvi, WithNoCompressorStoredTheDefaultIsShownUsedAndKept) {
     CRegistry(qm::GetProfileKey(), HKEY_CURRENT_USER).DeleteValue("AVI_Compression");
     int asked = 0;
     qm::InstallAviOptionsDialog([&](wxWindow*, AVICOMPRESSOPTIONS& options) -> BOOL {
@@ -369,12 +372,16 @@ TEST_F(PropAvi, ATestWithNoCompressorStoredShowsTheOneItAskedFor) {
     });
     Open();
     auto* compressor = Find<wxTextCtrl>(CPropAvi::IDC_COMPRESSOR);
-    EXPECT_EQ(compressor->GetValue(), "");
+    EXPECT_EQ(compressor->GetValue().utf8_string(), qm::LoadString(IDS_AVI_CODEC_MJPG));
 
     m_page->OnTest();
     ASSERT_TRUE(m_page->IsTestRunning());
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(compressor->GetValue().utf8_string(), qm::LoadString(IDS_AVI_CODEC_DIB));
+    EXPECT_EQ(asked, 0);
+    AVICOMPRESSOPTIONS stored;
+    ASSERT_TRUE(qm::ReadAviCompression(stored));
+    EXPECT_EQ(stored.fccHandler, qm::DefaultAviCompressOptions().fccHandler);
+    EXPECT_EQ(stored.dwQuality, qm::DefaultAviCompressOptions().dwQuality);
+    EXPECT_EQ(compressor->GetValue().utf8_string(), qm::LoadString(IDS_AVI_CODEC_MJPG));
 }
 
 // The ways the sound library can be missing: none installed, a file that is not there, and one

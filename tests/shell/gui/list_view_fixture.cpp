@@ -27,6 +27,7 @@ ListViewWindow::ListViewWindow() : m_images(m_dir / "Bil der ä") {
         m_messages.push_back(text);
         return m_answer(text);
     };
+    services.user.notice = [this](const Notice& notice) { m_notices.push_back(notice); };
     m_services.emplace(services);
     new wxDocTemplate(&m_manager, "Camera", "*.qlm", "", "qlm", "Camera", "Camera view",
                       CLASSINFO(CQuillmereDocument), CLASSINFO(CQuillmereView));

@@ -54,6 +54,7 @@ public:
     const std::filesystem::path& Images() const { return m_images; }
 
     std::vector<std::string> m_messages;
+    std::vector<Notice> m_notices;
     std::function<int(const std::string&)> m_answer = [](const std::string&) { return IDNO; };
 
 private:

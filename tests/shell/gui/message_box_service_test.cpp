@@ -40,25 +40,4 @@ TEST(MessageBoxService, WorkersAskOnTheGuiThreadAndGetNoButtonOnceItIsGone) {
     EXPECT_EQ(shownText, "On the GUI thread");
 }
 
-// A notice never holds up its caller, also not on the GUI thread: the box shows when the GUI
-// thread next takes its messages, notices in the order they came.
-TEST(MessageBoxService, NoticesReturnAtOnceAndShowLaterInTheirOrder) {
-    qm::gui::WxDispatch dispatch;
-    std::vector<std::string> shown;
-    CMessageBoxService service([&](const std::string& text, UINT style) {
-        EXPECT_EQ(style & 0xF0, qm::MB_ICONEXCLAMATION);
-        shown.push_back(text);
-        return qm::IDOK;
-    });
-    const auto notice = service.NoticeFunction();
-    notice("first");
-    qm::WorkerThread worker;
-    worker.Start([&] { notice("second"); });
-    worker.Join();
-    EXPECT_TRUE(shown.empty());
-    qm::test::RunEventsUntil([&] { return shown.size() >= 2; }, std::chrono::seconds(1),
-                             qm::test::IdleHandlers::Run);
-    EXPECT_EQ(shown, (std::vector<std::string>{"first", "second"}));
-}
-
 } // namespace

@@ -142,21 +142,23 @@ TEST(ListView, StoppingTheWorkerReturnsAndAWorkerThatEndedMayStartAgain) {
     }
 }
 
-TEST(ListView, DiskFullStopsMonitoringAndIsToldOnce) {
+// Nobody needs to answer: every pass of the worker is a notice of one kind for this camera,
+// which the notices count in the one on screen, and monitoring stops at once.
+TEST(ListView, DiskFullStopsMonitoringAndIsANoticeOfOneKind) {
     ListViewWindow window;
     window.Open();
     window.Camera().m_actionHandler.SetRunning(TRUE);
     const HWND list = window.Camera().GetListView();
-    window.m_answer = [&](const std::string&) {
-        // A second report arrives while the first box shows.
-        qm::PostMessage(list, UM_DISKFULL, 12, 0);
-        window.Pump(100);
-        return qm::IDOK;
-    };
+    qm::PostMessage(list, UM_DISKFULL, 12, 0);
     qm::PostMessage(list, UM_DISKFULL, 12, 0);
     window.Pump(300);
-    ASSERT_EQ(window.m_messages.size(), 1u);
-    EXPECT_NE(window.m_messages[0].find("12 MB"), std::string::npos) << window.m_messages[0];
+    EXPECT_TRUE(window.m_messages.empty()) << "no box waits for a click";
+    ASSERT_EQ(window.m_notices.size(), 2u);
+    for (const qm::Notice& notice : window.m_notices) {
+        EXPECT_EQ(notice.kind, window.m_notices[0].kind);
+        EXPECT_EQ(notice.camera, window.Camera().GetTitle());
+        EXPECT_NE(notice.text.find("12 MB"), std::string::npos) << notice.text;
+    }
     EXPECT_FALSE(window.Camera().m_actionHandler.IsRunning());
 }
 

@@ -8,6 +8,8 @@
 #include "platform/registry_store.h"
 #include "platform/xdg_folders.h"
 #include "shell/gui/main_frame.h"
+#include "shell/gui/notice_service.h"
+#include "shell/gui/notice_window.h"
 #include "shell/gui/quillmere_app.h"
 #include "shell/startup_steps.h"
 #include "support/fake_program.h"
@@ -377,13 +379,33 @@ protected:
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
 
-    // The one message of the start names every part.
-    void ExpectToldOnce(const std::vector<std::string>& parts) {
-        ASSERT_EQ(m_dialogs.told.size(), 1u) << ::testing::PrintToString(m_dialogs.told);
-        for (const std::string& part : parts) {
-            EXPECT_NE(m_dialogs.told[0].find(part), std::string::npos)
-                << "\"" << part << "\" in: " << m_dialogs.told[0];
+    // The notices shown so far, newest first.
+    static Trace Notices() {
+        Trace texts;
+        if (const CNoticeService* notices = CNoticeService::Get()) {
+            for (const CNoticeBoard::Entry& entry : notices->Board().Entries()) {
+                texts.push_back(entry.notice.text);
+            }
         }
+        return texts;
+    }
+
+    // The one notice of the start names every part; no box waited for an answer, and the
+    // notice shows once the start-up is over.
+    void ExpectToldOnce(const std::vector<std::string>& parts) {
+        EXPECT_TRUE(m_dialogs.told.empty()) << ::testing::PrintToString(m_dialogs.told);
+        // One told by the image list's reader comes once the event loop takes it.
+        RunEventsUntil([] { return !Notices().empty(); }, 10s);
+        const Trace told = Notices();
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+        for (const std::string& part : parts) {
+            EXPECT_NE(told[0].find(part), std::string::npos)
+                << "\"" << part << "\" in: " << told[0];
+        }
+        const CNoticeWindow* window = CNoticeService::Get()->Window();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->IsShown());
+        EXPECT_FALSE(window->IsModal());
     }
 
     // The start-up, with the number of cameras it opened.
@@ -501,7 +523,7 @@ TEST_P(StorageFaults, AreToldAndLoseNothing) {
             }
             return count;
         };
-        EXPECT_TRUE(RunEventsUntil([&] { return failures() >= 4 && !m_dialogs.told.empty(); }, 60s,
+        EXPECT_TRUE(RunEventsUntil([&] { return failures() >= 4 && !Notices().empty(); }, 60s,
                                    IdleHandlers::Run));
         ExpectToldOnce({"could not be written", images.string(), "No space left on device"});
         // Listed are the pictures on disk and the newest, still waiting to be written.
@@ -542,6 +564,7 @@ TEST_P(StorageFaults, AreToldAndLoseNothing) {
                                IdleHandlers::Run));
     if (name == "PendingListFiftyThousandLines") {
         EXPECT_TRUE(m_dialogs.told.empty()) << ::testing::PrintToString(m_dialogs.told);
+        EXPECT_TRUE(Notices().empty()) << ::testing::PrintToString(Notices());
     } else {
         ExpectToldOnce({(images / "Toto.txt").string(), "are not the program's"});
         EXPECT_EQ(ReadBytes(images / "Toto.txt.refused"), list);

@@ -1,0 +1,101 @@
+#include "shell/gui/notice_window.h"
+
+#include "platform/gui/string_text.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+constexpr int kBorder = 8;
+constexpr int kTextWidth = 480;
+constexpr int kTextHeight = 120;
+constexpr int kListHeight = 110;
+
+std::string ClockTime(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+// One line of the list: when, which camera, the first line of the text, how often.
+wxString ListLine(const CNoticeBoard::Entry& entry) {
+    const std::string& text = entry.notice.text;
+    std::string line = ClockTime(entry.first) + "  ";
+    if (!entry.notice.camera.empty()) {
+        line += entry.notice.camera + ": ";
+    }
+    line += text.substr(0, text.find('\n'));
+    if (entry.count > 1) {
+        line += qm::FormatString(IDS_NOTICE_REPEATED, entry.count, ClockTime(entry.last).c_str());
+    }
+    return wxString::FromUTF8(line);
+}
+
+} // namespace
+
+CNoticeWindow::CNoticeWindow(wxWindow* parent, std::function<void()> closed)
+    : wxDialog(parent, wxID_ANY, qm::gui::LoadText(IDS_NOTICES_CAPTION), wxDefaultPosition,
+               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_closed(std::move(closed)) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                            wxSize(kTextWidth, kTextHeight),
+                            wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
+    sizer->Add(m_text, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, kBorder);
+    m_list = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(kTextWidth, kListHeight), 0,
+                           nullptr, wxLB_SINGLE | wxLB_HSCROLL);
+    sizer->Add(m_list, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, kBorder);
+    sizer->Add(new wxButton(this, wxID_CLOSE), 0, wxALIGN_RIGHT | wxALL, kBorder);
+    SetSizerAndFit(sizer);
+    SetEscapeId(wxID_CLOSE);
+    m_list->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) { ShowText(event.GetSelection()); });
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
+    Bind(wxEVT_CLOSE_WINDOW, &CNoticeWindow::OnClose, this);
+}
+
+void CNoticeWindow::ShowEntries(const std::deque<CNoticeBoard::Entry>& entries, bool activate) {
+    m_entries = entries;
+    wxArrayString lines;
+    for (const CNoticeBoard::Entry& entry : m_entries) {
+        lines.Add(ListLine(entry));
+    }
+    m_list->Set(lines);
+    if (!m_entries.empty()) {
+        m_list->SetSelection(0);
+    }
+    ShowText(0);
+    if (activate) {
+        Show();
+        Raise();
+    } else if (!IsShown()) {
+        ShowWithoutActivating();
+    }
+}
+
+void CNoticeWindow::ShowText(int row) {
+    if (row < 0 || row >= static_cast<int>(m_entries.size())) {
+        m_text->Clear();
+        return;
+    }
+    m_text->ChangeValue(wxString::FromUTF8(m_entries[static_cast<size_t>(row)].notice.text));
+}
+
+// The window stays for the menu to show it again; only the program's end destroys it.
+void CNoticeWindow::OnClose(wxCloseEvent& event) {
+    if (!event.CanVeto()) {
+        event.Skip();
+        return;
+    }
+    Hide();
+    if (m_closed) {
+        m_closed();
+    }
+}
