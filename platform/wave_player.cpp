@@ -203,6 +203,9 @@ private:
         if (SoundOutputState() != m_failedState) {
             m_failedState.clear();
             m_failedFiles.clear();
+            // The library keeps the configuration it read first; a changed one is read anew.
+            // No sound plays now, so nothing of ours uses the configuration meanwhile.
+            snd_config_update_free_global();
             return false;
         }
         return m_failedFiles.contains(file);

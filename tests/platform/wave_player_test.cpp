@@ -1,13 +1,17 @@
+#include "platform/user_services.h"
 #include "platform/wave_player.h"
 #include "support/program_process.h"
 #include "support/temp_dir.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +112,62 @@ TEST(WavePlayer, StopCutsALongSoundShort) {
     EXPECT_LT(fs::file_size(played), 16000u * 60);
     EXPECT_TRUE(qm::PlayWaveSamples(mono, std::vector<char>(160, 1)));
     qm::StopWave();
+}
+
+// Standard error, into a file, while it lives.
+class CapturedStandardError {
+public:
+    explicit CapturedStandardError(const fs::path& file) : m_saved(dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+    }
+    ~CapturedStandardError() {
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+    }
+
+private:
+    int m_saved;
+};
+
+// An alarm sound on a machine without the sound device: the user hears of it once, by a notice
+// that names the file, nothing reaches the terminal, and no later alarm tries it again until the
+// sound configuration changes.
+TEST(WavePlayer, AnOutputThatCannotOpenIsToldOnceQuietlyAndNotTriedAgainUntilItChanges) {
+    const fs::path home = std::getenv("HOME");
+    std::ofstream(home / ".asoundrc") << "pcm.!default {\n  type hw\n  card 97\n}\n";
+    std::vector<std::string> notices;
+    qm::InstallUserServices(
+        {.notice = [&](const qm::Notice& notice) { notices.push_back(notice.text); }});
+    qm::test::TempDir dir;
+    const std::string alarm = (dir / "Camera.wav").string();
+    std::ofstream(alarm, std::ios::binary) << Wave(1, std::string(1600, 'x'));
+
+    {
+        CapturedStandardError captured(dir / "stderr.txt");
+        EXPECT_TRUE(qm::PlayWaveFile(alarm)) << "the first alarm tries";
+        EXPECT_TRUE(
+            qm::test::WaitFor([] { return !qm::IsWavePlaying(); }, std::chrono::seconds(60)));
+        for (int alarmAgain = 0; alarmAgain < 5; ++alarmAgain) {
+            EXPECT_FALSE(qm::PlayWaveFile(alarm)) << "not tried again";
+        }
+    }
+    std::ifstream captured(dir / "stderr.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(captured), {}), "");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(alarm), std::string::npos) << notices[0];
+
+    // A new file, as an editor saves one: the sound library sees that its configuration changed.
+    fs::rename(home / ".asoundrc", home / "failing.asoundrc");
+    const fs::path played = DeclareRecordingOutput();
+    EXPECT_TRUE(qm::PlayWaveFile(alarm)) << "a new configuration is tried";
+    EXPECT_TRUE(qm::test::WaitFor([] { return !qm::IsWavePlaying(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(fs::file_size(played), 1600u);
+    qm::InstallUserServices({});
 }
 
 } // namespace
