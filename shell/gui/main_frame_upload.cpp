@@ -4,6 +4,7 @@
 #include "platform/string_table.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/shell_ids.h"
+#include "shell/time_of_day.h"
 
 #include <algorithm>
 #include <ctime>
@@ -12,14 +13,6 @@
 namespace {
 
 constexpr int kUploadPane = 1;
-
-std::string TimeOfDay(std::time_t time) {
-    std::tm local{};
-    localtime_r(&time, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
 
 } // namespace
 

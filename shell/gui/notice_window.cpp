@@ -3,6 +3,7 @@
 #include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "shell/time_of_day.h"
 
 #include <wx/button.h>
 #include <wx/listbox.h>
@@ -16,24 +17,12 @@ constexpr int kTextWidth = 480;
 constexpr int kTextHeight = 120;
 constexpr int kListHeight = 110;
 
-std::string ClockTime(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
-
-// One line of the list: when, which camera, the first line of the text, how often.
+// One line of the list: when, the first line of the text (which names the camera), how often.
 wxString ListLine(const CNoticeBoard::Entry& entry) {
     const std::string& text = entry.notice.text;
-    std::string line = ClockTime(entry.first) + "  ";
-    if (!entry.notice.camera.empty()) {
-        line += entry.notice.camera + ": ";
-    }
-    line += text.substr(0, text.find('\n'));
+    std::string line = TimeOfDay(entry.first) + "  " + text.substr(0, text.find('\n'));
     if (entry.count > 1) {
-        line += qm::FormatString(IDS_NOTICE_REPEATED, entry.count, ClockTime(entry.last).c_str());
+        line += qm::FormatString(IDS_NOTICE_REPEATED, entry.count, TimeOfDay(entry.last).c_str());
     }
     return wxString::FromUTF8(line);
 }

@@ -359,10 +359,8 @@ TEST(ImageStore, ALongPendingListIsAppliedAndAForeignOneIsKeptAsideAndTold) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         std::vector<std::string> told;
-        qm::test::ScopedEngineServices wired{{.user = {[&](const std::string& text, UINT) {
-                                                  told.push_back(text);
-                                                  return qm::IDOK;
-                                              }}}};
+        qm::test::ScopedEngineServices wired{
+            {.user = {.notice = [&](const qm::Notice& notice) { told.push_back(notice.text); }}}};
         ImageStoreCamera camera;
         const fs::path dir = camera.Dir();
         Touch(dir / "ts_24-12-14_02-03-06.jpg");

@@ -219,10 +219,8 @@ TEST_F(Registry, DamagedFileIsKeptAsideAndReportedOnce) {
     const std::string damaged = "[SOFTWARE\\Merrowin\\Quillmere]\n\"Port\"=dword:8x\n";
     std::ofstream(file) << damaged;
     std::vector<std::string> reports;
-    qm::InstallUserServices({[&](const std::string& text, UINT) {
-        reports.push_back(text);
-        return qm::IDOK;
-    }});
+    qm::InstallUserServices(
+        {.notice = [&](const qm::Notice& notice) { reports.push_back(notice.text); }});
 
     CRegistry registry(kProgramKey, HKEY_CURRENT_USER);
     EXPECT_EQ(registry.ReadString("Port"), "");
@@ -267,10 +265,8 @@ TEST_F(Registry, ADamagedFileKeepsEveryValueThatReadsAndTellsWhatWasLeftOut) {
         SCOPED_TRACE(test.what);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << test.text;
         std::vector<std::string> reports;
-        qm::InstallUserServices({[&](const std::string& text, UINT) {
-            reports.push_back(text);
-            return qm::IDOK;
-        }});
+        qm::InstallUserServices(
+            {.notice = [&](const qm::Notice& notice) { reports.push_back(notice.text); }});
         CRegistry registry(HKEY_CURRENT_USER);
         registry.Create(kProgramKey);
         EXPECT_EQ(registry.ReadString("Open1"), test.keepsOpen1 ? "/cams/a.qlm" : "");
@@ -381,10 +377,7 @@ TEST_F(Registry, KeyBeyondTheRegistryLimitsDamagesTheFile) {
         const std::string text = "[" + test.path + "]\n\"Value\"=dword:7\n";
         std::ofstream(file) << text;
         size_t reports = 0;
-        qm::InstallUserServices({[&](const std::string&, UINT) {
-            ++reports;
-            return qm::IDOK;
-        }});
+        qm::InstallUserServices({.notice = [&](const qm::Notice&) { ++reports; }});
         CRegistry registry(HKEY_CURRENT_USER);
         DWORD value = 0;
         EXPECT_EQ(registry.ReadSubKeyDword("Value", value, test.path), test.allowed);

@@ -1,17 +1,15 @@
 #include "platform/user_services.h"
 #include "platform/wave_player.h"
+#include "support/captured_standard_error.h"
 #include "support/program_process.h"
 #include "support/temp_dir.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <unistd.h>
 
 namespace {
 
@@ -114,25 +112,6 @@ TEST(WavePlayer, StopCutsALongSoundShort) {
     qm::StopWave();
 }
 
-// Standard error, into a file, while it lives.
-class CapturedStandardError {
-public:
-    explicit CapturedStandardError(const fs::path& file) : m_saved(dup(STDERR_FILENO)) {
-        std::fflush(stderr);
-        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, STDERR_FILENO);
-        close(fd);
-    }
-    ~CapturedStandardError() {
-        std::fflush(stderr);
-        dup2(m_saved, STDERR_FILENO);
-        close(m_saved);
-    }
-
-private:
-    int m_saved;
-};
-
 // An alarm sound on a machine without the sound device: the user hears of it once, by a notice
 // that names the file, nothing reaches the terminal, and no later alarm tries it again until the
 // sound configuration changes.
@@ -147,7 +126,7 @@ TEST(WavePlayer, AnOutputThatCannotOpenIsToldOnceQuietlyAndNotTriedAgainUntilItC
     std::ofstream(alarm, std::ios::binary) << Wave(1, std::string(1600, 'x'));
 
     {
-        CapturedStandardError captured(dir / "stderr.txt");
+        qm::test::CapturedStandardError captured(dir / "stderr.txt");
         EXPECT_TRUE(qm::PlayWaveFile(alarm)) << "the first alarm tries";
         EXPECT_TRUE(
             qm::test::WaitFor([] { return !qm::IsWavePlaying(); }, std::chrono::seconds(60)));

@@ -51,10 +51,14 @@ protected:
     void SetUp() override {
         qm::SetProfileKey(kProgramKey);
         m_key.Create(kProgramKey);
-        qm::InstallUserServices({[this](const std::string& text, UINT) {
-            m_messages.push_back(text);
-            return qm::IDOK;
-        }});
+        // What the user is told, by a box or by a notice.
+        qm::InstallUserServices(
+            {.messageBox =
+                 [this](const std::string& text, UINT) {
+                     m_messages.push_back(text);
+                     return qm::IDOK;
+                 },
+             .notice = [this](const qm::Notice& notice) { m_messages.push_back(notice.text); }});
         MakeSheet();
     }
     void MakeSheet() {

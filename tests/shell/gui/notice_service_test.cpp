@@ -57,7 +57,7 @@ TEST_F(NoticeService, NoticesReturnAtOnceAndShowOnlyOnceReleased) {
     const std::vector<std::string> lines = ListLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("The settings cannot be saved."), std::string::npos);
-    EXPECT_NE(lines[1].find("Door: The logo cannot be read."), std::string::npos);
+    EXPECT_NE(lines[1].find("The logo cannot be read."), std::string::npos);
     EXPECT_EQ(lines[1].find("Second line."), std::string::npos) << "the list shows first lines";
 }
 

@@ -4,6 +4,8 @@
 #include "platform/registry_store.h"
 #include "platform/string_table.h"
 #include "support/avi_probe.h"
+#include "support/captured_standard_error.h"
+#include "support/free_port.h"
 #include "support/private_mounts.h"
 #include "support/program_process.h"
 #include "support/temp_dir.h"
@@ -12,21 +14,16 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <netinet/in.h>
 #include <optional>
 #include <sstream>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -66,25 +63,6 @@ std::vector<int> VisibleWindows(const qm::test::ProgramProcess& program,
     return widths;
 }
 
-// Standard error of this process, and so of the programs it starts, into a file while it lives.
-class CapturedStandardError {
-public:
-    explicit CapturedStandardError(const fs::path& file) : m_saved(dup(STDERR_FILENO)) {
-        std::fflush(stderr);
-        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        dup2(fd, STDERR_FILENO);
-        close(fd);
-    }
-    ~CapturedStandardError() {
-        std::fflush(stderr);
-        dup2(m_saved, STDERR_FILENO);
-        close(m_saved);
-    }
-
-private:
-    int m_saved;
-};
-
 // One event that comes while nobody is at the screen.
 struct UnattendedCase {
     const char* name;
@@ -102,7 +80,7 @@ protected:
     void SetUp() override {
         qm::SetProfileKey(kProgramKey);
         m_key.Create(kProgramKey);
-        m_port = FreePort();
+        m_port = qm::test::FreePort();
         m_key.WriteDword("HTTPServer", 1);
         m_key.WriteDword("HTTPServerPort", static_cast<DWORD>(m_port));
         m_key.WriteString("HttpServerRoot", qm::ProgramFolder() + "HttpRoot");
@@ -112,18 +90,6 @@ protected:
         if (error) {
             m_logStart = 0;
         }
-    }
-
-    static int FreePort() {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-        close(fd);
-        return ntohs(address.sin_port);
     }
 
     // A camera that monitors all day and takes a timer picture every half second; more lines
@@ -339,7 +305,7 @@ TEST_P(UnattendedEvent, NeitherWaitsForAnyoneNorHoldsTheCamera) {
 
     const fs::path settings = qm::RegistryStore::FilePath(HKEY_CURRENT_USER);
     std::vector<std::string> arguments;
-    std::optional<CapturedStandardError> captured;
+    std::optional<qm::test::CapturedStandardError> captured;
     if (name == "ReadOnlySettingsFolder") {
         WriteCamera(testPattern, 1);
         qm::test::MakeReadOnly(settings.parent_path());
