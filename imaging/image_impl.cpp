@@ -360,8 +360,9 @@ BOOL CImageImpl::SetPaletteFromTriples(int count, const BYTE* triples) {
     if (!triples || count < 1 || count > CDibPalette::kMaxEntries) {
         return FALSE;
     }
+    // Met while a frame or a picture file is decoded, so nobody waits for it.
     if (m_imagePalette) {
-        qm::MessageBox(qm::LoadString(IDS_IMAGE_PALETTE_EXISTS));
+        qm::ShowNotice(qm::LoadString(IDS_IMAGE_PALETTE_EXISTS));
     }
     std::vector<BYTE> red(static_cast<size_t>(count)), green(red.size()), blue(red.size());
     for (size_t i = 0; i < red.size(); ++i) {
