@@ -221,10 +221,7 @@ TEST(ImagePixels, PaletteImagesTakeTheNearestEntryAndMirrorItInTheColourTable) {
 
 TEST(ImagePixels, ReplacingAPaletteFromTriplesWarnsAndStillReplaces) {
     std::string shown;
-    qm::InstallUserServices({[&](const std::string& text, UINT) {
-        shown = text;
-        return qm::IDOK;
-    }});
+    qm::InstallUserServices({.notice = [&](const qm::Notice& notice) { shown = notice.text; }});
     CImage image;
     ASSERT_TRUE(image.Create(2, 1, 4, kColorTypeByDepth));
     const BYTE first[] = {1, 2, 3};
