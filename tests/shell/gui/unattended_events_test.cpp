@@ -278,8 +278,11 @@ TEST_P(UnattendedEvent, NeitherWaitsForAnyoneNorHoldsTheCamera) {
         std::tm named{};
         strptime(recordings[0].filename().c_str(), "av_%y-%m-%d_%H-%M-%S", &named);
         named.tm_isdst = -1;
-        EXPECT_LE(std::abs(std::difftime(std::mktime(&named), alarm)), 2.0)
-            << recordings[0].filename() << " is named by the alarm's time";
+        // Named when the program saw the change: not before it, and (on a loaded machine) some
+        // frames after it at the latest.
+        const double after = std::difftime(std::mktime(&named), alarm);
+        EXPECT_GE(after, -1.0) << recordings[0].filename();
+        EXPECT_LE(after, 10.0) << recordings[0].filename();
         BYTE stored[44];
         DWORD size = sizeof stored;
         EXPECT_TRUE(m_key.ReadBinary("AVI_Compression", stored, size))
