@@ -427,6 +427,7 @@ void CQuillmereApp::CloseSplash() {
 void CQuillmereApp::OnCloseSignal() {
     NoteCloseAsked();
     CallAfter([] {
+        NoteUnwatchedClose();
         if (CMainFrame* frame = CMainFrame::Get()) {
             frame->Close();
         }
