@@ -35,6 +35,7 @@ struct Retry {
 std::vector<NestedLoop> g_loops;
 std::vector<Retry> g_retries;
 int g_savePrompts = 0;
+int g_closesRunning = 0;
 std::optional<std::uint64_t> g_unwatchedDeadline;
 bool g_lookingAgain = false;
 
@@ -59,8 +60,11 @@ public:
 
 protected:
     int Enter(wxDialog* dialog) override {
-        g_loops.push_back(
-            {dialog, nullptr, g_savePrompts > 0 && dynamic_cast<wxMessageDialogBase*>(dialog)});
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        if (box && g_closesRunning > 0 && g_savePrompts == 0) {
+            return SafeAnswer(*box);
+        }
+        g_loops.push_back({dialog, nullptr, box && g_savePrompts > 0});
         return wxID_NONE;
     }
     void Exit(wxDialog* dialog) override {
@@ -170,6 +174,14 @@ CSavePrompt::CSavePrompt() {
 
 CSavePrompt::~CSavePrompt() {
     --g_savePrompts;
+}
+
+CCloseRunning::CCloseRunning() {
+    ++g_closesRunning;
+}
+
+CCloseRunning::~CCloseRunning() {
+    --g_closesRunning;
 }
 
 void NoteUnwatchedClose() {

@@ -40,6 +40,16 @@ public:
     CSavePrompt& operator=(const CSavePrompt&) = delete;
 };
 
+// While one lives, the program's close runs: a message box shown meanwhile that is no save
+// prompt does not show, but gets the answer a close gives it at once.
+class CCloseRunning {
+public:
+    CCloseRunning();
+    ~CCloseRunning();
+    CCloseRunning(const CCloseRunning&) = delete;
+    CCloseRunning& operator=(const CCloseRunning&) = delete;
+};
+
 // A dialog whose Cancel alone would leave behind what a closing program must not (a file half
 // written, a program started for it): every such dialog that runs is told when a close is asked,
 // before the innermost one ends.

@@ -9,14 +9,6 @@
 
 namespace {
 
-int SafeResponse(const wxMessageDialogBase& box) {
-    const long style = box.GetMessageDialogStyle();
-    if (style & wxCANCEL) {
-        return GTK_RESPONSE_CANCEL;
-    }
-    return (style & wxNO) ? GTK_RESPONSE_NO : GTK_RESPONSE_OK;
-}
-
 // Whether a toolkit window belongs to one of the class library's windows.
 bool IsLibraryWindow(GtkWidget* widget) {
     return std::any_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(),
@@ -47,9 +39,20 @@ std::vector<GtkDialog*> ShownFor(const wxDialog& dialog) {
 
 } // namespace
 
+int SafeAnswer(const wxMessageDialogBase& box) {
+    const long style = box.GetMessageDialogStyle();
+    if (style & wxCANCEL) {
+        return wxID_CANCEL;
+    }
+    return (style & wxNO) ? wxID_NO : wxID_OK;
+}
+
 void AnswerSafely(wxMessageDialogBase& box) {
     if (box.m_widget && GTK_IS_DIALOG(box.m_widget)) {
-        gtk_dialog_response(GTK_DIALOG(box.m_widget), SafeResponse(box));
+        const int answer = SafeAnswer(box);
+        gtk_dialog_response(GTK_DIALOG(box.m_widget), answer == wxID_CANCEL ? GTK_RESPONSE_CANCEL
+                                                      : answer == wxID_NO   ? GTK_RESPONSE_NO
+                                                                            : GTK_RESPONSE_OK);
     }
 }
 

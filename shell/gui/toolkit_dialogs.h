@@ -7,8 +7,10 @@ class wxMessageDialogBase;
 // the page setup, print and colour dialogs. A close ends them from outside, as their buttons
 // would.
 
-// Answers a message box that shows with the answer that changes nothing: Cancel where it has
-// one, else No, else OK.
+// A message box's answer that changes nothing: wxID_CANCEL where it has Cancel, else wxID_NO,
+// else wxID_OK.
+int SafeAnswer(const wxMessageDialogBase& box);
+// Gives a message box that shows that answer.
 void AnswerSafely(wxMessageDialogBase& box);
 
 // Ends the toolkit's dialog that runs for dialog as its Cancel does; false while it has not
