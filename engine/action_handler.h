@@ -143,6 +143,9 @@ public:
     // The camera closes without waiting for the mail on its way: the mail ends at once and its
     // pictures stay marked, so they go with the camera's pending work to its next start.
     void CancelMail();
+    // The camera closes: a mail that does not go from now on keeps its pictures for the
+    // pending work, as a cancelled one does.
+    void KeepUnsentMail();
     // A picture whose mail was still to go when the camera last closed joins the queue again;
     // with mail switched off since, it loses its mark.
     void RequeueForMail(CImageEntry* record);
@@ -177,8 +180,9 @@ public:
     void DeleteUploadJob();
 
 private:
-    // On the mail thread: sends one mail, gives up the line and restarts the mail's rate limit.
-    void SendMailThread(const CMailQueue::Job& job);
+    // On the mail thread: sends one mail, gives up the line and restarts the mail's rate limit;
+    // true when the mail went.
+    bool SendMailThread(const CMailQueue::Job& job);
     // Counts the users in without dialling, so the line stays up until they come for it.
     void ReserveConnection(DWORD users);
     void StartUploadIfDue();

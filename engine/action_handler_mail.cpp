@@ -66,7 +66,7 @@ void CActionHandler::StartMailThread() {
     }
     // Pictures no longer marked for mail may be the retention limits' to remove.
     m_mail.StartSending(
-        std::move(*job), [this](const CMailQueue::Job& sending) { SendMailThread(sending); },
+        std::move(*job), [this](const CMailQueue::Job& sending) { return SendMailThread(sending); },
         [this] { m_pCamera->WakeImageWorker(); });
 }
 
@@ -78,6 +78,10 @@ void CActionHandler::CancelMail() {
     m_mail.Cancel();
 }
 
+void CActionHandler::KeepUnsentMail() {
+    m_mail.KeepUnsent();
+}
+
 void CActionHandler::RequeueForMail(CImageEntry* record) {
     BOOL sendMail = FALSE;
     m_pCamera->Records().Read(
@@ -87,21 +91,20 @@ void CActionHandler::RequeueForMail(CImageEntry* record) {
     }
 }
 
-void CActionHandler::SendMailThread(const CMailQueue::Job& job) {
+bool CActionHandler::SendMailThread(const CMailQueue::Job& job) {
     BOOL useSmtp = FALSE;
     m_pCamera->Records().Read(
         [&](const CCameraRecordSet& records) { useSmtp = records.m_eventSettings.m_useSmtp; });
+    int result = 1;
     try {
-        if (useSmtp) {
-            SendMailSmtp(job.m_first, job.m_pictures);
-        } else {
-            SendMailMapi(job.m_first, job.m_pictures);
-        }
+        result = useSmtp ? SendMailSmtp(job.m_first, job.m_pictures)
+                         : SendMailMapi(job.m_first, job.m_pictures);
     } catch (...) {
         WriteCaughtError("SendMailThread thread error");
     }
     ReleaseConnection(kMailUser);
     m_lastMail.store(qm::CurrentTime());
+    return result == 0;
 }
 
 namespace {

@@ -84,7 +84,7 @@ std::optional<CMailQueue::Job> CMailQueue::TakeDueJob(int picturesPerMail, int c
     return job;
 }
 
-void CMailQueue::StartSending(Job job, std::function<void(const Job&)> send,
+void CMailQueue::StartSending(Job job, std::function<bool(const Job&)> send,
                               std::function<void()> over) {
     {
         std::lock_guard lock(m_lock);
@@ -92,12 +92,12 @@ void CMailQueue::StartSending(Job job, std::function<void(const Job&)> send,
     }
     // The previous mail thread has cleared the sending flag, so joining it here is quick.
     m_thread.Start([this, job = std::move(job), send = std::move(send), over = std::move(over)] {
-        send(job);
+        const bool sent = send(job);
         {
             std::lock_guard lock(m_lock);
             // Sent or failed, no picture stays marked for a mail that is over; a cancelled one
-            // is not over.
-            if (!m_cancelled) {
+            // is not over, nor is one that did not go while the camera closes.
+            if (sent || (!m_cancelled && !m_keepUnsent)) {
                 ClearMailPending(job.m_first);
                 for (CImageEntry* picture : job.m_pictures) {
                     ClearMailPending(picture);
@@ -126,6 +126,11 @@ void CMailQueue::Cancel() {
     if (m_canceller) {
         m_canceller();
     }
+}
+
+void CMailQueue::KeepUnsent() {
+    std::lock_guard lock(m_lock);
+    m_keepUnsent = true;
 }
 
 void CMailQueue::Join() {

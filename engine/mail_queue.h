@@ -37,16 +37,20 @@ public:
     // saved pictures than it attaches, or for the oldest to have waited picturesPerMail x
     // checkPeriodMs x 20 ms. Queued records that the mail leaves out lose their mail mark.
     std::optional<Job> TakeDueJob(int picturesPerMail, int checkPeriodMs, std::time_t now);
-    // Sends `job` on the queue's thread; after `send` returns, no record of the job is marked
-    // for mail any more, unless the mail was cancelled, and the queue takes pictures again.
-    // Then `over` is called, on the queue's thread.
-    void StartSending(Job job, std::function<void(const Job&)> send, std::function<void()> over);
+    // Sends `job` on the queue's thread; `send` answers whether the mail went. After it has
+    // returned, no record of the job is marked for mail any more, unless the mail was cancelled
+    // or did not go after KeepUnsent, and the queue takes pictures again. Then `over` is called,
+    // on the queue's thread.
+    void StartSending(Job job, std::function<bool(const Job&)> send, std::function<void()> over);
     // On the queue's thread while a transport can be cut short: cancel ends its waits. False
     // when the mail was cancelled already, so it should not begin; empty when it is over.
     bool SetCanceller(std::function<void()> cancel);
     // Cuts the mail on its way short (a camera that closes will not wait for it): its pictures
     // stay marked for mail, so the camera's pending work takes them to its next start.
     void Cancel();
+    // The camera closes: a mail that does not go from now on, whichever way it ends (refused,
+    // timed out, cancelled), keeps its pictures marked for the next start.
+    void KeepUnsent();
     // Waits for the mail on its way (the transport's time-outs bound the wait) and empties the
     // queue, whose pictures keep their mark for the pending work; before the records are freed.
     void Join();
@@ -56,6 +60,7 @@ private:
     std::vector<CImageEntry*> m_queue; // not owned
     bool m_sending = false;            // under m_lock
     bool m_cancelled = false;          // under m_lock, for the mail on its way
+    bool m_keepUnsent = false;         // under m_lock
     std::function<void()> m_canceller; // under m_lock
     qm::WorkerThread m_thread;
 };

@@ -292,9 +292,10 @@ void CChildFrame::ReleaseCamera() {
     if (m_listView) {
         m_listView->ControlWorkerThread(CQMListView::kStopWorker);
     }
-    // A mail on its way may wait minutes for a silent server: Cancel leaves its pictures to the
-    // camera's pending work, which the next start sends.
+    // A mail on its way may wait minutes for a silent server: unless it goes, however the wait
+    // ends, its pictures are left to the camera's pending work, which the next start sends.
     CActionHandler& actions = camera.m_actionHandler;
+    actions.KeepUnsentMail();
     CCloseWaitDlg mailWait(this, IDS_MAIL_WAIT_CAPTION, IDS_MAIL_WAIT_TEXT, camera.GetTitle());
     if (mailWait.WaitWhile([&actions] { return actions.IsMailRunning() != FALSE; }) ==
         wxID_CANCEL) {

@@ -1,7 +1,11 @@
 #include "shell/gui/close_rule.h"
 
+#include "platform/tick_clock.h"
+#include "shell/gui/toolkit_dialogs.h"
+
 #include <algorithm>
 #include <gtk/gtk.h>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <wx/app.h>
@@ -19,6 +23,7 @@ namespace {
 struct NestedLoop {
     wxWeakRef<wxDialog> dialog;
     const CCloseHold* hold = nullptr;
+    bool savePrompt = false;
 };
 
 struct Retry {
@@ -29,6 +34,12 @@ struct Retry {
 // Innermost last.
 std::vector<NestedLoop> g_loops;
 std::vector<Retry> g_retries;
+int g_savePrompts = 0;
+int g_closesRunning = 0;
+std::optional<std::uint64_t> g_unwatchedDeadline;
+bool g_lookingAgain = false;
+
+constexpr guint kLookAgainMs = 100;
 
 // Each retry asks again from the event loop that runs once the ended loop has returned.
 void RunRetriesLater() {
@@ -49,7 +60,11 @@ public:
 
 protected:
     int Enter(wxDialog* dialog) override {
-        g_loops.push_back({dialog, nullptr});
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        if (box && g_closesRunning > 0 && g_savePrompts == 0) {
+            return SafeAnswer(*box);
+        }
+        g_loops.push_back({dialog, nullptr, box && g_savePrompts > 0});
         return wxID_NONE;
     }
     void Exit(wxDialog* dialog) override {
@@ -74,6 +89,19 @@ void PressCancel(wxDialog& dialog) {
     wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
     click.SetEventObject(target);
     target->GetEventHandler()->ProcessEvent(click);
+}
+
+// A dialog whose loop the toolkit runs itself, not the class library: it may not have shown
+// yet when the close comes, so it is looked for again while it is the innermost loop.
+bool IsToolkitRun(const wxDialog& dialog) {
+    return !dynamic_cast<const wxMessageDialogBase*>(&dialog) && !dialog.IsModal();
+}
+
+gboolean CancelToolkitDialogAgain(gpointer) {
+    std::erase_if(g_loops, [](const NestedLoop& loop) { return !loop.hold && !loop.dialog; });
+    const wxDialog* innermost = g_loops.empty() ? nullptr : g_loops.back().dialog.get();
+    g_lookingAgain = innermost && IsToolkitRun(*innermost) && !CancelToolkitDialog(*innermost);
+    return g_lookingAgain ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
 // Windows that float a docked bar belong to their owner's layout, which is kept as it stands.
@@ -108,9 +136,8 @@ bool PutOff(const void* key, std::function<void()> retry, bool holdsCount) {
 
 } // namespace
 
-// Every hold is asked to cut its work short. A message box ends only by its answer, and a
-// dialog the toolkit runs by itself (page setup) cannot be ended from here: those are waited
-// for.
+// Every hold is asked to cut its work short and every dialog that wants to know is told; then
+// the innermost loop ends, unless it is a save prompt.
 void EndInnermostDialog() {
     std::erase_if(g_loops, [](const NestedLoop& loop) { return !loop.hold && !loop.dialog; });
     if (g_loops.empty()) {
@@ -119,17 +146,52 @@ void EndInnermostDialog() {
     for (const NestedLoop& loop : std::vector<NestedLoop>(g_loops)) {
         if (loop.hold) {
             loop.hold->Cancel();
+        } else if (auto* aware = dynamic_cast<CCloseAwareDialog*>(loop.dialog.get())) {
+            aware->OnCloseAsked();
         }
     }
     const NestedLoop innermost = g_loops.back();
     wxDialog* dialog = innermost.dialog.get();
-    if (!dialog || dynamic_cast<wxMessageDialogBase*>(dialog) || !dialog->IsModal()) {
+    if (!dialog || innermost.savePrompt) {
         return;
     }
-    PressCancel(*dialog);
-    if (innermost.dialog && innermost.dialog->IsModal()) {
-        innermost.dialog->EndModal(wxID_CANCEL);
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+        AnswerSafely(*box);
+    } else if (dialog->IsModal()) {
+        PressCancel(*dialog);
+        if (innermost.dialog && innermost.dialog->IsModal()) {
+            innermost.dialog->EndModal(wxID_CANCEL);
+        }
+    } else if (!CancelToolkitDialog(*dialog) && !g_lookingAgain) {
+        g_lookingAgain = true;
+        g_timeout_add(kLookAgainMs, CancelToolkitDialogAgain, nullptr);
     }
+}
+
+CSavePrompt::CSavePrompt() {
+    ++g_savePrompts;
+}
+
+CSavePrompt::~CSavePrompt() {
+    --g_savePrompts;
+}
+
+CCloseRunning::CCloseRunning() {
+    ++g_closesRunning;
+}
+
+CCloseRunning::~CCloseRunning() {
+    --g_closesRunning;
+}
+
+void NoteUnwatchedClose() {
+    if (!g_unwatchedDeadline) {
+        g_unwatchedDeadline = qm::TickCount() + kUnwatchedCloseWaitMs;
+    }
+}
+
+bool IsUnwatchedCloseOverdue() {
+    return g_unwatchedDeadline && qm::TickCount() >= *g_unwatchedDeadline;
 }
 
 bool PutOffClose(const void* key, std::function<void()> retry) {

@@ -10,9 +10,11 @@ class wxWindow;
 // The one rule for every close request (the close signals, the tray's Exit, the Exit command,
 // the main window's and a camera window's close): it never runs inside another window's modal
 // loop or a nested prompt, which would free what that loop still works on. While one runs, the
-// close is put off; the innermost dialog is ended as its Cancel ends it, and once its loop has
-// returned the close comes again, until none is left. A prompt that only its answer ends (a
-// message box, such as a save prompt) is waited for. Everything here runs on the GUI thread.
+// close is put off; the innermost dialog is ended as its Cancel ends it (the toolkit's own page
+// setup, print and colour dialogs included), a message box as its safe answer (OK, No or
+// Cancel), and once its loop has returned the close comes again, until none is left. Only a
+// save prompt is waited for: its answer decides whether the close goes on. Everything here runs
+// on the GUI thread.
 
 // For a window's close handler, before anything else: true when the close was put off (and the
 // event vetoed, where it may be); it comes again by itself. When it is not put off, the shown
@@ -25,9 +27,46 @@ bool PutOffClose(wxWindow& window, wxCloseEvent& event);
 bool PutOffClose(const void* key, std::function<void()> retry);
 
 // For a close asked while the same close already runs: the innermost dialog ends as its Cancel
-// does (a wait the running close shows), a message box is left to its answer; nothing comes
+// does (a wait the running close shows), a save prompt is left to its answer; nothing comes
 // again afterwards.
 void EndInnermostDialog();
+
+// While one lives, the message boxes shown are save prompts, which a close waits for.
+class CSavePrompt {
+public:
+    CSavePrompt();
+    ~CSavePrompt();
+    CSavePrompt(const CSavePrompt&) = delete;
+    CSavePrompt& operator=(const CSavePrompt&) = delete;
+};
+
+// While one lives, the program's close runs: a message box shown meanwhile that is no save
+// prompt does not show, but gets the answer a close gives it at once.
+class CCloseRunning {
+public:
+    CCloseRunning();
+    ~CCloseRunning();
+    CCloseRunning(const CCloseRunning&) = delete;
+    CCloseRunning& operator=(const CCloseRunning&) = delete;
+};
+
+// A dialog whose Cancel alone would leave behind what a closing program must not (a file half
+// written, a program started for it): every such dialog that runs is told when a close is asked,
+// before the innermost one ends.
+class CCloseAwareDialog {
+public:
+    virtual void OnCloseAsked() = 0;
+
+protected:
+    ~CCloseAwareDialog() = default;
+};
+
+// A close that nobody may be watching, the close signals': from now on the waits a close shows
+// (CCloseWaitDlg) end as their Cancel ends them once kUnwatchedCloseWaitMs have passed.
+constexpr int kUnwatchedCloseWaitMs = 2000;
+void NoteUnwatchedClose();
+// True once an unwatched close has waited its time.
+bool IsUnwatchedCloseOverdue();
 
 // Work inside which no close may run although no dialog shows, such as the start-up: a close
 // asked meanwhile calls cancel (which should cut the work short) and comes again once the hold

@@ -1,6 +1,7 @@
 #include "shell/gui/close_wait_dlg.h"
 
 #include "platform/gui/string_text.h"
+#include "shell/gui/close_rule.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -33,7 +34,12 @@ int CCloseWaitDlg::WaitWhile(std::function<bool()> busy) {
 }
 
 void CCloseWaitDlg::OnPoll(wxTimerEvent&) {
-    if (IsModal() && !m_busy()) {
+    if (!IsModal()) {
+        return;
+    }
+    if (!m_busy()) {
         EndModal(wxID_OK);
+    } else if (IsUnwatchedCloseOverdue()) {
+        EndModal(wxID_CANCEL);
     }
 }

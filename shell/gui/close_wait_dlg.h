@@ -9,7 +9,8 @@
 
 // What a camera that closes shows while it waits for work still under way (its upload, its
 // mail): the camera's name, what it waits for, and Cancel. The wait runs the window's own loop,
-// so a close asked meanwhile ends it as its Cancel does.
+// so a close asked meanwhile ends it as its Cancel does; so does the time of a close nobody may
+// be watching running out.
 class CCloseWaitDlg : public wxDialog {
 public:
     static constexpr int kPollMs = 100;

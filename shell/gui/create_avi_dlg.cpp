@@ -187,7 +187,8 @@ LRESULT CCreateAviDlg::OnCreateAviStatus(WPARAM wParam, LPARAM lParam) {
     const int count = static_cast<int>(m_job.m_imagePaths.size());
     const int index = static_cast<int>(wParam);
     if (lParam == kAviFinished) {
-        if (const int leftOut = m_job.m_leftOut.load()) {
+        const int leftOut = m_job.m_leftOut.load();
+        if (leftOut && !m_closing) {
             qm::MessageBox(qm::FormatString(IDS_AVI_LEFT_OUT, leftOut, count),
                            qm::MB_OK | qm::MB_ICONINFORMATION);
         }
@@ -214,6 +215,11 @@ bool CCreateAviDlg::IsStartEnabled() const {
     return m_start->IsEnabled();
 }
 
+void CCreateAviDlg::OnCloseAsked() {
+    m_closing = true;
+    m_job.m_cancel.Set();
+}
+
 void CCreateAviDlg::OnDestroy() {
     if (m_destroyed) {
         return;
@@ -226,14 +232,16 @@ void CCreateAviDlg::OnDestroy() {
     if (m_targetPath.empty()) {
         return;
     }
-    // The chosen file is replaced only by a file a run wrote to.
+    // The chosen file is replaced only by a file a run wrote to, and by none that a close cut
+    // short.
+    const bool complete = ran && m_job.m_exitCode.load() == 0;
     std::error_code error;
-    if (!ran) {
+    if (!ran || (m_closing && !complete)) {
         std::filesystem::remove(WritingPath(), error);
         return;
     }
     std::filesystem::rename(WritingPath(), m_targetPath, error);
-    if (!error && m_job.m_exitCode.load() == 0) {
+    if (!error && complete && !m_closing) {
         qm::StartDetachedProcess({"xdg-open", m_targetPath});
     }
 }

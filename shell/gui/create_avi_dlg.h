@@ -3,6 +3,7 @@
 #include "platform/dispatch_wait.h"
 #include "platform/gui/message_event.h"
 #include "shell/create_avi_job.h"
+#include "shell/gui/close_rule.h"
 
 #include <functional>
 #include <memory>
@@ -21,8 +22,9 @@ class wxTextCtrl;
 // user is told how many. The frames go into a file beside the target, which takes the target's
 // place only once a run has written to it, so a file chosen for replacing is never lost to a run
 // that never started. A complete file is opened with its program when the dialog closes; a
-// stopped run keeps the frames written so far and opens nothing.
-class CCreateAviDlg : public wxDialog {
+// stopped run keeps the frames written so far and opens nothing. A close of the program stops
+// the run: what it cut short never takes the target's place, and nothing is opened.
+class CCreateAviDlg : public wxDialog, public CCloseAwareDialog {
 public:
     using WriterFactory =
         std::function<std::unique_ptr<CAviWriter>(const std::string& fileName, wxWindow* owner,
@@ -45,6 +47,7 @@ public:
 
     void OnOK();
     void OnChangeCompressor();
+    void OnCloseAsked() override;
     virtual LRESULT OnCreateAviStatus(WPARAM wParam, LPARAM lParam);
 
 private:
@@ -64,6 +67,7 @@ private:
     qm::WorkerThread m_worker;
     bool m_started = false;
     bool m_destroyed = false;
+    bool m_closing = false;
 
     wxTextCtrl* m_frameRateEdit = nullptr;
     wxStaticText* m_compressor = nullptr;

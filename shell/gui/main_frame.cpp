@@ -516,6 +516,7 @@ void CMainFrame::OnCloseWindow(wxCloseEvent& event) {
     if (PutOffClose(*this, event)) {
         return;
     }
+    const CCloseRunning running;
     m_closing = true;
     std::vector<CQuillmereDoc*> stopped;
     for (CQuillmereDoc* doc : CQuillmereDoc::GetOpenDocuments()) {

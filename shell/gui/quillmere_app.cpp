@@ -433,6 +433,7 @@ void CQuillmereApp::CloseSplash() {
 void CQuillmereApp::OnCloseSignal() {
     NoteCloseAsked();
     CallAfter([] {
+        NoteUnwatchedClose();
         if (CMainFrame* frame = CMainFrame::Get()) {
             frame->Close();
         }

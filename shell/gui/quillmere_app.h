@@ -69,7 +69,8 @@ public:
     // 0, or kUpdateFound while a newer version is to be installed.
     std::atomic<int>& GetUpdateState() { return m_updateState; }
     // SIGINT or SIGTERM, on the watching thread: the main window closes, as by the Exit
-    // command; during the start-up, the start-up is cut short first.
+    // command, but waits for mail and uploads only a few seconds, as nobody may be there to
+    // press Cancel; during the start-up, the start-up is cut short first.
     void OnCloseSignal();
 
     // The program key path under HKEY_CURRENT_USER.

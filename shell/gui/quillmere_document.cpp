@@ -85,6 +85,11 @@ bool CQuillmereDocument::Close() {
     return wxDocument::Close();
 }
 
+bool CQuillmereDocument::OnSaveModified() {
+    const CSavePrompt prompt;
+    return wxDocument::OnSaveModified();
+}
+
 bool CQuillmereView::OnCreate(wxDocument* doc, long) {
     auto* document = static_cast<CQuillmereDocument*>(doc);
     m_frame = new CChildFrame(*document, this);

@@ -24,6 +24,8 @@ public:
     void Modify(bool modified) override;
     // Put off while another window's loop runs; the close comes again once it has returned.
     bool Close() override;
+    // The one prompt a close waits for.
+    bool OnSaveModified() override;
 
 protected:
     bool DoSaveDocument(const wxString& file) override;

@@ -1,4 +1,5 @@
-"""An SMTP server for the tests: aiosmtpd on 127.0.0.1 with a port the system chooses.
+"""An SMTP server for the tests: aiosmtpd on 127.0.0.1 with a port the system chooses, or on
+the address and port SMTP_PEER_ADDRESS names ("127.0.0.2:25").
 
 usage: smtp_peer.py OUTDIR [CERT KEY]
 
@@ -71,12 +72,13 @@ def log(line):
 
 
 async def main():
+    host, port = os.environ.get("SMTP_PEER_ADDRESS", "127.0.0.1:0").rsplit(":", 1)
     loop = asyncio.get_running_loop()
     server = await loop.create_server(
         lambda: SMTP(LoggingHandler(), hostname="peer.test", authenticator=authenticator,
                      auth_require_tls=False, tls_context=tls_context, require_starttls=False,
                      decode_data=False),
-        "127.0.0.1", 0)
+        host, int(port))
     print(server.sockets[0].getsockname()[1], flush=True)
     await server.serve_forever()
 

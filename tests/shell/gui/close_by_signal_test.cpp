@@ -1,0 +1,407 @@
+#include "platform/child_process.h"
+#include "platform/registry.h"
+#include "platform/registry_profile.h"
+#include "support/file_text.h"
+#include "support/mail_judge.h"
+#include "support/peer_process.h"
+#include "support/program_process.h"
+#include "support/source_tree.h"
+#include "support/temp_dir.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <netinet/in.h>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using qm::test::ProgramProcess;
+using qm::test::WaitFor;
+
+const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
+// A close ends the program within seconds; the rest is room for a machine busy with other
+// builds and tests, and for the sanitizers.
+constexpr auto kCloseLimit = 10s;
+// How long the program and its windows may take to come up on such a machine.
+constexpr auto kShowLimit = 60s;
+constexpr int kFewPictures = 3;
+// Enough for a run of Create AVI to be under way for a good while.
+constexpr int kManyPictures = 400;
+// A mark of mail still to go, for a JPEG picture, as the camera's pending work keeps it.
+constexpr int kMailPendingJpeg = 0x0008 | 1 << 16;
+
+std::string RunTool(const std::vector<std::string>& arguments) {
+    return qm::RunChildProcess(arguments, "", 30s).output;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The program's visible windows titled like its main window (message boxes carry its title
+// too), the main window first: the widest.
+std::vector<std::string> WindowsTitledLikeTheProgram(const ProgramProcess& program) {
+    std::vector<std::pair<int, std::string>> found;
+    for (const std::string& window :
+         Lines(RunTool({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                        std::to_string(program.Pid()), "--name", "^Quillmere$"}))) {
+        const std::string shell = RunTool({"xdotool", "getwindowgeometry", "--shell", window});
+        const size_t at = shell.find("WIDTH=");
+        found.emplace_back(at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + 6), window);
+    }
+    std::sort(found.rbegin(), found.rend());
+    std::vector<std::string> windows;
+    for (const auto& [width, window] : found) {
+        windows.push_back(window);
+    }
+    return windows;
+}
+
+std::string WindowTitled(const ProgramProcess& program, const std::string& pattern) {
+    const std::vector<std::string> windows =
+        Lines(RunTool({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                       std::to_string(program.Pid()), "--name", pattern}));
+    return windows.empty() ? std::string() : windows.front();
+}
+
+// Keys to a window of the program, as its user presses them; each a key name of xdotool.
+void PressKeys(const std::string& window, const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+        RunTool({"xdotool", "key", "--window", window, key});
+    }
+}
+
+// The toolkit's file chooser takes typed text only in the window that has the keyboard.
+void TypeInto(const std::string& window, const std::string& text) {
+    RunTool({"xdotool", "windowfocus", "--sync", window});
+    RunTool({"xdotool", "type", "--delay", "20", text});
+}
+
+// Return, until what it should bring shows: the chooser may not have taken the typed name yet.
+bool PressReturnUntil(const std::function<bool()>& shown) {
+    return WaitFor(
+        [&] {
+            RunTool({"xdotool", "key", "Return"});
+            return WaitFor(shown, 3s);
+        },
+        kShowLimit);
+}
+
+// Where an SMTP server of the test listens: a loopback address of its own, as the program's
+// mail always goes to port 25, so that tests running beside it never meet it.
+std::string PrivateLoopbackAddress() {
+    std::random_device random;
+    return "127." + std::to_string(54 + random() % 100) + "." + std::to_string(random() % 250 + 1) +
+           "." + std::to_string(random() % 250 + 1);
+}
+
+// A mail server that takes the connection and never says a word.
+class SilentMailServer {
+public:
+    explicit SilentMailServer(const std::string& host)
+        : m_listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(25);
+        inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+        const int on = 1;
+        setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        m_listening =
+            bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(m_listener, 4) == 0;
+        m_error = errno;
+    }
+    ~SilentMailServer() {
+        if (m_client >= 0) {
+            close(m_client);
+        }
+        close(m_listener);
+    }
+    SilentMailServer(const SilentMailServer&) = delete;
+    SilentMailServer& operator=(const SilentMailServer&) = delete;
+
+    bool Listening() const { return m_listening; }
+    int Error() const { return m_error; }
+    // True once a client has connected; the connection is held open, silent.
+    bool Connected() {
+        if (m_client < 0) {
+            m_client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        }
+        return m_client >= 0;
+    }
+
+private:
+    int m_listener;
+    int m_client = -1;
+    bool m_listening = false;
+    int m_error = 0;
+};
+
+// Where a close signal comes.
+enum class Fault { PageSetup, PrintDialog, NoticeBox, YesNoBox, CreateAviRunning, MailWait };
+
+struct SignalCase {
+    const char* name;
+    Fault fault;
+};
+
+const SignalCase kFaults[] = {
+    {"PageSetup", Fault::PageSetup},
+    {"PrintDialog", Fault::PrintDialog},
+    {"NoticeBox", Fault::NoticeBox},
+    {"YesNoBox", Fault::YesNoBox},
+    {"CreateAviRunning", Fault::CreateAviRunning},
+    {"MailWait", Fault::MailWait},
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CloseBySignal : public testing::TestWithParam<std::tuple<SignalCase, int>> {
+protected:
+    void SetUp() override {
+        qm::SetProfileKey(kProgramKey);
+        m_key.Create(kProgramKey);
+        // The desktop's program for a finished video is one that notes what it was asked.
+        fs::create_directories(m_tools);
+        const fs::path open = m_tools / "xdg-open";
+        std::ofstream(open) << "#!/bin/sh\necho \"$@\" >> '" << m_opened.string() << "'\n";
+        fs::permissions(open, fs::perms::owner_all);
+        m_path = std::getenv("PATH");
+        setenv("PATH", (m_tools.string() + ":" + m_path).c_str(), 1);
+    }
+
+    void TearDown() override { setenv("PATH", m_path.c_str(), 1); }
+
+    Fault TheFault() const { return std::get<0>(GetParam()).fault; }
+    int TheSignal() const { return std::get<1>(GetParam()); }
+
+    // The camera, opened again at the start, with count pictures in its folder, which it keeps
+    // however many they are; extra is more of its file.
+    void WriteCamera(int count, const std::string& extra = {}) {
+        fs::create_directories(m_images);
+        std::ofstream(m_camera) << "[Capture Settings]\nDevice Name = Test Pattern\n"
+                                << "SourceType = 1\n[Save Image]\nDirectory = " << m_images.string()
+                                << "/\nSave Last Only Time Scheduled = 0\nDelFileBySize = 0\n"
+                                << extra;
+        const fs::path first = m_images / "ts_24-12-14_02-00-00.jpg";
+        if (count > 0) {
+            ASSERT_EQ(RunTool({"convert", "-size", "320x240", "plasma:fractal", first.string()}),
+                      "");
+        }
+        for (int i = 1; i < count; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "ts_24-12-14_%02d-%02d-%02d.jpg", 2 + i / 3600,
+                          i / 60 % 60, i % 60);
+            fs::copy_file(first, m_images / name);
+        }
+        for (const auto& file : fs::directory_iterator(m_images)) {
+            m_pictures[file.path()] = file.file_size();
+        }
+        m_key.WriteString("Open1", m_camera.string());
+    }
+
+    // The program, once its main window takes keys.
+    std::string MainWindow(const ProgramProcess& program) {
+        std::string main;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                if (qm::test::HasWindowTitled(program, "^About Quillmere$")) {
+                    return false;
+                }
+                const std::vector<std::string> windows = WindowsTitledLikeTheProgram(program);
+                main = windows.empty() ? std::string() : windows.front();
+                return !main.empty();
+            },
+            kShowLimit))
+            << "the main window shows";
+        return main;
+    }
+
+    // Presses keys in the main window until what they open shows (a key may come before the
+    // window takes keys): Escape takes down a menu left open.
+    static bool OpenBy(const std::string& main, const std::vector<std::string>& keys,
+                       const std::function<bool()>& shown) {
+        return WaitFor(
+            [&] {
+                PressKeys(main, keys);
+                if (WaitFor(shown, 10s)) {
+                    return true;
+                }
+                PressKeys(main, {"Escape"});
+                return false;
+            },
+            kShowLimit);
+    }
+
+    static bool Shows(const ProgramProcess& program, const std::string& pattern) {
+        return !WindowTitled(program, pattern).empty();
+    }
+
+    // The signal ends the program within the limit, cleanly.
+    void ExpectCleanEnd(ProgramProcess& program) {
+        program.Signal(TheSignal());
+        const std::optional<int> status = program.WaitEnd(kCloseLimit);
+        ASSERT_TRUE(status.has_value()) << "the signal ends the program in time";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << "a clean end, without a sanitizer's report: status " << *status;
+    }
+
+    void ExpectCameraAndPicturesKept() {
+        EXPECT_EQ(m_key.ReadString("Open1"), m_camera.string()) << "the camera opens next time";
+        EXPECT_GT(fs::file_size(m_camera), 0u);
+        for (const auto& [picture, size] : m_pictures) {
+            EXPECT_TRUE(fs::exists(picture) && fs::file_size(picture) == size) << picture;
+        }
+    }
+
+    qm::test::TempDir m_dir;
+    CRegistry m_key{HKEY_CURRENT_USER};
+    fs::path m_camera = m_dir / "Door.qlm";
+    fs::path m_images = m_dir / "Images";
+    fs::path m_tools = m_dir / "tools";
+    fs::path m_opened = m_dir / "opened.txt";
+    std::string m_path;
+    std::map<fs::path, std::uintmax_t> m_pictures;
+};
+
+// {the toolkit's page setup and print dialogs, a notice, a question, a running Create AVI, the
+// wait for a mail held by a silent server} x {SIGTERM, SIGINT}, sent to the program as a
+// shutdown sends them: it ends within seconds, cleanly, and keeps the camera, its pictures and
+// the mail still to go; a video cut short never takes its target's name.
+TEST_P(CloseBySignal, EndsTheProgramWithinSecondsAndKeepsWhatIsQueued) {
+    const Fault fault = TheFault();
+    const int count = fault == Fault::CreateAviRunning ? kManyPictures
+                      : fault == Fault::NoticeBox      ? 0
+                                                       : kFewPictures;
+    const std::string mailHost = PrivateLoopbackAddress();
+    std::optional<SilentMailServer> silent;
+    std::string extra;
+    if (fault == Fault::MailWait) {
+        silent.emplace(mailHost);
+        if (!silent->Listening()) {
+            GTEST_SKIP() << "port 25 of " << mailHost
+                         << " cannot be taken here: " << std::strerror(silent->Error());
+        }
+        extra = "[Send Mail]\nEnable = 1\nSMTP = 1\nMailServer = " + mailHost +
+                "\nMailAddresses = guard@example.com\nSender = cam@example.org\n"
+                "Use Timeout = 0\nAttachImage = 1\n";
+    }
+    WriteCamera(count, extra);
+    const fs::path held = m_images / "ts_24-12-14_02-00-00.jpg";
+    if (fault == Fault::MailWait) {
+        // A picture whose mail had not gone when the camera last closed goes at the start.
+        std::ofstream(m_images / "Toto.txt")
+            << "[Todo]\r\n"
+            << held.filename().string() << " = " << kMailPendingJpeg << "\r\n";
+    }
+
+    const fs::path avi = m_dir / "Door.avi";
+    const fs::path aviPart = m_dir / "Door.avi.part";
+    ProgramProcess program("quillmere");
+    const std::string main = MainWindow(program);
+    ASSERT_FALSE(main.empty());
+    auto boxShown = [&] { return WindowsTitledLikeTheProgram(program).size() >= 2; };
+    switch (fault) {
+    case Fault::PageSetup:
+        ASSERT_TRUE(OpenBy(main, {"alt+c", "r"}, [&] { return Shows(program, "^Page Setup$"); }));
+        break;
+    case Fault::PrintDialog:
+        ASSERT_TRUE(OpenBy(main, {"ctrl+p"}, [&] { return Shows(program, "^Print$"); }));
+        break;
+    case Fault::NoticeBox:
+        // Create AVI with nothing chosen tells how to choose, with OK only.
+        ASSERT_TRUE(OpenBy(main, {"alt+e", "v"}, boxShown));
+        break;
+    case Fault::YesNoBox:
+        // With only a few pictures, Create AVI asks whether to go on.
+        ASSERT_TRUE(OpenBy(main, {"ctrl+a", "alt+e", "v"}, boxShown));
+        break;
+    case Fault::CreateAviRunning: {
+        ASSERT_TRUE(OpenBy(main, {"ctrl+a", "alt+e", "v"}, [&] {
+            return Shows(program, "^Create AVI$");
+        })) << "the file chooser";
+        TypeInto(WindowTitled(program, "^Create AVI$"), avi.string());
+        // A first video asks how to compress; the defaults do.
+        ASSERT_TRUE(PressReturnUntil([&] { return Shows(program, "^Video Compression$"); }));
+        RunTool({"xdotool", "windowfocus", "--sync", WindowTitled(program, "^Video Compression$")});
+        ASSERT_TRUE(PressReturnUntil([&] {
+            return Shows(program, "^Create AVI$") && !Shows(program, "^Video Compression$");
+        }));
+        const std::string dialog = WindowTitled(program, "^Create AVI$");
+        RunTool({"xdotool", "windowfocus", "--sync", dialog});
+        RunTool({"xdotool", "key", "alt+s"});
+        std::error_code error;
+        ASSERT_TRUE(WaitFor([&] { return fs::file_size(aviPart, error) > 200'000; }, kShowLimit))
+            << "the run writes";
+        break;
+    }
+    case Fault::MailWait:
+        ASSERT_TRUE(WaitFor([&] { return silent->Connected(); }, kShowLimit))
+            << "the mail waits for the server's greeting";
+        break;
+    }
+
+    ExpectCleanEnd(program);
+    ExpectCameraAndPicturesKept();
+    if (fault == Fault::CreateAviRunning) {
+        EXPECT_FALSE(fs::exists(avi)) << "a run cut short never takes the target's name";
+        EXPECT_FALSE(fs::exists(aviPart)) << "nor is it left behind";
+    }
+    EXPECT_FALSE(fs::exists(m_opened)) << "nothing was opened in another program";
+
+    if (fault == Fault::MailWait) {
+        EXPECT_NE(qm::test::ReadFile(m_images / "Toto.txt").find(held.filename().string()),
+                  std::string::npos)
+            << "the mail stays queued";
+        silent.reset();
+        qm::test::TempDir out;
+        qm::test::PeerProcess peer(
+            {"/usr/bin/env", "SMTP_PEER_ADDRESS=" + mailHost + ":25", "/usr/bin/python3",
+             (qm::test::SourceDir() / "tests/netservices/smtp_peer.py").string(),
+             out.Path().string()});
+        ASSERT_EQ(peer.Port(), 25);
+        ProgramProcess next("quillmere");
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(out.Path() / "mail1.eml"); }, kShowLimit))
+            << "the mail goes at the next start";
+        const qm::test::JudgedMail judged =
+            qm::test::JudgeMail(qm::test::ReadFile(out.Path() / "mail1.eml"));
+        ASSERT_TRUE(judged.parsed) << judged.complaint;
+        ASSERT_EQ(judged.parts.size(), 2u);
+        EXPECT_EQ(fs::path(judged.parts[1].fileName).stem(), held.stem());
+        ExpectCleanEnd(next);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CloseBySignal,
+                         testing::Combine(testing::ValuesIn(kFaults),
+                                          testing::Values(SIGTERM, SIGINT)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == SIGTERM ? "_Sigterm" : "_Sigint");
+                         });
+
+} // namespace
