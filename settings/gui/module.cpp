@@ -20,6 +20,7 @@
 
 namespace {
 constexpr int kBorder = 6;
+constexpr int kWideEdit = 300;
 
 wxString CaptionOf(const std::string& text) {
     return wxString::FromUTF8(text);
@@ -179,6 +180,13 @@ wxTextCtrl* CModule::AddEdit(wxSizer& sizer, int labelId, int id, int afterId, l
     if (reports) {
         edit->Bind(wxEVT_TEXT, &CModule::ReportChange, this);
     }
+    return edit;
+}
+
+wxTextCtrl* CModule::AddWideEdit(wxSizer& sizer, int labelId, int id, long style) {
+    wxTextCtrl* edit = AddEdit(sizer, labelId, id, 0, style);
+    edit->SetMinSize(wxSize(kWideEdit, edit->GetMinSize().y));
+    sizer.GetItem(edit)->SetProportion(1);
     return edit;
 }
 

@@ -21,18 +21,20 @@ namespace {
 // The panes' own borders around their content, on both sides together.
 constexpr int kPaneBorders = 8;
 
-// The camera window's list view, which hosts the camera's image worker.
-auto* ListViewOf(CQuillmereDoc& doc) {
-    using ListView = std::remove_pointer_t<decltype(std::declval<CChildFrame>().GetListView())>;
-    ListView* list = nullptr;
+// The camera's window; null for a camera without one.
+CChildFrame* CameraWindowOf(CQuillmereDoc& doc) {
     if (CQuillmereDocument* document = CQuillmereDocument::FromCamera(&doc)) {
         if (auto* view = dynamic_cast<CQuillmereView*>(document->GetFirstView())) {
-            if (CChildFrame* frame = view->GetChildFrame()) {
-                list = frame->GetListView();
-            }
+            return view->GetChildFrame();
         }
     }
-    return list;
+    return nullptr;
+}
+
+// The camera window's list view, which hosts the camera's image worker.
+auto* ListViewOf(CQuillmereDoc& doc) {
+    CChildFrame* frame = CameraWindowOf(doc);
+    return frame ? frame->GetListView() : nullptr;
 }
 
 } // namespace
@@ -183,6 +185,28 @@ void CConfigFrame::ChangeImageFolder(CQuillmereDoc& doc, const std::function<voi
     if (list) {
         list->ControlWorkerThread(ListView::kStartWorker);
     }
+}
+
+void CConfigFrame::OpenCameraSettings(CQuillmereDoc& doc, int sheetPage) {
+    CChildFrame* cameraWindow = CameraWindowOf(doc);
+    if (!cameraWindow) {
+        return;
+    }
+    ApplyChanges(TRUE);
+    // The page on show gives up being the camera's live settings window while the sheet runs.
+    CModule* shown = GetPageFrame()->GetActivePage();
+    shown->OnActivateView(false);
+    cameraWindow->OpenSettings(sheetPage);
+    // What the sheet stored is what Cancel comes back to.
+    doc.Records().Backup();
+    std::vector<CModule*> pages;
+    m_tree->CollectPages(pages);
+    for (CModule* page : pages) {
+        if (page->GetDocument() == &doc && page->GetHandle()) {
+            page->OnUpdate();
+        }
+    }
+    shown->OnActivateView(true);
 }
 
 void CConfigFrame::ApplyChanges(BOOL apply) {

@@ -67,6 +67,7 @@ public:
     void ApplyChanges(BOOL apply) override;
     void CloseSettingsWindow() override;
     void ChangeImageFolder(CQuillmereDoc& doc, const std::function<void()>& change) override;
+    void OpenCameraSettings(CQuillmereDoc& doc, int sheetPage) override;
 
     // Ctrl+Tab: from the tree to the page on show, from anywhere else to the tree.
     void OnToggleFocus();
