@@ -142,24 +142,28 @@ CConfigFrame::CConfigFrame(wxWindow* mainWindow, CQuillmereDoc* doc)
         }
     }
     FitToContent();
+    // The tree starts at its first item, with the page on show in sight.
+    wxTreeItemIdValue cookie;
+    m_tree->ScrollTo(m_tree->GetFirstChild(m_tree->GetRootItem(), cookie));
+    if (m_tree->GetSelection().IsOk()) {
+        m_tree->EnsureVisible(m_tree->GetSelection());
+    }
     Bind(wxEVT_CLOSE_WINDOW, &CConfigFrame::OnClose, this);
     Bind(wxEVT_CHAR_HOOK, &CConfigFrame::OnCharHook, this);
     m_tree->SetFocus();
 }
 
-// Large enough for the whole block diagram and for the page on show with its preview, but no
-// larger than the screen; never smaller than the window's first size.
+// The same size at every opening, whichever page comes first: the page area as high as the
+// tallest page's controls and buttons (a preview below them scrolls) and the whole block diagram,
+// but no larger than the screen.
 void CConfigFrame::FitToContent() {
-    CModule* page = GetPageFrame()->GetActivePage();
-    const wxSize pageSize = page ? page->GetBestVirtualSize() : wxSize();
     const wxSize blocks = GetBlockView()->GetMinSize();
-    const int pageHeight = std::max(pageSize.y, CRightSplitter::kPageAreaHeight);
-    const wxSize right(std::max(pageSize.x, blocks.x),
+    const int pageHeight = CRightSplitter::kPageAreaHeight;
+    const wxSize right(std::max(kPageAreaWidth, blocks.x),
                        pageHeight + m_right->GetSashSize() + blocks.y);
     wxSize client(kTreeWidth + m_splitter->GetSashSize() + right.x, right.y);
     client +=
         m_splitter->GetSize() - m_splitter->GetClientSize() + wxSize(kPaneBorders, kPaneBorders);
-    client.IncTo(GetClientSize());
     const wxRect screen = wxDisplay(this).GetClientArea();
     client.DecTo(screen.GetSize() - (GetSize() - GetClientSize()));
     SetClientSize(client);
