@@ -22,9 +22,8 @@ void CModuleMailSettings::CreateControls(wxBoxSizer& page) {
     AddLabel(*row, 5000);
     AddRadio(*row, IDC_SYSTEM_MAIL, true);
     AddRadio(*row, IDC_SMTP, false);
-    row = AddRow(page);
-    m_fields.Bind(AddEdit(*row, 5001, 1007), qm::kEventMailServer);
-    m_fields.Bind(AddEdit(*row, 5002, 1060), qm::kEventSender);
+    m_fields.Bind(AddWideEdit(*AddRow(page), 5001, 1007), qm::kEventMailServer);
+    m_fields.Bind(AddWideEdit(*AddRow(page), 5002, 1060), qm::kEventSender);
     row = AddRow(page);
     m_fields.Bind(AddEdit(*row, 5003, 1193), qm::kEventMailUser);
     m_fields.Bind(AddEdit(*row, 5004, 1194, 5005, wxTE_PASSWORD), qm::kEventMailPassword);

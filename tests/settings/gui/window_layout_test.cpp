@@ -56,6 +56,7 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/docview.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 namespace {
@@ -297,6 +298,14 @@ void CheckPageFits(CConfigFrame& window, const std::string& page) {
     ASSERT_NE(apply, nullptr) << page;
     EXPECT_LE(apply->GetRect().GetBottom(), shown->GetClientSize().y)
         << page << ": the page's buttons lie below the window's opening size";
+    // A folder, file or text shows whole in its edit.
+    for (wxWindow* child : shown->GetChildren()) {
+        auto* edit = dynamic_cast<wxTextCtrl*>(child);
+        if (edit && edit->IsShown() && !edit->IsMultiLine()) {
+            EXPECT_LE(edit->GetTextExtent(edit->GetValue()).x, edit->GetClientSize().x)
+                << page << ": " << edit->GetValue().utf8_string();
+        }
+    }
 }
 
 void WalkModuleWindow(WindowLayout& test) {
