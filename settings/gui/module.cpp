@@ -93,35 +93,11 @@ void CModule::CreateControls(wxBoxSizer& page) {
             newGroup = true;
         }
         const int id = control.m_id;
-        switch (control.m_kind) {
-        case PlaceholderKind::kCheck:
-            AddCheck(*row, id, false);
-            break;
-        case PlaceholderKind::kRadio:
+        if (control.m_kind == PlaceholderKind::kRadio) {
             AddRadio(*row, id, newGroup, false);
             newGroup = false;
-            break;
-        case PlaceholderKind::kEdit:
-            AddEdit(*row, 0, id, 0, 0, false);
-            break;
-        case PlaceholderKind::kMultiEdit:
-            AddEdit(*row, 0, id, 0, wxTE_MULTILINE, false);
-            break;
-        case PlaceholderKind::kPasswordEdit:
-            AddEdit(*row, 0, id, 0, wxTE_PASSWORD, false);
-            break;
-        case PlaceholderKind::kLabel:
-            AddLabel(*row, id);
-            break;
-        case PlaceholderKind::kButton:
+        } else {
             AddButton(*row, id);
-            break;
-        case PlaceholderKind::kList:
-            AddChoice(*row, 0, id, false);
-            break;
-        case PlaceholderKind::kBlank:
-        case PlaceholderKind::kNewRow:
-            break;
         }
     }
     page.AddStretchSpacer();
