@@ -3,6 +3,7 @@
 #include "engine/quillmere_doc.h"
 #include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
+#include "settings/gui/prop_sheet.h"
 
 #include <algorithm>
 #include <wx/button.h>
@@ -15,6 +16,15 @@
 namespace {
 constexpr int kSheetNoteText = 7000;
 constexpr int kNoteWidth = 420;
+
+int SheetPageIndex(ManualPage page) {
+    int index = 0;
+    while (CPropSheet::GetManualPage(index) != page &&
+           CPropSheet::GetManualPage(index) != ManualPage::kContents) {
+        ++index;
+    }
+    return CPropSheet::GetManualPage(index) == page ? index : 0;
+}
 } // namespace
 
 CModuleBoundPage::CModuleBoundPage(int templateId, std::vector<int> blockIds)
@@ -24,7 +34,7 @@ void CModuleBoundPage::GetBlockIds(std::vector<int>& ids) {
     ids.insert(ids.end(), m_blockIds.begin(), m_blockIds.end());
 }
 
-void CModuleBoundPage::AddSheetLink(wxSizer& page, CameraSheetPage sheetPage) {
+void CModuleBoundPage::AddSheetLink(wxSizer& page, ManualPage sheetPage) {
     auto* note = new wxStaticText(this, IDC_SHEET_NOTE, wxString::FromUTF8(Text(kSheetNoteText)));
     note->Wrap(kNoteWidth);
     AddRow(page)->Add(note, 0, wxALIGN_CENTER_VERTICAL);
@@ -33,7 +43,7 @@ void CModuleBoundPage::AddSheetLink(wxSizer& page, CameraSheetPage sheetPage) {
     AddRow(page)->Add(open);
     open->Bind(wxEVT_BUTTON, [this, sheetPage](wxCommandEvent&) {
         if (GetHost() && GetDocument()) {
-            GetHost()->OpenCameraSettings(*GetDocument(), static_cast<int>(sheetPage));
+            GetHost()->OpenCameraSettings(*GetDocument(), SheetPageIndex(sheetPage));
         }
     });
 }

@@ -1,23 +1,11 @@
 #pragma once
 
+#include "engine/manual_page.h"
 #include "settings/gui/module.h"
 
 #include <vector>
 
 class wxButton;
-
-// The camera settings sheet's pages, in their order: a module page names the sheet page that
-// holds what it cannot hold itself.
-enum class CameraSheetPage {
-    kMotionDetection,
-    kExternalSwitches,
-    kSaveImage,
-    kAvi,
-    kSoundAndProgram,
-    kMessageAndMail,
-    kHtmlUploadDialIn,
-    kActivityTiming
-};
 
 // A module page whose controls are bound to rows of the camera settings field table, the rows
 // the camera settings sheet binds its pages to, so that the page, the sheet and the camera file
@@ -47,8 +35,9 @@ protected:
     virtual void WriteOwnControls(const CCameraRecordSet&) {}
     virtual void ReadOwnControls(CCameraRecordSet&) {}
 
-    // The line naming the sheet page (its text is the template's 7000) and the button opening it.
-    void AddSheetLink(wxSizer& page, CameraSheetPage sheetPage);
+    // The line naming the camera sheet's page (its text is the template's 7000) and the button
+    // opening the sheet there; the page is named by its manual page.
+    void AddSheetLink(wxSizer& page, ManualPage sheetPage);
     // A button that chooses a file for the edit, with the string table's filter.
     void AddBrowse(wxSizer& sizer, int id, int editId, UINT filter);
     void EnableIf(int id, bool enable);

@@ -15,7 +15,7 @@ void CModuleCameraStart::CreateControls(wxBoxSizer& page) {
     m_fields.Bind(AddCheck(*AddRow(page), 1001), qm::kDocAutoStart);
     wxBoxSizer* row = AddRow(page);
     m_fields.BindDuration(AddEdit(*row, 1003, 1004, 1005), qm::kCaptureStartDelay, false);
-    AddSheetLink(page, CameraSheetPage::kActivityTiming);
+    AddSheetLink(page, ManualPage::kActivityTiming);
 }
 
 void CModuleScheduledCapture::CreateControls(wxBoxSizer& page) {
@@ -59,7 +59,7 @@ void CModuleAvi::CreateControls(wxBoxSizer& page) {
     m_fields.Bind(AddCheck(*AddRow(page), 1001), qm::kCaptureAlarmRecording);
     m_fields.BindWholeSeconds(AddEdit(*AddRow(page), 1003, 1004), qm::kCaptureRecordingAfterMotion);
     m_fields.Bind(AddCheck(*AddRow(page), 1006), qm::kCaptureRecordSound);
-    AddSheetLink(page, CameraSheetPage::kAvi);
+    AddSheetLink(page, ManualPage::kAvi);
 }
 
 void CModuleAvi::EnableControls() {
@@ -75,7 +75,7 @@ void CModuleMessage::CreateControls(wxBoxSizer& page) {
     row = AddRow(page);
     m_fields.Bind(AddCheck(*row, 1009), qm::kEventNetSendRateLimitOn);
     m_fields.BindDuration(AddEdit(*row, 0, 1010), qm::kEventNetSendRateLimit, false);
-    AddSheetLink(page, CameraSheetPage::kMessageAndMail);
+    AddSheetLink(page, ManualPage::kMessageAndMail);
 }
 
 void CModuleMessage::EnableControls() {
@@ -96,7 +96,7 @@ void CModuleRunProgram::CreateControls(wxBoxSizer& page) {
     row = AddRow(page);
     m_fields.Bind(AddCheck(*row, 1008), qm::kEventRunRateLimitOn);
     m_fields.BindDuration(AddEdit(*row, 0, 1009), qm::kEventRunRateLimit, false);
-    AddSheetLink(page, CameraSheetPage::kSoundAndProgram);
+    AddSheetLink(page, ManualPage::kSoundAndProgram);
 }
 
 void CModuleRunProgram::EnableControls() {
@@ -133,7 +133,7 @@ void CModuleUploadStart::CreateControls(wxBoxSizer& page) {
     wxBoxSizer* row = AddRow(page);
     m_fields.Bind(AddCheck(*row, 1004), qm::kUploadRateLimitOn);
     m_fields.BindDuration(AddEdit(*row, 0, 1005), qm::kUploadRateLimit, false);
-    AddSheetLink(page, CameraSheetPage::kHtmlUploadDialIn);
+    AddSheetLink(page, ManualPage::kHtmlUploadDialIn);
 }
 
 void CModuleUploadStart::EnableControls() {
@@ -148,7 +148,7 @@ void CModuleUploadContents::CreateControls(wxBoxSizer& page) {
     AddBrowse(*row, 1006, 1005, IDS_TEMPLATE_FILES_FILTER);
     m_fields.Bind(AddWideEdit(*AddRow(page), 1008, 1009), qm::kHtmlPageName);
     m_fields.Bind(AddCheck(*AddRow(page), 1018), qm::kHtmlStaticNames);
-    AddSheetLink(page, CameraSheetPage::kHtmlUploadDialIn);
+    AddSheetLink(page, ManualPage::kHtmlUploadDialIn);
 }
 
 void CModuleUploadDestination::CreateControls(wxBoxSizer& page) {
@@ -157,5 +157,5 @@ void CModuleUploadDestination::CreateControls(wxBoxSizer& page) {
     m_fields.Bind(AddWideEdit(*AddRow(page), 1009, 1010), qm::kUploadServerFolder);
     m_fields.Bind(AddEdit(*AddRow(page), 1011, 1012), qm::kUploadUserName);
     m_fields.Bind(AddEdit(*AddRow(page), 1013, 1014, 0, wxTE_PASSWORD), qm::kUploadPassword);
-    AddSheetLink(page, CameraSheetPage::kHtmlUploadDialIn);
+    AddSheetLink(page, ManualPage::kHtmlUploadDialIn);
 }

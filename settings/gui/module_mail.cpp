@@ -39,7 +39,7 @@ void CModuleMailSettings::CreateControls(wxBoxSizer& page) {
     row = AddRow(page);
     m_fields.Bind(AddCheck(*row, 1010), qm::kEventMailRateLimitOn);
     m_fields.BindDuration(AddEdit(*row, 0, 1078), qm::kEventMailRateLimit, false);
-    AddSheetLink(page, CameraSheetPage::kMessageAndMail);
+    AddSheetLink(page, ManualPage::kMessageAndMail);
 }
 
 void CModuleMailSettings::WriteOwnControls(const CCameraRecordSet& records) {

@@ -2,10 +2,12 @@
 #include "engine/ini_file.h"
 #include "settings/gui/module_block_view.h"
 #include "settings/gui/module_bound_page.h"
+#include "settings/gui/prop_sheet.h"
 #include "support/module_window_fixture.h"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <wx/checkbox.h>
 #include <wx/slider.h>
@@ -179,8 +181,8 @@ TEST_F(ModulePageValues, EveryBlockOpensThePageOfItsSubject) {
 }
 
 // A setting a page cannot hold is reached through the camera settings sheet, opened on its
-// page: what was typed before is applied first, and what the sheet stores shows on the page and
-// stays when the window is cancelled.
+// page: what was typed before is applied first, and what the sheet stores shows on the pages,
+// stays when the window is cancelled and is not overwritten by a later Apply.
 TEST_F(ModulePageValues, TheSheetOpenedFromAPageStartsFromItAndIsKept) {
     int sheetPage = -1;
     std::string serverInSheet;
@@ -189,17 +191,24 @@ TEST_F(ModulePageValues, TheSheetOpenedFromAPageStartsFromItAndIsKept) {
         sheetPage = firstPage;
         serverInSheet = doc.Records().Upload().m_server;
         doc.Records().Edit([](CCameraRecordSet& r) { r.m_uploadSettings.m_server = "/srv/sheet"; });
+        doc.m_schedule.push_back(std::make_unique<CScheduleEntry>());
+        doc.m_schedule.push_back(std::make_unique<CScheduleEntry>());
     };
     InstallSettingsWindows(windows);
     OpenWindowFrom(*a);
+    // The schedule page holds a working copy of the schedule from here on.
+    ASSERT_NE(Select("Time Scheduled On/Off", a), nullptr);
     CModule* page = Select("Upload Destination", a);
     ASSERT_NE(page, nullptr);
     static_cast<wxTextCtrl*>(page->FindWindow(1008))->SetValue("/srv/typed");
     wxCommandEvent click(wxEVT_BUTTON, CModuleBoundPage::IDC_OPEN_SHEET);
     page->FindWindow(CModuleBoundPage::IDC_OPEN_SHEET)->ProcessWindowEvent(click);
-    EXPECT_EQ(sheetPage, static_cast<int>(CameraSheetPage::kHtmlUploadDialIn));
+    EXPECT_EQ(CPropSheet::GetManualPage(sheetPage), ManualPage::kHtmlUploadDialIn);
     EXPECT_EQ(serverInSheet, "/srv/typed");
     EXPECT_EQ(static_cast<wxTextCtrl*>(page->FindWindow(1008))->GetValue(), "/srv/sheet");
+    Toggle(*page, 1001);
+    page->OnApply();
+    EXPECT_EQ(a->m_schedule.size(), 2u) << "the schedule page's copy follows the sheet";
     page->OnCancel();
     RunEventRounds(3);
     m_window = nullptr;
