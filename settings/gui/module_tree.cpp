@@ -84,20 +84,22 @@ void CLeftView::BuildDocumentItems(CQuillmereDoc* doc, bool expand) {
         InsertPage(doc, ItemText(IDS_MODULE_ITEM_MOTION), kPageImage, new CModuleMotion, events);
     InsertPage(doc, ItemText(IDS_MODULE_ITEM_MASK), kPageImage, new CModule(196), motion);
     InsertPage(doc, ItemText(IDS_MODULE_ITEM_TRIGGER), kPageImage, new CModuleExtTrigger, events);
-    InsertPage(doc, ItemText(IDS_MODULE_ITEM_SCHEDULED), kPageImage, new CModuleScheduledCapture, events);
+    InsertPage(doc, ItemText(IDS_MODULE_ITEM_SCHEDULED), kPageImage, new CModuleScheduledCapture,
+               events);
     const wxTreeItemId actions =
         InsertPage(doc, ItemText(IDS_MODULE_ITEM_ACTIONS), kPageImage, nullptr, top);
-    InsertPage(doc, ItemText(IDS_MODULE_ITEM_SAVE_IMAGE), kPageImage, new CModuleSaveImage, actions);
+    InsertPage(doc, ItemText(IDS_MODULE_ITEM_SAVE_IMAGE), kPageImage, new CModuleSaveImage,
+               actions);
     InsertPage(doc, ItemText(IDS_MODULE_ITEM_AVI), kPageImage, new CModuleAvi, actions);
     InsertPage(doc, "", kPageImage, new CModuleMailSettings, actions);
     InsertPage(doc, ItemText(IDS_MODULE_ITEM_MESSAGE), kPageImage, new CModuleMessage, actions);
     InsertPage(doc, ItemText(IDS_MODULE_ITEM_RUN), kPageImage, new CModuleRunProgram, actions);
-    const wxTreeItemId upload =
-        InsertPage(doc, ItemText(IDS_MODULE_ITEM_UPLOAD), kPageImage, new CModuleUploadStart, actions);
-    InsertPage(doc, ItemText(IDS_MODULE_ITEM_UPLOAD_CONTENTS), kPageImage, new CModuleUploadContents,
-               upload);
-    InsertPage(doc, ItemText(IDS_MODULE_ITEM_UPLOAD_DESTINATION), kPageImage, new CModuleUploadDestination,
-               upload);
+    const wxTreeItemId upload = InsertPage(doc, ItemText(IDS_MODULE_ITEM_UPLOAD), kPageImage,
+                                           new CModuleUploadStart, actions);
+    InsertPage(doc, ItemText(IDS_MODULE_ITEM_UPLOAD_CONTENTS), kPageImage,
+               new CModuleUploadContents, upload);
+    InsertPage(doc, ItemText(IDS_MODULE_ITEM_UPLOAD_DESTINATION), kPageImage,
+               new CModuleUploadDestination, upload);
     InsertPage(doc, ItemText(IDS_MODULE_ITEM_OTHERS), kPageImage, new CModuleOthers, actions);
     if (expand) {
         Expand(top);
