@@ -35,9 +35,9 @@ public:
     // Runs change, which may move the camera's pictures to another image folder, while the
     // camera's image worker waits; a changed folder is then read anew.
     virtual void ChangeImageFolder(CQuillmereDoc& doc, const std::function<void()>& change) = 0;
-    // Opens the camera settings sheet of doc on a page (its index); what the window holds for the
-    // camera is applied first, so that the sheet starts from it, and its pages show what the
-    // sheet stored.
+    // Opens the camera settings sheet of doc on a page (its index). The window's changes are
+    // applied first, as its Apply does, so that the sheet starts from them; afterwards the
+    // camera's pages show what the sheet stored, and Cancel comes back to it.
     virtual void OpenCameraSettings(CQuillmereDoc& doc, int sheetPage) = 0;
 
 protected:

@@ -5,7 +5,6 @@
 #include "platform/string_ids.h"
 #include "settings/gui/prop_sheet.h"
 
-#include <algorithm>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
