@@ -1,7 +1,9 @@
 #include "engine/camera_settings_fields.h"
 #include "engine/ini_file.h"
+#include "platform/string_ids.h"
 #include "settings/gui/module_block_view.h"
 #include "settings/gui/module_bound_page.h"
+#include "settings/gui/prop_save_image.h"
 #include "settings/gui/prop_sheet.h"
 #include "support/module_window_fixture.h"
 
@@ -12,6 +14,7 @@
 #include <wx/checkbox.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
 
 namespace {
 
@@ -159,6 +162,36 @@ TEST_F(ModulePageValues, EveryPageShowsTheSheetsValueAndKeepsWhatIsApplied) {
         m_window = nullptr;
         EXPECT_EQ(InCameraFile(*a, value), value.inFile) << name << ": Cancel restores";
     }
+}
+
+// The camera settings sheet itself and the module window show one value: a period typed on the
+// sheet's Save Image page shows on "Scheduled Capturing", and one applied there shows on the
+// sheet.
+TEST_F(ModulePageValues, TheCameraSheetAndThePageShowEachOthersValue) {
+    auto typeOnSheet = [this](const wxString& period) {
+        CPropSheet sheet(a, IDS_SETTINGS, m_frame, 0);
+        sheet.Show();
+        EXPECT_TRUE(sheet.SetActivePage(2));
+        auto* edit =
+            static_cast<wxTextCtrl*>(sheet.m_pPropSaveImage->FindWindow(XRCID("IDC_PERIOD")));
+        const wxString shown = edit->GetValue();
+        if (!period.empty()) {
+            edit->SetValue(period);
+        }
+        EXPECT_TRUE(sheet.PressOk());
+        return shown.utf8_string();
+    };
+    typeOnSheet("7 s");
+    OpenWindowFrom(*b);
+    CModule* page = Select("Scheduled Capturing", a);
+    ASSERT_NE(page, nullptr);
+    auto* period = static_cast<wxTextCtrl*>(page->FindWindow(1002));
+    EXPECT_EQ(period->GetValue(), "7.0 s");
+    period->SetValue("9");
+    page->OnOK();
+    RunEventRounds(3);
+    m_window = nullptr;
+    EXPECT_EQ(typeOnSheet(""), "9.0 s");
 }
 
 // Each block of the diagram opens a page of its subject.
