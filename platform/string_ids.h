@@ -391,6 +391,7 @@ constexpr UINT IDS_MODULE_ITEM_HTML = 64126;
 constexpr UINT IDS_MODULE_ITEM_MULTIVIEW = 64127;
 constexpr UINT IDS_MODULE_IN_PROGRAM_SETTINGS = 64128;
 constexpr UINT IDS_MODULE_OPEN_PROGRAM_SETTINGS = 64129;
+constexpr UINT IDS_MODULE_OPEN_CAMERA_SETTINGS = 64130;
 // The update check, the About dialog and the program settings sheet.
 constexpr UINT IDS_UPDATE_NEWER_VERSION = 2042; // %s the own version, %s the remote one
 constexpr UINT IDS_UPDATE_UP_TO_DATE = 2043;

@@ -7,8 +7,8 @@
 
 #include <utility>
 
-void RunCameraSettings(CQuillmereDoc& doc, wxWindow* parent) {
-    CPropSheet sheet(&doc, IDS_SETTINGS, parent, 0);
+void RunCameraSettings(CQuillmereDoc& doc, wxWindow* parent, int firstPage) {
+    CPropSheet sheet(&doc, IDS_SETTINGS, parent, firstPage);
     sheet.ShowModal();
     CCaptureWnd* capture = sheet.GetSettings().m_pCaptureWnd;
     if (!capture) {

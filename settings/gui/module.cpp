@@ -20,6 +20,7 @@
 
 namespace {
 constexpr int kBorder = 6;
+constexpr int kWideEdit = 300;
 
 wxString CaptionOf(const std::string& text) {
     return wxString::FromUTF8(text);
@@ -92,35 +93,11 @@ void CModule::CreateControls(wxBoxSizer& page) {
             newGroup = true;
         }
         const int id = control.m_id;
-        switch (control.m_kind) {
-        case PlaceholderKind::kCheck:
-            AddCheck(*row, id, false);
-            break;
-        case PlaceholderKind::kRadio:
+        if (control.m_kind == PlaceholderKind::kRadio) {
             AddRadio(*row, id, newGroup, false);
             newGroup = false;
-            break;
-        case PlaceholderKind::kEdit:
-            AddEdit(*row, 0, id, 0, 0, false);
-            break;
-        case PlaceholderKind::kMultiEdit:
-            AddEdit(*row, 0, id, 0, wxTE_MULTILINE, false);
-            break;
-        case PlaceholderKind::kPasswordEdit:
-            AddEdit(*row, 0, id, 0, wxTE_PASSWORD, false);
-            break;
-        case PlaceholderKind::kLabel:
-            AddLabel(*row, id);
-            break;
-        case PlaceholderKind::kButton:
+        } else {
             AddButton(*row, id);
-            break;
-        case PlaceholderKind::kList:
-            AddChoice(*row, 0, id, false);
-            break;
-        case PlaceholderKind::kBlank:
-        case PlaceholderKind::kNewRow:
-            break;
         }
     }
     page.AddStretchSpacer();
@@ -179,6 +156,13 @@ wxTextCtrl* CModule::AddEdit(wxSizer& sizer, int labelId, int id, int afterId, l
     if (reports) {
         edit->Bind(wxEVT_TEXT, &CModule::ReportChange, this);
     }
+    return edit;
+}
+
+wxTextCtrl* CModule::AddWideEdit(wxSizer& sizer, int labelId, int id, long style) {
+    wxTextCtrl* edit = AddEdit(sizer, labelId, id, 0, style);
+    edit->SetMinSize(wxSize(kWideEdit, edit->GetMinSize().y));
+    sizer.GetItem(edit)->SetProportion(1);
     return edit;
 }
 

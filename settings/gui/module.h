@@ -35,6 +35,10 @@ public:
     // Runs change, which may move the camera's pictures to another image folder, while the
     // camera's image worker waits; a changed folder is then read anew.
     virtual void ChangeImageFolder(CQuillmereDoc& doc, const std::function<void()>& change) = 0;
+    // Opens the camera settings sheet of doc on a page (its index). The window's changes are
+    // applied first, as its Apply does, so that the sheet starts from them; afterwards the
+    // camera's pages show what the sheet stored, and Cancel comes back to it.
+    virtual void OpenCameraSettings(CQuillmereDoc& doc, int sheetPage) = 0;
 
 protected:
     ~CModuleHost() = default;
@@ -112,6 +116,8 @@ protected:
     // An edit between an optional label before it and one after it (0: none).
     wxTextCtrl* AddEdit(wxSizer& sizer, int labelId, int id, int afterId = 0, long style = 0,
                         bool reports = true);
+    // An edit that stretches over the row's rest, wide enough for a folder, a file or an address.
+    wxTextCtrl* AddWideEdit(wxSizer& sizer, int labelId, int id, long style = 0);
     wxStaticText* AddLabel(wxSizer& sizer, int id);
     wxButton* AddButton(wxSizer& sizer, int id);
     wxChoice* AddChoice(wxSizer& sizer, int labelId, int id, bool reports = true);

@@ -15,15 +15,16 @@ constexpr UINT BlockText(int id) {
 }
 
 // Sources on the left, the events they raise in the middle, the actions on the right.
+// Each block as wide and high as its longest text needs.
 const std::vector<CBlockView::Block> kBlocks = {
-    {0, BlockText(5000), {8, 2, 112, 18}},         {1011, BlockText(1011), {8, 20, 112, 58}},
-    {1024, BlockText(1024), {8, 66, 112, 104}},    {1025, BlockText(1025), {8, 112, 112, 150}},
-    {1012, BlockText(1012), {124, 20, 214, 58}},   {1013, BlockText(1013), {124, 66, 214, 104}},
-    {1022, BlockText(1022), {124, 112, 214, 150}}, {0, BlockText(5001), {222, 24, 292, 56}},
-    {0, BlockText(5002), {222, 70, 292, 102}},     {1023, BlockText(1023), {232, 118, 318, 144}},
-    {1015, BlockText(1015), {304, 8, 394, 34}},    {1016, BlockText(1016), {304, 42, 394, 68}},
-    {1017, BlockText(1017), {304, 76, 394, 102}},  {1018, BlockText(1018), {400, 76, 490, 102}},
-    {1019, BlockText(1019), {400, 8, 490, 34}},    {1020, BlockText(1020), {400, 42, 490, 68}},
+    {0, BlockText(5000), {8, 2, 128, 20}},         {1011, BlockText(1011), {8, 22, 128, 62}},
+    {1024, BlockText(1024), {8, 68, 128, 108}},    {1025, BlockText(1025), {8, 114, 128, 154}},
+    {1012, BlockText(1012), {136, 22, 232, 62}},   {1013, BlockText(1013), {136, 68, 232, 108}},
+    {1022, BlockText(1022), {136, 114, 232, 154}}, {0, BlockText(5001), {240, 24, 316, 60}},
+    {0, BlockText(5002), {240, 70, 316, 106}},     {1023, BlockText(1023), {250, 120, 336, 148}},
+    {1015, BlockText(1015), {324, 8, 414, 34}},    {1016, BlockText(1016), {324, 42, 414, 68}},
+    {1017, BlockText(1017), {324, 76, 414, 102}},  {1018, BlockText(1018), {420, 76, 510, 102}},
+    {1019, BlockText(1019), {420, 8, 510, 34}},    {1020, BlockText(1020), {420, 42, 510, 68}},
 };
 
 // The whole diagram with a margin as wide as the one left of its first column.

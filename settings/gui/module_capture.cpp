@@ -11,10 +11,13 @@
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
+#include <wx/slider.h>
 #include <wx/textctrl.h>
 
 namespace {
 constexpr const char* kFormats[] = {"BMP", "JPG", "PNG"};
+constexpr int kQualitySlider = 1193;
+constexpr int kQualitySliderWidth = 200;
 } // namespace
 
 std::string CModuleCapture::GetModulName() {
@@ -23,24 +26,27 @@ std::string CModuleCapture::GetModulName() {
 
 void CModuleCapture::CreateControls(wxBoxSizer& page) {
     wxBoxSizer* row = AddRow(page);
-    AddEdit(*row, 5000, 1065);
+    AddWideEdit(*row, 5000, 1065);
     AddButton(*row, 1068); // has no effect
     wxChoice* formats = AddChoice(*AddRow(page), 5001, 1191);
     for (const char* format : kFormats) {
         formats->Append(format);
     }
     m_fields.BindChoice(formats, qm::kEventImageType);
-    AddLabel(*AddRow(page), 5005); // "JPG quality", a label without its slider
+    row = AddRow(page);
+    AddLabel(*row, 5005);
+    auto* quality =
+        new wxSlider(this, kQualitySlider, 0, 0, qm::kMaxJpegQuality, wxDefaultPosition,
+                     wxSize(kQualitySliderWidth, -1), wxSL_HORIZONTAL | wxSL_VALUE_LABEL);
+    row->Add(quality, 1, wxALIGN_CENTER_VERTICAL);
+    quality->Bind(wxEVT_SLIDER, &CModule::ReportChange, this);
     row = AddRow(page);
     AddCheck(*row, 1008);
-    AddEdit(*row, 0, 1007);
+    AddWideEdit(*row, 0, 1007);
     m_fields.Bind(AddEdit(*AddRow(page), 5002, 1190, 5003), qm::kEventFreeSpaceMinimum);
     row = AddRow(page);
     m_applyFields.Bind(AddCheck(*row, 1184), qm::kEventDeleteByAge);
     m_applyFields.Bind(AddEdit(*row, 0, 1188, 5004), qm::kEventMaximumAge);
-    row = AddRow(page);
-    m_fields.Bind(AddCheck(*row, 1062), qm::kEventDeleteBySize);
-    m_fields.Bind(AddEdit(*row, 0, 1189, 5003), qm::kEventMaximumSize);
     AddScaleRadios(page);
 }
 
@@ -64,6 +70,7 @@ void CModuleCapture::OnUpdate() {
         Ctl<wxTextCtrl>(1007)->ChangeValue(wxString::FromUTF8(capture.m_subFolderTemplate));
         m_fields.Write(events);
         m_applyFields.Write(events);
+        Ctl<wxSlider>(kQualitySlider)->SetValue(events.m_jpegQuality);
     });
     EnableControls();
     UpdatePreview();
@@ -74,7 +81,8 @@ void CModuleCapture::OnUpdate() {
 void CModuleCapture::EnableControls() {
     FindWindow(1007)->Enable(Ctl<wxCheckBox>(1008)->GetValue());
     FindWindow(1188)->Enable(Ctl<wxCheckBox>(1184)->GetValue());
-    FindWindow(1189)->Enable(Ctl<wxCheckBox>(1062)->GetValue());
+    // The quality is a JPEG file's only.
+    FindWindow(kQualitySlider)->Enable(Ctl<wxChoice>(1191)->GetSelection() == 1);
 }
 
 void CModuleCapture::OnSettingChanged() {
@@ -85,6 +93,7 @@ void CModuleCapture::OnSettingChanged() {
     doc->Records().Edit([&](CCameraRecordSet& records) {
         CEventSettings& events = records.m_eventSettings;
         m_fields.Read(events);
+        events.m_jpegQuality = Ctl<wxSlider>(kQualitySlider)->GetValue();
     });
     EnableControls();
     UpdatePreview();

@@ -2,10 +2,10 @@
 
 #include "settings/gui/module_preview.h"
 
-// "Capture Settings": the image folder, its dynamic sub-folder, the picture format and the
-// disk-space and age limits, with a preview of the current frame as it would be stored. Where
-// pictures go and how old they may grow reach the camera only on Apply: the camera's image
-// worker stores and deletes by them while the user is still typing.
+// "Capture Settings": the image folder, its dynamic sub-folder, the picture format and its JPEG
+// quality, the disk-space and age limits, with a preview of the current frame as it would be
+// stored. Where pictures go and how old they may grow reach the camera only on Apply: the camera's
+// image worker stores and deletes by them while the user is still typing.
 class CModuleCapture : public CModulePreviewPage {
 public:
     static constexpr int kTemplateId = 197;
@@ -17,8 +17,6 @@ public:
     void OnUpdate() override;
     void OnSettingChanged() override;
     void ApplyToDocument() override;
-    // Never reached: the template's quality slider has no window.
-    virtual void OnValueSliderChanged() { OnSettingChanged(); }
 
 protected:
     void CreateControls(wxBoxSizer& page) override;

@@ -21,18 +21,20 @@ namespace {
 // The panes' own borders around their content, on both sides together.
 constexpr int kPaneBorders = 8;
 
-// The camera window's list view, which hosts the camera's image worker.
-auto* ListViewOf(CQuillmereDoc& doc) {
-    using ListView = std::remove_pointer_t<decltype(std::declval<CChildFrame>().GetListView())>;
-    ListView* list = nullptr;
+// The camera's window; null for a camera without one.
+CChildFrame* CameraWindowOf(CQuillmereDoc& doc) {
     if (CQuillmereDocument* document = CQuillmereDocument::FromCamera(&doc)) {
         if (auto* view = dynamic_cast<CQuillmereView*>(document->GetFirstView())) {
-            if (CChildFrame* frame = view->GetChildFrame()) {
-                list = frame->GetListView();
-            }
+            return view->GetChildFrame();
         }
     }
-    return list;
+    return nullptr;
+}
+
+// The camera window's list view, which hosts the camera's image worker.
+auto* ListViewOf(CQuillmereDoc& doc) {
+    CChildFrame* frame = CameraWindowOf(doc);
+    return frame ? frame->GetListView() : nullptr;
 }
 
 } // namespace
@@ -140,24 +142,28 @@ CConfigFrame::CConfigFrame(wxWindow* mainWindow, CQuillmereDoc* doc)
         }
     }
     FitToContent();
+    // The tree starts at its first item, with the page on show in sight.
+    wxTreeItemIdValue cookie;
+    m_tree->ScrollTo(m_tree->GetFirstChild(m_tree->GetRootItem(), cookie));
+    if (m_tree->GetSelection().IsOk()) {
+        m_tree->EnsureVisible(m_tree->GetSelection());
+    }
     Bind(wxEVT_CLOSE_WINDOW, &CConfigFrame::OnClose, this);
     Bind(wxEVT_CHAR_HOOK, &CConfigFrame::OnCharHook, this);
     m_tree->SetFocus();
 }
 
-// Large enough for the whole block diagram and for the page on show with its preview, but no
-// larger than the screen; never smaller than the window's first size.
+// The same size at every opening, whichever page comes first: the page area as high as the
+// tallest page's controls and buttons (a preview below them scrolls) and the whole block diagram,
+// but no larger than the screen.
 void CConfigFrame::FitToContent() {
-    CModule* page = GetPageFrame()->GetActivePage();
-    const wxSize pageSize = page ? page->GetBestVirtualSize() : wxSize();
     const wxSize blocks = GetBlockView()->GetMinSize();
-    const int pageHeight = std::max(pageSize.y, CRightSplitter::kPageAreaHeight);
-    const wxSize right(std::max(pageSize.x, blocks.x),
+    const int pageHeight = CRightSplitter::kPageAreaHeight;
+    const wxSize right(std::max(kPageAreaWidth, blocks.x),
                        pageHeight + m_right->GetSashSize() + blocks.y);
     wxSize client(kTreeWidth + m_splitter->GetSashSize() + right.x, right.y);
     client +=
         m_splitter->GetSize() - m_splitter->GetClientSize() + wxSize(kPaneBorders, kPaneBorders);
-    client.IncTo(GetClientSize());
     const wxRect screen = wxDisplay(this).GetClientArea();
     client.DecTo(screen.GetSize() - (GetSize() - GetClientSize()));
     SetClientSize(client);
@@ -183,6 +189,28 @@ void CConfigFrame::ChangeImageFolder(CQuillmereDoc& doc, const std::function<voi
     if (list) {
         list->ControlWorkerThread(ListView::kStartWorker);
     }
+}
+
+void CConfigFrame::OpenCameraSettings(CQuillmereDoc& doc, int sheetPage) {
+    CChildFrame* cameraWindow = CameraWindowOf(doc);
+    if (!cameraWindow) {
+        return;
+    }
+    ApplyChanges(TRUE);
+    // The page on show gives up being the camera's live settings window while the sheet runs.
+    CModule* shown = GetPageFrame()->GetActivePage();
+    shown->OnActivateView(false);
+    cameraWindow->OpenSettings(sheetPage);
+    // What the sheet stored is what Cancel comes back to.
+    doc.Records().Backup();
+    std::vector<CModule*> pages;
+    m_tree->CollectPages(pages);
+    for (CModule* page : pages) {
+        if (page->GetDocument() == &doc && page->GetHandle()) {
+            page->OnUpdate();
+        }
+    }
+    shown->OnActivateView(true);
 }
 
 void CConfigFrame::ApplyChanges(BOOL apply) {

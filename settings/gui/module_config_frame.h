@@ -40,7 +40,8 @@ private:
 // The right pane: the page area above the block diagram.
 class CRightSplitter : public wxSplitterWindow {
 public:
-    static constexpr int kPageAreaHeight = 360;
+    // Room for the tallest page's controls and buttons, the schedule's.
+    static constexpr int kPageAreaHeight = 620;
 
     CRightSplitter(wxWindow* parent, CModulePageTree& tree);
     CRightFrame* GetPageFrame() const { return m_pageFrame; }
@@ -59,6 +60,8 @@ public:
     static constexpr int kTreeWidth = 240;
     static constexpr int kWidth = 920;
     static constexpr int kHeight = 550;
+    // Room for the widest page.
+    static constexpr int kPageAreaWidth = 680;
 
     // The pages of doc are expanded and its image source page is shown.
     CConfigFrame(wxWindow* mainWindow, CQuillmereDoc* doc);
@@ -67,6 +70,7 @@ public:
     void ApplyChanges(BOOL apply) override;
     void CloseSettingsWindow() override;
     void ChangeImageFolder(CQuillmereDoc& doc, const std::function<void()>& change) override;
+    void OpenCameraSettings(CQuillmereDoc& doc, int sheetPage) override;
 
     // Ctrl+Tab: from the tree to the page on show, from anywhere else to the tree.
     void OnToggleFocus();

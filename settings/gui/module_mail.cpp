@@ -1,16 +1,16 @@
 #include "settings/gui/module_mail.h"
 
+#include "engine/camera_settings_fields.h"
+#include "settings/gui/field_edit.h"
+
 #include <wx/checkbox.h>
-#include <wx/checklst.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 namespace {
-constexpr int kEventList = 1202;
-constexpr int kEventTextBase = 6000;
-constexpr int kEventCount = 4;
-constexpr int kCheckedAtStart = 2; // "Motion Detection Inactivity"
+// The check box that stands for the one event a mail follows: a motion.
+constexpr int kOnMotion = 1100;
 } // namespace
 
 std::string CModuleMailSettings::GetModulName() {
@@ -20,80 +20,56 @@ std::string CModuleMailSettings::GetModulName() {
 void CModuleMailSettings::CreateControls(wxBoxSizer& page) {
     wxBoxSizer* row = AddRow(page);
     AddLabel(*row, 5000);
-    AddRadio(*row, 1058, true);
-    AddRadio(*row, 1059, false);
+    AddRadio(*row, IDC_SYSTEM_MAIL, true);
+    AddRadio(*row, IDC_SMTP, false);
+    m_fields.Bind(AddWideEdit(*AddRow(page), 5001, 1007), qm::kEventMailServer);
+    m_fields.Bind(AddWideEdit(*AddRow(page), 5002, 1060), qm::kEventSender);
     row = AddRow(page);
-    AddEdit(*row, 5001, 1007);
-    AddEdit(*row, 5002, 1060);
+    m_fields.Bind(AddEdit(*row, 5003, 1193), qm::kEventMailUser);
+    m_fields.Bind(AddEdit(*row, 5004, 1194, 5005, wxTE_PASSWORD), qm::kEventMailPassword);
+    m_fields.Bind(AddCheck(*AddRow(page), 1034), qm::kEventMailOverDialUp);
     row = AddRow(page);
-    AddEdit(*row, 5003, 1193);
-    // The password is masked, and this page stores nothing.
-    AddEdit(*row, 5004, 1194, 5005, wxTE_PASSWORD);
+    AddLabel(*row, 5007);
+    m_fields.Bind(AddCheck(*row, kOnMotion), qm::kEventSendMail);
+    m_fields.Bind(AddWideEdit(*AddRow(page), 5008, 1061), qm::kEventMailSubject);
+    m_fields.Bind(AddWideEdit(*AddRow(page), 5009, 1079, wxTE_MULTILINE), qm::kEventMailText);
     row = AddRow(page);
-    AddChoice(*row, 5006, 1013, false);
-    AddButton(*row, 1015);
-    AddButton(*row, 1016);
-    AddCheck(*AddRow(page), 1034);
-    AddLabel(*AddRow(page), 5007);
-    auto* events = new wxCheckListBox(this, kEventList, wxDefaultPosition, wxSize(260, 80));
-    AddRow(page)->Add(events, 0);
-    events->Bind(wxEVT_LISTBOX, &CModule::ReportChange, this);
-    events->Bind(wxEVT_CHECKLISTBOX, &CModule::ReportChange, this);
-    AddEdit(*AddRow(page), 5008, 1061);
-    AddEdit(*AddRow(page), 5009, 1079, 0, wxTE_MULTILINE);
+    AddCheck(*row, IDC_ATTACH);
+    AddEdit(*row, 0, IDC_ATTACH_COUNT, 5010);
     row = AddRow(page);
-    AddCheck(*row, 1018);
-    AddEdit(*row, 0, 1173, 5010);
-    row = AddRow(page);
-    AddCheck(*row, 1010);
-    AddEdit(*row, 0, 1078);
-    AddEdit(*AddRow(page), 0, 1017, 0, wxTE_MULTILINE, false);
-    AddButton(*AddRow(page), 1012);
+    m_fields.Bind(AddCheck(*row, 1010), qm::kEventMailRateLimitOn);
+    m_fields.BindDuration(AddEdit(*row, 0, 1078), qm::kEventMailRateLimit, false);
+    AddSheetLink(page, ManualPage::kMessageAndMail);
 }
 
-void CModuleMailSettings::OnInitialUpdate() {
-    CModule::OnInitialUpdate();
-    auto* events = Ctl<wxCheckListBox>(kEventList);
-    events->Clear();
-    for (int i = 0; i < kEventCount; ++i) {
-        events->Append(wxString::FromUTF8(Text(kEventTextBase + i)));
-    }
-    events->Check(kCheckedAtStart);
-    events->SetSelection(0);
-    OnUpdate();
+void CModuleMailSettings::WriteOwnControls(const CCameraRecordSet& records) {
+    const CEventSettings& events = records.m_eventSettings;
+    Ctl<wxRadioButton>(events.m_useSmtp ? IDC_SMTP : IDC_SYSTEM_MAIL)->SetValue(true);
+    Ctl<wxCheckBox>(IDC_ATTACH)->SetValue(events.m_picturesPerMail != 0);
+    ShowNumber(Ctl<wxTextCtrl>(IDC_ATTACH_COUNT),
+               events.m_picturesPerMail != 0 ? events.m_picturesPerMail : kDefaultAttachCount);
 }
 
-void CModuleMailSettings::OnUpdate() {
-    if (!FindWindow(1058)) {
-        return;
-    }
-    Ctl<wxRadioButton>(1058)->SetValue(true);
-    EnableControls();
-    CModule::OnUpdate();
-}
-
-void CModuleMailSettings::OnSettingChanged() {
-    EnableControls();
-    CModule::OnSettingChanged();
+void CModuleMailSettings::ReadOwnControls(CCameraRecordSet& records) {
+    CEventSettings& events = records.m_eventSettings;
+    events.m_useSmtp = Ctl<wxRadioButton>(IDC_SMTP)->GetValue() ? TRUE : FALSE;
+    events.m_picturesPerMail =
+        IsChecked(IDC_ATTACH)
+            ? ReadFieldEdit(Ctl<wxTextCtrl>(IDC_ATTACH_COUNT), qm::kEventPicturesPerMail)
+            : 0;
 }
 
 void CModuleMailSettings::EnableControls() {
-    const bool smtp = Ctl<wxRadioButton>(1059)->GetValue();
+    const bool smtp = Ctl<wxRadioButton>(IDC_SMTP)->GetValue();
     for (int id : {1007, 1060, 1193, 1194}) {
-        FindWindow(id)->Enable(smtp);
+        EnableIf(id, smtp);
     }
-    auto* events = Ctl<wxCheckListBox>(kEventList);
-    const int selected = events->GetSelection();
-    const bool selectedChecked = selected != wxNOT_FOUND && events->IsChecked(selected);
-    for (int id : {1018, 1173, 1061, 1079, 1012}) {
-        FindWindow(id)->Enable(selectedChecked);
+    const bool send = IsChecked(kOnMotion);
+    for (int id : {1061, 1079, IDC_ATTACH, 1010}) {
+        EnableIf(id, send);
     }
-    bool anyChecked = false;
-    for (unsigned i = 0; i < events->GetCount(); ++i) {
-        anyChecked = anyChecked || events->IsChecked(i);
-    }
-    FindWindow(1078)->Enable(anyChecked);
-    FindWindow(1010)->Enable(anyChecked);
+    EnableIf(IDC_ATTACH_COUNT, send && IsChecked(IDC_ATTACH));
+    EnableIf(1078, send && IsChecked(1010));
 }
 
 std::string CModuleDialUp::GetModulName() {

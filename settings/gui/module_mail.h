@@ -1,26 +1,28 @@
 #pragma once
 
-#include "settings/gui/module.h"
+#include "settings/gui/module_bound_page.h"
 
-class wxCheckListBox;
-
-// "Email Settings": controls that only enable one another; nothing entered is stored (the mail
-// settings are edited on the camera settings sheet), but a change still marks the camera edited.
-class CModuleMailSettings : public CModule {
+// "Email Settings": the mail an alarm sends, bound to the rows the camera settings sheet's mail
+// page uses; the addresses and the test mail are on that page.
+class CModuleMailSettings : public CModuleBoundPage {
 public:
     static constexpr int kTemplateId = 178;
-    CModuleMailSettings() : CModule(kTemplateId) {}
+    static constexpr int kBlockId = 1020;
+    static constexpr int IDC_SYSTEM_MAIL = 1058;
+    static constexpr int IDC_SMTP = 1059;
+    static constexpr int IDC_ATTACH = 1018;
+    static constexpr int IDC_ATTACH_COUNT = 1173;
+    // What "Attach max" shows while no limit is stored, as on the sheet.
+    static constexpr int kDefaultAttachCount = 5;
+    CModuleMailSettings() : CModuleBoundPage(kTemplateId, {kBlockId}) {}
 
     std::string GetModulName() override;
-    void OnInitialUpdate() override;
-    void OnUpdate() override;
-    void OnSettingChanged() override;
 
 protected:
     void CreateControls(wxBoxSizer& page) override;
-
-private:
-    void EnableControls();
+    void EnableControls() override;
+    void WriteOwnControls(const CCameraRecordSet& records) override;
+    void ReadOwnControls(CCameraRecordSet& records) override;
 };
 
 // "Dial Up Settings", under the program-wide group: bound to no camera, it does only what every

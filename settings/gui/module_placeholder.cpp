@@ -10,17 +10,7 @@ constexpr int kFirstControlId = 1001;
 // Each template's controls in page order, one letter a control of that PlaceholderKind, "/" a new
 // row. Control ids count from 1001 in each template.
 const std::map<int, std::string_view> kLayouts = {
-    {193, "C/C/LE/L"},
     {196, "RRR/____/BB/_/____"},
-    {194, "CE/LEL/C"},
-    {188, "C/LEL/LEL/CE/C/C"},
-    {189, "C/C/LE/BCB"},
-    {190, "LSBB/LS/LM/LE/B"},
-    {191, "LS/LEB/LE/LE/B"},
-    {185, "C/C/C/LE/CCCCCCCC/LELE/CLE/SBB/LL"},
-    {187, "RR/L/LEBB/LE/L/LS/LE/CCC/C"},
-    {186, "C/LRRR/C/LE/LE/LE/LP/LM/B"},
-    {192, "L/LS/LEB/L/C/LE/L/C"},
 };
 
 std::vector<PlaceholderControl> ReadLayout(std::string_view layout) {

@@ -2,20 +2,9 @@
 
 #include <vector>
 
-// The controls of the templates whose pages have no behaviour yet, in their order on the page.
-// Each control's caption is its template's text for the control id.
-enum class PlaceholderKind : char {
-    kCheck = 'C',
-    kRadio = 'R',
-    kEdit = 'E',
-    kMultiEdit = 'M',
-    kPasswordEdit = 'P',
-    kLabel = 'L',
-    kButton = 'B',
-    kList = 'S',
-    kBlank = '_',
-    kNewRow = '/'
-};
+// The controls of the templates whose pages have no behaviour yet ("Mask"), in their order on the
+// page. Each control's caption is its template's text for the control id.
+enum class PlaceholderKind : char { kRadio = 'R', kButton = 'B', kBlank = '_', kNewRow = '/' };
 
 struct PlaceholderControl {
     PlaceholderKind m_kind;

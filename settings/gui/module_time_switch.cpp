@@ -29,6 +29,13 @@ BOOL CModuleTimeSwitch::InitModule() {
     return CModule::InitModule();
 }
 
+void CModuleTimeSwitch::OnUpdate() {
+    CQuillmereDoc* doc = GetDocument();
+    if (doc && m_hasWorkingCopy) {
+        m_editor->SetUp(doc->m_schedule);
+    }
+}
+
 void CModuleTimeSwitch::ApplyToDocument() {
     CQuillmereDoc* doc = GetDocument();
     if (!doc || !m_hasWorkingCopy) {

@@ -17,6 +17,9 @@ public:
     std::string GetModulName() override;
     void GetBlockIds(std::vector<int>& ids) override;
     BOOL InitModule() override;
+    // A working copy is made again from the camera's schedule, which the camera settings sheet
+    // may have replaced.
+    void OnUpdate() override;
     void ApplyToDocument() override;
 
     bool HasWorkingCopy() const { return m_hasWorkingCopy; }

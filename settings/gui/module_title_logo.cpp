@@ -67,7 +67,7 @@ std::string CModuleTitleLogo::GetModulName() {
 void CModuleTitleLogo::CreateControls(wxBoxSizer& page) {
     wxBoxSizer* row = AddRow(page);
     m_fields.Bind(AddCheck(*row, 1008), qm::kEventAddTitle);
-    m_fields.Bind(AddEdit(*row, 0, 1007), qm::kEventTitleText);
+    m_fields.Bind(AddWideEdit(*row, 0, 1007), qm::kEventTitleText);
     AddButton(*row, 1011)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseFont(); });
     row = AddRow(page);
     AddChoice(*row, 5000, 1097);
@@ -81,7 +81,7 @@ void CModuleTitleLogo::CreateControls(wxBoxSizer& page) {
     }
     m_fields.Bind(AddCheck(*AddRow(page), 1062), qm::kEventAddLogo);
     row = AddRow(page);
-    m_fields.Bind(AddEdit(*row, 0, 1100), qm::kEventLogoFile);
+    m_fields.Bind(AddWideEdit(*row, 0, 1100), qm::kEventLogoFile);
     AddButton(*row, 1101)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { BrowseLogo(); });
     row = AddRow(page);
     m_fields.Bind(AddCheck(*row, 1102), qm::kEventTransparentLogo);

@@ -6,6 +6,7 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "settings/document_logo.h"
+#include "settings/gui/module_bound_pages.h"
 #include "settings/gui/module_capture.h"
 #include "settings/gui/module_config_frame.h"
 #include "settings/gui/module_ext_inputs.h"
@@ -71,7 +72,7 @@ void CLeftView::DeletePages() {
 void CLeftView::BuildDocumentItems(CQuillmereDoc* doc, bool expand) {
     const wxTreeItemId root = GetRootItem();
     const wxTreeItemId top =
-        InsertPage(doc, doc->GetTitle(), kDocumentImage, new CModule(193), root);
+        InsertPage(doc, doc->GetTitle(), kDocumentImage, new CModuleCameraStart, root);
     InsertPage(doc, "", kPageImage, new CModuleSource, top);
     InsertPage(doc, "", kPageImage, new CModuleTitleLogo, top);
     InsertPage(doc, "", kPageImage, new CModuleCapture, top);
@@ -83,21 +84,23 @@ void CLeftView::BuildDocumentItems(CQuillmereDoc* doc, bool expand) {
         InsertPage(doc, ItemText(IDS_MODULE_ITEM_MOTION), kPageImage, new CModuleMotion, events);
     InsertPage(doc, ItemText(IDS_MODULE_ITEM_MASK), kPageImage, new CModule(196), motion);
     InsertPage(doc, ItemText(IDS_MODULE_ITEM_TRIGGER), kPageImage, new CModuleExtTrigger, events);
-    InsertPage(doc, ItemText(IDS_MODULE_ITEM_SCHEDULED), kPageImage, new CModule(194), events);
+    InsertPage(doc, ItemText(IDS_MODULE_ITEM_SCHEDULED), kPageImage, new CModuleScheduledCapture,
+               events);
     const wxTreeItemId actions =
         InsertPage(doc, ItemText(IDS_MODULE_ITEM_ACTIONS), kPageImage, nullptr, top);
-    InsertPage(doc, ItemText(IDS_MODULE_ITEM_SAVE_IMAGE), kPageImage, new CModule(188), actions);
-    InsertPage(doc, ItemText(IDS_MODULE_ITEM_AVI), kPageImage, new CModule(189), actions);
+    InsertPage(doc, ItemText(IDS_MODULE_ITEM_SAVE_IMAGE), kPageImage, new CModuleSaveImage,
+               actions);
+    InsertPage(doc, ItemText(IDS_MODULE_ITEM_AVI), kPageImage, new CModuleAvi, actions);
     InsertPage(doc, "", kPageImage, new CModuleMailSettings, actions);
-    InsertPage(doc, ItemText(IDS_MODULE_ITEM_MESSAGE), kPageImage, new CModule(190), actions);
-    InsertPage(doc, ItemText(IDS_MODULE_ITEM_RUN), kPageImage, new CModule(191), actions);
-    const wxTreeItemId upload =
-        InsertPage(doc, ItemText(IDS_MODULE_ITEM_UPLOAD), kPageImage, new CModule(185), actions);
-    InsertPage(doc, ItemText(IDS_MODULE_ITEM_UPLOAD_CONTENTS), kPageImage, new CModule(187),
-               upload);
-    InsertPage(doc, ItemText(IDS_MODULE_ITEM_UPLOAD_DESTINATION), kPageImage, new CModule(186),
-               upload);
-    InsertPage(doc, ItemText(IDS_MODULE_ITEM_OTHERS), kPageImage, new CModule(192), actions);
+    InsertPage(doc, ItemText(IDS_MODULE_ITEM_MESSAGE), kPageImage, new CModuleMessage, actions);
+    InsertPage(doc, ItemText(IDS_MODULE_ITEM_RUN), kPageImage, new CModuleRunProgram, actions);
+    const wxTreeItemId upload = InsertPage(doc, ItemText(IDS_MODULE_ITEM_UPLOAD), kPageImage,
+                                           new CModuleUploadStart, actions);
+    InsertPage(doc, ItemText(IDS_MODULE_ITEM_UPLOAD_CONTENTS), kPageImage,
+               new CModuleUploadContents, upload);
+    InsertPage(doc, ItemText(IDS_MODULE_ITEM_UPLOAD_DESTINATION), kPageImage,
+               new CModuleUploadDestination, upload);
+    InsertPage(doc, ItemText(IDS_MODULE_ITEM_OTHERS), kPageImage, new CModuleOthers, actions);
     if (expand) {
         Expand(top);
     } else {

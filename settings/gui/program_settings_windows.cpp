@@ -45,7 +45,9 @@ void OpenUpdateDialog(wxWindow* parent) {
 SettingsWindows ProgramSettingsWindows() {
     SettingsWindows windows;
     windows.programSettings = OpenProgramSettings;
-    windows.cameraSettings = RunCameraSettings;
+    windows.cameraSettings = [](CQuillmereDoc& doc, wxWindow* parent, int firstPage) {
+        RunCameraSettings(doc, parent, firstPage);
+    };
     windows.checkForUpdate = OpenUpdateDialog;
     windows.moduleSettings = [](CQuillmereDoc& doc, wxWindow* mainWindow) {
         OpenModuleSettingsWindow(doc, mainWindow);

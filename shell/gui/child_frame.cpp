@@ -326,6 +326,10 @@ void CChildFrame::ForwardToVideoPane(wxCommandEvent& event) {
 // Everything that works on the settings stops around the sheet and runs again afterwards. The
 // folders compare exactly: on Linux a folder whose name differs only in case is another one.
 void CChildFrame::OnSettings(wxCommandEvent&) {
+    OpenSettings(0);
+}
+
+void CChildFrame::OpenSettings(int firstPage) {
     const auto& open = GetSettingsWindows().cameraSettings;
     if (!open) {
         return;
@@ -338,7 +342,7 @@ void CChildFrame::OnSettings(wxCommandEvent&) {
     }
     m_listView->ControlWorkerThread(CQMListView::kStopWorker);
     const std::string oldFolder = camera.GetImageDir();
-    open(camera, this);
+    open(camera, this, firstPage);
     wxBusyCursor wait;
     if (capture) {
         capture->SetConfig(camera);

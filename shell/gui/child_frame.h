@@ -35,6 +35,9 @@ public:
     // Stops the camera and its work and takes the capture window down, before the camera goes.
     void ReleaseCamera();
 
+    // The camera settings sheet on a page (its index), with the camera's work stopped around it.
+    void OpenSettings(int firstPage);
+
     // Commands posted by the document (the settings of a new camera).
     LRESULT OnCommandMessage(WPARAM wParam, LPARAM lParam);
 

@@ -11,8 +11,8 @@ class wxWindow;
 struct SettingsWindows {
     // The program settings sheet, modal, with its caption.
     std::function<void(wxWindow* parent, const std::string& caption)> programSettings;
-    // The camera settings sheet of a camera, modal.
-    std::function<void(CQuillmereDoc& doc, wxWindow* parent)> cameraSettings;
+    // The camera settings sheet of a camera, modal, on a page (its index).
+    std::function<void(CQuillmereDoc& doc, wxWindow* parent, int firstPage)> cameraSettings;
     // The module settings window over the main window, for every open camera with the pages
     // of doc shown first; not modal, it disables the main window while it is open.
     std::function<void(CQuillmereDoc& doc, wxWindow* mainWindow)> moduleSettings;

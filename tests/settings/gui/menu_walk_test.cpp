@@ -132,9 +132,9 @@ protected:
             CProgPropSheed sheet(caption, parent, 0, {});
             sheet.ShowModal();
         };
-        windows.cameraSettings = [this](CQuillmereDoc& doc, wxWindow* parent) {
+        windows.cameraSettings = [this](CQuillmereDoc& doc, wxWindow* parent, int firstPage) {
             ++m_settingsWindows;
-            RunCameraSettings(doc, parent);
+            RunCameraSettings(doc, parent, firstPage);
         };
         windows.moduleSettings = [this](CQuillmereDoc& doc, wxWindow* main) {
             ++m_settingsWindows;

@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <wx/checkbox.h>
-#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
@@ -128,33 +127,37 @@ TEST_F(ModulePage, TriggerKeepsLatestOnlyWhileCheckedAndNonNumbersStoreZero) {
     EXPECT_EQ(m_doc.Records().Switches().m_triggerPollPeriod, 90000);
 }
 
-TEST_F(ModulePage, MailPageEnablesItsFieldsAsTheUserChoosesAndStoresNothing) {
-    const CEventSettings before = m_doc.Records().Events();
+// The mail page speaks the camera settings sheet's words and stores what the sheet stores: the
+// protocol, and no attachment limit while "Attach max" is off.
+TEST_F(ModulePage, MailPageEnablesItsFieldsAsTheUserChoosesAndStoresThem) {
+    m_doc.Records().Edit([](CCameraRecordSet& records) {
+        records.m_eventSettings.m_sendMail = TRUE;
+        records.m_eventSettings.m_useSmtp = FALSE;
+        records.m_eventSettings.m_picturesPerMail = 3;
+    });
     auto* page = Show(new CModuleMailSettings, &m_doc);
-    auto* events = Ctl<wxCheckListBox>(page, 1202);
-    EXPECT_TRUE(Ctl<wxRadioButton>(page, 1058)->GetValue()) << "MAPI";
-    EXPECT_FALSE(page->FindWindow(1007)->IsEnabled());
-    EXPECT_TRUE(events->IsChecked(2));
-    EXPECT_EQ(events->GetSelection(), 0);
-    for (int id : {1061, 1079, 1173, 1012}) {
+    EXPECT_EQ(page->FindWindow(CModuleMailSettings::IDC_SYSTEM_MAIL)->GetLabel(), "&System mail");
+    EXPECT_TRUE(Ctl<wxRadioButton>(page, CModuleMailSettings::IDC_SYSTEM_MAIL)->GetValue());
+    for (int id : {1007, 1060, 1193, 1194}) {
         EXPECT_FALSE(page->FindWindow(id)->IsEnabled()) << id;
     }
-    EXPECT_TRUE(page->FindWindow(1078)->IsEnabled()) << "one entry is checked";
+    EXPECT_EQ(Ctl<wxTextCtrl>(page, CModuleMailSettings::IDC_ATTACH_COUNT)->GetValue(), "3");
     EXPECT_TRUE(Ctl<wxTextCtrl>(page, 1194)->HasFlag(wxTE_PASSWORD));
 
-    events->SetSelection(2);
-    Send(events, wxEVT_LISTBOX, 2);
-    for (int id : {1061, 1079, 1173, 1012}) {
-        EXPECT_TRUE(page->FindWindow(id)->IsEnabled()) << id;
-    }
-    Ctl<wxRadioButton>(page, 1059)->SetValue(true);
-    Send(page->FindWindow(1059), wxEVT_RADIOBUTTON, 1);
+    Ctl<wxRadioButton>(page, CModuleMailSettings::IDC_SMTP)->SetValue(true);
+    Send(page->FindWindow(CModuleMailSettings::IDC_SMTP), wxEVT_RADIOBUTTON, 1);
     for (int id : {1007, 1060, 1193, 1194}) {
         EXPECT_TRUE(page->FindWindow(id)->IsEnabled()) << id;
     }
+    EXPECT_TRUE(m_doc.Records().Events().m_useSmtp);
     Ctl<wxTextCtrl>(page, 1194)->SetValue("secret");
-    EXPECT_EQ(m_doc.Records().Events().m_mailPassword, before.m_mailPassword);
-    EXPECT_TRUE(m_doc.m_settingsChanged) << "a change still marks the camera edited";
+    EXPECT_EQ(m_doc.Records().Events().m_mailPassword, "secret");
+    auto* attach = Ctl<wxCheckBox>(page, CModuleMailSettings::IDC_ATTACH);
+    attach->SetValue(false);
+    Send(attach, wxEVT_CHECKBOX, 0);
+    EXPECT_EQ(m_doc.Records().Events().m_picturesPerMail, 0);
+    EXPECT_FALSE(page->FindWindow(CModuleMailSettings::IDC_ATTACH_COUNT)->IsEnabled());
+    EXPECT_TRUE(m_doc.m_settingsChanged);
 }
 
 // Answers every modal dialog at once, keeping what a message box said.
@@ -175,15 +178,15 @@ public:
 };
 
 TEST_F(ModulePage, PlaceholderApplyStaysDisabledAndHelpNamesThePage) {
-    auto* page = Show(new CModule(188), &m_doc);
-    page->SetItemText("Save Image");
+    auto* page = Show(new CModule(196), &m_doc);
+    page->SetItemText("Mask");
     EXPECT_FALSE(page->FindWindow(CModule::IDC_APPLY)->IsEnabled());
     MessageBoxHook hook;
     hook.Register();
     page->OnHelp();
     hook.Unregister();
     EXPECT_EQ(hook.message, "So weit sind wir noch lange nicht");
-    EXPECT_EQ(hook.caption, "Save Image");
+    EXPECT_EQ(hook.caption, "Mask");
 
     auto* mail = Show(new CModuleMailSettings, &m_doc);
     hook.Register();
@@ -192,44 +195,18 @@ TEST_F(ModulePage, PlaceholderApplyStaysDisabledAndHelpNamesThePage) {
     EXPECT_EQ(hook.caption, "Email Settings");
 }
 
-// Each placeholder template shows its texts on the controls that carry them: a caption on every
-// check box, radio button, label and button, and the kinds of control the template names.
+// The "Mask" placeholder shows its template's texts on its radio buttons and buttons.
 TEST_F(ModulePage, PlaceholderPagesCarryTheirTemplatesCaptionsAndControls) {
-    struct Case {
-        int templateId;
-        int id;
-        const char* caption; // null: an edit
-        long style;          // of the edit
-    };
-    const Case cases[] = {
-        {193, 1003, "Start configuration with a delay of", 0},
-        {194, 1006, "Use the static filename \"qlm_ts.*\" for the latest saved image", 0},
-        {188, 1011, "Save image if motion detection determine inactivity", 0},
-        {190, 1008, nullptr, wxTE_MULTILINE},
-        {186, 1013, "&Password", 0},
-        {186, 1014, nullptr, wxTE_PASSWORD},
-        {185, 1013, "Su", 0},
-        {192, 1012, "Set the camera view to foreground when a motion was detected", 0},
-    };
-    for (const Case& c : cases) {
-        auto* page = Show(new CModule(c.templateId), &m_doc);
-        for (const PlaceholderControl& control : PlaceholderControls(c.templateId)) {
-            const bool captioned = control.m_kind == PlaceholderKind::kCheck ||
-                                   control.m_kind == PlaceholderKind::kRadio ||
-                                   control.m_kind == PlaceholderKind::kLabel ||
-                                   control.m_kind == PlaceholderKind::kButton;
-            if (captioned) {
-                EXPECT_FALSE(page->FindWindow(control.m_id)->GetLabel().empty())
-                    << c.templateId << " " << control.m_id;
-            }
+    auto* page = Show(new CModule(196), &m_doc);
+    for (const PlaceholderControl& control : PlaceholderControls(196)) {
+        if (control.m_kind == PlaceholderKind::kRadio ||
+            control.m_kind == PlaceholderKind::kButton) {
+            EXPECT_FALSE(page->FindWindow(control.m_id)->GetLabel().empty()) << control.m_id;
         }
-        if (c.caption) {
-            EXPECT_EQ(page->FindWindow(c.id)->GetLabel().utf8_string(), c.caption) << c.templateId;
-        } else if (auto* edit = Ctl<wxTextCtrl>(page, c.id)) {
-            EXPECT_EQ(edit->GetWindowStyle() & c.style, c.style) << c.templateId << " " << c.id;
-        }
-        page->Destroy();
     }
+    EXPECT_EQ(page->FindWindow(1002)->GetLabel().utf8_string(), "&Mask");
+    EXPECT_EQ(page->FindWindow(1008)->GetLabel().utf8_string(), "&Calculate mask");
+    page->Destroy();
 }
 
 // A capture window whose frames have a size, depth and duration of our choosing.

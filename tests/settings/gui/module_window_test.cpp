@@ -113,7 +113,9 @@ TEST_F(ModuleWindow, BlocksFollowTheSelectedPageAndClicksStepThroughTheCameras) 
     };
     EXPECT_EQ(highlighted(), std::vector<int>{1011});
     Select("Save Image", b);
-    EXPECT_TRUE(highlighted().empty());
+    EXPECT_EQ(highlighted(), std::vector<int>{1015});
+    Select("AVI Settings", b);
+    EXPECT_TRUE(highlighted().empty()) << "no block of the diagram stands for the recording";
 
     auto centre = [](int blockId) {
         const RECT r = CBlockView::GetBlockRect(blockId);
@@ -130,10 +132,8 @@ TEST_F(ModuleWindow, BlocksFollowTheSelectedPageAndClicksStepThroughTheCameras) 
     blocks.OnLButtonDown(centre(1011));
     EXPECT_EQ(Tree().GetSelectedPage(), first) << "after the last camera the first comes again";
 
-    // No page edits "MAIL", nor the background: the first item is chosen.
+    // No page edits the background: the first item is chosen.
     const wxTreeItemId firstItem = FindItem(a->GetTitle());
-    blocks.OnLButtonDown(centre(1020));
-    EXPECT_EQ(Tree().GetSelection(), firstItem);
     Select("Motion Detection", b);
     blocks.OnLButtonDown(POINT{2, 300});
     EXPECT_EQ(Tree().GetSelection(), firstItem);

@@ -13,9 +13,11 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_ids.h"
+#include "platform/string_table.h"
 #include "settings/gui/advanced_save_image_dlg.h"
 #include "settings/gui/change_resolution_dlg.h"
 #include "settings/gui/image_mask_dlg.h"
+#include "settings/gui/module_block_view.h"
 #include "settings/gui/module_config_frame.h"
 #include "settings/gui/module_tree.h"
 #include "settings/gui/prog_prop_sheed.h"
@@ -52,7 +54,9 @@
 #include <memory>
 #include <string>
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/docview.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 namespace {
@@ -262,9 +266,63 @@ void WalkCameraSettings(WindowLayout& test) {
     sheet.PressCancel();
 }
 
+// What the module window's own layout must give at its opening size, beyond every control
+// being whole: the diagram's texts inside their blocks, the tree's first item whole, and a
+// page's buttons in sight without scrolling.
+void CheckModuleWindowFits(CConfigFrame& window) {
+    CBlockView& blocks = *window.GetBlockView();
+    wxClientDC dc(&blocks);
+    dc.SetFont(blocks.GetFont());
+    const wxSize diagram = blocks.GetMinSize();
+    EXPECT_GE(blocks.GetClientSize().x, diagram.x) << "the diagram is cut at the right";
+    EXPECT_GE(blocks.GetClientSize().y, diagram.y) << "the diagram is cut at the bottom";
+    for (const CBlockView::Block& block : CBlockView::GetBlocks()) {
+        const wxString text = wxString::FromUTF8(qm::LoadString(block.m_textId));
+        const wxSize extent = dc.GetMultiLineTextExtent(text);
+        const RECT& r = block.m_rect;
+        // A block's frame takes a pixel on each side; a label has none.
+        const int frame = block.m_id ? 2 : 0;
+        EXPECT_LE(extent.x, r.right - r.left - frame) << text;
+        EXPECT_LE(extent.y, r.bottom - r.top - frame) << text;
+    }
+    CLeftView& tree = *window.GetTree();
+    wxTreeItemIdValue cookie;
+    wxRect first;
+    ASSERT_TRUE(tree.GetBoundingRect(tree.GetFirstChild(tree.GetRootItem(), cookie), first));
+    EXPECT_GE(first.GetTop(), 0) << "the tree's first item is cut";
+}
+
+void CheckPageFits(CConfigFrame& window, const std::string& page) {
+    CModule* shown = window.GetPageFrame()->GetActivePage();
+    wxWindow* apply = shown->FindWindow(CModule::IDC_APPLY);
+    ASSERT_NE(apply, nullptr) << page;
+    EXPECT_LE(apply->GetRect().GetBottom(), shown->GetClientSize().y)
+        << page << ": the page's buttons lie below the window's opening size";
+    // A folder, file or text shows whole in its edit.
+    for (wxWindow* child : shown->GetChildren()) {
+        auto* edit = dynamic_cast<wxTextCtrl*>(child);
+        if (edit && edit->IsShown() && !edit->IsMultiLine()) {
+            EXPECT_LE(edit->GetTextExtent(edit->GetValue()).x, edit->GetClientSize().x)
+                << page << ": " << edit->GetValue().utf8_string();
+        }
+    }
+}
+
 void WalkModuleWindow(WindowLayout& test) {
+    // The window opens at the same size each time.
+    wxSize opening;
+    for (int time = 0; time < 2; ++time) {
+        CConfigFrame* window = test.OpenModuleWindow();
+        ASSERT_NE(window, nullptr);
+        if (time > 0) {
+            EXPECT_EQ(window->GetSize(), opening);
+        }
+        opening = window->GetSize();
+        test.CloseModuleWindow();
+    }
     CConfigFrame* window = test.OpenModuleWindow();
     ASSERT_NE(window, nullptr);
+    CheckModuleWindowFits(*window);
     CLeftView& tree = *window->GetTree();
     std::function<void(const wxTreeItemId&, const std::string&)> visitUnder =
         [&](const wxTreeItemId& parent, const std::string& path) {
@@ -282,6 +340,8 @@ void WalkModuleWindow(WindowLayout& test) {
                     EXPECT_TRUE(tree.ItemHasChildren(item)) << page << " shows no page";
                 }
                 test.Visit(*window, page);
+                EXPECT_EQ(window->GetSize(), opening) << page;
+                CheckPageFits(*window, page);
                 visitUnder(item, page + "-");
             }
         };

@@ -236,7 +236,7 @@ protected:
         m_main = new CMainFrame(&m_manager, std::make_unique<QuietTray>());
         InstallSettingsWindows({.programSettings = {},
                                 .cameraSettings =
-                                    [this](CQuillmereDoc& doc, wxWindow*) {
+                                    [this](CQuillmereDoc& doc, wxWindow*, int) {
                                         ++m_sheets;
                                         CCaptureWnd* capture = m_child->GetCaptureWnd();
                                         CCaptureSettings copy = doc.Records().Capture();

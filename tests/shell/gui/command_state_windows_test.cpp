@@ -65,7 +65,7 @@ protected:
 // both ways, while the windows that show no command are no longer asked.
 TEST_F(CommandStateWindows, PaneButtonsAndToolBarsFollowTheCommandsOthersAreNotAsked) {
     SettingsWindows withSheet;
-    withSheet.cameraSettings = [](CQuillmereDoc&, wxWindow*) {};
+    withSheet.cameraSettings = [](CQuillmereDoc&, wxWindow*, int) {};
     InstallSettingsWindows(withSheet);
     EXPECT_TRUE(ShownAtIdleTime([&] { return !StartEnabled() && SettingsToolEnabled(); }));
 
