@@ -46,6 +46,9 @@ public:
     virtual int GetProgress() const { return 0; }
     // When the last run completed; 0 before.
     virtual std::time_t GetLastUpload() const { return 0; }
+    // Why the last run did not put everything on the target; empty when it did, or while a run
+    // is under way.
+    virtual std::string GetLastFailure() const { return {}; }
     // The steps of the current or last run while logging was on; a copy, safe while the run
     // appends to it.
     virtual std::string GetLogText() const { return {}; }

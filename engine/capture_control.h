@@ -29,6 +29,8 @@ public:
     // Tells frames apart: each new frame of any window gets a number no frame had before, so a
     // picture made from one stays valid while the number does; 0 while there is no frame.
     virtual std::uint64_t GetFrameNumber() const = 0;
+    // The device went away: the last frame stays, but it is no longer the current picture.
+    virtual bool IsAwaitingDevice() const { return false; }
     // Why the source gives no frames, as the window shows it; empty when it has nothing to say.
     virtual std::string GetSourceError() const { return {}; }
     // Why no picture can be had now, on one line: what the window shows instead of one.

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -22,6 +23,9 @@ constexpr int kMaxIntervalMs = 86400000;
 constexpr long kMaxRedirects = 5;
 constexpr const char* kUserAgent = "Quillmere";
 constexpr long kHttpOk = 200;
+constexpr long kHttpUnauthorized = 401;
+// Where a web server of ours sends a client that has not logged in.
+constexpr std::string_view kLoginPage = "/login.htm";
 
 std::mutex g_limitsMutex;
 qm::TransferLimits g_limits = qm::kFrameTransferLimits;
@@ -64,6 +68,39 @@ std::string UrlSourceSuffix(const std::string& source) {
 
 namespace {
 
+// The host of an http address, as the user wrote it.
+std::string HostOf(const std::string& url) {
+    std::string origin = qm::HttpOrigin(url);
+    origin.erase(0, origin.find("://") + 3);
+    return origin.substr(0, origin.rfind(':'));
+}
+
+// A page where a picture should be, on a server's login page: a server that wants a password
+// the camera does not give.
+bool IsLoginPage(const qm::HttpTransferResult& result) {
+    const std::string path = result.lastUrl.substr(
+        std::min(result.lastUrl.size(), result.lastUrl.find('/', result.lastUrl.find("://") + 3)));
+    return Lower(result.contentType).rfind("text/html", 0) == 0 &&
+           path.compare(0, kLoginPage.size(), kLoginPage) == 0;
+}
+
+// Why a fetch gave no picture, in the program's words where it has them.
+std::string FailureText(const qm::HttpTransferResult& result, const std::string& url,
+                        std::chrono::milliseconds spent) {
+    if ((result.received && result.status == kHttpUnauthorized) || IsLoginPage(result)) {
+        return qm::LoadString(IDS_TRANSFER_PASSWORD_ASKED);
+    }
+    if (result.received) {
+        return qm::FormatString(IDS_HTTP_ERROR, std::to_string(result.status).c_str());
+    }
+    if (qm::NoAnswerReason(result) == qm::HttpNoAnswer::kTimedOut) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(spent).count();
+        return qm::FormatString(IDS_TRANSFER_NO_ANSWER, HostOf(url).c_str(),
+                                static_cast<int>(seconds));
+    }
+    return result.errorText;
+}
+
 void FetchOverHttp(CUrlDownload& download, qm::HttpSession& session) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -89,12 +126,11 @@ void FetchOverHttp(CUrlDownload& download, qm::HttpSession& session) {
         result = callback.Download(transfer, get);
         download.loginRefused = callback.UserCancelled();
     }
-    download.succeeded = succeeded();
+    download.succeeded = succeeded() && !IsLoginPage(result);
     if (!download.succeeded) {
-        download.errorText =
-            result.received
-                ? qm::FormatString(IDS_HTTP_ERROR, std::to_string(result.status).c_str())
-                : result.errorText;
+        download.errorText = FailureText(
+            result, download.url,
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start));
     }
 }
 

@@ -57,10 +57,12 @@ bool CFolderTarget::Put(const std::string& localPath, const std::string& remoteN
     }
     qm::AtomicFile target(GetPath(remoteName));
     bool copied = target.IsOpen();
+    unsigned long long sent = 0;
     std::array<char, kCopyBlock> block;
     while (copied) {
         size_t read = std::fread(block.data(), 1, block.size(), source);
         copied = !std::ferror(source) && target.Write(block.data(), read);
+        sent += read;
         if (read < block.size()) {
             break;
         }
@@ -71,7 +73,12 @@ bool CFolderTarget::Put(const std::string& localPath, const std::string& remoteN
         SetSystemError(errno ? errno : error);
         return false;
     }
-    return true;
+    struct stat written {};
+    if (stat(GetPath(remoteName).c_str(), &written) != 0) {
+        SetSystemError(errno);
+        return false;
+    }
+    return CheckArrived(remoteName, sent, static_cast<unsigned long long>(written.st_size));
 }
 
 bool CFolderTarget::Rename(const std::string& from, const std::string& to) {
@@ -105,6 +112,10 @@ bool CFolderTarget::CheckName(const std::string& name) {
 }
 
 void CFolderTarget::SetSystemError(int error) {
+    if (error == ENOSPC || error == EDQUOT) {
+        m_errorText = qm::FormatString(IDS_TRANSFER_DISK_FULL, m_folder.c_str());
+        return;
+    }
     m_errorText = GetSystemErrorText(static_cast<DWORD>(error));
     while (!m_errorText.empty() && (m_errorText.back() == '\n' || m_errorText.back() == '\r')) {
         m_errorText.pop_back();

@@ -13,10 +13,11 @@
 namespace {
 
 // A server that does not answer, or a transfer that stalls, fails its step after this long.
-constexpr long kConnectTimeoutSeconds = 15;
-constexpr long kResponseTimeoutSeconds = 20;
-constexpr long kStalledSeconds = 20;
+constexpr long kNoAnswerSeconds = 20;
 constexpr long kStalledBytesPerSecond = 1;
+// The server's replies that say its disk is full (or the user's share of it used up).
+constexpr long kFtpNoRoom = 452;
+constexpr long kFtpNoStorage = 552;
 
 constexpr std::string_view kFtpScheme = "ftp://";
 
@@ -159,13 +160,24 @@ bool CFtpConnection::Put(const std::string& localPath, const std::string& remote
         m_errorText = localPath + ": " + std::strerror(errno);
         return false;
     }
-    char* escaped =
-        curl_easy_escape(Handle(m_handle), remoteName.c_str(), static_cast<int>(remoteName.size()));
-    Prepare(DirectoryUrl() + escaped);
-    curl_free(escaped);
+    Prepare(FileUrl(remoteName));
     curl_easy_setopt(Handle(m_handle), CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(Handle(m_handle), CURLOPT_READDATA, file.get());
-    return Perform();
+    if (!Perform()) {
+        return false;
+    }
+    // What the server holds now, by its SIZE answer; a server without one is taken at its word.
+    curl_off_t sent = 0;
+    curl_easy_getinfo(Handle(m_handle), CURLINFO_SIZE_UPLOAD_T, &sent);
+    Prepare(FileUrl(remoteName));
+    curl_easy_setopt(Handle(m_handle), CURLOPT_NOBODY, 1L);
+    curl_off_t there = -1;
+    if (!Perform()) {
+        return false;
+    }
+    curl_easy_getinfo(Handle(m_handle), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &there);
+    return there < 0 || CheckArrived(remoteName, static_cast<unsigned long long>(sent),
+                                     static_cast<unsigned long long>(there));
 }
 
 bool CFtpConnection::Rename(const std::string& from, const std::string& to) {
@@ -193,11 +205,11 @@ void CFtpConnection::Prepare(const std::string& url) {
         curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
     }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, kResponseTimeoutSeconds * 1000);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kNoAnswerSeconds);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kNoAnswerSeconds);
+    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, kNoAnswerSeconds * 1000);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStalledBytesPerSecond);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kNoAnswerSeconds);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortOnStop);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_stopRequested);
@@ -210,7 +222,19 @@ bool CFtpConnection::Perform() {
     if (result == CURLE_OK) {
         return true;
     }
-    m_errorText = m_curlError[0] ? m_curlError : curl_easy_strerror(result);
+    long reply = 0;
+    curl_easy_getinfo(Handle(m_handle), CURLINFO_RESPONSE_CODE, &reply);
+    const std::string host = m_address.host;
+    if (result == CURLE_LOGIN_DENIED) {
+        m_errorText = qm::FormatString(IDS_TRANSFER_LOGIN_REFUSED, host.c_str());
+    } else if (result == CURLE_OPERATION_TIMEDOUT || result == CURLE_FTP_ACCEPT_TIMEOUT) {
+        m_errorText = qm::FormatString(IDS_TRANSFER_NO_ANSWER, host.c_str(),
+                                       static_cast<int>(kNoAnswerSeconds));
+    } else if (reply == kFtpNoRoom || reply == kFtpNoStorage) {
+        m_errorText = qm::FormatString(IDS_TRANSFER_DISK_FULL, host.c_str());
+    } else {
+        m_errorText = m_curlError[0] ? m_curlError : curl_easy_strerror(result);
+    }
     return false;
 }
 
@@ -242,6 +266,14 @@ std::string CFtpConnection::DirectoryUrl() const {
     url += escaped;
     curl_free(escaped);
     return url + "/";
+}
+
+std::string CFtpConnection::FileUrl(const std::string& remoteName) const {
+    char* escaped =
+        curl_easy_escape(Handle(m_handle), remoteName.c_str(), static_cast<int>(remoteName.size()));
+    std::string url = DirectoryUrl() + escaped;
+    curl_free(escaped);
+    return url;
 }
 
 bool CFtpConnection::CheckName(const std::string& name) {

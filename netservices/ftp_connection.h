@@ -50,6 +50,7 @@ private:
     bool SendCommands(std::initializer_list<std::string> commands);
     std::string ServerUrl() const;
     std::string DirectoryUrl() const;
+    std::string FileUrl(const std::string& remoteName) const;
     bool CheckName(const std::string& name);
 
     FtpServerAddress m_address;

@@ -95,6 +95,7 @@ BOOL CFtpUploader::StartUpload() {
     {
         std::lock_guard lock(m_lock);
         m_logText.clear();
+        m_lastFailure.clear();
     }
     m_thread.Start([this] { UploadThread(); });
     return TRUE;
@@ -119,6 +120,11 @@ std::string CFtpUploader::GetLastMessage() const {
     return m_lastMessage;
 }
 
+std::string CFtpUploader::GetLastFailure() const {
+    std::lock_guard lock(m_lock);
+    return m_running.load() ? std::string() : m_lastFailure;
+}
+
 void CFtpUploader::SetConnectionRelease(std::function<void(DWORD)> release) {
     m_releaseConnection = std::move(release);
 }
@@ -133,6 +139,8 @@ void CFtpUploader::UploadThread() {
         m_releaseConnection(CActionHandler::kUploadUser);
     }
     m_running.store(false);
+    // The end shows: the time of the upload, or why it failed.
+    PostStatus();
     // Deletions held back for the upload may go now.
     m_pCamera->WakeImageWorker();
 }
@@ -236,6 +244,7 @@ UINT CFtpUploader::Connect(CUploadTarget& target, const Settings& settings) {
         SetLastMessage(ftp->GetErrorText().empty()
                            ? qm::LoadString(error)
                            : qm::LoadString(error) + " " + ftp->GetErrorText());
+        NoteFailure(ftp->GetErrorText().empty() ? qm::LoadString(error) : ftp->GetErrorText());
         return error;
     }
     if (!settings.directory.empty()) {
@@ -244,6 +253,9 @@ UINT CFtpUploader::Connect(CUploadTarget& target, const Settings& settings) {
         error = ftp->ChangeDirectory();
         if (!EndStep(error == 0, ftp->GetErrorText())) {
             SetLastMessage(qm::LoadString(IDS_NO_DESTINATION_DIRECTORY));
+            NoteFailure(ftp->GetErrorText().empty() ? qm::LoadString(IDS_NO_DESTINATION_DIRECTORY)
+                                                    : qm::LoadString(IDS_NO_DESTINATION_DIRECTORY) +
+                                                          " " + ftp->GetErrorText());
             ftp->Disconnect();
             return error;
         }
@@ -372,8 +384,9 @@ BOOL CFtpUploader::UploadFiles(CUploadTarget& target, const CImageListCopy& imag
             }
             const std::string& uploadName = entry.record->m_uploadName;
             if (claim(uploadName, entry)) {
-                const std::string from = entry.previous.empty() ? entry.name : entry.previous;
-                if (Rename(target, from, uploadName) ||
+                // Only a whole copy is renamed: what a failed put left is put over.
+                const std::string& from = entry.onTarget;
+                if ((!from.empty() && Rename(target, from, uploadName)) ||
                     Put(target, settings.imageDir + entry.record->GetFolderPath() + entry.name,
                         uploadName)) {
                     entry.onTarget = uploadName;
@@ -416,7 +429,12 @@ BOOL CFtpUploader::UploadFiles(CUploadTarget& target, const CImageListCopy& imag
 bool CFtpUploader::Put(CUploadTarget& target, const std::string& localPath,
                        const std::string& remoteName) {
     BeginStep(qm::FormatString(IDS_LOG_UPLOAD_FILE, Printable(remoteName).c_str()));
-    return EndStep(target.Put(localPath, remoteName), target.GetErrorText());
+    if (EndStep(target.Put(localPath, remoteName), target.GetErrorText())) {
+        return true;
+    }
+    NoteFailure(target.GetErrorText().empty() ? qm::LoadString(IDS_LOG_FAILED)
+                                              : target.GetErrorText());
+    return false;
 }
 
 bool CFtpUploader::Rename(CUploadTarget& target, const std::string& from, const std::string& to) {
@@ -465,7 +483,18 @@ void CFtpUploader::ReportFailure(const std::string& text) {
             m_logText += text + "\r\n";
         }
     }
-    WriteErrorLog(text);
+    NoteFailure(text);
+}
+
+void CFtpUploader::NoteFailure(const std::string& reason) {
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_lastFailure.empty()) {
+            return;
+        }
+        m_lastFailure = reason;
+    }
+    WriteErrorLog(qm::FormatString(IDS_UPLOAD_FAILED, reason.c_str()));
 }
 
 void CFtpUploader::PostStatus() {

@@ -46,6 +46,8 @@ public:
     // Copies, taken under the job's lock while a run may be writing them.
     std::string GetLogText() const;
     std::string GetLastMessage() const;
+    // Why the last run failed, or the first of its steps that did; empty when all went well.
+    std::string GetLastFailure() const;
     // Each step is written to the log text while set.
     void SetLogging(BOOL logging) { m_logging.store(logging != FALSE); }
 
@@ -80,6 +82,8 @@ private:
     void SetLastMessage(const std::string& text);
     // A failure that ends the run: last message, log line and error log.
     void ReportFailure(const std::string& text);
+    // The run's failure for the status pane and the error log; the first of a run is kept.
+    void NoteFailure(const std::string& reason);
     void PostStatus();
 
     CCameraContext* m_pCamera;
@@ -93,9 +97,10 @@ private:
     std::chrono::milliseconds m_passPause{2000};
     std::function<void(DWORD)> m_releaseConnection;
 
-    mutable std::mutex m_lock; // guards the two texts
+    mutable std::mutex m_lock; // guards the three texts
     std::string m_logText;
     std::string m_lastMessage;
+    std::string m_lastFailure;
 
     qm::WorkerThread m_thread;
 };

@@ -30,6 +30,12 @@ std::string LastPart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Every body is declared: a name without a known extension is bytes to be saved.
+std::string ContentTypeOf(const std::string& name) {
+    std::string type = GetContentType(name);
+    return type.empty() ? "application/octet-stream" : type;
+}
+
 } // namespace
 
 CHttpConnection::CHttpConnection(CHttpSite& site) : m_site(site) {}
@@ -91,13 +97,10 @@ void CHttpConnection::AnswerRequest() {
             FillBuffer();
         }
     } else if (!hasBody && qm::EqualsNoCase(m_request.m_method, "HEAD")) {
+        // Asks what GET would answer, without doing what GET's query would (the switch).
         UrlToPath();
         if (m_request.m_status == 0) {
-            if (m_request.m_hasArguments) {
-                AppendErrorStatus(kHttpNotImplemented);
-            } else {
-                StartResponse();
-            }
+            StartResponse();
         }
         // The header alone, also of an answer that explains itself in a body.
         CloseFile();
@@ -133,7 +136,8 @@ void CHttpConnection::UrlToPath() {
         m_request.m_filePath = m_target.ownFile;
         return;
     }
-    CResolvedPath resolved = ResolveInside(m_target.base, m_target.relative);
+    // An image folder is never read for a name: the camera writes its names in one spelling.
+    CResolvedPath resolved = ResolveInside(m_target.base, m_target.relative, !m_target.camera);
     if (resolved.status == 0 && m_target.camera && !resolved.isFolder &&
         !m_target.camera->IsServableName(LastPart(resolved.path))) {
         resolved.status = kHttpNotFound;
@@ -184,10 +188,7 @@ bool CHttpConnection::RedirectToDefault(UINT namesId, const std::string& suffix)
 bool CHttpConnection::StartResponse() {
     if (m_target.memoryBody) {
         AppendStatus(kHttpOk);
-        std::string type = GetContentType(m_target.typeName);
-        if (!type.empty()) {
-            AppendHeader("Content-type", type);
-        }
+        AppendHeader("Content-type", ContentTypeOf(m_target.typeName));
         AppendNumberHeader("Content-length", m_target.memoryBody->size());
         AppendToBuffer("\r\n");
         return true;
@@ -225,10 +226,7 @@ bool CHttpConnection::StartResponse() {
         return false;
     }
     AppendStatus(kHttpOk);
-    std::string type = GetContentType(m_target.typeName);
-    if (!type.empty()) {
-        AppendHeader("Content-type", type);
-    }
+    AppendHeader("Content-type", ContentTypeOf(m_target.typeName));
     AppendNumberHeader("Content-length", static_cast<unsigned long long>(info.st_size));
     if (!StartsWithNoCase(m_request.m_url, "/Doc$")) {
         AppendHeader("Last-Modified", FormatHttpDate(info.st_mtime));

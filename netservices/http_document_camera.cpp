@@ -80,7 +80,8 @@ bool CDocumentHttpCamera::IsServableName(const std::string& name) const {
 CHttpCamera::Jpeg CDocumentHttpCamera::GetLiveJpeg() {
     CCaptureControl* capture = m_doc.GetCaptureControl();
     const std::uint64_t frame = capture ? capture->GetFrameNumber() : 0;
-    if (frame == 0) {
+    // While the device is away its last frame would pass for a live one.
+    if (frame == 0 || capture->IsAwaitingDevice()) {
         return nullptr;
     }
     std::string title;
@@ -108,9 +109,9 @@ CHttpCamera::Jpeg CDocumentHttpCamera::GetLiveJpeg() {
 }
 
 std::string CDocumentHttpCamera::GetNoPictureReason() {
+    // In the capture window's own words, with when it tries the device again.
     CCaptureControl* capture = m_doc.GetCaptureControl();
-    std::string reason = capture ? capture->GetSourceError() : std::string();
-    return reason.empty() ? qm::LoadString(IDS_LIVE_NO_FRAME_YET) : reason;
+    return capture ? capture->GetNoPictureReason() : qm::LoadString(IDS_LIVE_NO_FRAME_YET);
 }
 
 void CDocumentHttpCamera::ToggleMonitoring() {

@@ -85,27 +85,22 @@ bool CHttpLogin::MayCheck(const std::string& address) {
         }
     }
     std::deque<std::uint64_t>& fromAddress = m_checks[address];
-    if (!hasRoom(fromAddress, kMaxChecksPerSecond) ||
-        !hasRoom(m_allChecks, kMaxChecksPerSecondOverall)) {
+    if (!hasRoom(fromAddress, kMaxChecksPerSecond)) {
         return false;
     }
     fromAddress.push_back(now);
-    m_allChecks.push_back(now);
     return true;
 }
 
-bool CHttpLogin::CheckPassword(const std::string& password, const std::string& address) {
-    switch (BeginCheck(password, address)) {
-    case Check::Accepted:
-        return true;
-    case Check::Refused:
-        return false;
-    case Check::Hash:
-        break;
+CHttpLogin::Check CHttpLogin::CheckPassword(const std::string& password,
+                                            const std::string& address) {
+    const Check check = BeginCheck(password, address);
+    if (check != Check::Hash) {
+        return check;
     }
     bool verified = VerifyHttpPassword(m_passwordHash, password);
     FinishCheck(password, verified);
-    return verified;
+    return verified ? Check::Accepted : Check::Refused;
 }
 
 CHttpLogin::Check CHttpLogin::BeginCheck(const std::string& password, const std::string& address) {
@@ -117,7 +112,7 @@ CHttpLogin::Check CHttpLogin::BeginCheck(const std::string& password, const std:
         CRYPTO_memcmp(digest.data(), m_verifiedDigest.data(), digest.size()) == 0) {
         return Check::Accepted;
     }
-    return MayCheck(address) ? Check::Hash : Check::Refused;
+    return MayCheck(address) ? Check::Hash : Check::Busy;
 }
 
 void CHttpLogin::FinishCheck(const std::string& password, bool verified) {
@@ -125,6 +120,11 @@ void CHttpLogin::FinishCheck(const std::string& password, bool verified) {
         m_verifiedDigest = Digest(password);
         m_hasVerifiedDigest = true;
     }
+}
+
+void CHttpLogin::TakeOverSessions(std::vector<Session> sessions) {
+    m_sessions = std::move(sessions);
+    DropExpired();
 }
 
 std::string CHttpLogin::AuthorizeClient(const std::string& address) {

@@ -16,10 +16,10 @@ class CHttpLogin {
 public:
     static constexpr const char* kCookieName = "QmSession";
     static constexpr size_t kMaxSessions = 256;
-    // Hashing a password costs tens of milliseconds, so a client gets only a few wrong guesses a
-    // second, and all clients together only a few more.
+    // Hashing a password costs tens of milliseconds, so a client gets only a few guesses a
+    // second. There is no such limit for all clients together: a flood from some addresses
+    // would then turn away the right password from any other.
     static constexpr size_t kMaxChecksPerSecond = 3;
-    static constexpr size_t kMaxChecksPerSecondOverall = 10;
     static constexpr size_t kMaxThrottledAddresses = 256;
 
     // passwordHash empty: no login. validitySeconds: how long a session lives without requests.
@@ -30,16 +30,18 @@ public:
     // The session of the token is live and belongs to the address; refreshes it.
     bool IsClientAuthorized(const std::string& token, const std::string& address);
 
-    // A password once verified is remembered as a keyed digest, so the viewer sending it with
-    // every frame costs one digest, not a new hash. BeginCheck and FinishCheck in one.
-    bool CheckPassword(const std::string& password, const std::string& address);
-
     // The cheap half of a check: Accepted for the password verified before; Refused when there
-    // is no login or the address or everybody is out of checks this second; Hash when the
-    // password must be compared with GetPasswordHash() (VerifyHttpPassword, which may run on
-    // another thread) and the result handed to FinishCheck. A Hash answer counts as a check.
-    enum class Check { Accepted, Refused, Hash };
+    // is no login; Busy when the address is out of checks this second (the password was not
+    // looked at, so it must not be called wrong); Hash when the password must be compared with
+    // GetPasswordHash() (VerifyHttpPassword, which may run on another thread) and the result
+    // handed to FinishCheck. A Hash answer counts as a check.
+    enum class Check { Accepted, Refused, Busy, Hash };
     Check BeginCheck(const std::string& password, const std::string& address);
+
+    // A password once verified is remembered as a keyed digest, so the viewer sending it with
+    // every frame costs one digest, not a new hash. BeginCheck and FinishCheck in one: never
+    // Hash.
+    Check CheckPassword(const std::string& password, const std::string& address);
     void FinishCheck(const std::string& password, bool verified);
     const std::string& GetPasswordHash() const { return m_passwordHash; }
 
@@ -49,6 +51,16 @@ public:
     // Ends the session of the token when it belongs to the address.
     void EndSession(const std::string& token, const std::string& address);
 
+    struct Session {
+        std::string token;
+        std::string address;
+        std::uint64_t lastRequest; // seconds on the tick clock
+    };
+    // The sessions, for a login that takes over from this one (the server made anew with the
+    // same password), and taking them over.
+    const std::vector<Session>& GetSessions() const { return m_sessions; }
+    void TakeOverSessions(std::vector<Session> sessions);
+
     // The "Set-Cookie" value that hands a token to the browser, and the one that takes it back.
     static std::string CookieValue(const std::string& token);
     static std::string ExpiredCookieValue();
@@ -57,12 +69,6 @@ public:
     static std::string TokenFromCookieHeader(const std::string& header);
 
 private:
-    struct Session {
-        std::string token;
-        std::string address;
-        std::uint64_t lastRequest; // seconds on the tick clock
-    };
-
     static std::uint64_t Now();
     Session* FindSession(const std::string& token, const std::string& address);
     std::array<unsigned char, 32> Digest(const std::string& password) const;
@@ -76,5 +82,4 @@ private:
     bool m_hasVerifiedDigest = false;
     std::array<unsigned char, 32> m_verifiedDigest{};
     std::map<std::string, std::deque<std::uint64_t>> m_checks; // address -> times in ms
-    std::deque<std::uint64_t> m_allChecks;
 };

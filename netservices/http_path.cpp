@@ -40,16 +40,16 @@ std::string FindNoCase(const std::string& folder, const std::string& name) {
     return found;
 }
 
-// Follows parts below base while they exist, each in its own spelling or, failing that, in
-// another case, as the web's file names were found on the system the pages were written for.
-// Returns the path of the last part found and how many parts it took.
-std::string FollowExisting(const std::string& base, std::vector<std::string>& parts,
-                           size_t& count) {
+// Follows parts below base while they exist, each in its own spelling or, failing that (with
+// anyCase), in another case, as the web's file names were found on the system the pages were
+// written for. Returns the path of the last part found and how many parts it took.
+std::string FollowExisting(const std::string& base, std::vector<std::string>& parts, size_t& count,
+                           bool anyCase) {
     std::string path = base;
     for (count = 0; count < parts.size(); ++count) {
         std::string next = path + '/' + parts[count];
         if (!Exists(next)) {
-            std::string spelled = FindNoCase(path, parts[count]);
+            std::string spelled = anyCase ? FindNoCase(path, parts[count]) : std::string();
             if (spelled.empty()) {
                 break;
             }
@@ -63,7 +63,7 @@ std::string FollowExisting(const std::string& base, std::vector<std::string>& pa
 
 } // namespace
 
-CResolvedPath ResolveInside(const std::string& base, const std::string& urlPath) {
+CResolvedPath ResolveInside(const std::string& base, const std::string& urlPath, bool anyCase) {
     CResolvedPath result;
     if (base.empty()) {
         result.status = kHttpBadRequest;
@@ -94,7 +94,7 @@ CResolvedPath ResolveInside(const std::string& base, const std::string& urlPath)
     }
 
     size_t count = 0;
-    const std::string found = FollowExisting(base, parts, count);
+    const std::string found = FollowExisting(base, parts, count, anyCase);
     std::string realBase = RealPath(base);
     std::string real = RealPath(found);
     if (realBase.empty() || real.empty()) {

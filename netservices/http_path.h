@@ -18,8 +18,10 @@ struct CResolvedPath {
 // without regard to case). A path that does not exist is cut back part by part to the first that
 // exists: a file found that way is served, a folder or nothing gives 404. The result must still lie
 // inside base once every symbolic link is resolved (else 400); a part whose name begins with "." is
-// hidden (403).
-CResolvedPath ResolveInside(const std::string& base, const std::string& urlPath);
+// hidden (403). Without anyCase only the exact spelling counts, so that a name that is not there
+// costs a few lookups instead of a reading of its folder (an image folder holds many thousands).
+CResolvedPath ResolveInside(const std::string& base, const std::string& urlPath,
+                            bool anyCase = true);
 
 // The URL of a path that lies below base: urlPrefix ("/" or "/Doc$1/") and the rest, every part
 // percent encoded.

@@ -122,9 +122,11 @@ BOOL CHttpSite::BuildIndexPage(CServedTarget& target, CHttpConnection& connectio
     if (templatePath.empty() && !m_settings.root.empty()) {
         templatePath = m_settings.root + kIndexPage;
     }
-    return m_cameras && !templatePath.empty() && m_cameras->BuildIndexPage(templatePath, output)
-               ? TRUE
-               : FALSE;
+    if (!m_cameras || templatePath.empty() || !m_cameras->BuildIndexPage(templatePath, output)) {
+        return FALSE;
+    }
+    FitPageToLogin(output);
+    return TRUE;
 }
 
 BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection) {
@@ -160,7 +162,8 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
     target.base = camera->GetImageFolder();
     target.relative = name;
 
-    CResolvedPath inFolder = ResolveInside(target.base, name);
+    // The camera writes its file names in one spelling, and its page is matched above.
+    CResolvedPath inFolder = ResolveInside(target.base, name, false);
     if (inFolder.status == kHttpBadRequest) {
         return FALSE;
     }
@@ -186,6 +189,7 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
         if (!output.empty()) {
             connection.SetTemporaryFile(output);
             if (camera->BuildPage(templateFile.path, output)) {
+                FitPageToLogin(output);
                 target.ownFile = output;
                 target.typeName = name;
                 return TRUE;

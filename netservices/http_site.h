@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CHttpConnection;
 class CRequest;
@@ -24,6 +25,15 @@ struct CServedTarget {
     std::string ownFile;           // a page built for this request: served as it is
     CHttpCamera::Jpeg memoryBody;  // the live picture
     std::string typeName;          // the name whose extension gives the content type
+};
+
+// The sessions of a server that is replaced by a new one (the settings applied): the new server
+// keeps them while the password and the address are the same, so that applying settings that
+// change neither logs nobody out.
+struct CHttpSessions {
+    std::string address;
+    std::string passwordHash;
+    std::vector<CHttpLogin::Session> sessions;
 };
 
 class CHttpSite {
@@ -52,6 +62,9 @@ public:
     Login CheckLogin(CHttpConnection& connection);
     // The connection goes away: a check it waits for must not reach it.
     void ForgetLogin(CHttpConnection& connection);
+    CHttpSessions HandOverSessions() const;
+    // Once listening, so that the address is known.
+    void TakeOverSessions(CHttpSessions sessions);
     // "/" and the empty URL go to "/index.htm"; TRUE when it answered.
     BOOL RedirectToIndex(CHttpConnection& connection);
     // TRUE when the URL was taken here; target then says what to serve.
@@ -77,6 +90,10 @@ private:
     static std::string PageAfterLogin(const CRequest& request);
     void AcceptLogin(CHttpConnection& connection);
     void RefuseLogin(CHttpConnection& connection);
+    void TurnAwayLogin(CHttpConnection& connection);
+    // Takes the parts that only mean something with a login (the "Log out" link) out of a page
+    // built for a request, when there is no login.
+    void FitPageToLogin(const std::string& page) const;
     void Logout(CHttpConnection& connection);
     void FinishLogin(std::uint64_t check, const std::string& password, bool verified);
 

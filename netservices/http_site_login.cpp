@@ -3,9 +3,15 @@
 #include "netservices/http_path.h"
 #include "netservices/http_request.h"
 #include "netservices/http_site.h"
+#include "netservices/http_status.h"
 #include "platform/ascii_case.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string_view>
 #include <vector>
 
 // The site's login: who may ask, the login and logout pages, and the password checks.
@@ -16,10 +22,16 @@ constexpr const char* kLoginPage = "/login.htm";
 constexpr const char* kLogoutPage = "/logout.htm";
 constexpr const char* kIndexPage = "/index.htm";
 // The login page's own query: the page asked for before the login, and whether a password was
-// just refused (for the page to say so).
+// just refused or could not be checked yet (for the page to say so).
 constexpr const char* kTargetArgument = "Target";
 constexpr const char* kRefusedArgument = "Refused";
+constexpr const char* kBusyArgument = "Busy";
 constexpr size_t kMaxTargetLength = 2048;
+// What a client turned away for too many checks is told to wait before asking again.
+constexpr const char* kRetryAfterSeconds = "1";
+// Parts of the shipped pages that only mean something with a login, such as "Log out".
+constexpr std::string_view kLoginPartStart = "<!LoginStart>";
+constexpr std::string_view kLoginPartEnd = "<!LoginEnd>";
 
 std::vector<std::string> ArgumentNames(const std::string& query) {
     std::vector<std::string> names;
@@ -43,7 +55,7 @@ bool IsLoginPageQuery(const std::string& query) {
         return true;
     }
     for (const std::string& name : ArgumentNames(query)) {
-        if (name != kTargetArgument && name != kRefusedArgument) {
+        if (name != kTargetArgument && name != kRefusedArgument && name != kBusyArgument) {
             return false;
         }
     }
@@ -55,12 +67,17 @@ bool IsLoginForm(const CRequest& request) {
     return request.m_url == kLoginPage && qm::EqualsNoCase(request.m_method, "POST");
 }
 
+// The monitoring switch in its path form, which a request for it makes at once.
+bool IsAction(const std::string& target) {
+    return qm::EqualsNoCase(target.substr(target.find_last_of('/') + 1), "switcher");
+}
+
 // A page of this server that a login may lead to; empty for anything else, so that no link can
-// send a user elsewhere through the login.
+// send a user elsewhere, or make the server act, through the login.
 std::string SafeTarget(const std::string& target) {
     if (target.empty() || target.size() > kMaxTargetLength || target[0] != '/' ||
         (target.size() > 1 && (target[1] == '/' || target[1] == '\\')) || target == kLoginPage ||
-        target == kLogoutPage) {
+        target == kLogoutPage || IsAction(target)) {
         return {};
     }
     for (unsigned char c : target) {
@@ -80,15 +97,28 @@ std::string TargetOf(const CRequest& request) {
     return SafeTarget(request.m_url);
 }
 
-std::string LoginPageUrl(const std::string& target, bool refused) {
+// reason: the argument that tells the page why it is shown again, or null.
+std::string LoginPageUrl(const std::string& target, const char* reason) {
     std::string url = kLoginPage;
-    if (refused) {
-        url += std::string("?") + kRefusedArgument + "=1";
+    if (reason) {
+        url += std::string("?") + reason + "=1";
     }
     if (!target.empty()) {
-        url += std::string(refused ? "&" : "?") + kTargetArgument + "=" + PercentEncodePath(target);
+        url += std::string(reason ? "&" : "?") + kTargetArgument + "=" + PercentEncodePath(target);
     }
     return url;
+}
+
+std::string WithoutLoginParts(std::string page) {
+    for (size_t start = page.find(kLoginPartStart); start != std::string::npos;
+         start = page.find(kLoginPartStart, start)) {
+        size_t end = page.find(kLoginPartEnd, start);
+        if (end == std::string::npos) {
+            break;
+        }
+        page.erase(start, end + kLoginPartEnd.size() - start);
+    }
+    return page;
 }
 
 } // namespace
@@ -111,7 +141,8 @@ CHttpSite::Login CHttpSite::CheckLogin(CHttpConnection& connection) {
     const bool form = IsLoginForm(request);
     std::string token = CHttpLogin::TokenFromCookieHeader(request.GetHeader("Cookie"));
     if (!m_login.IsEnabled() || m_login.IsClientAuthorized(token, request.m_clientAddress)) {
-        if (form) {
+        // Without a password there is no login page to show.
+        if (form || (!m_login.IsEnabled() && request.m_url == kLoginPage)) {
             connection.Redirect(PageAfterLogin(request));
         }
         return Login::Decided;
@@ -122,13 +153,17 @@ CHttpSite::Login CHttpSite::CheckLogin(CHttpConnection& connection) {
                                   ? CHttpLogin::Check::Refused
                                   : m_login.BeginCheck(password, request.m_clientAddress);
     if (check == CHttpLogin::Check::Hash && m_checker) {
-        std::uint64_t number = ++m_lastCheck;
-        m_waitingForLogin[number] = &connection;
-        connection.SetLoginCheck(number);
-        m_checker->Check(
-            m_login.GetPasswordHash(), password,
-            [this, number, password](bool verified) { FinishLogin(number, password, verified); });
-        return Login::Pending;
+        const std::uint64_t number = m_lastCheck + 1;
+        if (m_checker->Check(request.m_clientAddress, m_login.GetPasswordHash(), password,
+                             [this, number, password](bool verified) {
+                                 FinishLogin(number, password, verified);
+                             })) {
+            m_lastCheck = number;
+            m_waitingForLogin[number] = &connection;
+            connection.SetLoginCheck(number);
+            return Login::Pending;
+        }
+        check = CHttpLogin::Check::Busy;
     }
     if (check == CHttpLogin::Check::Hash) {
         bool verified = VerifyHttpPassword(m_login.GetPasswordHash(), password);
@@ -137,6 +172,8 @@ CHttpSite::Login CHttpSite::CheckLogin(CHttpConnection& connection) {
     }
     if (check == CHttpLogin::Check::Accepted) {
         AcceptLogin(connection);
+    } else if (check == CHttpLogin::Check::Busy) {
+        TurnAwayLogin(connection);
     } else {
         RefuseLogin(connection);
     }
@@ -185,7 +222,46 @@ void CHttpSite::RefuseLogin(CHttpConnection& connection) {
         return; // the login page itself
     }
     const bool refused = form || HasArgument(request.m_query, "Password");
-    connection.Redirect(LoginPageUrl(TargetOf(request), refused));
+    connection.Redirect(LoginPageUrl(TargetOf(request), refused ? kRefusedArgument : nullptr));
+}
+
+// The password was not looked at: a person is sent back to the form, which says to try again
+// in a moment; a program is told the same, with when to try.
+void CHttpSite::TurnAwayLogin(CHttpConnection& connection) {
+    CRequest& request = connection.GetRequest();
+    if (IsLoginForm(request)) {
+        connection.Redirect(LoginPageUrl(TargetOf(request), kBusyArgument));
+        return;
+    }
+    connection.AddResponseHeader("Retry-After", kRetryAfterSeconds);
+    connection.AppendText(kHttpUnavailable, "text/plain; charset=utf-8",
+                          qm::LoadString(IDS_HTTP_LOGIN_BUSY));
+}
+
+void CHttpSite::FitPageToLogin(const std::string& page) const {
+    if (m_login.IsEnabled()) {
+        return;
+    }
+    std::ifstream in(page, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    in.close();
+    const std::string built = text.str();
+    const std::string fitted = WithoutLoginParts(built);
+    if (fitted.size() != built.size()) {
+        std::ofstream(page, std::ios::binary | std::ios::trunc) << fitted;
+    }
+}
+
+CHttpSessions CHttpSite::HandOverSessions() const {
+    return {GetAddress(), m_login.GetPasswordHash(), m_login.GetSessions()};
+}
+
+void CHttpSite::TakeOverSessions(CHttpSessions sessions) {
+    if (m_login.IsEnabled() && sessions.passwordHash == m_login.GetPasswordHash() &&
+        sessions.address == GetAddress()) {
+        m_login.TakeOverSessions(std::move(sessions.sessions));
+    }
 }
 
 void CHttpSite::Logout(CHttpConnection& connection) {

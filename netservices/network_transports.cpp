@@ -53,6 +53,7 @@ public:
     void RequestStop() override { m_uploader.RequestStop(); }
     int GetProgress() const override { return m_uploader.GetProgress(); }
     std::time_t GetLastUpload() const override { return m_uploader.GetLastUpload(); }
+    std::string GetLastFailure() const override { return m_uploader.GetLastFailure(); }
     std::string GetLogText() const override { return m_uploader.GetLogText(); }
     void SetLogging(BOOL logging) override { m_uploader.SetLogging(logging); }
 

@@ -1,5 +1,8 @@
 #include "netservices/upload_target.h"
 
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+
 bool IsSafeRemoteName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") {
         return false;
@@ -10,4 +13,13 @@ bool IsSafeRemoteName(const std::string& name) {
         }
     }
     return true;
+}
+
+bool CUploadTarget::CheckArrived(const std::string& remoteName, unsigned long long sent,
+                                 unsigned long long there) {
+    if (sent == there) {
+        return true;
+    }
+    m_errorText = qm::FormatString(IDS_UPLOAD_SIZE_DIFFERS, remoteName.c_str(), there, sent);
+    return false;
 }

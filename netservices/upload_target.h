@@ -25,6 +25,11 @@ public:
     const std::string& GetErrorText() const { return m_errorText; }
 
 protected:
+    // A put succeeds only when the target holds as many bytes as were sent; false with the
+    // error text set when it does not.
+    bool CheckArrived(const std::string& remoteName, unsigned long long sent,
+                      unsigned long long there);
+
     std::string m_errorText;
 };
 

@@ -128,6 +128,14 @@ constexpr UINT IDS_CANT_LISTEN = 1603;
 constexpr UINT IDS_DEFAULT_DOCUMENTS = 1615;
 constexpr UINT IDS_DEFAULT_PROGRAMS = 1617;
 constexpr UINT IDS_LIVE_NO_FRAME_YET = 40690;
+constexpr UINT IDS_HTTP_LOGIN_BUSY = 40691;
+// Why a transfer to or from another machine failed, in the status pane and the error log.
+constexpr UINT IDS_TRANSFER_LOGIN_REFUSED = 40840; // %s the server
+constexpr UINT IDS_TRANSFER_NO_ANSWER = 40841;     // %s the server, %d seconds
+constexpr UINT IDS_TRANSFER_DISK_FULL = 40842;     // %s the server or folder
+constexpr UINT IDS_TRANSFER_PASSWORD_ASKED = 40843;
+constexpr UINT IDS_UPLOAD_FAILED = 40844;       // %s the reason
+constexpr UINT IDS_UPLOAD_SIZE_DIFFERS = 40845; // %s the name, %llu bytes there, %llu sent
 constexpr UINT IDS_CANNOT_READ_SOURCE = 2012;
 constexpr UINT IDS_CANNOT_WRITE_HTML = 2013;
 constexpr UINT IDS_NO_INTERNET_SESSION = 2016;

@@ -99,7 +99,7 @@ public:
     int GetOpenSourceType() const { return m_openSourceType; }
     BOOL IsFrameTimerRunning() const { return m_frameTimer.IsRunning(); }
     // The device went silent or away and the window waits for it to deliver again.
-    bool IsAwaitingDevice() const { return m_awaitingDevice; }
+    bool IsAwaitingDevice() const override { return m_awaitingDevice; }
     // What the window shows without a picture: the source's error and the retry.
     std::string GetStatusText() const;
     // The status text, on one line.

@@ -211,3 +211,16 @@ void CHttpServer::CheckTimeouts() {
 void CHttpServer::OnTimer(wxTimerEvent&) {
     CheckTimeouts();
 }
+
+bool RemakeHttpServer(std::unique_ptr<CHttpServer>& server, CHttpCameraDirectory* cameras) {
+    CHttpSessions sessions = server ? server->HandOverSessions() : CHttpSessions{};
+    // The old one first: the new one listens on the same port.
+    server.reset();
+    server = std::make_unique<CHttpServer>(LoadHttpServerSettings(), cameras);
+    if (!server->Start()) {
+        server.reset();
+        return false;
+    }
+    server->TakeOverSessions(std::move(sessions));
+    return true;
+}

@@ -95,3 +95,8 @@ private:
     wxTimer m_timer;
     int m_port = 0;
 };
+
+// Makes the server anew from the stored settings, replacing the one given (when any): the
+// settings were applied. Who was logged in stays so unless the password or the server's address
+// changed. False, with the user told why and no server left, when it cannot listen.
+bool RemakeHttpServer(std::unique_ptr<CHttpServer>& server, CHttpCameraDirectory* cameras);

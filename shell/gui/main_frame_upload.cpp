@@ -1,6 +1,7 @@
 #include "engine/action_transports.h"
 #include "engine/quillmere_doc.h"
 #include "netservices/ftp_uploader.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/shell_ids.h"
@@ -44,8 +45,11 @@ LRESULT CMainFrame::ShowUploadStatus(WPARAM wParam, LPARAM) {
         return 0;
     }
     const int progress = job->GetProgress();
+    const std::string failure = job->GetLastFailure();
     // The job may already have stopped when its last post arrives: its end still shows.
-    if (progress >= 100) {
+    if (!failure.empty()) {
+        showPane(qm::FormatString(IDS_UPLOAD_FAILED, failure.c_str()));
+    } else if (progress >= 100) {
         showPane(qm::LoadString(IDS_LAST_UPLOAD) + " " + TimeOfDay(job->GetLastUpload()));
     } else if (job->IsRunning() && progress >= 1) {
         m_uploadGauge->SetValue(progress);

@@ -494,13 +494,7 @@ void CQuillmereApp::StopAutoUpdate() {
 }
 
 BOOL CQuillmereApp::StartHttpServer() {
-    StopHttpServer();
-    m_httpServer = std::make_unique<CHttpServer>(LoadHttpServerSettings(), &m_cameraDirectory);
-    if (!m_httpServer->Start()) {
-        m_httpServer.reset();
-        return FALSE;
-    }
-    return TRUE;
+    return RemakeHttpServer(m_httpServer, &m_cameraDirectory) ? TRUE : FALSE;
 }
 
 void CQuillmereApp::StopHttpServer() {

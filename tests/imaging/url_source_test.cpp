@@ -3,6 +3,7 @@
 #include "imaging/image.h"
 #include "imaging/image_magick.h"
 #include "imaging/url_source_fixture.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/user_services.h"
 #include "support/lighttpd_peer.h"
@@ -244,6 +245,31 @@ TEST_F(UrlSourceTest, FailuresShowTheirReason) {
     }
 }
 
+// A server that never answers, or trickles, and one that sends its login page instead of the
+// picture (as a web server of ours does without the password) are told in the program's words.
+TEST_F(UrlSourceTest, SilentSlowAndPasswordAskingServersSayWhy) {
+    CUrlSource::SetTransferLimits({2s, 1s, 3s, qm::kMiB});
+    std::ofstream(m_served / "login.htm") << "<html>login page</html>";
+    const std::string noAnswer = qm::FormatString(IDS_TRANSFER_NO_ANSWER, "127.0.0.1", 0);
+    const struct {
+        std::string device;
+        std::string begins;
+    } cases[] = {
+        {Url("/silent"), noAnswer.substr(0, noAnswer.find("0 s"))},
+        {Url("/slow/cam.jpg"), noAnswer.substr(0, noAnswer.find("0 s"))},
+        {Url("/redirect?to=/login.htm"), qm::LoadString(IDS_TRANSFER_PASSWORD_ASKED)},
+        {Url("/status/401"), qm::LoadString(IDS_TRANSFER_PASSWORD_ASKED)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        UrlCamera camera(c.device);
+        ASSERT_TRUE(camera.Request(30s));
+        EXPECT_EQ(camera.m_client.m_newFrames, 0);
+        EXPECT_EQ(camera.m_source.GetErrorText().rfind(c.begins, 0), 0u)
+            << camera.m_source.GetErrorText();
+    }
+}
+
 TEST_F(UrlSourceTest, FailingCameraKeepsShowingWhyWhileItRetries) {
     UrlCamera camera(Url("/status/404"));
     ASSERT_TRUE(camera.Request());
@@ -447,7 +473,7 @@ TEST_F(UrlSourceLoginTest, WithoutARightPairTheUserIsAskedOnce) {
     camera.m_client.m_logins = {{"cam", "wrong"}};
     ASSERT_TRUE(camera.Request());
     EXPECT_EQ(camera.m_client.m_newFrames, 0);
-    EXPECT_EQ(camera.m_source.GetErrorText(), "HTTP Error: 401");
+    EXPECT_EQ(camera.m_source.GetErrorText(), qm::LoadString(IDS_TRANSFER_PASSWORD_ASKED));
     EXPECT_EQ(m_questions, std::vector<std::string>{m_lighttpd->Url("")});
 
     // After Cancel the camera asks no more, until its address changes.
@@ -472,7 +498,7 @@ TEST_F(UrlSourceLoginTest, StoredPairsNeverReachAnotherServer) {
     camera.m_client.m_logins = {{"cam", "right"}, {"cam", "other"}};
     ASSERT_TRUE(camera.Request());
     EXPECT_EQ(camera.m_client.m_newFrames, 0);
-    EXPECT_EQ(camera.m_source.GetErrorText(), "HTTP Error: 401");
+    EXPECT_EQ(camera.m_source.GetErrorText(), qm::LoadString(IDS_TRANSFER_PASSWORD_ASKED));
     EXPECT_EQ(m_questions, std::vector<std::string>{Url("")});
 
     // The peer's own record of what reached it: no Authorization line at all.

@@ -94,7 +94,8 @@ TEST_F(HttpConnection, RoutesOfTheWebRootAndTheCamera) {
         {"GET /missing.htm HTTP/1.0", 404, nullptr, nullptr},
         {"GET /../canary.txt HTTP/1.0", 400, nullptr, nullptr},
         {"GET /.secret HTTP/1.0", 403, nullptr, nullptr},
-        {"HEAD /a%20b.htm?x=1 HTTP/1.0", 501, nullptr, nullptr},
+        {"HEAD /a%20b.htm?x=1 HTTP/1.0", 200, nullptr, nullptr},
+        {"HEAD /index.htm?doc$1=switcher HTTP/1.0", 200, nullptr, nullptr},
         {"PUT /a%20b.htm HTTP/1.0", 501, nullptr, nullptr},
         {"GET /Doc$1/live.jpg HTTP/1.0", 200, "live", nullptr},
         {"GET /doc$1/qv_24-12-14_02-03-06_4821.jpg HTTP/1.0", 200, "stored picture", nullptr},
@@ -202,7 +203,7 @@ TEST_F(HttpConnection, HeadersOfFilesPagesAndTheLivePicture) {
     EXPECT_EQ(file.Header("Server"), "Quillmere");
     EXPECT_EQ(file.Header("Date").size(), 29u);
 
-    EXPECT_EQ(Get(site, "/picture.unknownext").Header("Content-type"), "");
+    EXPECT_EQ(Get(site, "/picture.unknownext").Header("Content-type"), "application/octet-stream");
 
     Answer live = Get(site, "/doc$1/live.jpg");
     EXPECT_EQ(live.Header("Content-type"), "image/jpeg");
@@ -363,15 +364,21 @@ TEST_F(HttpLoginRoutes, EveryRouteIsBehindThePassword) {
                            std::string(method) + " " + target + " HTTP/1.0\r\n" + headers + body,
                            address);
             };
-            // The login page, told the page asked for and whether a password was refused.
+            // The login page, told the page asked for (never the switch, which the login would
+            // make) and whether a password was refused.
             const std::string target = url.substr(0, url.find('?'));
-            auto toLogin = [&target](const Answer& a, bool refused = false) {
+            const std::string targetArgument =
+                target == "/doc$1/switcher" ? "" : "Target=" + target;
+            auto toLogin = [&targetArgument](const Answer& a, bool refused = false) {
+                std::string query = (refused ? "Refused=1&" : "") + targetArgument;
+                if (!query.empty() && query.back() == '&') {
+                    query.pop_back();
+                }
                 return a.status == 302 &&
-                       a.Header("Location") == std::string("/login.htm?") +
-                                                   (refused ? "Refused=1&" : "") +
-                                                   "Target=" + target;
+                       a.Header("Location") == "/login.htm" + (query.empty() ? "" : "?" + query);
             };
             EXPECT_TRUE(toLogin(ask(url, "", "127.0.0.1"))) << line << " without login";
+            m_now += 1000; // a guess a second is never turned away
             EXPECT_TRUE(toLogin(ask(wrongPassword, "", "127.0.0.1"), true)) << line << " wrong";
             EXPECT_TRUE(toLogin(ask(url, "Cookie: " + expired + "\r\n", "127.0.0.1")))
                 << line << " expired cookie";

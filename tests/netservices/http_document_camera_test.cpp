@@ -93,13 +93,30 @@ TEST_F(HttpDocumentCamera, CameraWithNowhereToStoreAPictureHasNoLivePicture) {
     EXPECT_EQ(camera.GetLiveJpeg(), nullptr);
 }
 
-// A capture window whose source gives no frames, and says why as the window shows it.
+// A capture window whose source gives no frames, and says why as the window shows it; or whose
+// device went away, its last frame kept.
 class FailingCapture : public FakeCapture {
 public:
     using FakeCapture::FakeCapture;
     std::string GetSourceError() const override { return m_error; }
+    bool IsAwaitingDevice() const override { return m_away; }
     std::string m_error;
+    bool m_away = false;
 };
+
+TEST_F(HttpDocumentCamera, ADeviceAwayHasNoLivePictureButSaysWhy) {
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_eventSettings.m_addTitle = FALSE; });
+    FailingCapture capture(m_doc);
+    CDocumentHttpCamera camera(m_doc);
+    ASSERT_NE(camera.GetLiveJpeg(), nullptr);
+    capture.m_away = true;
+    capture.m_error = "The camera was unplugged.\nTrying again in 5 s.";
+    EXPECT_EQ(camera.GetLiveJpeg(), nullptr) << "the last frame is not the current picture";
+    EXPECT_EQ(camera.GetNoPictureReason(), "The camera was unplugged. Trying again in 5 s.");
+    capture.m_away = false;
+    EXPECT_NE(camera.GetLiveJpeg(), nullptr);
+}
 
 TEST_F(HttpDocumentCamera, CameraWithoutAPictureSaysWhy) {
     CDocumentHttpCamera unwatched(m_doc);

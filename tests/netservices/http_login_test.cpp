@@ -20,7 +20,7 @@ protected:
 
 TEST_F(HttpLogin, SessionsAreBoundToTokenAndAddressAndExpire) {
     CHttpLogin login(m_hash, 900);
-    ASSERT_TRUE(login.CheckPassword("s3cret", "127.0.0.1"));
+    ASSERT_EQ(login.CheckPassword("s3cret", "127.0.0.1"), CHttpLogin::Check::Accepted);
     std::string token = login.AuthorizeClient("127.0.0.1");
     EXPECT_EQ(token.size(), 32u);
     EXPECT_TRUE(login.IsClientAuthorized(token, "127.0.0.1"));
@@ -36,27 +36,28 @@ TEST_F(HttpLogin, SessionsAreBoundToTokenAndAddressAndExpire) {
     EXPECT_FALSE(login.IsClientAuthorized(token, "127.0.0.1"));
 }
 
-TEST_F(HttpLogin, WrongPasswordsAreThrottledPerAddressButTheRightOneStillWorks) {
+// A check turned away for too many guesses says so (Busy), never that the password was wrong;
+// guesses from many addresses at once take nothing from another address.
+TEST_F(HttpLogin, ChecksAreLimitedPerAddressOnlyAndATurnedAwayCheckIsBusy) {
+    using Check = CHttpLogin::Check;
     CHttpLogin login(m_hash, 900);
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_FALSE(login.CheckPassword("wrong", "10.0.0.1"));
+    for (size_t i = 0; i < CHttpLogin::kMaxChecksPerSecond; ++i) {
+        EXPECT_EQ(login.CheckPassword("wrong", "10.0.0.1"), Check::Refused);
     }
-    EXPECT_FALSE(login.CheckPassword("s3cret", "10.0.0.1")) << "no check left this second";
-    EXPECT_TRUE(login.CheckPassword("s3cret", "10.0.0.2"));
-    // Once verified, the right password needs no hash check and so is never throttled.
-    EXPECT_TRUE(login.CheckPassword("s3cret", "10.0.0.1"));
-    m_now += 1000;
-    EXPECT_FALSE(login.CheckPassword("wrong", "10.0.0.3"));
-}
-
-TEST_F(HttpLogin, ManyAddressesTogetherGetOnlyAFewChecksASecond) {
-    CHttpLogin login(m_hash, 900);
-    for (size_t i = 0; i < CHttpLogin::kMaxChecksPerSecondOverall; ++i) {
-        EXPECT_FALSE(login.CheckPassword("wrong", "10.2.0." + std::to_string(i)));
+    EXPECT_EQ(login.CheckPassword("wrong", "10.0.0.1"), Check::Busy);
+    EXPECT_EQ(login.CheckPassword("s3cret", "10.0.0.1"), Check::Busy) << "not looked at";
+    for (int address = 0; address < 20; ++address) {
+        for (size_t i = 0; i < CHttpLogin::kMaxChecksPerSecond; ++i) {
+            login.CheckPassword("wrong", "10.2.0." + std::to_string(address));
+        }
     }
-    EXPECT_FALSE(login.CheckPassword("s3cret", "10.3.0.1")) << "no check left this second";
+    EXPECT_EQ(login.CheckPassword("s3cret", "10.3.0.1"), Check::Accepted);
+    // Once verified, the right password needs no hash check and so is never turned away.
+    EXPECT_EQ(login.CheckPassword("s3cret", "10.0.0.1"), Check::Accepted);
     m_now += 1000;
-    EXPECT_TRUE(login.CheckPassword("s3cret", "10.3.0.1"));
+    EXPECT_EQ(login.CheckPassword("wrong", "10.0.0.1"), Check::Refused);
+    CHttpLogin none("", 900);
+    EXPECT_EQ(none.CheckPassword("s3cret", "10.0.0.1"), Check::Refused);
 }
 
 TEST_F(HttpLogin, OneSessionPerAddressAndRecordsAreCapped) {

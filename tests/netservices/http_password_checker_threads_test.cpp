@@ -6,6 +6,7 @@
 #include "platform/dispatch_queue.h"
 #include "support/queue_events.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -20,7 +21,7 @@ CHttpPasswordChecker::Deliver Into(qm::DispatchQueue& queue) {
     return [&queue](std::function<void()> task) { queue.Queue(std::move(task)); };
 }
 
-TEST(HttpPasswordChecker, ResultsComeBackOnTheOwnersThreadInTheOrderAsked) {
+TEST(HttpPasswordChecker, ResultsComeBackOnTheOwnersThreadInTheOrderAskedByEachAddress) {
     qm::DispatchQueue queue;
     const std::string hash = HashHttpPassword("open sesame", 1000);
     const std::thread::id owner = std::this_thread::get_id();
@@ -29,10 +30,11 @@ TEST(HttpPasswordChecker, ResultsComeBackOnTheOwnersThreadInTheOrderAsked) {
         CHttpPasswordChecker checker(Into(queue));
         const char* guesses[] = {"open", "open sesame", "", "open sesame!", "open sesame"};
         for (int i = 0; i < 5; ++i) {
-            checker.Check(hash, guesses[i], [&, i](bool verified) {
-                EXPECT_EQ(std::this_thread::get_id(), owner);
-                results.emplace_back(i, verified);
-            });
+            EXPECT_TRUE(checker.Check("10.0.0." + std::to_string(i), hash, guesses[i],
+                                      [&, i](bool verified) {
+                                          EXPECT_EQ(std::this_thread::get_id(), owner);
+                                          results.emplace_back(i, verified);
+                                      }));
         }
         EXPECT_TRUE(qm::test::RunQueueUntil(
             queue, [&] { return results.size() == 5; }, 60s));
@@ -50,11 +52,48 @@ TEST(HttpPasswordChecker, DeletingItWithChecksWaitingDropsThem) {
     {
         CHttpPasswordChecker checker(Into(queue));
         for (int i = 0; i < 20; ++i) {
-            checker.Check(hash, "guess", [&](bool) { ++delivered; });
+            checker.Check("10.0.0." + std::to_string(i), hash, "guess", [&](bool) { ++delivered; });
         }
     }
     queue.RunPending();
     EXPECT_LT(delivered, 20);
+}
+
+TEST(HttpPasswordChecker, AnAddressWaitsBehindItsOwnChecksNotBehindAFloodFromOthers) {
+    qm::DispatchQueue queue;
+    // Slow enough that the checks below are still waiting while more are asked.
+    const std::string hash = HashHttpPassword("x", 200000);
+    std::vector<std::string> order;
+    CHttpPasswordChecker checker(Into(queue));
+    auto ask = [&](const std::string& address) {
+        return checker.Check(address, hash, "guess",
+                             [&order, address](bool) { order.push_back(address); });
+    };
+    // Every flooding address gets one check waiting, and no more.
+    std::vector<std::string> flooding;
+    for (size_t i = 0; i < 20; ++i) {
+        flooding.push_back("127.0.0." + std::to_string(10 + i));
+        EXPECT_TRUE(ask(flooding.back()));
+    }
+    for (const std::string& address : flooding) {
+        ask(address); // taken only when the worker took that address's first check meanwhile
+        EXPECT_FALSE(ask(address)) << address;
+    }
+    EXPECT_TRUE(ask("127.0.0.2")) << "another address is not turned away by the flood";
+    EXPECT_TRUE(qm::test::RunQueueUntil(
+        queue, [&] { return std::find(order.begin(), order.end(), "127.0.0.2") != order.end(); },
+        120s));
+    const size_t position =
+        static_cast<size_t>(std::find(order.begin(), order.end(), "127.0.0.2") - order.begin());
+    EXPECT_LE(position, flooding.size() + 1) << "at most one turn of each other address first";
+    // The last bound: new addresses are turned away once as many wait as may.
+    size_t taken = 0;
+    while (taken <= 2 * CHttpPasswordChecker::kMaxWaitingAddresses &&
+           ask("10.9." + std::to_string(taken / 256) + "." + std::to_string(taken % 256))) {
+        ++taken;
+    }
+    EXPECT_GE(taken, CHttpPasswordChecker::kMaxWaitingAddresses - 21);
+    EXPECT_LE(taken, CHttpPasswordChecker::kMaxWaitingAddresses + 2);
 }
 
 // A site whose passwords are compared on the checker's thread, with a connection that records

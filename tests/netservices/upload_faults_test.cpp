@@ -1,10 +1,15 @@
 #include "engine/action_handler.h"
+#include "engine/app_services.h"
 #include "netservices/upload_test_run.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "support/file_text.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <optional>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -171,6 +176,112 @@ TEST(UploadFtp, ConnectionFailuresEndTheRun) {
     }
     EXPECT_EQ(run.m_released, std::vector<DWORD>(std::size(cases), CActionHandler::kUploadUser));
     EXPECT_TRUE(run.TargetFiles().empty());
+}
+
+// A small file system of its own over a folder, while the test runs as a user that may mount one.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::filesystem::path& folder) : m_folder(folder) {
+        m_mounted =
+            geteuid() == 0 && mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k,mode=0777") == 0;
+    }
+    ~SmallDisk() {
+        if (m_mounted) {
+            umount2(m_folder.c_str(), MNT_DETACH);
+        }
+    }
+    bool IsMounted() const { return m_mounted; }
+
+private:
+    std::filesystem::path m_folder;
+    bool m_mounted = false;
+};
+
+// A loopback port where a server accepts connections and never says a word.
+class SilentServer {
+public:
+    SilentServer() {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
+        listen(m_listener, 4);
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { close(m_listener); }
+    int Port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+};
+
+// A run that could not put everything on the target says why, for the status pane and in the
+// error log, instead of passing for an upload.
+TEST(UploadFailures, EachFailureSaysWhy) {
+    struct Case {
+        const char* name;
+        UploadMode mode;
+        std::function<void(UploadRun& run, CUploadSettings& settings)> arrange;
+        std::string reason; // "" for any reason
+        bool needsSmallDisk = false;
+    };
+    SilentServer silent;
+    const Case cases[] = {
+        {"login refused", UploadMode::PassiveFtp,
+         [](UploadRun&, CUploadSettings& settings) { settings.m_password = "wrong"; },
+         qm::FormatString(IDS_TRANSFER_LOGIN_REFUSED, "127.0.0.1")},
+        {"silent server", UploadMode::Folder,
+         [&](UploadRun&, CUploadSettings& settings) {
+             settings.m_server = "ftp://127.0.0.1:" + std::to_string(silent.Port());
+         },
+         qm::FormatString(IDS_TRANSFER_NO_ANSWER, "127.0.0.1", 20)},
+        {"full folder", UploadMode::Folder, nullptr, "", true},
+        {"full FTP folder", UploadMode::PassiveFtp, nullptr, "", true},
+    };
+    const std::filesystem::path log = CAppServices::GetAppDir() + "QLM_Err.log";
+    for (const Case& c : cases) {
+        UploadRun run(c.mode);
+        std::optional<SmallDisk> disk;
+        if (c.needsSmallDisk) {
+            disk.emplace(run.Target());
+            if (!disk->IsMounted()) {
+                ADD_FAILURE() << c.name << ": no small file system could be mounted";
+                continue;
+            }
+            run.Camera().AddPicture(EVT_TIMER, 0, 0, "", std::string(64 * 1024, 'x'));
+        } else {
+            run.AddTimerPicture(0);
+        }
+        if (c.arrange) {
+            run.ChangeSettings(
+                [&](CCameraRecordSet& records) { c.arrange(run, records.m_uploadSettings); });
+        }
+        std::filesystem::remove(log);
+        run.Upload();
+        const std::string failure = run.Uploader().GetLastFailure();
+        std::string reason = c.reason;
+        if (c.mode == UploadMode::Folder && c.needsSmallDisk) {
+            reason =
+                qm::FormatString(IDS_TRANSFER_DISK_FULL, (run.Target().string() + "/").c_str());
+        }
+        if (reason.empty()) {
+            EXPECT_FALSE(failure.empty()) << c.name;
+        } else {
+            EXPECT_EQ(failure, reason) << c.name;
+        }
+        EXPECT_NE(
+            qm::test::ReadFile(log).find(qm::FormatString(IDS_UPLOAD_FAILED, failure.c_str())),
+            std::string::npos)
+            << c.name;
+        if (c.needsSmallDisk) {
+            // What a failed put left on the target is not taken for the picture.
+            EXPECT_EQ(run.ListLines(), std::vector<std::string>{run.ListTarget()}) << c.name;
+        }
+    }
 }
 
 // A plain host name is tried as an FTP address; a directory loses only a trailing separator.

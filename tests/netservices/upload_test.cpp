@@ -142,8 +142,8 @@ TEST(UploadStatus, PostedToTheMainFrameUntilAStop) {
     run.AddTimerPicture(0);
     run.AddTimerPicture(1);
     run.Upload();
-    // Two puts and two renames in the first pass, the ends of both passes.
-    EXPECT_EQ(frame.cameras, std::vector<WPARAM>(6, run.Camera().GetMessageKey()));
+    // Two puts and two renames in the first pass, the ends of both passes, the end of the run.
+    EXPECT_EQ(frame.cameras, std::vector<WPARAM>(7, run.Camera().GetMessageKey()));
 
     frame.cameras.clear();
     run.Uploader().RequestStop();

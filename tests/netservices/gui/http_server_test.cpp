@@ -3,13 +3,20 @@
 #include "netservices/http_password.h"
 #include "netservices/http_test_site.h"
 #include "platform/ascii_case.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
 #include "platform/tick_clock.h"
 #include "platform/user_services.h"
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
 #include <sstream>
+#include <sys/inotify.h>
+#include <thread>
 #include <vector>
 #include <wx/timer.h>
 
@@ -118,6 +125,40 @@ TEST_F(HttpServer, CurlNeverReachesOutsideTheRootOrImageFolder) {
     std::string served = Curl("/a%20b.htm");
     EXPECT_EQ(Status(served), 200);
     EXPECT_NE(served.find("blank name"), std::string::npos);
+}
+
+// A name the image folder does not hold is answered from what the server knows: the folder,
+// of many thousand pictures, is never read (opened as a folder) for it.
+TEST_F(HttpServer, MissingNamesLeaveALargeImageFolderUnread) {
+    for (int i = 0; i < 5000; ++i) {
+        std::ofstream(web.images() / ("qv_24-12-15_10-00-00_" + std::to_string(i) + ".jpg"));
+    }
+    Start();
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    for (const auto& folder : {web.images(), web.images() / "day"}) {
+        ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_OPEN | IN_ONLYDIR), 0);
+    }
+    const char* missing[] = {"/doc$1/qv_24-12-14_02-03-06_9999.jpg", "/doc$1/missing.htm",
+                             "/Doc$1/day/ts_24-12-14_02-03-09.jpg",
+                             "/doc$1/QV_24-12-15_10-00-00_1.JPG", "/doc$1/nothing/at/all.jpg"};
+    for (const char* url : missing) {
+        EXPECT_EQ(Status(Curl(url)), 404) << url;
+    }
+    EXPECT_EQ(Status(Curl("/doc$1/qv_24-12-15_10-00-00_7.jpg")), 404) << "not a picture name";
+    EXPECT_EQ(Status(Curl("/doc$1/qv_24-12-14_02-03-06_4821.jpg")), 200);
+    // The picture served was opened; the folders themselves must not have been.
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = read(watch, events, sizeof events);
+    close(watch);
+    int foldersOpened = 0;
+    for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        foldersOpened += (event->mask & IN_ISDIR) != 0 ? 1 : 0;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    EXPECT_GT(got, 0) << "the watch sees the picture served";
+    EXPECT_EQ(foldersOpened, 0) << "the image folder was read";
 }
 
 TEST_F(HttpServer, RequestSplitIntoPacketsWithBareLineFeeds) {
@@ -255,6 +296,22 @@ TEST_F(HttpServer, AnswersByRequestAndLogin) {
          {}},
         {Login::NoPassword, {"-I", "/doc$2/live.jpg"}, 404, {}, {}, {"switched off"}},
         {Login::NoPassword, {"/logout.htm"}, 302, {{"Location", "/index.htm"}}, {}, {}},
+        // Without a password there is no login page, no "Log out", and HEAD asks as GET does.
+        {Login::NoPassword, {"/login.htm"}, 302, {{"Location", "/"}}, {}, {}},
+        {Login::NoPassword, {"/doc$1/out.htm"}, 200, {}, {"camera links"}, {"Log out"}},
+        {Login::NoPassword,
+         {"-I", "/a%20b.htm?x=1"},
+         200,
+         {{"Content-type", "text/html"}, {"Content-length", "10"}},
+         {},
+         {"blank name"}},
+        {Login::NoPassword, {"-I", "/index.htm?doc$1=switcher"}, 200, {}, {}, {}},
+        {Login::NoPassword,
+         {"/Orlendis"},
+         200,
+         {{"Content-type", "application/octet-stream"}},
+         {},
+         {}},
         {Login::NoPassword,
          {"-d", "Password=x", "/login.htm?Target=%2Fa%20b.htm"},
          302,
@@ -294,6 +351,19 @@ TEST_F(HttpServer, AnswersByRequestAndLogin) {
          {{"Location", "/"}},
          {},
          {}},
+        // A login leads to a page, never to the switch.
+        {Login::LoggedOut,
+         {"-d", "Password=pass+word", "/login.htm?Target=%2FDoc%241%2Fswitcher"},
+         302,
+         {{"Location", "/"}},
+         {},
+         {}},
+        {Login::LoggedOut,
+         {"/login.htm?Password=pass+word&Target=/Doc$1/SWITCHER"},
+         302,
+         {{"Location", "/"}},
+         {},
+         {}},
         {Login::LoggedOut,
          {"/login.htm?Password=pass+word&Target=%2Findex.htm"},
          302,
@@ -315,6 +385,7 @@ TEST_F(HttpServer, AnswersByRequestAndLogin) {
         // Logged in: pages served, the form leads on, the logout ends the session.
         {Login::LoggedIn, {"/doc$1/live.htm"}, 200, {}, {"live template"}, {}},
         {Login::LoggedIn, {"/login.htm"}, 200, {}, {"login page"}, {}},
+        {Login::LoggedIn, {"/doc$1/out.htm"}, 200, {}, {"camera links", "Log out"}, {}},
         {Login::LoggedIn,
          {"-d", "Password=", "/login.htm?Target=%2Fplain%2F"},
          302,
@@ -338,6 +409,10 @@ TEST_F(HttpServer, AnswersByRequestAndLogin) {
     qm::test::CFakeCamera dark(web.dir / "dark");
     dark.m_live = nullptr;
     web.cameras.m_cameras.push_back(&dark);
+    qm::test::WriteFile(web.root() / "doc$" / "out.htm",
+                        "camera links<!LoginStart> <a href=\"/logout.htm\">Log out</a><!LoginEnd>");
+    qm::test::WriteFile(web.root() / "Orlendis", "\x7f"
+                                                 "ELF");
     qm::test::TempDir jar;
     const std::string cookies = (jar / "cookies").string();
     Login started = Login::NoPassword;
@@ -453,6 +528,114 @@ TEST_F(HttpServer, WrongPasswordFloodLeavesPagesAndFramesRunning) {
     EXPECT_EQ(seen.firstGuessAnswer.find("Set-Cookie"), std::string::npos);
     // Fifty or more at 10 ms; a GUI thread that hashed would see hardly any.
     EXPECT_GE(seen.ticksWhileHashing, 10);
+}
+
+// Guesses pour in from twenty addresses, each as fast as it is answered, while another address
+// logs in: its right password is accepted every time, and a guess turned away is told to come
+// back (503 with Retry-After), never that it was wrong. Each round is a new server, so that the
+// right password is compared with the hash, not remembered.
+TEST_F(HttpServer, RightPasswordFromAnotherAddressIsAcceptedThroughAFloodFromTwenty) {
+    CHttpServerSettings settings;
+    settings.passwordHash = HashHttpPassword("right");
+    const std::string busyWords = qm::LoadString(IDS_HTTP_LOGIN_BUSY);
+    constexpr int kRounds = 4;
+    constexpr int kFloodAddresses = 20;
+    constexpr int kGuessesAtOnce = 4;
+    int turnedAway = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const int port = Start(settings).GetPort();
+        auto ask = [port](const std::string& from, const std::string& request) {
+            const int fd = ConnectTo(port, from.c_str());
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            std::string answer = ReadAll(fd);
+            close(fd);
+            return answer;
+        };
+        std::atomic<bool> stop = false;
+        std::atomic<int> guesses = 0;
+        std::vector<std::future<std::vector<std::string>>> flooders;
+        for (int i = 0; i < kFloodAddresses; ++i) {
+            flooders.push_back(std::async(std::launch::async, [&, i] {
+                const std::string from = "127.0.0." + std::to_string(10 + i);
+                std::vector<std::string> answers;
+                for (int n = 0; !stop; ++n) {
+                    // Several guesses at once from each address.
+                    std::vector<int> connections;
+                    for (int k = 0; k < kGuessesAtOnce; ++k) {
+                        const std::string request = "GET /doc$1/live.jpg?Password=guess" +
+                                                    std::to_string(n) + "-" + std::to_string(k) +
+                                                    " HTTP/1.0\r\n\r\n";
+                        connections.push_back(ConnectTo(port, from.c_str()));
+                        send(connections.back(), request.data(), request.size(), MSG_NOSIGNAL);
+                    }
+                    for (int fd : connections) {
+                        answers.push_back(ReadAll(fd));
+                        close(fd);
+                        ++guesses;
+                    }
+                }
+                return answers;
+            }));
+        }
+        auto login = std::async(std::launch::async, [&] {
+            // Once every flooding address has been answered a few times.
+            while (guesses < kGuessesAtOnce * kFloodAddresses) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            std::string answer =
+                round % 2 == 0
+                    ? ask("127.0.0.2", "GET /doc$1/live.jpg?Password=right HTTP/1.0\r\n\r\n")
+                    : ask("127.0.0.2", "POST /login.htm?Target=%2Fa%20b.htm HTTP/1.0\r\n"
+                                       "Content-Length: 14\r\n\r\nPassword=right");
+            stop = true;
+            return answer;
+        });
+        const std::string accepted = PumpUntil(login);
+        if (round % 2 == 0) {
+            EXPECT_EQ(Status(accepted), 200) << "round " << round << "\n" << accepted;
+        } else {
+            EXPECT_EQ(Status(accepted), 302) << "round " << round << "\n" << accepted;
+            EXPECT_EQ(HeaderValue(accepted, "Location"), "/a%20b.htm") << accepted;
+            EXPECT_EQ(HeaderValue(accepted, "Set-Cookie").rfind("QmSession=", 0), 0u) << accepted;
+        }
+        for (auto& flooder : flooders) {
+            for (const std::string& answer : PumpUntil(flooder)) {
+                if (Status(answer) == 503) {
+                    ++turnedAway;
+                    EXPECT_EQ(HeaderValue(answer, "Retry-After"), "1") << answer;
+                    EXPECT_NE(answer.find(busyWords), std::string::npos) << answer;
+                } else {
+                    EXPECT_EQ(Status(answer), 302) << answer;
+                    EXPECT_EQ(HeaderValue(answer, "Location").rfind("/login.htm?Refused=1", 0), 0u)
+                        << answer;
+                }
+            }
+        }
+    }
+    EXPECT_GT(turnedAway, 0) << "the flood was fast enough to be turned away";
+}
+
+// A person whose address is out of checks is sent back to the form, which says to try again in
+// a moment; the password was not looked at, so it is not called wrong.
+TEST_F(HttpServer, FormTurnedAwayForTooManyChecksIsToldToTryAgain) {
+    qm::SetTickSource([] { return std::uint64_t{5000000}; }); // the checks of one second
+    CHttpServerSettings settings;
+    settings.passwordHash = HashHttpPassword("right", 1000);
+    Start(settings);
+    const std::string form = "/login.htm?Target=%2Fa%20b.htm";
+    for (size_t i = 0; i < CHttpLogin::kMaxChecksPerSecond; ++i) {
+        EXPECT_EQ(HeaderValue(Curl(form, {"-d", "Password=wrong"}), "Location"),
+                  "/login.htm?Refused=1&Target=/a%20b.htm");
+    }
+    for (const char* password : {"Password=wrong", "Password=right"}) {
+        const std::string answer = Curl(form, {"-d", password});
+        EXPECT_EQ(Status(answer), 302) << answer;
+        EXPECT_EQ(HeaderValue(answer, "Location"), "/login.htm?Busy=1&Target=/a%20b.htm") << answer;
+    }
+    const std::string script = Curl("/a%20b.htm?Password=right");
+    EXPECT_EQ(Status(script), 503) << script;
+    EXPECT_EQ(HeaderValue(script, "Retry-After"), "1");
+    EXPECT_EQ(Status(Curl("/login.htm?Busy=1&Target=%2Fa%20b.htm")), 200);
 }
 
 TEST_F(HttpServer, SlowClientsAreClosedAndOthersServed) {

@@ -66,12 +66,10 @@ protected:
         ProgramSettingsTargets targets;
         targets.reloadTaskbar = [this] { ++m_taskbarReloads; };
         targets.restartHttpServer = [this](bool enabled) {
-            m_server.reset();
             if (enabled) {
-                m_server = std::make_unique<CHttpServer>(LoadHttpServerSettings(), &m_cameras);
-                if (!m_server->Start()) {
-                    m_server.reset();
-                }
+                RemakeHttpServer(m_server, &m_cameras);
+            } else {
+                m_server.reset();
             }
         };
         m_sheet = std::make_unique<CProgPropSheed>("Program Settings", nullptr, 0, targets);
@@ -166,6 +164,40 @@ TEST_F(ProgramSettingsTest, ServerFromApplyIsJudgedByCurlAndDisablingStopsIt) {
     DWORD enabled = 1;
     EXPECT_TRUE(m_key.ReadDword("HTTPServer", enabled));
     EXPECT_EQ(enabled, 0u);
+}
+
+// Apply or OK without a change keeps every browser logged in; a new password, or another port,
+// logs everybody out.
+TEST_F(ProgramSettingsTest, SessionsLastUntilThePasswordOrTheAddressChanges) {
+    const int port = FreePort();
+    SetUpServerPage(port, "gate 7");
+    ASSERT_TRUE(m_sheet->PressApply());
+    TempDir jar;
+    const std::string cookies = (jar / "cookies").string();
+    auto status = [&](int at, const std::vector<std::string>& options) {
+        std::vector<std::string> arguments = {"curl", "-s",           "-o",         "/dev/null",
+                                              "-w",   "%{http_code}", "--max-time", "20",
+                                              "-b",   cookies,        "-c",         cookies};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("http://127.0.0.1:" + std::to_string(at) + "/pictures.js");
+        return RunWhileServing(arguments);
+    };
+    ASSERT_EQ(status(port, {"-d", "Password=gate+7", "-G"}), "200");
+    ASSERT_EQ(status(port, {}), "200");
+    ASSERT_TRUE(m_sheet->PressApply());
+    EXPECT_EQ(status(port, {}), "200") << "Apply without a change";
+    ASSERT_TRUE(m_sheet->PressOk());
+    EXPECT_EQ(status(port, {}), "200") << "OK without a change";
+
+    MakeSheet();
+    Edit(Server(), CProgPropHttpServer::IDC_PASSWORD)->SetValue("gate 8");
+    ASSERT_TRUE(m_sheet->PressApply());
+    EXPECT_EQ(status(port, {}), "302") << "a new password";
+    ASSERT_EQ(status(port, {"-d", "Password=gate+8", "-G"}), "200");
+    const int otherPort = FreePort();
+    Edit(Server(), CProgPropHttpServer::IDC_PORT)->SetValue(std::to_string(otherPort));
+    ASSERT_TRUE(m_sheet->PressApply());
+    EXPECT_EQ(status(otherPort, {}), "302") << "another address";
 }
 
 // A client still downloading when Apply remakes the server loses its connection, nothing more.

@@ -247,13 +247,16 @@ TEST_F(MainFrame, UploadPaneFollowsOpenCamerasOnlyAndIgnoresAClosedCamerasPost) 
     EXPECT_EQ(UploadPane(), qm::LoadString(IDS_UPLOAD_STATUS));
 }
 
-// An upload at `progress` percent, running or not, whose last run ended at 13:14:15 today.
+// An upload at `progress` percent, running or not, whose last run ended at 13:14:15 today, or
+// failed for the reason given.
 class UploadAt : public CUploadJob {
 public:
-    UploadAt(int progress, bool running) : m_progress(progress), m_running(running) {}
+    UploadAt(int progress, bool running, std::string failure)
+        : m_progress(progress), m_running(running), m_failure(std::move(failure)) {}
     BOOL StartUpload() override { return FALSE; }
     BOOL IsRunning() const override { return m_running; }
     int GetProgress() const override { return m_progress; }
+    std::string GetLastFailure() const override { return m_failure; }
     std::time_t GetLastUpload() const override {
         std::tm local{};
         const std::time_t now = std::time(nullptr);
@@ -267,6 +270,7 @@ public:
 private:
     int m_progress;
     bool m_running;
+    std::string m_failure;
 };
 
 TEST_F(MainFrame, AFinishedUploadShowsItsTimeAlsoOnceStoppedAndARunningOneItsGauge) {
@@ -275,15 +279,20 @@ TEST_F(MainFrame, AFinishedUploadShowsItsTimeAlsoOnceStoppedAndARunningOneItsGau
         bool running;
         bool gauge;
         std::string pane;
+        std::string failure = {};
     };
     const std::string finished = qm::LoadString(IDS_LAST_UPLOAD) + " 13:14:15";
-    for (const Case& c : {Case{100, false, false, finished}, Case{100, true, false, finished},
-                          Case{40, true, true, "before"}, Case{40, false, false, "before"}}) {
+    const std::string refused = "login refused by 127.0.0.1";
+    const std::string failed = qm::FormatString(IDS_UPLOAD_FAILED, refused.c_str());
+    for (const Case& c :
+         {Case{100, false, false, finished}, Case{100, true, false, finished},
+          Case{40, true, true, "before"}, Case{40, false, false, "before"},
+          Case{100, false, false, failed, refused}, Case{0, false, false, failed, refused}}) {
         SCOPED_TRACE(std::to_string(c.progress) + (c.running ? " running" : " stopped"));
         qm::ProgramServices services;
         services.transports.makeUploadJob = [&](CCameraContext&,
                                                 CActionTransports::ConnectionRelease) {
-            return std::make_unique<UploadAt>(c.progress, c.running);
+            return std::make_unique<UploadAt>(c.progress, c.running, c.failure);
         };
         qm::test::ScopedProgramServices wired(services);
         MakeFrame();
