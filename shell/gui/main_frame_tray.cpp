@@ -73,11 +73,11 @@ void CMainFrame::OnRestore() {
         }
         m_locked = false;
     }
+    // A frame hidden while minimised would come back minimised (the toolkit shows it in the
+    // state it was hidden in), and being minimised, would hide again at once.
+    Iconize(false);
     wxDocMDIParentFrame::Show(true);
     SetAway(false);
-    if (IsIconized()) {
-        Iconize(false);
-    }
     Raise();
 }
 

@@ -1,4 +1,5 @@
 #include "engine/error_log.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -51,8 +52,34 @@ TEST(ErrorLog, AFullLogIsMovedAsideAndBegunAnew) {
               2);
 }
 
+// A log that cannot be written loses its line quietly: nothing is thrown, nothing in its place
+// is touched, and the next line into a writable log is written as ever.
 TEST(ErrorLog, AnUnwritableLogIsIgnored) {
-    AppendErrorLogLine("/nonexistent-folder/QLM_Err.log", "lost quietly");
+    qm::test::TempDir dir;
+    const std::filesystem::path file = dir / "file";
+    std::ofstream(file) << "kept";
+    const std::filesystem::path folder = dir / "QLM_Err.log";
+    std::filesystem::create_directory(folder);
+    struct Case {
+        const char* name;
+        std::filesystem::path log;
+    };
+    const Case cases[] = {{"in a folder that is a file", file / "QLM_Err.log"},
+                          {"a folder under the log's name", folder},
+                          {"a full disk", "/dev/full"}};
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_NO_THROW(AppendErrorLogLine(each.log, "lost quietly"));
+    }
+    EXPECT_EQ(qm::test::ReadFile(file), "kept");
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              2);
+
+    const std::filesystem::path writable = dir / "next.log";
+    AppendErrorLogLine(writable, "written");
+    EXPECT_TRUE(qm::test::ReadFile(writable).ends_with(": written\n"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "netservices/mapi_mail.h"
 #include "support/fake_program.h"
 #include "support/mail_judge.h"
+#include "support/private_mounts.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -69,11 +70,11 @@ TEST(MapiMail, FailingOrHungSendmailGivesTheSendError) {
 }
 
 TEST(MapiMail, WithoutSendmailTheMailSystemIsUnavailable) {
-    for (const char* fallback : {"/usr/sbin/sendmail", "/usr/lib/sendmail"}) {
-        if (std::filesystem::exists(fallback)) {
-            GTEST_SKIP() << fallback << " is installed";
-        }
+    // The machine's own sendmail, where it has one, is hidden from a run of the test of its own.
+    if (qm::test::RunInPrivateMounts()) {
+        return;
     }
+    qm::test::HideFiles({"/usr/sbin/sendmail", "/usr/lib/sendmail"});
     TempDir empty;
     std::optional<qm::test::ScopedPath> noPrograms(std::in_place, empty.Path().string());
     CMapiMail mail;

@@ -108,6 +108,15 @@ void MakeReadOnly(const std::filesystem::path& folder) {
         << folder << ": " << std::strerror(errno);
 }
 
+void HideFiles(std::initializer_list<std::filesystem::path> files) {
+    for (const std::filesystem::path& file : files) {
+        if (std::filesystem::exists(file)) {
+            ASSERT_EQ(mount("/dev/null", file.c_str(), nullptr, MS_BIND, nullptr), 0)
+                << file << ": " << std::strerror(errno);
+        }
+    }
+}
+
 void FillDisk(const std::filesystem::path& folder) {
     const int fd = open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0) << std::strerror(errno);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 
 namespace qm::test {
 
@@ -21,6 +22,9 @@ bool RunInPrivateMounts();
 // folder bound onto itself read-only. Both fail the test when they fail.
 void MountSmallDisk(const std::filesystem::path& folder, std::size_t bytes);
 void MakeReadOnly(const std::filesystem::path& folder);
+// In the child: each of the files that exists is hidden under one that is empty and no program
+// (/dev/null bound over it), as on a system that never had it. Fails the test when it fails.
+void HideFiles(std::initializer_list<std::filesystem::path> files);
 // Fills the disk of folder with one file until no byte more fits.
 void FillDisk(const std::filesystem::path& folder);
 

@@ -1,4 +1,5 @@
 #include "platform/gui/active_window.h"
+#include "support/private_display.h"
 #include "support/program_process.h"
 
 #include <chrono>
@@ -11,11 +12,15 @@
 
 namespace {
 
-// Plays the window manager: names a window of its own as active and watches the root window
-// for the request to iconify it.
+// Plays the window manager of a display of its own (the active window is the display's, and
+// other tests on the shared one name theirs): names a window of its own as active and watches
+// the root window for the request to iconify it.
 class FakeWindowManager {
 public:
-    FakeWindowManager() : m_display(XOpenDisplay(nullptr)) {
+    FakeWindowManager() : m_display(m_own.Ready() ? XOpenDisplay(nullptr) : nullptr) {
+        if (!m_display) {
+            return;
+        }
         Window root = DefaultRootWindow(m_display);
         m_window = XCreateSimpleWindow(m_display, root, 0, 0, 10, 10, 0, 0, 0);
         XSelectInput(m_display, root, SubstructureNotifyMask);
@@ -23,7 +28,9 @@ public:
         m_changeState = XInternAtom(m_display, "WM_CHANGE_STATE", False);
     }
     ~FakeWindowManager() {
-        XDeleteProperty(m_display, DefaultRootWindow(m_display), m_activeAtom);
+        if (!m_display) {
+            return;
+        }
         XDestroyWindow(m_display, m_window);
         XCloseDisplay(m_display);
     }
@@ -33,6 +40,7 @@ public:
                         PropModeReplace, reinterpret_cast<unsigned char*>(&window), 1);
         XSync(m_display, False);
     }
+    bool Ready() const { return m_display; }
     Window Own() const { return m_window; }
 
     // The window whose iconifying was asked for; None when nothing came.
@@ -51,19 +59,21 @@ public:
                 }
                 return requested != None;
             },
-            std::chrono::seconds(5));
+            std::chrono::seconds(30));
         return requested;
     }
 
 private:
+    qm::test::PrivateDisplay m_own;
     Display* m_display;
-    Window m_window;
+    Window m_window = None;
     Atom m_activeAtom;
     Atom m_changeState;
 };
 
 TEST(ActiveWindow, TheActiveWindowIsAskedToIconify) {
     FakeWindowManager manager;
+    ASSERT_TRUE(manager.Ready());
     manager.SetActive(manager.Own());
     ASSERT_TRUE(qm::gui::MinimizeActiveWindow());
     EXPECT_EQ(manager.IconifyRequest(), manager.Own());
@@ -71,6 +81,7 @@ TEST(ActiveWindow, TheActiveWindowIsAskedToIconify) {
 
 TEST(ActiveWindow, WithoutAnActiveWindowNothingIsSent) {
     FakeWindowManager manager;
+    ASSERT_TRUE(manager.Ready());
     manager.SetActive(None);
     EXPECT_FALSE(qm::gui::MinimizeActiveWindow());
 }

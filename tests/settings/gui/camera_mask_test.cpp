@@ -44,7 +44,7 @@ constexpr MaskPoint kBrushedPoints[] = {{84, 34, true},   {115, 65, true},  {100
 
 // Runs the sheet's events until done; the bound only ends a test that fails.
 void RunUntil(const std::function<bool()>& done) {
-    RunEventsUntil(done, 10s, IdleHandlers::Run);
+    RunEventsUntil(done, 60s, IdleHandlers::Run);
 }
 
 class CameraMask : public CameraSheet {
@@ -78,8 +78,17 @@ protected:
             dialog.GetMaskWnd()->GetEventHandler()->ProcessEvent(mouse);
         }
         if (const char* folder = std::getenv("QM_SCREENSHOT_DIR")) {
-            const auto shown = std::chrono::steady_clock::now();
-            RunUntil([&] { return std::chrono::steady_clock::now() - shown > 500ms; });
+            // The picture is taken once the mask, painted as it now is, is on the screen.
+            wxWindow* mask = dialog.GetMaskWnd();
+            bool painted = false;
+            const auto notePaint = [&painted](wxPaintEvent& event) {
+                painted = true;
+                event.Skip();
+            };
+            mask->Bind(wxEVT_PAINT, notePaint);
+            mask->Refresh();
+            RunUntil([&] { return painted && mask->IsShownOnScreen(); });
+            mask->Unbind(wxEVT_PAINT, notePaint);
             qm::RunChildProcess({"import", "-window", "root", std::string(folder) + "/mask.png"},
                                 "", 30s);
         }

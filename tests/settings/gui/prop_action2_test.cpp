@@ -12,6 +12,7 @@
 #include "support/gui_events.h"
 #include "support/mail_judge.h"
 #include "support/peer_process.h"
+#include "support/private_mounts.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "support/udp_listener.h"
@@ -163,11 +164,14 @@ TEST_P(PropAction2Sendmail, SystemMailResultTexts) {
     std::optional<qm::test::ScopedPath> emptyPath;
     if (GetParam().script) {
         sendmail.emplace("sendmail", GetParam().script);
-    } else if (!std::filesystem::exists("/usr/sbin/sendmail") &&
-               !std::filesystem::exists("/usr/lib/sendmail")) {
-        emptyPath.emplace("/nonexistent");
     } else {
-        GTEST_SKIP() << "this machine has a sendmail of its own";
+        // The machine's own sendmail, where it has one, is hidden from a run of the test of its
+        // own; PATH holds none either.
+        if (qm::test::RunInPrivateMounts()) {
+            return;
+        }
+        qm::test::HideFiles({"/usr/sbin/sendmail", "/usr/lib/sendmail"});
+        emptyPath.emplace("/nonexistent");
     }
     m_page->OnTestMail();
     RunTest();

@@ -189,18 +189,22 @@ INSTANTIATE_TEST_SUITE_P(
                       DurationCase{"99999999 h",
                                    static_cast<DWORD>(qm::kCaptureRecordingAfterMotion.m_max)}));
 
-TEST_F(PropAvi, StatisticsGiveNoRateInTheStartMillisecond) {
+// The rate is the frames before this one over the time since the start, in whole frames a
+// second; in the start millisecond there is none.
+TEST_F(PropAvi, StatisticsGiveTheRateSoFarAndNoneInTheStartMillisecond) {
     Open();
     m_page->OnTest();
     ASSERT_TRUE(m_page->IsTestRunning());
     m_page->OnFrameProcessed();
     EXPECT_EQ(Statistics(), "0 Seconds\n1 Frames\n0 fps\n");
+    for (int frame = 0; frame < 10; ++frame) {
+        m_now += 100;
+        m_page->OnFrameProcessed();
+    }
+    EXPECT_EQ(Statistics(), "1 Seconds\n11 Frames\n10 fps\n");
     m_now += 2000;
     m_page->OnFrameProcessed();
-    EXPECT_EQ(Statistics(), "2 Seconds\n2 Frames\n0 fps\n");
-    m_now += 1000;
-    m_page->OnFrameProcessed();
-    EXPECT_EQ(Statistics(), "3 Seconds\n3 Frames\n0 fps\n");
+    EXPECT_EQ(Statistics(), "3 Seconds\n12 Frames\n3 fps\n");
 }
 
 TEST_F(PropAvi, LevelsFollowTheFirstSampleAndShortBuffersLeaveThem) {

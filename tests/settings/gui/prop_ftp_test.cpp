@@ -163,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, PropFtp,
 TEST(PropFtpTargets, RadiosAndWindowsNames) {
     CQuillmereDoc doc;
     doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_uploadSettings.m_uploadOn = TRUE;
         records.m_uploadSettings.m_server = "\\\\srv\\share";
         records.m_uploadSettings.m_serverFolder = "a\\b";
     });
@@ -186,8 +187,7 @@ TEST(PropFtpTargets, RadiosAndWindowsNames) {
     EXPECT_TRUE(radio(CPropFTP::IDC_FTP)->GetValue());
     static_cast<wxTextCtrl*>(page->FindWindow(CPropFTP::IDC_SERVER))->SetValue("FTP://host");
     EXPECT_TRUE(radio(CPropFTP::IDC_FTP)->GetValue());
-    EXPECT_TRUE(page->FindWindow(CPropFTP::IDC_LOGIN)->IsEnabled() ||
-                !page->FindWindow(CPropFTP::IDC_SERVER)->IsEnabled());
+    EXPECT_TRUE(page->FindWindow(CPropFTP::IDC_LOGIN)->IsEnabled()) << "an FTP target logs in";
     EXPECT_EQ(text(CPropFTP::IDC_DIRECTORY), "a/b/");
     page->OnLocal();
     EXPECT_EQ(text(CPropFTP::IDC_SERVER), "/host");

@@ -14,6 +14,7 @@
 #include "platform/registry_profile.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/tick_clock.h"
 #include "settings/gui/advanced_save_image_dlg.h"
 #include "settings/gui/change_resolution_dlg.h"
 #include "settings/gui/image_mask_dlg.h"
@@ -229,11 +230,15 @@ void WalkMainWindow(WindowLayout& test) {
     // snapshots, so that the list and the chart show pictures of both kinds.
     while (test.Door().OnIdle()) {
     }
+    // A second apart on the wall clock the pictures take, so that their names differ.
+    std::atomic<std::time_t> now = qm::CurrentTime();
+    qm::SetTimeSource([&now] { return now.load(); });
     for (int picture = 0; picture < 3; ++picture) {
         wxCommandEvent command(wxEVT_MENU, ID_SAVE_IMAGE);
         camera.GetEventHandler()->ProcessEvent(command);
-        wxMilliSleep(1100);
+        ++now;
     }
+    qm::SetTimeSource({});
     const auto& images = test.Door().GetImages();
     ASSERT_EQ(std::count_if(images.begin(), images.end(),
                             [](const auto& image) { return image->m_eventType == EVT_MOTION; }),

@@ -78,6 +78,10 @@ void ListViewWindow::Open() {
     m_frame->Maximize();
     while (Camera().OnIdle()) {
     }
+    // The control lays its rows out once the frame has its size, which the toolkit hands out in
+    // its own time: on a busy machine later than any fixed wait.
+    ASSERT_TRUE(
+        PumpUntil([this] { return m_main->IsShownOnScreen() && List().GetCountPerPage() > 0; }));
     Pump(200);
 }
 
@@ -86,7 +90,7 @@ void ListViewWindow::Pump(int milliseconds) {
 }
 
 bool ListViewWindow::PumpUntil(const std::function<bool()>& done) {
-    return qm::test::RunEventsUntil(done, std::chrono::seconds(10), qm::test::IdleHandlers::Run);
+    return qm::test::RunEventsUntil(done, std::chrono::seconds(60), qm::test::IdleHandlers::Run);
 }
 
 void ListViewWindow::SelectRows(const std::vector<long>& rows) {

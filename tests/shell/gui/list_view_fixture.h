@@ -37,7 +37,7 @@ public:
     // Opens the camera and lets the folder scan finish.
     void Open();
     void Pump(int milliseconds = 50);
-    // Runs the events and idle handlers until done() or ten seconds; false when the time ran out.
+    // Runs the events and idle handlers until done() or a minute; false when the time ran out.
     bool PumpUntil(const std::function<bool()>& done);
     void SelectRows(const std::vector<long>& rows);
     void Command(UINT command);

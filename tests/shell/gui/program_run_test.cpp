@@ -3,6 +3,7 @@
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
 #include "shell/single_instance.h"
+#include "support/private_display.h"
 #include "support/program_process.h"
 #include "support/temp_dir.h"
 
@@ -24,6 +25,12 @@ using namespace std::chrono_literals;
 using qm::test::WaitFor;
 
 const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
+// A closed program ends within moments of its own, but the sanitizers' leak check at its end
+// stops and scans the whole process: on a machine whose cores are all busy that alone took up
+// to 15 seconds. The bound leaves room for it and ends only a run that hangs.
+constexpr auto kEndAfterClose = 60s;
+// A start and its end take as long again, and then some: the second start of the hand-over.
+constexpr auto kStartAndEnd = 180s;
 
 // The built program, run as its user runs it, in the test's private HOME and display.
 class Program : public qm::test::ProgramProcess {
@@ -104,7 +111,7 @@ TEST_F(ProgramRun, TheWebServerServesAReopenedCamerasLivePictureUntilSigtermEnds
     EXPECT_EQ(RunTool({"identify", "-format", "%m", live}), "JPEG");
 
     program.Signal(SIGTERM);
-    const std::optional<int> status = program.WaitEnd(30s);
+    const std::optional<int> status = program.WaitEnd(kEndAfterClose);
     ASSERT_TRUE(status.has_value()) << "SIGTERM closes the program";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     EXPECT_EQ(m_key.ReadString("Open1"), camera) << "the camera is reopened next time";
@@ -147,7 +154,7 @@ TEST_P(EarlySignal, EndsTheProgramAtOnceAndKeepsTheCamera) {
     ASSERT_TRUE(
         WaitFor([&] { return qm::test::HasWindowTitled(program, GetParam().window); }, 60s));
     program.Signal(SIGTERM);
-    const std::optional<int> status = program.WaitEnd(10s);
+    const std::optional<int> status = program.WaitEnd(kEndAfterClose);
     ASSERT_TRUE(status.has_value()) << "the signal ends the program";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     EXPECT_EQ(m_key.ReadString("Open1"), camera);
@@ -165,29 +172,42 @@ TEST_F(ProgramRun, WithoutTrayALaterStartShowsTheHiddenFirstAndEndsAKilledFirstB
     Program first({"/a"});
     ASSERT_TRUE(WaitFor(
         [] { return std::filesystem::exists(CSingleInstance::DefaultFolder() / "socket"); }, 60s));
-    // On a loaded machine the frame may still be on its way to hiding when the socket appears.
-    EXPECT_TRUE(WaitFor([&] { return !MainWindowVisible(first); }, 10s));
 
-    // Until its splash has gone the first is not yet hidden, and a later start runs beside it.
-    EXPECT_TRUE(WaitFor(
-        [] {
-            Program second({"/a"});
-            return second.WaitEnd(15s).has_value();
-        },
-        90s))
-        << "the second start hands over and ends";
-    EXPECT_TRUE(WaitFor([&] { return MainWindowVisible(first); }, 10s)) << "the first shows itself";
+    // A request while the first still starts up is carried out once its frame has been hidden.
+    Program second({"/a"});
+    EXPECT_TRUE(second.WaitEnd(kStartAndEnd).has_value()) << "the second start hands over and ends";
+    EXPECT_TRUE(WaitFor([&] { return MainWindowVisible(first); }, 60s)) << "the first shows itself";
 
     Program third({"/a", "/s"});
-    EXPECT_FALSE(third.WaitEnd(5s).has_value()) << "a visible first lets a second instance run";
+    EXPECT_TRUE(WaitFor([&] { return MainWindowVisible(third); }, kStartAndEnd))
+        << "a visible first lets a second instance run";
     third.Kill();
 
     first.Kill();
     Program fourth({"/a"});
     EXPECT_TRUE(WaitFor(
         [] { return CSingleInstance::AskFirstToRestore(CSingleInstance::DefaultFolder(), 5000); },
-        60s))
+        kStartAndEnd))
         << "the next start takes over the hand-over point";
+}
+
+// Without a tray a minimised frame hides, as it leaves the task bar; the next start brings it
+// back, not minimised. Minimising takes a window manager: one of the test's own, on a display
+// of its own.
+TEST_F(ProgramRun, WithoutTrayAMinimisedFirstComesBackAtTheNextStart) {
+    qm::test::PrivateDisplay display(true);
+    ASSERT_TRUE(display.Ready());
+    m_key.WriteDword("DisableTaskbarIcon", 1);
+    m_key.WriteString("Open1", WriteTestPatternCamera());
+    Program first;
+    ASSERT_TRUE(WaitFor([&] { return MainWindowVisible(first); }, kStartAndEnd));
+    RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(first.Pid()), "--name",
+             "^Quillmere", "windowminimize", "%@"});
+    ASSERT_TRUE(WaitFor([&] { return !MainWindowVisible(first); }, 60s));
+
+    Program second;
+    EXPECT_TRUE(second.WaitEnd(kStartAndEnd).has_value()) << "the second start hands over and ends";
+    EXPECT_TRUE(WaitFor([&] { return MainWindowVisible(first); }, 60s)) << "the first shows itself";
 }
 
 // The notification area of a desktop: trayer, a panel that embeds tray icons and grows by each.

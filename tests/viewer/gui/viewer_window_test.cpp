@@ -247,14 +247,25 @@ TEST_F(ViewerWindow, ServerWithPathOrLoginIsNotAsked) {
 }
 
 TEST_F(ViewerWindow, ClosingDuringAStalledBodyEndsAtOnce) {
-    auto server = StartServer("*", {"--stall"});
+    // Limits of an hour: a close that waited for the body to come or to time out would wait
+    // that long.
+    COrlendisView::SetTransferFactory([] {
+        return std::make_unique<qm::HttpFrameTransfer>(
+            qm::TransferLimits{2s, std::chrono::hours(1), std::chrono::hours(1), 1024 * 1024});
+    });
+    qm::test::TempDir dir;
+    const fs::path requests = dir / "requests";
+    auto server = StartServer("*", {"--stall", "--log", requests.string()});
     Doc()->rate = 0;
     Watch(*server, "");
-    // Give the request time to reach the stalled body.
-    RunEventsFor(1s);
+    ASSERT_TRUE(RunEventsUntil([&] { return !qm::test::ReadFile(requests).empty(); }))
+        << "the request reaches the server, which sends the body's first bytes and stalls";
+    const auto asked = std::chrono::steady_clock::now();
     CloseWindow();
-    wxYield();
-    SUCCEED();
+    // Room for a loaded machine, and still far below the transfer's hour.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 60s);
+    COrlendisView::SetTransferFactory(
+        [] { return std::make_unique<qm::HttpFrameTransfer>(kTestLimits); });
 }
 
 TEST_F(ViewerWindow, CameraNumberStaysWithinOneToTwenty) {
