@@ -479,4 +479,10 @@ constexpr UINT IDS_LOGO_FILTER = 40931;
 constexpr UINT IDS_ALIGN_LEFT_TIP = 40932;
 constexpr UINT IDS_ALIGN_CENTER_TIP = 40933;
 constexpr UINT IDS_ALIGN_RIGHT_TIP = 40934;
-constexpr UINT IDS_COUNT_RANGE = 40947; // "%s" the edit's label, "%d" to "%d" its range
+// "%s" the edit's label, then its range from "%s" to "%s".
+constexpr UINT IDS_COUNT_RANGE = 40947;
+constexpr UINT IDS_DURATION_RANGE = 40991;
+// Why the destination folder cannot be written ("%s": the folder tried and the system's reason):
+// in the free space line, and when OK or Apply refuse it (first "%s" the folder).
+constexpr UINT IDS_FOLDER_NOT_WRITABLE = 40992;
+constexpr UINT IDS_FOLDER_REFUSED = 40993;

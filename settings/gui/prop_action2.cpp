@@ -18,7 +18,6 @@
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/valnum.h>
 
 namespace {
 
@@ -159,14 +158,12 @@ bool CPropAction2::OnInitDialog() {
     // Attaching is on while there is a count; the count edit takes its own range and shows a
     // count to start from while it is off.
     ShowCheck(IDC_ATTACH, settings.m_picturesPerMail != 0);
-    m_attachCount =
-        settings.m_picturesPerMail != 0 ? settings.m_picturesPerMail : kDefaultAttachCount;
+    m_attachCount.emplace(static_cast<wxTextCtrl*>(FindWindow(IDC_ATTACH_COUNT)),
+                          NumberRule{NumberRule::Kind::kWhole, kMinAttachCount, kMaxAttachCount});
+    m_attachCount->Show(settings.m_picturesPerMail != 0 ? settings.m_picturesPerMail
+                                                        : kDefaultAttachCount);
     static_cast<wxRadioButton*>(FindWindow(settings.m_useSmtp ? IDC_SMTP : IDC_MAPI))
         ->SetValue(true);
-    wxIntegerValidator<int> attach(&m_attachCount);
-    attach.SetRange(kMinAttachCount, kMaxAttachCount);
-    FindWindow(IDC_ATTACH_COUNT)->SetValidator(attach);
-    TransferDataToWindow();
 
     m_addresses.Load(settings.m_mailRecipients, qm::LoadString(IDS_MAIL_ADDRESS_PLACEHOLDER));
     m_computers.Load(settings.m_netSendRecipients, qm::LoadString(IDS_COMPUTER_PLACEHOLDER));
@@ -224,23 +221,19 @@ bool CPropAction2::OnApply() {
     // Enter on OK moves no focus, so a text typed into a list is taken here too.
     CommitList(IDC_ADDRESSES, m_addresses);
     CommitList(IDC_COMPUTERS, m_computers);
-    if (!TakeAttachCount()) {
+    if (!m_fields.TakeCounts() || !m_attachCount->Take()) {
         return false;
     }
     m_pDoc->Records().Edit([&](CCameraRecordSet& records) {
         CEventSettings& settings = records.m_eventSettings;
         m_fields.Read(settings);
-        settings.m_picturesPerMail = Checked(IDC_ATTACH) ? m_attachCount : 0;
+        settings.m_picturesPerMail =
+            Checked(IDC_ATTACH) ? static_cast<int>(m_attachCount->Value().value_or(0)) : 0;
         settings.m_mailRecipients = m_addresses.m_entries;
         settings.m_useSmtp = static_cast<wxRadioButton*>(FindWindow(IDC_SMTP))->GetValue();
         settings.m_netSendRecipients = m_computers.m_entries;
     });
     return CPropertyPage::OnApply();
-}
-
-bool CPropAction2::TakeAttachCount() {
-    return TakeCountEdit(static_cast<wxTextCtrl*>(FindWindow(IDC_ATTACH_COUNT)), kMinAttachCount,
-                         kMaxAttachCount, m_attachCount);
 }
 
 void CPropAction2::OnTestMessage() {
@@ -275,7 +268,7 @@ void CPropAction2::OnTestMail() {
         return;
     }
     CommitList(IDC_ADDRESSES, m_addresses);
-    if (!TakeAttachCount()) {
+    if (!m_attachCount->Take()) {
         return;
     }
     MailTest test;
@@ -288,7 +281,7 @@ void CPropAction2::OnTestMail() {
     test.mail.m_subject = ExpandKeywords(m_pDoc, EditText(IDC_SUBJECT), testImage);
     test.mail.m_text = ExpandKeywords(m_pDoc, EditText(IDC_MAIL_TEXT), testImage);
     test.mail.m_recipients = m_addresses.m_entries;
-    if (Checked(IDC_ATTACH) && m_attachCount > 0 && testImage) {
+    if (Checked(IDC_ATTACH) && m_attachCount->Value().value_or(0) > 0 && testImage) {
         test.mail.m_attachments.push_back(testImage->GetFullPath());
     }
     m_testRun.Start(

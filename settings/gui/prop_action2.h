@@ -7,6 +7,7 @@
 #include "settings/gui/property_sheet.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class CDialUpManager;
@@ -65,7 +66,6 @@ public:
 
     CEditableList m_addresses;
     CEditableList m_computers;
-    int m_attachCount = kDefaultAttachCount;
 
 private:
     wxComboBox* Combo(int id) const;
@@ -73,8 +73,8 @@ private:
     void CommitList(int comboId, CEditableList& list);
     void BindList(int comboId, int newId, int deleteId, CEditableList& list, UINT placeholder);
     void SetResult(const std::string& text);
-    // The attach count edit into m_attachCount; false (the user told) when it holds no count.
-    bool TakeAttachCount();
+    // The pictures a mail takes while attaching is on; shows a count to start from while off.
+    std::optional<CNumberEdit> m_attachCount;
 
     CQuillmereDoc* m_pDoc;
     CDialUpManager* m_pDialUp;

@@ -347,6 +347,9 @@ bool CPropAvi::OnKillActive() {
 }
 
 bool CPropAvi::OnApply() {
+    if (!m_fields.TakeCounts()) {
+        return false;
+    }
     EndTestRecording();
     CPropSheet::FromPage(this)->CommitCaptureSettings();
     Engine().CloseSound();

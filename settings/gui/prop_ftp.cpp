@@ -137,6 +137,13 @@ bool CPropFTP::OnInitDialog() {
         if (IsFolderName(server)) {
             m_networkCheck.RequestNow(server);
         }
+        NormalizeTarget();
+    });
+    // The target is written in its stored form once the user has left it: rewriting it under
+    // the caret would garble what is being typed.
+    FindWindow(IDC_DIRECTORY)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        NormalizeTarget();
     });
     FindWindow(IDC_FTP)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnFtp(); });
     FindWindow(IDC_LAN)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnLan(); });
@@ -169,7 +176,6 @@ void CPropFTP::OnControlChanged() {
     if (IsFolderName(server)) {
         m_networkCheck.Request(server);
     }
-    NormalizeTarget();
     SetModified();
 }
 
@@ -211,11 +217,13 @@ void CPropFTP::NormalizeTarget() {
 void CPropFTP::OnFtp() {
     SetText(IDC_SERVER, AsFtpServer(EditText(IDC_SERVER)));
     OnControlChanged();
+    NormalizeTarget();
 }
 
 void CPropFTP::OnLan() {
     SetText(IDC_SERVER, AsFolderServer(EditText(IDC_SERVER)));
     OnControlChanged();
+    NormalizeTarget();
 }
 
 void CPropFTP::OnLocal() {
@@ -393,6 +401,9 @@ void CPropFTP::OnBrowseTemplate() {
 }
 
 bool CPropFTP::OnApply() {
+    if (!m_fields.TakeCounts()) {
+        return false;
+    }
     NormalizeTarget();
     const std::string entry = SelectedEntry();
     m_pDoc->Records().Edit([&](CCameraRecordSet& records) {

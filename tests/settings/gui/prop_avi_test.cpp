@@ -14,6 +14,7 @@
 #include "settings/gui/prop_avi.h"
 #include "settings/gui/prop_sheet.h"
 #include "support/avi_probe.h"
+#include "support/collected_messages.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -161,9 +162,11 @@ TEST_F(PropAvi, AnUnpluggedSoundDeviceStaysTheCamerasAfterAnEdit) {
     EXPECT_EQ(saved.Records().Capture().m_soundFormat, "48.000 kHz, 16 Bit, Stereo");
 }
 
+// A text that is no duration in the field's range stops OK and leaves the camera's 10 s.
 struct DurationCase {
     const char* text;
     DWORD stored;
+    bool taken = true;
 };
 
 void PrintTo(const DurationCase& c, std::ostream* out) {
@@ -173,21 +176,26 @@ void PrintTo(const DurationCase& c, std::ostream* out) {
 class PropAviDuration : public PropAvi, public ::testing::WithParamInterface<DurationCase> {};
 
 TEST_P(PropAviDuration, IsStoredInMillisecondsWithinTheFieldsRange) {
+    m_doc.Records().Edit([](CCameraRecordSet& records) {
+        records.m_captureSettings.m_recordingAfterMotion = 10000;
+    });
     Open();
     Find<wxTextCtrl>(CPropAvi::IDC_INCLUDE_NEXT)->SetValue(GetParam().text);
-    ASSERT_TRUE(m_sheet->PressOk());
+    qm::test::CollectedMessages messages;
+    ASSERT_EQ(m_sheet->PressOk(), GetParam().taken);
+    EXPECT_EQ(messages.Take().size(), GetParam().taken ? 0u : 1u);
     EXPECT_EQ(m_doc.Records().Capture().m_recordingAfterMotion, GetParam().stored);
     EXPECT_TRUE(m_doc.Records().Capture().m_recordSound);
     EXPECT_EQ(m_doc.Records().Capture().m_soundDevice, qm::test::kKestraTestDevice);
     EXPECT_EQ(Engine().GetSoundObject(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, PropAviDuration,
-    ::testing::Values(DurationCase{"1 min 30 s", 90000}, DurationCase{"0", 0},
-                      DurationCase{"-30", 0},
-                      DurationCase{"99999999 h",
-                                   static_cast<DWORD>(qm::kCaptureRecordingAfterMotion.m_max)}));
+INSTANTIATE_TEST_SUITE_P(Settings, PropAviDuration,
+                         ::testing::Values(DurationCase{"1 min 30 s", 90000}, DurationCase{"0", 0},
+                                           DurationCase{"24 h", 86400000},
+                                           DurationCase{"-30", 10000, false},
+                                           DurationCase{"99999999 h", 10000, false},
+                                           DurationCase{"soon", 10000, false}));
 
 TEST_F(PropAvi, StatisticsGiveNoRateInTheStartMillisecond) {
     Open();

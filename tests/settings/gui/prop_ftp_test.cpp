@@ -265,7 +265,7 @@ TEST(PropFtpFields, OkStoresWhatThePageShowsAndItsEdits) {
         check(CPropFTP::IDC_STATIC_NAMES)->ProcessWindowEvent(click);
         EXPECT_TRUE(page->IsModified());
         edit(CPropFTP::IDC_DESTINATION)->SetValue("pages/front.htm");
-        edit(CPropFTP::IDC_RATE_LIMIT)->SetValue("99999999999 h");
+        edit(CPropFTP::IDC_RATE_LIMIT)->SetValue("2 h");
         edit(CPropFTP::IDC_LOGIN)->SetValue("front");
         edit(CPropFTP::IDC_RAS_USER)->SetValue("caller");
         ASSERT_TRUE(sheet.PressOk());
@@ -277,7 +277,7 @@ TEST(PropFtpFields, OkStoresWhatThePageShowsAndItsEdits) {
         const CUploadSettings upload = doc.Records().Upload();
         EXPECT_TRUE(upload.m_uploadOn);
         EXPECT_TRUE(upload.m_rateLimitOn);
-        EXPECT_EQ(upload.m_rateLimit, INT_MAX);
+        EXPECT_EQ(upload.m_rateLimit, 7200);
         EXPECT_EQ(upload.m_server, "ftp://cams.example");
         EXPECT_EQ(upload.m_serverFolder, "door/");
         EXPECT_EQ(upload.m_userName, "front");
