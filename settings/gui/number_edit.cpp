@@ -10,6 +10,7 @@
 #include <string>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -21,9 +22,10 @@ using Kind = NumberRule::Kind;
 // One edit named to the user at a time: the message box takes the focus from the others.
 bool s_telling = false;
 
-// The text of a label or check box beside an edit; empty for other windows.
+// The text of a label, check box or radio button beside an edit; empty for other windows.
 std::string LabelText(wxWindow* window) {
-    if (dynamic_cast<wxStaticText*>(window) || dynamic_cast<wxCheckBox*>(window)) {
+    if (dynamic_cast<wxStaticText*>(window) || dynamic_cast<wxCheckBox*>(window) ||
+        dynamic_cast<wxRadioButton*>(window)) {
         return static_cast<wxControl*>(window)->GetLabelText().utf8_string();
     }
     return {};

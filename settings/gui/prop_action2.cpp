@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr int kMinAttachCount = 1;
-constexpr int kMaxAttachCount = 100000;
-
 // What a mail test sends, gathered on the GUI thread.
 struct MailTest {
     bool smtp = false;

@@ -50,6 +50,8 @@ public:
     static constexpr int IDC_MAIL_PASSWORD = 1194;
     static constexpr int kSmtpPort = 25;
     static constexpr int kDefaultAttachCount = 5;
+    static constexpr int kMinAttachCount = 1;
+    static constexpr int kMaxAttachCount = 100000;
 
     CPropAction2(CQuillmereDoc* doc, CDialUpManager* dialUp);
 
