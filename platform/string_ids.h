@@ -486,3 +486,5 @@ constexpr UINT IDS_DURATION_RANGE = 40991;
 // in the free space line, and when OK or Apply refuse it (first "%s" the folder).
 constexpr UINT IDS_FOLDER_NOT_WRITABLE = 40992;
 constexpr UINT IDS_FOLDER_REFUSED = 40993;
+// An upload server name that holds no usable host or port ("%s" the name).
+constexpr UINT IDS_NO_FTP_ADDRESS = 40994;

@@ -4,11 +4,14 @@
 #include "engine/camera_settings_fields.h"
 #include "engine/quillmere_doc.h"
 #include "netservices/dial_up_manager.h"
+#include "netservices/ftp_connection.h"
 #include "platform/gui/string_text.h"
 #include "platform/network_folder.h"
 #include "platform/nmcli_ras.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/string_table_format.h"
+#include "platform/user_services.h"
 #include "settings/upload_target_text.h"
 
 #include <algorithm>
@@ -214,6 +217,20 @@ void CPropFTP::NormalizeTarget() {
     }
 }
 
+bool CPropFTP::TakeServer() {
+    const std::string server = EditText(IDC_SERVER);
+    FtpServerAddress address;
+    if (!Checked(IDC_UPLOAD_ON) || !IsFtpServerName(server) ||
+        ParseFtpServerName(server, address)) {
+        return true;
+    }
+    qm::MessageBox(qm::FormatString(IDS_NO_FTP_ADDRESS, server.c_str()),
+                   qm::MB_OK | qm::MB_ICONEXCLAMATION);
+    Edit(IDC_SERVER)->SetFocus();
+    Edit(IDC_SERVER)->SelectAll();
+    return false;
+}
+
 void CPropFTP::OnFtp() {
     SetText(IDC_SERVER, AsFtpServer(EditText(IDC_SERVER)));
     OnControlChanged();
@@ -401,7 +418,7 @@ void CPropFTP::OnBrowseTemplate() {
 }
 
 bool CPropFTP::OnApply() {
-    if (!m_fields.TakeCounts()) {
+    if (!m_fields.TakeCounts() || !TakeServer()) {
         return false;
     }
     NormalizeTarget();

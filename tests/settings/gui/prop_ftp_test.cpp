@@ -5,6 +5,7 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "settings/gui/prop_ftp.h"
+#include "support/collected_messages.h"
 #include "support/gui_events.h"
 
 #include <climits>
@@ -366,6 +367,70 @@ TEST_F(PropFtpDuringCameraUpload, TestIsRefusedAndLeavesTheCameraUploadAlone) {
     EXPECT_NE(Log(), qm::LoadString(IDS_UPLOAD_TEST_BUSY));
     EXPECT_EQ(qm::test::ReadFile(elsewhere.Path() / "up" / "qlm_ts.jpg"), picture);
     EXPECT_EQ(m_run.Camera().Doc().Records().Upload().m_server, cameraTarget.m_server);
+}
+
+} // namespace
+
+namespace {
+
+// A page of its own on a camera that uploads, for what the user types.
+class PropFtpTyping : public ::testing::Test {
+protected:
+    PropFtpTyping() {
+        m_doc.Records().Edit([](CCameraRecordSet& records) {
+            records.m_uploadSettings.m_uploadOn = TRUE;
+            records.m_uploadSettings.m_server = "ftp://cams.local";
+            records.m_uploadSettings.m_serverFolder = "";
+        });
+        m_sheet.AddPage(m_page);
+        m_sheet.Show();
+    }
+    ~PropFtpTyping() override { m_sheet.Destroy(); }
+
+    wxTextCtrl* Edit(int id) const { return static_cast<wxTextCtrl*>(m_page->FindWindow(id)); }
+    // One key after the other at the caret, as typing puts them.
+    void Type(int id, const std::string& keys) {
+        Edit(id)->SetFocus();
+        for (const char key : keys) {
+            Edit(id)->WriteText(wxString(key));
+        }
+    }
+
+    CQuillmereDoc m_doc;
+    CPropertySheet& m_sheet = *new CPropertySheet(nullptr, "Sheet");
+    CPropFTP* m_page = new CPropFTP(&m_doc, nullptr);
+};
+
+// The directory is written in its stored form only once the user has left it and at OK: typed
+// key by key it holds what was typed.
+TEST_F(PropFtpTyping, TheDirectoryTypedKeyByKeyHoldsWhatWasTyped) {
+    Type(CPropFTP::IDC_DIRECTORY, "/up/cams\\door");
+    EXPECT_EQ(Edit(CPropFTP::IDC_DIRECTORY)->GetValue(), "/up/cams\\door");
+    ASSERT_TRUE(m_sheet.PressApply());
+    EXPECT_EQ(m_doc.Records().Upload().m_serverFolder, "/up/cams/door/");
+    EXPECT_EQ(Edit(CPropFTP::IDC_DIRECTORY)->GetValue(), "/up/cams/door/");
+}
+
+// OK refuses an upload to an FTP name that holds no usable host or port, and names it; a folder
+// pressed into FTP gives no host made of its path.
+TEST_F(PropFtpTyping, AServerNameWithoutAUsableHostIsRefused) {
+    qm::test::CollectedMessages messages;
+    const struct {
+        const char* server;
+        bool taken;
+    } cases[] = {
+        {"ftp://bad host!!:99999", false},    {"ftp://cams.local:99999", false}, {"ftp://", false},
+        {"ftp://cams.local:2121/door", true}, {"ftp://[::1]:21", true},
+    };
+    for (const auto& c : cases) {
+        Edit(CPropFTP::IDC_SERVER)->SetValue(c.server);
+        EXPECT_EQ(m_sheet.PressApply(), c.taken) << c.server;
+        EXPECT_EQ(messages.Take().size(), c.taken ? 0u : 1u) << c.server;
+        EXPECT_EQ(m_doc.Records().Upload().m_server == c.server, c.taken) << c.server;
+    }
+    Edit(CPropFTP::IDC_SERVER)->SetValue("/mnt/pictures");
+    m_page->OnFtp();
+    EXPECT_EQ(Edit(CPropFTP::IDC_SERVER)->GetValue(), "ftp://");
 }
 
 } // namespace
