@@ -159,6 +159,32 @@ TEST_F(CameraSheet, TheMotionPageTakesACheckPeriodOnlyInItsFieldsRange) {
     }
 }
 
+// A destination folder pictures cannot be written into is refused at OK with the reason, and
+// shown as such below the folder; one that does not exist yet is taken, as the camera makes it.
+TEST_F(CameraSheet, AFolderThatCannotBeWrittenIsRefusedAtOkWithItsReason) {
+    m_doc.Records().Edit(
+        [](CCameraRecordSet& records) { records.m_eventSettings.m_saveImages = TRUE; });
+    const std::string stored = m_doc.Records().Capture().m_imageDir;
+    CPropSheet& sheet = OpenSheet();
+    ASSERT_TRUE(sheet.SetActivePage(2));
+    CPropSaveImage* page = sheet.m_pPropSaveImage;
+    qm::test::CollectedMessages messages;
+    Find<wxTextCtrl>(page, "IDC_DIRECTORY")->SetValue("/proc/qm-images/");
+    EXPECT_FALSE(sheet.PressOk());
+    const std::vector<std::string> told = messages.Take();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("\"/proc/qm-images/\" cannot be written (/proc: "), std::string::npos)
+        << told[0];
+    EXPECT_EQ(m_doc.Records().Capture().m_imageDir, stored);
+    EXPECT_NE(Find<wxStaticText>(page, "IDC_FREE_SPACE")->GetLabel().Find("/proc: "), wxNOT_FOUND);
+
+    const std::string fresh = (m_folder.Path() / "new" / "images/").string();
+    Find<wxTextCtrl>(page, "IDC_DIRECTORY")->SetValue(wxString::FromUTF8(fresh));
+    EXPECT_TRUE(sheet.PressApply());
+    EXPECT_EQ(messages.Take(), std::vector<std::string>{});
+    EXPECT_EQ(m_doc.Records().Capture().m_imageDir, fresh);
+}
+
 TEST_F(CameraSheet, AnEmptiedFolderAndTemplateApplyAsTheDefaultFolderAndNoSubFolder) {
     CPropSheet& sheet = OpenSheet();
     ASSERT_TRUE(sheet.SetActivePage(2));
