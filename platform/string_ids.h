@@ -488,3 +488,5 @@ constexpr UINT IDS_FOLDER_NOT_WRITABLE = 40992;
 constexpr UINT IDS_FOLDER_REFUSED = 40993;
 // An upload server name that holds no usable host or port ("%s" the name).
 constexpr UINT IDS_NO_FTP_ADDRESS = 40994;
+// "View Source" with a template that cannot be read or is empty ("%s" its path).
+constexpr UINT IDS_VIEW_SOURCE_UNREADABLE = 40995;

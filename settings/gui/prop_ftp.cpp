@@ -12,10 +12,11 @@
 #include "platform/string_table.h"
 #include "platform/string_table_format.h"
 #include "platform/user_services.h"
+#include "platform/whole_file.h"
+#include "settings/gui/source_view_dlg.h"
 #include "settings/upload_target_text.h"
 
 #include <algorithm>
-#include <gio/gio.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
@@ -388,17 +389,14 @@ void CPropFTP::EndTestUpload() {
 }
 
 void CPropFTP::OnViewSource() {
-    // The desktop's text viewer, given the template as one file: no shell reads its name.
-    GAppInfo* viewer = g_app_info_get_default_for_type("text/plain", FALSE);
-    if (!viewer) {
+    const std::string path = EditText(IDC_SOURCE_FILE);
+    std::string text;
+    if (!ReadTextFile(path, text)) {
+        qm::MessageBox(qm::FormatString(IDS_VIEW_SOURCE_UNREADABLE, path.c_str()),
+                       qm::MB_OK | qm::MB_ICONEXCLAMATION);
         return;
     }
-    GFile* file = g_file_new_for_path(EditText(IDC_SOURCE_FILE).c_str());
-    GList* files = g_list_append(nullptr, file);
-    g_app_info_launch(viewer, files, nullptr, nullptr);
-    g_list_free(files);
-    g_object_unref(file);
-    g_object_unref(viewer);
+    (new CSourceViewDlg(wxGetTopLevelParent(this), path, text))->Show();
 }
 
 void CPropFTP::OnBrowseTemplate() {

@@ -5,6 +5,7 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "settings/gui/prop_ftp.h"
+#include "settings/gui/source_view_dlg.h"
 #include "support/collected_messages.h"
 #include "support/gui_events.h"
 
@@ -431,6 +432,39 @@ TEST_F(PropFtpTyping, AServerNameWithoutAUsableHostIsRefused) {
     Edit(CPropFTP::IDC_SERVER)->SetValue("/mnt/pictures");
     m_page->OnFtp();
     EXPECT_EQ(Edit(CPropFTP::IDC_SERVER)->GetValue(), "ftp://");
+}
+
+// "View Source" opens the template's text in a window of its own; a template that cannot be read
+// is named to the user instead.
+TEST_F(PropFtpTyping, ViewSourceOpensTheTemplate) {
+    qm::test::TempDir folder;
+    const std::string path = (folder.Path() / "door.htm").string();
+    std::ofstream(path) << "<html><body>&CameraName&</body></html>\n";
+    qm::test::CollectedMessages messages;
+    const auto views = [] {
+        std::vector<CSourceViewDlg*> found;
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (auto* view = dynamic_cast<CSourceViewDlg*>(window); view && view->IsShown()) {
+                found.push_back(view);
+            }
+        }
+        return found;
+    };
+    Edit(CPropFTP::IDC_SOURCE_FILE)->SetValue(path);
+    m_page->OnViewSource();
+    const std::vector<CSourceViewDlg*> shown = views();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->GetText(), "<html><body>&CameraName&</body></html>\n");
+    EXPECT_EQ(shown[0]->GetTitle(), "door.htm");
+    EXPECT_EQ(messages.Take(), std::vector<std::string>{});
+    shown[0]->Close();
+    qm::test::RunEventRounds(2);
+    EXPECT_TRUE(views().empty());
+
+    Edit(CPropFTP::IDC_SOURCE_FILE)->SetValue(path + ".missing");
+    m_page->OnViewSource();
+    EXPECT_TRUE(views().empty());
+    EXPECT_EQ(messages.Take().size(), 1u);
 }
 
 } // namespace
