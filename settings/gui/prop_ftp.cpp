@@ -175,6 +175,11 @@ void CPropFTP::OnControlChanged() {
     }
     FindWindow(IDC_RATE_LIMIT)->Enable(upload && Checked(IDC_RATE_LIMIT_ON));
     FindWindow(IDC_USE_DIAL_IN)->Enable(upload && CQuillmereDoc::IsDialUpAvailable());
+    // The login and the test belong to a phonebook entry: without one listed they do nothing.
+    const bool entry = !SelectedEntry().empty();
+    for (int id : {IDC_RAS_USER, IDC_RAS_PASSWORD, IDC_RAS_DOMAIN, IDC_TEST_DIAL_IN}) {
+        FindWindow(id)->Enable(entry || (id == IDC_TEST_DIAL_IN && s_dialled));
+    }
     ShowConnection();
     const std::string server = EditText(IDC_SERVER);
     if (IsFolderName(server)) {

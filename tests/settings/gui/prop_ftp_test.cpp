@@ -467,4 +467,24 @@ TEST_F(PropFtpTyping, ViewSourceOpensTheTemplate) {
     EXPECT_EQ(messages.Take().size(), 1u);
 }
 
+// The dial-in login and its test belong to a phonebook entry: greyed while none is listed.
+TEST(PropFtpDialIn, TheLoginAndItsTestAreGreyedWithoutAPhonebookEntry) {
+    for (const bool listed : {false, true}) {
+        std::optional<FakeNmcli> nmcli;
+        if (listed) {
+            nmcli.emplace();
+        }
+        CQuillmereDoc doc;
+        auto& sheet = *new CPropertySheet(nullptr, "Sheet");
+        auto* page = new CPropFTP(&doc, nullptr);
+        sheet.AddPage(page);
+        sheet.Show();
+        for (int id : {CPropFTP::IDC_RAS_USER, CPropFTP::IDC_RAS_PASSWORD, CPropFTP::IDC_RAS_DOMAIN,
+                       CPropFTP::IDC_TEST_DIAL_IN}) {
+            EXPECT_EQ(page->FindWindow(id)->IsEnabled(), listed) << id;
+        }
+        sheet.Destroy();
+    }
+}
+
 } // namespace
