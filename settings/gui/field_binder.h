@@ -52,6 +52,21 @@ public:
         }
     }
 
+    // A text whose row holds an example by default ("smtp.example.com"): the example is the
+    // edit's hint, shown while it is empty, and never a value; an empty edit stores empty.
+    template <typename Record>
+    void BindExample(wxTextCtrl* edit, const qm::CameraSettingsField<Record, std::string>& field) {
+        ReportChanges(edit);
+        const std::string example = field.Default();
+        edit->SetHint(wxString::FromUTF8(example));
+        const auto member = field.m_field;
+        Add<Record>(
+            [edit, member, example](const Record& record) {
+                ShowText(edit, record.*member == example ? std::string() : record.*member);
+            },
+            [edit, member](Record& record) { record.*member = EditText(edit); });
+    }
+
     // A duration ("1 min 30 s", FormatDuration) in the row's range; the field counts
     // milliseconds with inMilliseconds, seconds otherwise.
     template <typename Record, typename Value>

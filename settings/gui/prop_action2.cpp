@@ -83,17 +83,32 @@ void CPropAction2::SetResult(const std::string& text) {
     FindWindow(IDC_RESULT)->SetLabel(wxString::FromUTF8(text));
 }
 
+std::string CPropAction2::PlaceholderOf(int comboId) {
+    return qm::LoadString(comboId == IDC_ADDRESSES ? IDS_MAIL_ADDRESS_PLACEHOLDER
+                                                   : IDS_COMPUTER_PLACEHOLDER);
+}
+
+std::vector<std::string> CPropAction2::TypedEntries(int comboId, const CEditableList& list) {
+    std::vector<std::string> entries = list.m_entries;
+    std::erase(entries, PlaceholderOf(comboId));
+    return entries;
+}
+
 void CPropAction2::ShowList(int comboId, const CEditableList& list) {
     wxComboBox* combo = Combo(comboId);
     combo->Clear();
+    const std::string placeholder = PlaceholderOf(comboId);
+    combo->SetHint(wxString::FromUTF8(placeholder));
     for (const std::string& entry : list.m_entries) {
         combo->Append(wxString::FromUTF8(entry));
     }
     // The list keeps its own order, so the combo box needs none of its own and the positions
     // stay the list's.
+    // The placeholder is an example to type over: the edit shows it as its hint.
     if (list.m_selected >= 0) {
         combo->SetSelection(list.m_selected);
-        combo->ChangeValue(wxString::FromUTF8(list.Selected()));
+        combo->ChangeValue(list.Selected() == placeholder ? wxString()
+                                                          : wxString::FromUTF8(list.Selected()));
     }
 }
 
@@ -143,7 +158,7 @@ bool CPropAction2::OnInitDialog() {
     m_fields.Bind(Edit(IDC_MAIL_USER), qm::kEventMailUser);
     m_fields.Bind(Edit(IDC_MAIL_PASSWORD), qm::kEventMailPassword);
     m_fields.Bind(Check(IDC_MAIL_DIAL_IN), qm::kEventMailOverDialUp);
-    m_fields.Bind(Edit(IDC_MAIL_SERVER), qm::kEventMailServer);
+    m_fields.BindExample(Edit(IDC_MAIL_SERVER), qm::kEventMailServer);
     m_fields.Bind(Edit(IDC_SENDER), qm::kEventSender);
     m_fields.Bind(Check(IDC_NET_SEND), qm::kEventNetSend);
     m_fields.Bind(Check(IDC_MSG_RATE_LIMIT_ON), qm::kEventNetSendRateLimitOn);
@@ -226,9 +241,9 @@ bool CPropAction2::OnApply() {
         m_fields.Read(settings);
         settings.m_picturesPerMail =
             Checked(IDC_ATTACH) ? static_cast<int>(m_attachCount->Value().value_or(0)) : 0;
-        settings.m_mailRecipients = m_addresses.m_entries;
+        settings.m_mailRecipients = TypedEntries(IDC_ADDRESSES, m_addresses);
         settings.m_useSmtp = static_cast<wxRadioButton*>(FindWindow(IDC_SMTP))->GetValue();
-        settings.m_netSendRecipients = m_computers.m_entries;
+        settings.m_netSendRecipients = TypedEntries(IDC_COMPUTERS, m_computers);
     });
     return CPropertyPage::OnApply();
 }
@@ -242,7 +257,7 @@ void CPropAction2::OnTestMessage() {
     const std::string text = ExpandKeywords(m_pDoc, EditText(IDC_MSG_TEXT), testImage);
     m_testRun.Start(
         [doc = m_pDoc, dialUp = m_pDialUp, dial = Checked(IDC_MSG_DIAL_IN), text,
-         computers = m_computers.m_entries] {
+         computers = TypedEntries(IDC_COMPUTERS, m_computers)] {
             // Hung up exactly when this test dialled: after a failed dial the lock belongs to
             // another user.
             const bool dialled = dial && dialUp && dialUp->DialIn(*doc);
@@ -277,7 +292,7 @@ void CPropAction2::OnTestMail() {
     test.mail.m_from = EditText(IDC_SENDER);
     test.mail.m_subject = ExpandKeywords(m_pDoc, EditText(IDC_SUBJECT), testImage);
     test.mail.m_text = ExpandKeywords(m_pDoc, EditText(IDC_MAIL_TEXT), testImage);
-    test.mail.m_recipients = m_addresses.m_entries;
+    test.mail.m_recipients = TypedEntries(IDC_ADDRESSES, m_addresses);
     if (Checked(IDC_ATTACH) && m_attachCount->Value().value_or(0) > 0 && testImage) {
         test.mail.m_attachments.push_back(testImage->GetFullPath());
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CDialUpManager;
 class CImageEntry;
@@ -72,6 +73,9 @@ public:
 private:
     wxComboBox* Combo(int id) const;
     void ShowList(int comboId, const CEditableList& list);
+    // The example a list shows while it has no entry of the user's; never stored or sent.
+    static std::string PlaceholderOf(int comboId);
+    static std::vector<std::string> TypedEntries(int comboId, const CEditableList& list);
     void CommitList(int comboId, CEditableList& list);
     void BindList(int comboId, int newId, int deleteId, CEditableList& list, UINT placeholder);
     void SetResult(const std::string& text);

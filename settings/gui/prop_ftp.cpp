@@ -98,10 +98,10 @@ bool CPropFTP::OnInitDialog() {
     m_target.Bind(Edit(IDC_SOURCE_FILE), qm::kHtmlTemplateFile);
     m_target.Bind(Edit(IDC_DESTINATION), qm::kHtmlPageName);
     m_target.Bind(Check(IDC_STATIC_NAMES), qm::kHtmlStaticNames);
-    m_target.Bind(Edit(IDC_SERVER), qm::kUploadServer);
+    m_target.BindExample(Edit(IDC_SERVER), qm::kUploadServer);
     m_target.Bind(Edit(IDC_DIRECTORY), qm::kUploadServerFolder);
     m_target.Bind(Edit(IDC_PASSWORD), qm::kUploadPassword);
-    m_target.Bind(Edit(IDC_LOGIN), qm::kUploadUserName);
+    m_target.BindExample(Edit(IDC_LOGIN), qm::kUploadUserName);
     m_fields.Bind(Check(IDC_UPLOAD_ON), qm::kUploadUploadOn);
     m_fields.Bind(Check(IDC_RATE_LIMIT_ON), qm::kUploadRateLimitOn);
     m_fields.BindDuration(Edit(IDC_RATE_LIMIT), qm::kUploadRateLimit, false);

@@ -487,4 +487,26 @@ TEST(PropFtpDialIn, TheLoginAndItsTestAreGreyedWithoutAPhonebookEntry) {
     }
 }
 
+// The examples a new camera holds are the edits' hints, not their texts, and are not stored as
+// if the user had typed them.
+TEST(PropFtpExamples, ExampleValuesAreHintsAndNotStored) {
+    CQuillmereDoc doc;
+    auto& sheet = *new CPropertySheet(nullptr, "Sheet");
+    auto* page = new CPropFTP(&doc, nullptr);
+    sheet.AddPage(page);
+    sheet.Show();
+    const std::pair<int, const char*> examples[] = {{CPropFTP::IDC_SERVER, "/mnt/ServerName"},
+                                                    {CPropFTP::IDC_LOGIN, "LoginName"}};
+    for (const auto& [id, example] : examples) {
+        auto* edit = static_cast<wxTextCtrl*>(page->FindWindow(id));
+        EXPECT_EQ(edit->GetValue(), "") << example;
+        EXPECT_EQ(edit->GetHint(), example);
+    }
+    page->SetModified();
+    ASSERT_TRUE(sheet.PressOk());
+    EXPECT_EQ(doc.Records().Upload().m_server, "");
+    EXPECT_EQ(doc.Records().Upload().m_userName, "");
+    sheet.Destroy();
+}
+
 } // namespace
