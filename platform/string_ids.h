@@ -490,3 +490,5 @@ constexpr UINT IDS_FOLDER_REFUSED = 40993;
 constexpr UINT IDS_NO_FTP_ADDRESS = 40994;
 // "View Source" with a template that cannot be read or is empty ("%s" its path).
 constexpr UINT IDS_VIEW_SOURCE_UNREADABLE = 40995;
+// An entry of the taskbar page's icon menu ("%d" the icon's number, from 1).
+constexpr UINT IDS_TRAY_ICON_CHOICE = 40996;
