@@ -205,10 +205,10 @@ TEST_F(PropAvi, StatisticsGiveNoRateInTheStartMillisecond) {
     EXPECT_EQ(Statistics(), "0 Seconds\n1 Frames\n0 fps\n");
     m_now += 2000;
     m_page->OnFrameProcessed();
-    EXPECT_EQ(Statistics(), "2 Seconds\n2 Frames\n0 fps\n");
+    EXPECT_EQ(Statistics(), "2 Seconds\n2 Frames\n0.5 fps\n");
     m_now += 1000;
     m_page->OnFrameProcessed();
-    EXPECT_EQ(Statistics(), "3 Seconds\n3 Frames\n0 fps\n");
+    EXPECT_EQ(Statistics(), "3 Seconds\n3 Frames\n0.67 fps\n");
 }
 
 TEST_F(PropAvi, LevelsFollowTheFirstSampleAndShortBuffersLeaveThem) {
