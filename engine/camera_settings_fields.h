@@ -57,6 +57,10 @@ template <typename Record, typename Value> struct CameraSettingsField {
     double m_max;
     // A smaller value stays in the record until monitoring starts, which raises it to this.
     double m_floor;
+    // What the settings windows let a user type, in the record's unit: the range above, or a
+    // narrower one where that is only what the value's type holds.
+    double m_typedMin;
+    double m_typedMax;
 
     Value Default() const { return Record{}.*m_field; }
     bool InRange(double value) const { return value >= m_min && value <= m_max; }
@@ -72,8 +76,28 @@ constexpr CameraSettingsField<Record, Value>
 Field(const char* section, const char* key, Value Record::*field, FieldConversion conversion,
       double min = INT_MIN, double max = INT_MAX,
       double floor = std::numeric_limits<double>::lowest()) {
-    return {section, key, field, conversion, min, max, floor};
+    return {section, key, field, conversion, min, max, floor, min, max};
 }
+
+// The row with a range a user may type that is narrower than what the camera file keeps.
+template <typename Record, typename Value>
+constexpr CameraSettingsField<Record, Value> Typed(CameraSettingsField<Record, Value> row,
+                                                   double min, double max) {
+    row.m_typedMin = min;
+    row.m_typedMax = max;
+    return row;
+}
+
+// Ranges a user may type where the file keeps anything the value holds.
+constexpr int kMaxTypedPictures = 1000000;
+constexpr int kMaxTypedConsecutiveMotions = 1000;
+constexpr int kMaxTypedMegabytes = 10000000;
+constexpr int kMaxTypedDays = 36500;
+constexpr int kMaxTypedLevel = 1000000000;
+constexpr int kMaxTypedPercent = 100000;
+constexpr int kSecondsPerDay = 86400;
+constexpr int kMillisecondsPerDay = kSecondsPerDay * 1000;
+constexpr int kMillisecondsPerHour = 3600 * 1000;
 
 // In the order the camera file writes them.
 inline constexpr auto kDocAutoStart =
@@ -117,19 +141,24 @@ inline constexpr auto kCaptureFramesPerSecond =
     Field("Capture Settings", "FramesPerSecond", &CCaptureSettings::m_framesPerSecond,
           FieldConversion::kFloat, 0, kMaxFramesPerSecond);
 inline constexpr auto kCaptureAlarmLimit =
-    Field("Capture Settings", "MaxTrouble", &CCaptureSettings::m_alarmLimit,
-          FieldConversion::kNumber, 0, INT_MAX);
-inline constexpr auto kCaptureMotionOffset = Field(
-    "Capture Settings", "Offset", &CCaptureSettings::m_motionOffset, FieldConversion::kNumber);
+    Typed(Field("Capture Settings", "MaxTrouble", &CCaptureSettings::m_alarmLimit,
+                FieldConversion::kNumber, 0, INT_MAX),
+          0, kMaxTypedConsecutiveMotions);
+inline constexpr auto kCaptureMotionOffset =
+    Typed(Field("Capture Settings", "Offset", &CCaptureSettings::m_motionOffset,
+                FieldConversion::kNumber),
+          0, kMaxTypedPercent);
 inline constexpr auto kCaptureMotionCheckPeriod =
-    Field("Capture Settings", "Timer", &CCaptureSettings::m_motionCheckPeriod,
-          FieldConversion::kNumber, 1, INT_MAX, kMinPeriodMs);
+    Typed(Field("Capture Settings", "Timer", &CCaptureSettings::m_motionCheckPeriod,
+                FieldConversion::kNumber, 1, INT_MAX, kMinPeriodMs),
+          kMinPeriodMs, kMillisecondsPerHour);
 inline constexpr auto kCaptureChannelSettleTime =
     Field("Capture Settings", "Wait time for channel synchronization",
           &CCaptureSettings::m_channelSettleTime, FieldConversion::kNumber, 0, kMaxChannelSettleMs);
 inline constexpr auto kCaptureStartDelay =
-    Field("Capture Settings", "Delay", &CCaptureSettings::m_startDelay, FieldConversion::kNumber, 0,
-          INT_MAX);
+    Typed(Field("Capture Settings", "Delay", &CCaptureSettings::m_startDelay,
+                FieldConversion::kNumber, 0, INT_MAX),
+          0, kSecondsPerDay);
 inline constexpr auto kCaptureOverlay =
     Field("Capture Settings", "Overlay", &CCaptureSettings::m_overlay, FieldConversion::kNumber);
 inline constexpr auto kCaptureImageDir =
@@ -145,19 +174,23 @@ inline constexpr auto kCaptureInactivityOn =
 inline constexpr auto kCaptureInactivityFixedThreshold =
     Field("Inactivity", "Fix Trigger", &CCaptureSettings::m_inactivityFixedThreshold,
           FieldConversion::kNumber);
-inline constexpr auto kCaptureInactivityOffset =
-    Field("Inactivity", "Offset", &CCaptureSettings::m_inactivityOffset, FieldConversion::kNumber);
+inline constexpr auto kCaptureInactivityOffset = Typed(
+    Field("Inactivity", "Offset", &CCaptureSettings::m_inactivityOffset, FieldConversion::kNumber),
+    0, kMaxTypedPercent);
 inline constexpr auto kCaptureInactivityThreshold =
-    Field("Inactivity", "Trigger", &CCaptureSettings::m_inactivityThreshold,
-          FieldConversion::kSignedDword, INT_MIN, UINT_MAX);
+    Typed(Field("Inactivity", "Trigger", &CCaptureSettings::m_inactivityThreshold,
+                FieldConversion::kSignedDword, INT_MIN, UINT_MAX),
+          0, kMaxTypedLevel);
 inline constexpr auto kCaptureInactivityTime =
-    Field("Inactivity", "Timeout", &CCaptureSettings::m_inactivityTime,
-          FieldConversion::kSignedDword, INT_MIN, UINT_MAX);
+    Typed(Field("Inactivity", "Timeout", &CCaptureSettings::m_inactivityTime,
+                FieldConversion::kSignedDword, INT_MIN, UINT_MAX),
+          0, 7 * kSecondsPerDay);
 inline constexpr auto kCaptureAlarmRecording =
     Field("AVI", "Capture AVI", &CCaptureSettings::m_alarmRecording, FieldConversion::kNumber);
 inline constexpr auto kCaptureRecordingAfterMotion =
-    Field("AVI", "Include next seconds", &CCaptureSettings::m_recordingAfterMotion,
-          FieldConversion::kSignedDword, INT_MIN, UINT_MAX);
+    Typed(Field("AVI", "Include next seconds", &CCaptureSettings::m_recordingAfterMotion,
+                FieldConversion::kSignedDword, INT_MIN, UINT_MAX),
+          0, kMillisecondsPerDay);
 inline constexpr auto kCaptureRecordSound =
     Field("AVI", "Add Sound", &CCaptureSettings::m_recordSound, FieldConversion::kNumber);
 inline constexpr auto kCaptureSoundDevice =
@@ -176,8 +209,9 @@ inline constexpr auto kCaptureReconnectAfter =
     Field("Capture Settings", "Reconnect if frames lost", &CCaptureSettings::m_reconnectAfter,
           FieldConversion::kNumber, 0, INT_MAX);
 inline constexpr auto kCaptureMotionThreshold =
-    Field("Capture Settings", "Trigger", &CCaptureSettings::m_motionThreshold,
-          FieldConversion::kThreshold);
+    Typed(Field("Capture Settings", "Trigger", &CCaptureSettings::m_motionThreshold,
+                FieldConversion::kThreshold),
+          0, kMaxTypedLevel);
 inline constexpr auto kEventPlaySound =
     Field("Play Sound", "Enable", &CEventSettings::m_playSound, FieldConversion::kNumber);
 inline constexpr auto kEventSaveImages =
@@ -187,8 +221,9 @@ inline constexpr auto kEventTimerPictures =
 inline constexpr auto kEventSoundFile =
     Field("Play Sound", "File", &CEventSettings::m_soundFile, FieldConversion::kText);
 inline constexpr auto kEventPostAlarmPictures =
-    Field("Save Image", "Continuously", &CEventSettings::m_postAlarmPictures,
-          FieldConversion::kNumber, 0, INT_MAX);
+    Typed(Field("Save Image", "Continuously", &CEventSettings::m_postAlarmPictures,
+                FieldConversion::kNumber, 0, INT_MAX),
+          0, kMaxTypedPictures);
 inline constexpr auto kEventPreAlarmPictures =
     Field("Save Image", "SavePreEvent", &CEventSettings::m_preAlarmPictures,
           FieldConversion::kNumber, 0, kMaxRingPictures);
@@ -199,14 +234,17 @@ inline constexpr auto kEventLimitTimerPictures =
     Field("Save Image", "Save Last Only Time Scheduled", &CEventSettings::m_limitTimerPictures,
           FieldConversion::kNumber);
 inline constexpr auto kEventMotionPicturesKept =
-    Field("Save Image", "Nbr Of Saved Images", &CEventSettings::m_motionPicturesKept,
-          FieldConversion::kNumber, 0, INT_MAX);
+    Typed(Field("Save Image", "Nbr Of Saved Images", &CEventSettings::m_motionPicturesKept,
+                FieldConversion::kNumber, 0, INT_MAX),
+          0, kMaxTypedPictures);
 inline constexpr auto kEventTimerPicturesKept =
-    Field("Save Image", "Nbr Of Saved Images Time Scheduled", &CEventSettings::m_timerPicturesKept,
-          FieldConversion::kNumber, 0, INT_MAX);
+    Typed(Field("Save Image", "Nbr Of Saved Images Time Scheduled",
+                &CEventSettings::m_timerPicturesKept, FieldConversion::kNumber, 0, INT_MAX),
+          0, kMaxTypedPictures);
 inline constexpr auto kEventTimerPeriod =
-    Field("Save Image", "Timer", &CEventSettings::m_timerPeriod, FieldConversion::kSeconds, INT_MIN,
-          INT_MAX, kMinPeriodMs);
+    Typed(Field("Save Image", "Timer", &CEventSettings::m_timerPeriod, FieldConversion::kSeconds,
+                INT_MIN, INT_MAX, kMinPeriodMs),
+          kMinPeriodMs, kMillisecondsPerDay);
 inline constexpr auto kEventPicturePeriodDuringMotion =
     Field("Save Image", "Timer for Saving while Motion",
           &CEventSettings::m_picturePeriodDuringMotion, FieldConversion::kNumber);
@@ -255,20 +293,24 @@ inline constexpr auto kEventLogoPosition =
 inline constexpr auto kEventTextAlignment = Field(
     "Save Image", "Text Alignment", &CEventSettings::m_textAlignment, FieldConversion::kNumber);
 inline constexpr auto kCaptureInactivityImagesKept =
-    Field("Inactivity", "Nbr Of Saved Images", &CCaptureSettings::m_inactivityImagesKept,
-          FieldConversion::kNumber, 0, INT_MAX);
+    Typed(Field("Inactivity", "Nbr Of Saved Images", &CCaptureSettings::m_inactivityImagesKept,
+                FieldConversion::kNumber, 0, INT_MAX),
+          0, kMaxTypedPictures);
 inline constexpr auto kEventFreeSpaceMinimum =
-    Field("Save Image", "MB remain", &CEventSettings::m_freeSpaceMinimum, FieldConversion::kNumber,
-          0, INT_MAX);
+    Typed(Field("Save Image", "MB remain", &CEventSettings::m_freeSpaceMinimum,
+                FieldConversion::kNumber, 0, INT_MAX),
+          0, kMaxTypedMegabytes);
 inline constexpr auto kEventDeleteByAge =
     Field("Save Image", "DelFileByTime", &CEventSettings::m_deleteByAge, FieldConversion::kNumber);
 inline constexpr auto kEventMaximumAge =
-    Field("Save Image", "DelFileDays", &CEventSettings::m_maximumAge, FieldConversion::kNumber, 0,
-          INT_MAX);
+    Typed(Field("Save Image", "DelFileDays", &CEventSettings::m_maximumAge,
+                FieldConversion::kNumber, 0, INT_MAX),
+          0, kMaxTypedDays);
 inline constexpr auto kEventDeleteBySize =
     Field("Save Image", "DelFileBySize", &CEventSettings::m_deleteBySize, FieldConversion::kNumber);
-inline constexpr auto kEventMaximumSize =
-    Field("Save Image", "DelFileSize", &CEventSettings::m_maximumSize, FieldConversion::kNumber);
+inline constexpr auto kEventMaximumSize = Typed(
+    Field("Save Image", "DelFileSize", &CEventSettings::m_maximumSize, FieldConversion::kNumber), 0,
+    kMaxTypedMegabytes);
 inline constexpr auto kSwitchTriggerFlags =
     Field("External Trigger", "Flags", &CSwitchSettings::m_triggerFlags, FieldConversion::kNumber);
 inline constexpr auto kSwitchTriggerChannel =
@@ -278,27 +320,33 @@ inline constexpr auto kSwitchSwitchFlags =
 inline constexpr auto kSwitchSwitchChannel =
     Field("External Switch", "Pin", &CSwitchSettings::m_switchChannel, FieldConversion::kNumber);
 inline constexpr auto kSwitchTriggerPollPeriod =
-    Field("External Switch", "Timer", &CSwitchSettings::m_triggerPollPeriod,
-          FieldConversion::kNumber, 1, INT_MAX, kMinPeriodMs);
+    Typed(Field("External Switch", "Timer", &CSwitchSettings::m_triggerPollPeriod,
+                FieldConversion::kNumber, 1, INT_MAX, kMinPeriodMs),
+          kMinPeriodMs, kMillisecondsPerHour);
 inline constexpr auto kSwitchTriggerHold =
-    Field("External Switch", "Continuously", &CSwitchSettings::m_triggerHold,
-          FieldConversion::kNumber, 0, INT_MAX);
+    Typed(Field("External Switch", "Continuously", &CSwitchSettings::m_triggerHold,
+                FieldConversion::kNumber, 0, INT_MAX),
+          0, kMaxTypedPictures);
 inline constexpr auto kSwitchTriggerPicturesKept =
-    Field("External Switch", "Save Last Only", &CSwitchSettings::m_triggerPicturesKept,
-          FieldConversion::kNumber, 0, INT_MAX);
+    Typed(Field("External Switch", "Save Last Only", &CSwitchSettings::m_triggerPicturesKept,
+                FieldConversion::kNumber, 0, INT_MAX),
+          0, kMaxTypedPictures);
 inline constexpr auto kSwitchPreTriggerPictures =
     Field("External Switch", "SavePreEvent", &CSwitchSettings::m_preTriggerPictures,
           FieldConversion::kNumber, 0, kMaxRingPictures);
 inline constexpr auto kEventMinimizeForeground = Field(
     "Minimize Window", "Enable", &CEventSettings::m_minimizeForeground, FieldConversion::kNumber);
-inline constexpr auto kEventMinimizeRateLimit = Field(
-    "Minimize Window", "Timeout", &CEventSettings::m_minimizeRateLimit, FieldConversion::kNumber);
+inline constexpr auto kEventMinimizeRateLimit =
+    Typed(Field("Minimize Window", "Timeout", &CEventSettings::m_minimizeRateLimit,
+                FieldConversion::kNumber),
+          0, kSecondsPerDay);
 inline constexpr auto kEventSendMail =
     Field("Send Mail", "Enable", &CEventSettings::m_sendMail, FieldConversion::kNumber);
 inline constexpr auto kEventMailRateLimitOn =
     Field("Send Mail", "Use Timeout", &CEventSettings::m_mailRateLimitOn, FieldConversion::kNumber);
 inline constexpr auto kEventMailRateLimit =
-    Field("Send Mail", "Timeout", &CEventSettings::m_mailRateLimit, FieldConversion::kNumber);
+    Typed(Field("Send Mail", "Timeout", &CEventSettings::m_mailRateLimit, FieldConversion::kNumber),
+          0, kSecondsPerDay);
 inline constexpr auto kEventMailText =
     Field("Send Mail", "MailMessage", &CEventSettings::m_mailText, FieldConversion::kLines);
 inline constexpr auto kEventMailSubject =
@@ -306,8 +354,9 @@ inline constexpr auto kEventMailSubject =
 inline constexpr auto kEventMailRecipients =
     Field("Send Mail", "MailAddresses", &CEventSettings::m_mailRecipients, FieldConversion::kList);
 inline constexpr auto kEventPicturesPerMail =
-    Field("Send Mail", "AttachImage", &CEventSettings::m_picturesPerMail, FieldConversion::kNumber,
-          0, INT_MAX);
+    Typed(Field("Send Mail", "AttachImage", &CEventSettings::m_picturesPerMail,
+                FieldConversion::kNumber, 0, INT_MAX),
+          0, kMaxTypedPictures);
 inline constexpr auto kEventMailOverDialUp =
     Field("Send Mail", "Use DialIn", &CEventSettings::m_mailOverDialUp, FieldConversion::kNumber);
 inline constexpr auto kEventMailServer =
@@ -328,16 +377,18 @@ inline constexpr auto kEventCommandLine =
     Field("Run Program", "CommandLine", &CEventSettings::m_commandLine, FieldConversion::kText);
 inline constexpr auto kEventProgram =
     Field("Run Program", "Program", &CEventSettings::m_program, FieldConversion::kText);
-inline constexpr auto kEventRunRateLimit =
-    Field("Run Program", "Timeout", &CEventSettings::m_runRateLimit, FieldConversion::kNumber);
+inline constexpr auto kEventRunRateLimit = Typed(
+    Field("Run Program", "Timeout", &CEventSettings::m_runRateLimit, FieldConversion::kNumber), 0,
+    kSecondsPerDay);
 inline constexpr auto kEventNetSend =
     Field("Send Message", "Enable", &CEventSettings::m_netSend, FieldConversion::kNumber);
 inline constexpr auto kEventNetSendRateLimitOn = Field(
     "Send Message", "Use Timeout", &CEventSettings::m_netSendRateLimitOn, FieldConversion::kNumber);
 inline constexpr auto kEventNetSendText =
     Field("Send Message", "MsgMessage", &CEventSettings::m_netSendText, FieldConversion::kLines);
-inline constexpr auto kEventNetSendRateLimit =
-    Field("Send Message", "Timeout", &CEventSettings::m_netSendRateLimit, FieldConversion::kNumber);
+inline constexpr auto kEventNetSendRateLimit = Typed(
+    Field("Send Message", "Timeout", &CEventSettings::m_netSendRateLimit, FieldConversion::kNumber),
+    0, kSecondsPerDay);
 inline constexpr auto kEventNetSendRecipients = Field(
     "Send Message", "MsgAddresses", &CEventSettings::m_netSendRecipients, FieldConversion::kList);
 inline constexpr auto kEventNetSendOverDialUp = Field(
@@ -354,8 +405,9 @@ inline constexpr auto kUploadUploadOn =
     Field("Upload Settings", "Enable", &CUploadSettings::m_uploadOn, FieldConversion::kNumber);
 inline constexpr auto kUploadRateLimitOn = Field(
     "Upload Settings", "Use Timeout", &CUploadSettings::m_rateLimitOn, FieldConversion::kNumber);
-inline constexpr auto kUploadRateLimit =
-    Field("Upload Settings", "Timeout", &CUploadSettings::m_rateLimit, FieldConversion::kNumber);
+inline constexpr auto kUploadRateLimit = Typed(
+    Field("Upload Settings", "Timeout", &CUploadSettings::m_rateLimit, FieldConversion::kNumber), 0,
+    kSecondsPerDay);
 inline constexpr auto kUploadUserName =
     Field("Upload Settings", "User Name", &CUploadSettings::m_userName, FieldConversion::kText);
 inline constexpr auto kUploadPassword =

@@ -161,15 +161,17 @@ std::string CScheduleEntry::FormatDays(bool localised) const {
 
 std::string CScheduleEntry::Describe(bool start, bool localised) const {
     if (m_weekdayMode) {
-        // An end not later in the day than the start falls on the next day.
-        const int shift = !start && SecondsOfDay(m_to) <= SecondsOfDay(m_from) ? 1 : 0;
+        // An end at midnight is the end of the entry's own days ("24:00"); any other end not
+        // later in the day than the start falls on the next day.
+        const bool endOfDay = !start && SecondsOfDay(m_to) == 0;
+        const int shift = !start && !endOfDay && SecondsOfDay(m_to) <= SecondsOfDay(m_from) ? 1 : 0;
         std::string days;
         for (int day = 0; day < kDayCount; ++day) {
             if (m_days[(day + kDayCount - shift) % kDayCount]) {
                 days += (days.empty() ? "" : ", ") + DayName(day, localised);
             }
         }
-        return days + ": " + FormatTime(start);
+        return days + ": " + (endOfDay ? std::string("24:00") : FormatTime(start));
     }
     const std::string format = DateFormat(localised);
     // The end as the entry is active: an end not after the start lies a day later.

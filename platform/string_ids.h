@@ -359,7 +359,7 @@ constexpr UINT IDS_OPEN_CONNECTION = 2024;
 constexpr UINT IDS_RAS_ENTRY_MISSING = 623;
 constexpr UINT IDS_TEMPLATE_FILES_FILTER = 62156;
 constexpr UINT IDS_UPLOAD_TEST_BUSY = 62157;
-constexpr UINT IDS_AVI_TEST_STATISTICS = 62158; // "%d" seconds, frames, frames per second
+constexpr UINT IDS_AVI_TEST_STATISTICS = 62158; // "%d" seconds, frames, "%s" frames per second
 constexpr UINT IDS_AVI_TEST = 62159;
 constexpr UINT IDS_AVI_TEST_STOP = 62160;
 constexpr UINT IDS_AVI_ADD_IMAGE_FAILED = 1645;
@@ -489,7 +489,19 @@ constexpr UINT IDS_LOGO_FILTER = 40931;
 constexpr UINT IDS_ALIGN_LEFT_TIP = 40932;
 constexpr UINT IDS_ALIGN_CENTER_TIP = 40933;
 constexpr UINT IDS_ALIGN_RIGHT_TIP = 40934;
-constexpr UINT IDS_COUNT_RANGE = 40947; // "%s" the edit's label, "%d" to "%d" its range
+// "%s" the edit's label, then its range from "%s" to "%s".
+constexpr UINT IDS_COUNT_RANGE = 40947;
+constexpr UINT IDS_DURATION_RANGE = 40991;
+// Why the destination folder cannot be written ("%s": the folder tried and the system's reason):
+// in the free space line, and when OK or Apply refuse it (first "%s" the folder).
+constexpr UINT IDS_FOLDER_NOT_WRITABLE = 40992;
+constexpr UINT IDS_FOLDER_REFUSED = 40993;
+// An upload server name that holds no usable host or port ("%s" the name).
+constexpr UINT IDS_NO_FTP_ADDRESS = 40994;
+// "View Source" with a template that cannot be read or is empty ("%s" its path).
+constexpr UINT IDS_VIEW_SOURCE_UNREADABLE = 40995;
+// An entry of the taskbar page's icon menu ("%d" the icon's number, from 1).
+constexpr UINT IDS_TRAY_ICON_CHOICE = 40996;
 // Notices: the window that lists them and the menu item that shows it again.
 constexpr UINT IDS_NOTICES_CAPTION = 40700;
 constexpr UINT IDS_NOTICE_REPEATED = 40701; // %d how often, %s the time of the last

@@ -33,6 +33,10 @@ std::string AsFtpServer(const std::string& server) {
     if (IsFtpName(server)) {
         return server;
     }
+    // A local folder ("/mnt/pictures") names no host: the user types one after "ftp://".
+    if (server.size() >= 1 && server[0] == '/' && (server.size() == 1 || server[1] != '/')) {
+        return kFtpPrefix;
+    }
     // What follows "ftp://" is a host: a drive ("c:") and the separators in front of a share
     // name ("\\srv\share") are no part of one.
     size_t start = server.size() >= 2 && server[1] == ':' ? 2 : 0;

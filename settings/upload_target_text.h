@@ -15,7 +15,7 @@ bool IsFtpName(const std::string& server);
 UploadConnection ConnectionOf(const std::string& server, const NetworkFolderTest& isNetwork);
 
 // What the FTP radio makes of a name: a drive and leading separators dropped, "ftp://" put in
-// front.
+// front; a local folder names no host and gives "ftp://" alone.
 std::string AsFtpServer(const std::string& server);
 // What the LAN and local radios make of a name: "ftp://" dropped, a leading "/" put in front.
 std::string AsFolderServer(const std::string& server);

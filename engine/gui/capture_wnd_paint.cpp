@@ -76,7 +76,14 @@ const CImage* CCaptureWnd::GetShownImage() const {
     case kDisplayImage:
         return m_sourceOpen ? m_currentFrame.get() : nullptr;
     case kDisplayMask:
-        return m_motion.GetMaskImage();
+    case kDisplayMaskedImage:
+        // Without a mask in use the picture is all there is to show: an empty mask would blank
+        // the view, and the camera's own window with it.
+        if (!GetCheckMask()) {
+            return m_sourceOpen ? m_currentFrame.get() : nullptr;
+        }
+        return m_displayMode == kDisplayMask ? m_motion.GetMaskImage()
+                                             : m_motion.GetDisplayImage();
     default:
         return m_motion.GetDisplayImage();
     }

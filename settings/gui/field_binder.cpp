@@ -1,9 +1,5 @@
 #include "settings/gui/field_binder.h"
 
-#include <algorithm>
-#include <climits>
-#include <wx/valnum.h>
-
 CFieldBinder::CFieldBinder(std::function<void()> onChange) : m_onChange(std::move(onChange)) {}
 
 bool CFieldBinder::TakeCounts() const {
@@ -31,18 +27,6 @@ void CFieldBinder::ReportChanges(wxTextCtrl* edit) const {
     if (m_onChange) {
         edit->Bind(wxEVT_TEXT, [onChange = m_onChange](wxCommandEvent&) { onChange(); });
     }
-}
-
-void CFieldBinder::RefuseNonNumbers(wxTextCtrl* edit, int min, int max) {
-    // Without a value of its own the validator only filters keystrokes; the text is written and
-    // taken by the binding.
-    wxIntegerValidator<int> validator;
-    validator.SetRange(min, max);
-    edit->SetValidator(validator);
-}
-
-int CFieldBinder::CountLimit(double limit) {
-    return static_cast<int>(std::clamp<double>(limit, INT_MIN, INT_MAX));
 }
 
 void CFieldBinder::ShowText(wxTextCtrl* edit, const std::string& text) {

@@ -2,12 +2,9 @@
 
 #include "engine/camera_settings_fields.h"
 #include "settings/gui/field_edit.h"
-#include "shell/duration_text.h"
+#include "settings/gui/number_edit.h"
 
-#include <algorithm>
 #include <functional>
-#include <limits>
-#include <memory>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -41,55 +38,48 @@ public:
                     });
     }
 
-    // A text as it stands, or a number (ParseIntegerText) held to the row's range.
+    // A text as it stands, or a whole number in the range the row lets a user type
+    // (CNumberEdit).
     template <typename Record, typename Value>
     void Bind(wxTextCtrl* edit, const qm::CameraSettingsField<Record, Value>& field) {
-        ReportChanges(edit);
         if constexpr (std::is_same_v<Value, std::string>) {
+            ReportChanges(edit);
             const auto member = field.m_field;
             Add<Record>([edit, member](const Record& record) { ShowText(edit, record.*member); },
                         [edit, member](Record& record) { record.*member = EditText(edit); });
         } else {
-            Add<Record>([edit, field](
-                            const Record& record) { WriteNumberEdit(edit, record.*field.m_field); },
-                        [edit, field](Record& record) {
-                            record.*field.m_field = ReadFieldEdit(edit, field);
-                        });
+            BindNumber(edit, field, NumberRule::Kind::kWhole);
         }
     }
 
-    // A duration (FormatDuration), held to the row's range; the field counts milliseconds with
-    // inMilliseconds, seconds otherwise.
+    // A text whose row holds an example by default ("smtp.example.com"): the example is the
+    // edit's hint, shown while it is empty, and never a value; an empty edit stores empty.
+    template <typename Record>
+    void BindExample(wxTextCtrl* edit, const qm::CameraSettingsField<Record, std::string>& field) {
+        ReportChanges(edit);
+        const std::string example = field.Default();
+        edit->SetHint(wxString::FromUTF8(example));
+        const auto member = field.m_field;
+        Add<Record>(
+            [edit, member, example](const Record& record) {
+                ShowText(edit, record.*member == example ? std::string() : record.*member);
+            },
+            [edit, member](Record& record) { record.*member = EditText(edit); });
+    }
+
+    // A duration ("1 min 30 s", FormatDuration) in the row's range; the field counts
+    // milliseconds with inMilliseconds, seconds otherwise.
     template <typename Record, typename Value>
     void BindDuration(wxTextCtrl* edit, const qm::CameraSettingsField<Record, Value>& field,
                       bool inMilliseconds) {
-        ReportChanges(edit);
-        Add<Record>(
-            [edit, field, inMilliseconds](const Record& record) {
-                ShowText(edit,
-                         FormatDuration(static_cast<long>(record.*field.m_field), inMilliseconds));
-            },
-            [edit, field, inMilliseconds](Record& record) {
-                record.*field.m_field = DurationFieldValue(field, EditText(edit), inMilliseconds);
-            });
+        BindNumber(edit, field,
+                   inMilliseconds ? NumberRule::Kind::kMilliseconds : NumberRule::Kind::kSeconds);
     }
 
-    // A duration the field counts in milliseconds, shown and typed in whole seconds
-    // (FormatDuration), held to the row's range and to what the field can hold.
+    // A duration the field counts in milliseconds, shown and typed in whole seconds.
     template <typename Record, typename Value>
     void BindWholeSeconds(wxTextCtrl* edit, const qm::CameraSettingsField<Record, Value>& field) {
-        ReportChanges(edit);
-        Add<Record>(
-            [edit, field](const Record& record) {
-                ShowText(edit,
-                         FormatDuration(static_cast<long>(record.*field.m_field / 1000), false));
-            },
-            [edit, field](Record& record) {
-                constexpr long long kLongest = std::numeric_limits<long long>::max() / 1000;
-                const long long seconds = std::clamp<long long>(
-                    ParseDuration(EditText(edit), false), -kLongest, kLongest);
-                record.*field.m_field = FieldValue(field, seconds * 1000);
-            });
+        BindNumber(edit, field, NumberRule::Kind::kWholeSecondsOfMilliseconds);
     }
 
     // A list whose entries stand for the values 0, 1, 2 and on: Write chooses the value's entry
@@ -114,24 +104,10 @@ public:
             });
     }
 
-    // A count that OK or Apply takes only when it is a whole number in the row's range
-    // (TakeCountEdit): TakeCounts checks it, Read then stores what was taken. Keystrokes that
-    // make no number are refused as they are typed.
+    // A count: the same as Bind.
     template <typename Record, typename Value>
     void BindCount(wxTextCtrl* edit, const qm::CameraSettingsField<Record, Value>& field) {
-        ReportChanges(edit);
-        auto taken = std::make_shared<int>(0);
-        const int min = CountLimit(field.m_min);
-        const int max = CountLimit(field.m_max);
-        RefuseNonNumbers(edit, min, max);
-        const auto member = field.m_field;
-        Add<Record>(
-            [edit, member, taken](const Record& record) {
-                *taken = static_cast<int>(record.*member);
-                WriteNumberEdit(edit, *taken);
-            },
-            [member, taken](Record& record) { record.*member = static_cast<Value>(*taken); },
-            [edit, min, max, taken] { return TakeCountEdit(edit, min, max, *taken); });
+        BindNumber(edit, field, NumberRule::Kind::kWhole);
     }
 
     // Fills the controls bound to rows of Record (and of the records it extends); no change is
@@ -145,8 +121,8 @@ public:
             });
     }
 
-    // Takes the controls bound to rows of Record (and of the records it extends) into it. Count
-    // edits give what TakeCounts last took (what Write showed, before any).
+    // Takes the controls bound to rows of Record (and of the records it extends) into it. A
+    // number or duration edit whose text is not one in its range leaves the record's value.
     template <typename Record> void Read(Record& record) const {
         ForRecordAndBases<Record>(
             static_cast<typename SettingsRecordBases<Record>::Types*>(nullptr),
@@ -156,8 +132,9 @@ public:
             });
     }
 
-    // Takes each count edit in the order bound; false at the first that refused (named to the
-    // user, and given the focus), which stops the OK or Apply.
+    // For OK and Apply: asks each number and duration edit in the order bound (CNumberEdit::Take);
+    // false at the first that refused (named to the user with its range, and given the focus),
+    // which stops the OK or Apply.
     bool TakeCounts() const;
 
 private:
@@ -195,11 +172,27 @@ private:
              std::move(take)});
     }
 
+    template <typename Record, typename Value>
+    void BindNumber(wxTextCtrl* edit, const qm::CameraSettingsField<Record, Value>& field,
+                    NumberRule::Kind kind) {
+        ReportChanges(edit);
+        const CNumberEdit number(edit, RuleOf(field, kind));
+        const auto member = field.m_field;
+        Add<Record>(
+            [number, member](const Record& record) {
+                number.Show(static_cast<long long>(record.*member));
+            },
+            [number, member](Record& record) {
+                if (const auto value = number.Value()) {
+                    record.*member = static_cast<Value>(*value);
+                }
+            },
+            [number] { return number.Take(); });
+    }
+
     void ReportChanges(wxCheckBox* check) const;
     void ReportChanges(wxChoice* choice) const;
     void ReportChanges(wxTextCtrl* edit) const;
-    static void RefuseNonNumbers(wxTextCtrl* edit, int min, int max);
-    static int CountLimit(double limit);
     static void ShowText(wxTextCtrl* edit, const std::string& text);
     static std::string EditText(const wxTextCtrl* edit);
 

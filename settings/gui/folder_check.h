@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +48,22 @@ public:
     std::optional<Answer> Known(const std::string& folder) const {
         const auto found = m_state->known.find(folder);
         return found == m_state->known.end() ? std::nullopt : std::optional<Answer>(found->second);
+    }
+    // For OK and Apply, which need the answer: the known one, or one asked now on a worker of
+    // its own and waited for at most timeout; none when it did not come in time.
+    std::optional<Answer> Await(const std::string& folder, std::chrono::milliseconds timeout) {
+        if (auto known = Known(folder)) {
+            return known;
+        }
+        auto promise = std::make_shared<std::promise<Answer>>();
+        std::future<Answer> answer = promise->get_future();
+        std::thread([check = m_state->check, folder, promise] {
+            promise->set_value(check(folder));
+        }).detach();
+        if (answer.wait_for(timeout) != std::future_status::ready) {
+            return std::nullopt;
+        }
+        return m_state->known[folder] = answer.get();
     }
     // Checks are running or waiting.
     bool IsPending() const { return m_state->running || m_pause.IsRunning(); }

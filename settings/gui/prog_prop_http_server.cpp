@@ -123,6 +123,8 @@ bool CProgPropHttpServer::OnInitDialog() {
     m_passwordEdited = false;
     ShowHomepage();
     UpdateControls();
+    // Nothing changed yet; OK still applies the page.
+    SetModified(false);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_ids.h"
+#include "platform/string_table_format.h"
 #include "settings/gui/stored_password.h"
 #include "settings/program_key_writes.h"
 #include "shell/gui/link_button.h"
@@ -15,6 +16,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dc.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -28,6 +30,7 @@ constexpr int kPageWidth = 480;
 constexpr int kIconSize = 16;
 constexpr int kIconButtonWidth = 28;
 constexpr int kChoices = 4;
+constexpr int kFirstIconMenuId = wxID_HIGHEST + 1;
 constexpr const char* kChoiceValues[CProgPropTaskbar::kIconRows] = {"IconPassive", "IconActive",
                                                                     "IconDetection"};
 constexpr UINT kRowLabels[CProgPropTaskbar::kIconRows] = {
@@ -37,6 +40,7 @@ constexpr UINT kRowLabels[CProgPropTaskbar::kIconRows] = {
 
 CProgPropTaskbar::CProgPropTaskbar(std::function<void()> reloadTaskbar)
     : CPropertyPage(qm::gui::LoadText(IDS_TASKBAR_PAGE)),
+      m_runIconMenu([this](wxMenu& menu, int row) { return RunIconMenu(menu, row); }),
       m_reloadTaskbar(std::move(reloadTaskbar)) {
     SetHasHelp(true);
 }
@@ -110,6 +114,8 @@ bool CProgPropTaskbar::OnInitDialog() {
         LoadIcon(row);
     }
     UpdateControls();
+    // Nothing changed yet; OK still applies the page.
+    SetModified(false);
     return true;
 }
 
@@ -140,10 +146,31 @@ void CProgPropTaskbar::UpdateControls() {
 }
 
 void CProgPropTaskbar::OnChangeIcon(int row) {
-    m_iconChoice[row] = (m_iconChoice[row] + 1) % kChoices;
+    wxMenu menu;
+    for (int choice = 0; choice < kChoices; ++choice) {
+        wxMenuItem* item = new wxMenuItem(&menu, kFirstIconMenuId + choice,
+                                          qm::FormatString(IDS_TRAY_ICON_CHOICE, choice + 1),
+                                          wxEmptyString, wxITEM_CHECK);
+        wxBitmap picture;
+        picture.CopyFromIcon(MakeTrayIconPicture(TrayIconIdOfChoice(choice, row)));
+        item->SetBitmap(picture);
+        menu.Append(item);
+        item->Check(choice == m_iconChoice[row]);
+    }
+    const int chosen = m_runIconMenu(menu, row) - kFirstIconMenuId;
+    if (chosen < 0 || chosen >= kChoices || chosen == m_iconChoice[row]) {
+        return;
+    }
+    m_iconChoice[row] = chosen;
     LoadIcon(row);
     m_iconButton[row]->Refresh();
     SetModified(true);
+}
+
+int CProgPropTaskbar::RunIconMenu(wxMenu& menu, int row) {
+    const wxWindow* change = FindWindow(IDC_CHANGE_FIRST + row);
+    return GetPopupMenuSelectionFromUser(menu, change->GetPosition() +
+                                                   wxPoint(0, change->GetSize().GetHeight()));
 }
 
 void CProgPropTaskbar::OnDrawItem(int row, wxDC& dc, const wxRect& rect) {

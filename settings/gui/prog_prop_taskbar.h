@@ -7,6 +7,7 @@
 
 class CLinkButton;
 class wxCheckBox;
+class wxMenu;
 class wxTextCtrl;
 
 // "Taskbar icon" (template 168): the tray icon on or off, its three pictures (not active,
@@ -32,6 +33,7 @@ public:
     bool OnInitDialog() override;
     void OnReset();
     void UpdateControls();
+    // Offers the four icons, the row's own checked, and takes the one chosen.
     void OnChangeIcon(int row);
     void OnDrawItem(int row, wxDC& dc, const wxRect& rect);
     bool OnApply() override;
@@ -39,11 +41,16 @@ public:
     int m_iconChoice[kIconRows] = {0, 1, 2};
     int m_iconId[kIconRows] = {};
 
+    // Shows the menu of icons at the row's Change button and answers the chosen item's id, or
+    // wxID_NONE; tests put in their own user.
+    std::function<int(wxMenu& menu, int row)> m_runIconMenu;
+
 protected:
     void CreateControls() override;
 
 private:
     void LoadIcon(int row);
+    int RunIconMenu(wxMenu& menu, int row);
 
     std::function<void()> m_reloadTaskbar;
     wxCheckBox* m_enableIcon = nullptr;

@@ -59,6 +59,9 @@ void CPropAction1::OnControlChanged() {
 }
 
 bool CPropAction1::OnApply() {
+    if (!m_fields.TakeCounts()) {
+        return false;
+    }
     m_pDoc->Records().Edit(
         [&](CCameraRecordSet& records) { m_fields.Read(records.m_eventSettings); });
     return CPropertyPage::OnApply();

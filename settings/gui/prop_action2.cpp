@@ -18,12 +18,8 @@
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/valnum.h>
 
 namespace {
-
-constexpr int kMinAttachCount = 1;
-constexpr int kMaxAttachCount = 100000;
 
 // What a mail test sends, gathered on the GUI thread.
 struct MailTest {
@@ -87,17 +83,32 @@ void CPropAction2::SetResult(const std::string& text) {
     FindWindow(IDC_RESULT)->SetLabel(wxString::FromUTF8(text));
 }
 
+std::string CPropAction2::PlaceholderOf(int comboId) {
+    return qm::LoadString(comboId == IDC_ADDRESSES ? IDS_MAIL_ADDRESS_PLACEHOLDER
+                                                   : IDS_COMPUTER_PLACEHOLDER);
+}
+
+std::vector<std::string> CPropAction2::TypedEntries(int comboId, const CEditableList& list) {
+    std::vector<std::string> entries = list.m_entries;
+    std::erase(entries, PlaceholderOf(comboId));
+    return entries;
+}
+
 void CPropAction2::ShowList(int comboId, const CEditableList& list) {
     wxComboBox* combo = Combo(comboId);
     combo->Clear();
+    const std::string placeholder = PlaceholderOf(comboId);
+    combo->SetHint(wxString::FromUTF8(placeholder));
     for (const std::string& entry : list.m_entries) {
         combo->Append(wxString::FromUTF8(entry));
     }
     // The list keeps its own order, so the combo box needs none of its own and the positions
     // stay the list's.
+    // The placeholder is an example to type over: the edit shows it as its hint.
     if (list.m_selected >= 0) {
         combo->SetSelection(list.m_selected);
-        combo->ChangeValue(wxString::FromUTF8(list.Selected()));
+        combo->ChangeValue(list.Selected() == placeholder ? wxString()
+                                                          : wxString::FromUTF8(list.Selected()));
     }
 }
 
@@ -147,7 +158,7 @@ bool CPropAction2::OnInitDialog() {
     m_fields.Bind(Edit(IDC_MAIL_USER), qm::kEventMailUser);
     m_fields.Bind(Edit(IDC_MAIL_PASSWORD), qm::kEventMailPassword);
     m_fields.Bind(Check(IDC_MAIL_DIAL_IN), qm::kEventMailOverDialUp);
-    m_fields.Bind(Edit(IDC_MAIL_SERVER), qm::kEventMailServer);
+    m_fields.BindExample(Edit(IDC_MAIL_SERVER), qm::kEventMailServer);
     m_fields.Bind(Edit(IDC_SENDER), qm::kEventSender);
     m_fields.Bind(Check(IDC_NET_SEND), qm::kEventNetSend);
     m_fields.Bind(Check(IDC_MSG_RATE_LIMIT_ON), qm::kEventNetSendRateLimitOn);
@@ -159,14 +170,12 @@ bool CPropAction2::OnInitDialog() {
     // Attaching is on while there is a count; the count edit takes its own range and shows a
     // count to start from while it is off.
     ShowCheck(IDC_ATTACH, settings.m_picturesPerMail != 0);
-    m_attachCount =
-        settings.m_picturesPerMail != 0 ? settings.m_picturesPerMail : kDefaultAttachCount;
+    m_attachCount.emplace(static_cast<wxTextCtrl*>(FindWindow(IDC_ATTACH_COUNT)),
+                          NumberRule{NumberRule::Kind::kWhole, kMinAttachCount, kMaxAttachCount});
+    m_attachCount->Show(settings.m_picturesPerMail != 0 ? settings.m_picturesPerMail
+                                                        : kDefaultAttachCount);
     static_cast<wxRadioButton*>(FindWindow(settings.m_useSmtp ? IDC_SMTP : IDC_MAPI))
         ->SetValue(true);
-    wxIntegerValidator<int> attach(&m_attachCount);
-    attach.SetRange(kMinAttachCount, kMaxAttachCount);
-    FindWindow(IDC_ATTACH_COUNT)->SetValidator(attach);
-    TransferDataToWindow();
 
     m_addresses.Load(settings.m_mailRecipients, qm::LoadString(IDS_MAIL_ADDRESS_PLACEHOLDER));
     m_computers.Load(settings.m_netSendRecipients, qm::LoadString(IDS_COMPUTER_PLACEHOLDER));
@@ -224,23 +233,19 @@ bool CPropAction2::OnApply() {
     // Enter on OK moves no focus, so a text typed into a list is taken here too.
     CommitList(IDC_ADDRESSES, m_addresses);
     CommitList(IDC_COMPUTERS, m_computers);
-    if (!TakeAttachCount()) {
+    if (!m_fields.TakeCounts() || !m_attachCount->Take()) {
         return false;
     }
     m_pDoc->Records().Edit([&](CCameraRecordSet& records) {
         CEventSettings& settings = records.m_eventSettings;
         m_fields.Read(settings);
-        settings.m_picturesPerMail = Checked(IDC_ATTACH) ? m_attachCount : 0;
-        settings.m_mailRecipients = m_addresses.m_entries;
+        settings.m_picturesPerMail =
+            Checked(IDC_ATTACH) ? static_cast<int>(m_attachCount->Value().value_or(0)) : 0;
+        settings.m_mailRecipients = TypedEntries(IDC_ADDRESSES, m_addresses);
         settings.m_useSmtp = static_cast<wxRadioButton*>(FindWindow(IDC_SMTP))->GetValue();
-        settings.m_netSendRecipients = m_computers.m_entries;
+        settings.m_netSendRecipients = TypedEntries(IDC_COMPUTERS, m_computers);
     });
     return CPropertyPage::OnApply();
-}
-
-bool CPropAction2::TakeAttachCount() {
-    return TakeCountEdit(static_cast<wxTextCtrl*>(FindWindow(IDC_ATTACH_COUNT)), kMinAttachCount,
-                         kMaxAttachCount, m_attachCount);
 }
 
 void CPropAction2::OnTestMessage() {
@@ -252,7 +257,7 @@ void CPropAction2::OnTestMessage() {
     const std::string text = ExpandKeywords(m_pDoc, EditText(IDC_MSG_TEXT), testImage);
     m_testRun.Start(
         [doc = m_pDoc, dialUp = m_pDialUp, dial = Checked(IDC_MSG_DIAL_IN), text,
-         computers = m_computers.m_entries] {
+         computers = TypedEntries(IDC_COMPUTERS, m_computers)] {
             // Hung up exactly when this test dialled: after a failed dial the lock belongs to
             // another user.
             const bool dialled = dial && dialUp && dialUp->DialIn(*doc);
@@ -275,7 +280,7 @@ void CPropAction2::OnTestMail() {
         return;
     }
     CommitList(IDC_ADDRESSES, m_addresses);
-    if (!TakeAttachCount()) {
+    if (!m_attachCount->Take()) {
         return;
     }
     MailTest test;
@@ -287,8 +292,8 @@ void CPropAction2::OnTestMail() {
     test.mail.m_from = EditText(IDC_SENDER);
     test.mail.m_subject = ExpandKeywords(m_pDoc, EditText(IDC_SUBJECT), testImage);
     test.mail.m_text = ExpandKeywords(m_pDoc, EditText(IDC_MAIL_TEXT), testImage);
-    test.mail.m_recipients = m_addresses.m_entries;
-    if (Checked(IDC_ATTACH) && m_attachCount > 0 && testImage) {
+    test.mail.m_recipients = TypedEntries(IDC_ADDRESSES, m_addresses);
+    if (Checked(IDC_ATTACH) && m_attachCount->Value().value_or(0) > 0 && testImage) {
         test.mail.m_attachments.push_back(testImage->GetFullPath());
     }
     m_testRun.Start(

@@ -7,7 +7,9 @@
 #include "settings/gui/property_sheet.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class CDialUpManager;
 class CImageEntry;
@@ -49,6 +51,8 @@ public:
     static constexpr int IDC_MAIL_PASSWORD = 1194;
     static constexpr int kSmtpPort = 25;
     static constexpr int kDefaultAttachCount = 5;
+    static constexpr int kMinAttachCount = 1;
+    static constexpr int kMaxAttachCount = 100000;
 
     CPropAction2(CQuillmereDoc* doc, CDialUpManager* dialUp);
 
@@ -65,16 +69,18 @@ public:
 
     CEditableList m_addresses;
     CEditableList m_computers;
-    int m_attachCount = kDefaultAttachCount;
 
 private:
     wxComboBox* Combo(int id) const;
     void ShowList(int comboId, const CEditableList& list);
+    // The example a list shows while it has no entry of the user's; never stored or sent.
+    static std::string PlaceholderOf(int comboId);
+    static std::vector<std::string> TypedEntries(int comboId, const CEditableList& list);
     void CommitList(int comboId, CEditableList& list);
     void BindList(int comboId, int newId, int deleteId, CEditableList& list, UINT placeholder);
     void SetResult(const std::string& text);
-    // The attach count edit into m_attachCount; false (the user told) when it holds no count.
-    bool TakeAttachCount();
+    // The pictures a mail takes while attaching is on; shows a count to start from while off.
+    std::optional<CNumberEdit> m_attachCount;
 
     CQuillmereDoc* m_pDoc;
     CDialUpManager* m_pDialUp;

@@ -17,6 +17,7 @@
 #include "platform/window_messages.h"
 #include "settings/gui/prop_sheet.h"
 
+#include <charconv>
 #include <cstdio>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -24,6 +25,23 @@
 #include <wx/stattext.h>
 
 namespace {
+
+// Frames per second with two decimals at most ("1.29", "0.5", "12"), with a point whatever the
+// locale. No rate can be told in the millisecond the recording started.
+std::string RateText(int frames, DWORD elapsedMs) {
+    if (elapsedMs == 0) {
+        return "0";
+    }
+    char text[32];
+    const double rate = frames * 1000.0 / elapsedMs;
+    const auto end = std::to_chars(text, text + sizeof text, rate, std::chars_format::fixed, 2).ptr;
+    std::string shown(text, end);
+    shown.erase(shown.find_last_not_of('0') + 1);
+    if (shown.back() == '.') {
+        shown.pop_back();
+    }
+    return shown;
+}
 
 // The bytes a buffer needs before its first sample frame can be read for the levels.
 DWORD LevelBytes(const WAVEFORMATEX& format) {
@@ -305,10 +323,9 @@ void CPropAvi::OnFrameProcessed() {
         ShowTestText(qm::gui::LoadText(IDS_AVI_ADD_IMAGE_FAILED));
         return;
     }
-    // No rate can be told in the millisecond the recording started.
-    const int fps = elapsed == 0 ? 0 : static_cast<int>(m_frameCount * 1000LL / elapsed);
-    ShowTestText(wxString::FromUTF8(qm::FormatString(
-        IDS_AVI_TEST_STATISTICS, static_cast<int>(elapsed / 1000), m_frameCount + 1, fps)));
+    ShowTestText(wxString::FromUTF8(
+        qm::FormatString(IDS_AVI_TEST_STATISTICS, static_cast<int>(elapsed / 1000),
+                         m_frameCount + 1, RateText(m_frameCount, elapsed).c_str())));
     ++m_frameCount;
 }
 
@@ -338,6 +355,9 @@ bool CPropAvi::OnKillActive() {
 }
 
 bool CPropAvi::OnApply() {
+    if (!m_fields.TakeCounts()) {
+        return false;
+    }
     EndTestRecording();
     CPropSheet::FromPage(this)->CommitCaptureSettings();
     Engine().CloseSound();

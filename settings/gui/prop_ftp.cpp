@@ -4,15 +4,19 @@
 #include "engine/camera_settings_fields.h"
 #include "engine/quillmere_doc.h"
 #include "netservices/dial_up_manager.h"
+#include "netservices/ftp_connection.h"
 #include "platform/gui/string_text.h"
 #include "platform/network_folder.h"
 #include "platform/nmcli_ras.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/string_table_format.h"
+#include "platform/user_services.h"
+#include "platform/whole_file.h"
+#include "settings/gui/source_view_dlg.h"
 #include "settings/upload_target_text.h"
 
 #include <algorithm>
-#include <gio/gio.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
@@ -94,10 +98,10 @@ bool CPropFTP::OnInitDialog() {
     m_target.Bind(Edit(IDC_SOURCE_FILE), qm::kHtmlTemplateFile);
     m_target.Bind(Edit(IDC_DESTINATION), qm::kHtmlPageName);
     m_target.Bind(Check(IDC_STATIC_NAMES), qm::kHtmlStaticNames);
-    m_target.Bind(Edit(IDC_SERVER), qm::kUploadServer);
+    m_target.BindExample(Edit(IDC_SERVER), qm::kUploadServer);
     m_target.Bind(Edit(IDC_DIRECTORY), qm::kUploadServerFolder);
     m_target.Bind(Edit(IDC_PASSWORD), qm::kUploadPassword);
-    m_target.Bind(Edit(IDC_LOGIN), qm::kUploadUserName);
+    m_target.BindExample(Edit(IDC_LOGIN), qm::kUploadUserName);
     m_fields.Bind(Check(IDC_UPLOAD_ON), qm::kUploadUploadOn);
     m_fields.Bind(Check(IDC_RATE_LIMIT_ON), qm::kUploadRateLimitOn);
     m_fields.BindDuration(Edit(IDC_RATE_LIMIT), qm::kUploadRateLimit, false);
@@ -137,6 +141,13 @@ bool CPropFTP::OnInitDialog() {
         if (IsFolderName(server)) {
             m_networkCheck.RequestNow(server);
         }
+        NormalizeTarget();
+    });
+    // The target is written in its stored form once the user has left it: rewriting it under
+    // the caret would garble what is being typed.
+    FindWindow(IDC_DIRECTORY)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        NormalizeTarget();
     });
     FindWindow(IDC_FTP)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnFtp(); });
     FindWindow(IDC_LAN)->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnLan(); });
@@ -164,12 +175,16 @@ void CPropFTP::OnControlChanged() {
     }
     FindWindow(IDC_RATE_LIMIT)->Enable(upload && Checked(IDC_RATE_LIMIT_ON));
     FindWindow(IDC_USE_DIAL_IN)->Enable(upload && CQuillmereDoc::IsDialUpAvailable());
+    // The login and the test belong to a phonebook entry: without one listed they do nothing.
+    const bool entry = !SelectedEntry().empty();
+    for (int id : {IDC_RAS_USER, IDC_RAS_PASSWORD, IDC_RAS_DOMAIN, IDC_TEST_DIAL_IN}) {
+        FindWindow(id)->Enable(entry || (id == IDC_TEST_DIAL_IN && s_dialled));
+    }
     ShowConnection();
     const std::string server = EditText(IDC_SERVER);
     if (IsFolderName(server)) {
         m_networkCheck.Request(server);
     }
-    NormalizeTarget();
     SetModified();
 }
 
@@ -208,14 +223,30 @@ void CPropFTP::NormalizeTarget() {
     }
 }
 
+bool CPropFTP::TakeServer() {
+    const std::string server = EditText(IDC_SERVER);
+    FtpServerAddress address;
+    if (!Checked(IDC_UPLOAD_ON) || !IsFtpServerName(server) ||
+        ParseFtpServerName(server, address)) {
+        return true;
+    }
+    qm::MessageBox(qm::FormatString(IDS_NO_FTP_ADDRESS, server.c_str()),
+                   qm::MB_OK | qm::MB_ICONEXCLAMATION);
+    Edit(IDC_SERVER)->SetFocus();
+    Edit(IDC_SERVER)->SelectAll();
+    return false;
+}
+
 void CPropFTP::OnFtp() {
     SetText(IDC_SERVER, AsFtpServer(EditText(IDC_SERVER)));
     OnControlChanged();
+    NormalizeTarget();
 }
 
 void CPropFTP::OnLan() {
     SetText(IDC_SERVER, AsFolderServer(EditText(IDC_SERVER)));
     OnControlChanged();
+    NormalizeTarget();
 }
 
 void CPropFTP::OnLocal() {
@@ -363,17 +394,14 @@ void CPropFTP::EndTestUpload() {
 }
 
 void CPropFTP::OnViewSource() {
-    // The desktop's text viewer, given the template as one file: no shell reads its name.
-    GAppInfo* viewer = g_app_info_get_default_for_type("text/plain", FALSE);
-    if (!viewer) {
+    const std::string path = EditText(IDC_SOURCE_FILE);
+    std::string text;
+    if (!ReadTextFile(path, text)) {
+        qm::MessageBox(qm::FormatString(IDS_VIEW_SOURCE_UNREADABLE, path.c_str()),
+                       qm::MB_OK | qm::MB_ICONEXCLAMATION);
         return;
     }
-    GFile* file = g_file_new_for_path(EditText(IDC_SOURCE_FILE).c_str());
-    GList* files = g_list_append(nullptr, file);
-    g_app_info_launch(viewer, files, nullptr, nullptr);
-    g_list_free(files);
-    g_object_unref(file);
-    g_object_unref(viewer);
+    (new CSourceViewDlg(wxGetTopLevelParent(this), path, text))->Show();
 }
 
 void CPropFTP::OnBrowseTemplate() {
@@ -393,6 +421,9 @@ void CPropFTP::OnBrowseTemplate() {
 }
 
 bool CPropFTP::OnApply() {
+    if (!m_fields.TakeCounts() || !TakeServer()) {
+        return false;
+    }
     NormalizeTarget();
     const std::string entry = SelectedEntry();
     m_pDoc->Records().Edit([&](CCameraRecordSet& records) {

@@ -82,6 +82,8 @@ private:
     // The radios, and the login fields only an FTP server has.
     void ShowConnection();
     void SetText(int id, const std::string& text);
+    // False, with the user told, for an upload to an FTP name that holds no usable host or port.
+    bool TakeServer();
     std::string SelectedEntry() const;
     void SetResult(const std::string& text);
     void ShowLog(const std::string& log);

@@ -3,13 +3,15 @@
 #include "engine/app_services.h"
 #include "engine/camera_settings_fields.h"
 #include "engine/quillmere_doc.h"
+#include "platform/folder_access.h"
 #include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/string_table_format.h"
+#include "platform/user_services.h"
 #include "settings/gui/advanced_save_image_dlg.h"
 #include "settings/gui/folder_browser.h"
 #include "settings/gui/prop_sheet.h"
-#include "shell/duration_text.h"
 
 #include <cstdint>
 #include <wx/button.h>
@@ -44,13 +46,17 @@ std::optional<std::uint64_t> FreeMegabytes(const std::string& folder) {
     return freeMB;
 }
 
+// What the page's check asks of a folder, off the GUI thread.
+template <class State> State AskFolder(const std::string& folder) {
+    return {FreeMegabytes(folder), FolderWriteProblem(folder)};
+}
+
 } // namespace
 
 CPropSaveImage::CPropSaveImage()
     : CPropertyPage(qm::gui::LoadText(IDS_TAB_SAVE_IMAGE), "IDD_PROP_SAVE_IMAGE"),
-      m_freeSpace(FreeMegabytes, [this](const std::string&, const FreeSpace& megabytes) {
-          ShowFreeSpace(megabytes);
-      }) {
+      m_freeSpace(AskFolder<FolderState>,
+                  [this](const std::string&, const FolderState& state) { ShowFreeSpace(state); }) {
     SetHasHelp(true);
 }
 
@@ -168,14 +174,37 @@ void CPropSaveImage::OnControlChanged() {
     SetModified();
 }
 
-// Empty until the folder's answer arrived, and for a folder whose space cannot be read.
-void CPropSaveImage::ShowFreeSpace(const std::optional<FreeSpace>& megabytes) {
+// Empty until the folder's answer arrived, and for a folder whose space cannot be read; why
+// pictures cannot be written there instead of a space they could not use.
+void CPropSaveImage::ShowFreeSpace(const std::optional<FolderState>& state) {
     auto* freeSpace = static_cast<wxStaticText*>(FindWindow(XRCID("IDC_FREE_SPACE")));
-    if (megabytes && *megabytes) {
-        freeSpace->SetLabel(qm::FormatString(IDS_FREE_SPACE, static_cast<int>(**megabytes)));
+    if (state && !state->writeProblem.empty()) {
+        freeSpace->SetLabel(wxString::FromUTF8(
+            qm::FormatString(IDS_FOLDER_NOT_WRITABLE, state->writeProblem.c_str())));
+    } else if (state && state->freeMB) {
+        freeSpace->SetLabel(qm::FormatString(IDS_FREE_SPACE, static_cast<int>(*state->freeMB)));
     } else {
         freeSpace->SetLabel(wxString());
     }
+}
+
+bool CPropSaveImage::TakeFolder(const std::string& folder) {
+    const bool inUse =
+        Check("IDC_SAVE_MOTION")->GetValue() || Check("IDC_SAVE_PERIODIC")->GetValue();
+    if (!inUse || !IsCheckableFolder(folder)) {
+        return true;
+    }
+    const auto state = m_freeSpace.Await(folder, kFolderAnswerWait);
+    if (!state || state->writeProblem.empty()) {
+        return true;
+    }
+    ShowFreeSpace(state);
+    qm::MessageBox(
+        qm::FormatString(IDS_FOLDER_REFUSED, folder.c_str(), state->writeProblem.c_str()),
+        qm::MB_OK | qm::MB_ICONEXCLAMATION);
+    Edit("IDC_DIRECTORY")->SetFocus();
+    Edit("IDC_DIRECTORY")->SelectAll();
+    return false;
 }
 
 void CPropSaveImage::OnBrowse() {
@@ -193,10 +222,13 @@ bool CPropSaveImage::OnApply() {
     CQuillmereDoc* doc = sheet->GetDocument();
     CCaptureSettings& copy = sheet->GetSettings();
     const std::string directory = NormalizeDirectory(Utf8(Edit("IDC_DIRECTORY")->GetValue()), doc);
+    if (!m_fields.TakeCounts() || !TakeFolder(directory)) {
+        return false;
+    }
     Edit("IDC_DIRECTORY")->ChangeValue(wxString::FromUTF8(directory));
     const std::string subFolder = NormalizeSubDirectory(Utf8(Edit("IDC_SUBDIRECTORY")->GetValue()));
     Edit("IDC_SUBDIRECTORY")->ChangeValue(wxString::FromUTF8(subFolder));
-    int period = 0;
+    CEventSettings taken;
     doc->Records().Edit([&](CCameraRecordSet& records) {
         copy.m_imageDir = directory;
         copy.m_subFolderTemplate = subFolder;
@@ -205,10 +237,10 @@ bool CPropSaveImage::OnApply() {
         CEventSettings& events = records.m_eventSettings;
         m_fields.Read(events);
         events.m_imageType = GetChosenImageType();
-        period = events.m_timerPeriod;
+        taken = events;
     });
-    // The period as it was taken, so the user sees what the camera will use.
-    Edit("IDC_PERIOD")->ChangeValue(FormatDuration(period, true));
+    // The fields as they were taken, so the user sees what the camera will use.
+    m_fields.Write(taken);
     Check("IDC_USE_SUBDIRECTORY")->SetValue(copy.m_useSubFolder);
     sheet->CommitCaptureSettings();
     return CPropertyPage::OnApply();

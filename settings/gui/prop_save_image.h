@@ -4,6 +4,7 @@
 #include "settings/gui/folder_check.h"
 #include "settings/gui/property_sheet.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,17 +36,29 @@ public:
     // How it stores a sub-folder template: no leading "/", one trailing; empty stays empty.
     static std::string NormalizeSubDirectory(const std::string& text);
 
-    // The free space shown below the folder: asked off the GUI thread (CFolderCheck).
+    // The free space shown below the folder, and whether pictures can be written there: asked
+    // off the GUI thread (CFolderCheck).
     bool IsFreeSpacePending() const { return m_freeSpace.IsPending(); }
 
-private:
-    using FreeSpace = std::optional<std::uint64_t>;
+    // How long OK and Apply wait for a folder's answer not known yet; a folder that does not
+    // answer in time (a network mount that stopped) is taken, and the camera reports it later.
+    static constexpr std::chrono::milliseconds kFolderAnswerWait{1000};
 
-    void ShowFreeSpace(const std::optional<FreeSpace>& megabytes);
+private:
+    struct FolderState {
+        std::optional<std::uint64_t> freeMB;
+        // Why pictures cannot be written there (FolderWriteProblem); empty when they can.
+        std::string writeProblem;
+    };
+
+    void ShowFreeSpace(const std::optional<FolderState>& state);
+    // False, with the user told and the folder edit given the focus, for a folder in use that
+    // cannot be written.
+    bool TakeFolder(const std::string& folder);
     wxCheckBox* Check(const char* name) const;
     wxTextCtrl* Edit(const char* name) const;
     wxRadioButton* Radio(const char* name) const;
 
-    CFolderCheck<FreeSpace> m_freeSpace;
+    CFolderCheck<FolderState> m_freeSpace;
     CFieldBinder m_fields{[this] { OnControlChanged(); }};
 };

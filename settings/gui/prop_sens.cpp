@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -119,6 +120,12 @@ void CPropSens::FindControls() {
     m_preview = FindWindow(XRCID("IDC_PREVIEW"));
     m_useMask = Find<wxCheckBox>(this, "IDC_USE_MASK");
     m_maskButton = Find<wxButton>(this, "IDC_MASK");
+    m_row1Number.emplace(m_row1Value, RuleOf(qm::kCaptureAlarmLimit, NumberRule::Kind::kWhole));
+    m_row2Number.emplace(m_row2Value, RuleOf(qm::kCaptureStartDelay, NumberRule::Kind::kSeconds));
+    m_fixedNumber.emplace(m_fixedValue,
+                          RuleOf(qm::kCaptureMotionThreshold, NumberRule::Kind::kWhole));
+    m_dynamicNumber.emplace(m_dynamicValue,
+                            RuleOf(qm::kCaptureMotionOffset, NumberRule::Kind::kWhole));
 
     // The placeholders may sit in different group boxes: the page itself is searched, and each
     // list is made in its placeholder's own parent, into which it then moves.
@@ -157,12 +164,6 @@ void CPropSens::BindControls() {
     m_fixed->Bind(wxEVT_RADIOBUTTON, changed);
     m_dynamic->Bind(wxEVT_RADIOBUTTON, changed);
     m_interlace->Bind(wxEVT_TOGGLEBUTTON, changed);
-    // The period is shown as a duration again once the user has left the edit: rewriting it
-    // under the caret would garble what is being typed.
-    m_compare->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
-        m_fields.Write(Settings());
-        event.Skip();
-    });
     m_address->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { SetModified(); });
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnGo(); }, XRCID("IDC_GO"));
@@ -235,6 +236,14 @@ bool CPropSens::OnKillActive() {
 }
 
 bool CPropSens::OnApply() {
+    if (!m_fields.TakeCounts()) {
+        return false;
+    }
+    for (const auto* number : {&m_row1Number, &m_fixedNumber, &m_dynamicNumber, &m_row2Number}) {
+        if (!(*number)->Take()) {
+            return false;
+        }
+    }
     // An address typed without "Go" is the one the user means.
     if (GetSelectedSourceType() == kUrlSourceType && TypedAddress() != AddressInUse()) {
         OnGo();
@@ -297,11 +306,11 @@ void CPropSens::OnSelChangeSource() {
     if (type != settings.m_sourceType) {
         m_initializing = true;
         const bool screen = type == kScreenSourceType;
-        m_dynamicValue->ChangeValue(std::to_string(screen ? kScreenPercentage : kOtherPercentage));
+        m_dynamicNumber->Show(screen ? kScreenPercentage : kOtherPercentage);
         ApplySourceTypeDefaults(settings, type);
         m_fields.Write(settings);
         if (MotionItemSelected()) {
-            WriteNumberEdit(m_row1Value, settings.m_alarmLimit);
+            m_row1Number->Show(settings.m_alarmLimit);
         }
         m_initializing = false;
     }
@@ -581,21 +590,29 @@ void CPropSens::OnSelChangeDetection() {
     const bool wasInitializing = m_initializing;
     m_initializing = true;
     const CCaptureSettings& settings = Settings();
+    using Kind = NumberRule::Kind;
     if (MotionItemSelected()) {
-        WriteNumberEdit(m_row1Value, settings.m_alarmLimit);
-        WriteNumberEdit(m_dynamicValue, settings.m_motionOffset);
-        WriteNumberEdit(m_fixedValue, settings.m_motionThreshold);
-        m_row2Value->ChangeValue(FormatDuration(settings.m_startDelay, false));
+        m_row1Number->SetRule(RuleOf(qm::kCaptureAlarmLimit, Kind::kWhole));
+        m_dynamicNumber->SetRule(RuleOf(qm::kCaptureMotionOffset, Kind::kWhole));
+        m_fixedNumber->SetRule(RuleOf(qm::kCaptureMotionThreshold, Kind::kWhole));
+        m_row2Number->SetRule(RuleOf(qm::kCaptureStartDelay, Kind::kSeconds));
+        m_row1Number->Show(settings.m_alarmLimit);
+        m_dynamicNumber->Show(settings.m_motionOffset);
+        m_fixedNumber->Show(settings.m_motionThreshold);
+        m_row2Number->Show(settings.m_startDelay);
         m_row1Label->SetLabel(qm::gui::LoadText(IDS_START_EVENT_IF));
         m_row1Tail->SetLabel(qm::gui::LoadText(IDS_CONSECUTIVE_MOTIONS));
         m_row2Label->SetLabel(qm::gui::LoadText(IDS_START_DELAY));
         (settings.m_fixedThreshold ? m_fixed : m_dynamic)->SetValue(true);
     } else {
-        m_row1Value->ChangeValue(
-            FormatDuration(static_cast<long>(settings.m_inactivityTime), false));
-        WriteNumberEdit(m_dynamicValue, settings.m_inactivityOffset);
-        WriteNumberEdit(m_fixedValue, settings.m_inactivityThreshold);
-        WriteNumberEdit(m_row2Value, settings.m_inactivityImagesKept);
+        m_row1Number->SetRule(RuleOf(qm::kCaptureInactivityTime, Kind::kSeconds));
+        m_dynamicNumber->SetRule(RuleOf(qm::kCaptureInactivityOffset, Kind::kWhole));
+        m_fixedNumber->SetRule(RuleOf(qm::kCaptureInactivityThreshold, Kind::kWhole));
+        m_row2Number->SetRule(RuleOf(qm::kCaptureInactivityImagesKept, Kind::kWhole));
+        m_row1Number->Show(settings.m_inactivityTime);
+        m_dynamicNumber->Show(settings.m_inactivityOffset);
+        m_fixedNumber->Show(settings.m_inactivityThreshold);
+        m_row2Number->Show(settings.m_inactivityImagesKept);
         m_row1Label->SetLabel(qm::gui::LoadText(IDS_SAVE_IMAGE_IF));
         m_row1Tail->SetLabel(qm::gui::LoadText(IDS_NO_MOTION_DETECTED));
         m_row2Label->SetLabel(qm::gui::LoadText(IDS_KEEP_INACTIVITY_IMAGES));
@@ -615,22 +632,24 @@ void CPropSens::ReadControls() {
     }
     settings.m_rotateMirror =
         (settings.m_rotateMirror & ~kInterlaceBit) | (m_interlace->GetValue() ? kInterlaceBit : 0);
+    // A row whose text is no value in its range leaves the setting as it was.
+    const auto take = [](const std::optional<CNumberEdit>& number, auto& setting) {
+        if (const auto value = number->Value()) {
+            setting = static_cast<std::remove_reference_t<decltype(setting)>>(*value);
+        }
+    };
     if (MotionItemSelected()) {
-        settings.m_alarmLimit = ReadFieldEdit(m_row1Value, qm::kCaptureAlarmLimit);
-        settings.m_motionOffset = ReadFieldEdit(m_dynamicValue, qm::kCaptureMotionOffset);
-        settings.m_motionThreshold = ReadFieldEdit(m_fixedValue, qm::kCaptureMotionThreshold);
+        take(m_row1Number, settings.m_alarmLimit);
+        take(m_dynamicNumber, settings.m_motionOffset);
+        take(m_fixedNumber, settings.m_motionThreshold);
         settings.m_fixedThreshold = m_fixed->GetValue();
-        settings.m_startDelay = DurationFieldValue(
-            qm::kCaptureStartDelay, m_row2Value->GetValue().ToStdString(wxConvUTF8), false);
+        take(m_row2Number, settings.m_startDelay);
     } else {
-        settings.m_inactivityTime = DurationFieldValue(
-            qm::kCaptureInactivityTime, m_row1Value->GetValue().ToStdString(wxConvUTF8), false);
-        settings.m_inactivityOffset = ReadFieldEdit(m_dynamicValue, qm::kCaptureInactivityOffset);
-        settings.m_inactivityThreshold =
-            ReadFieldEdit(m_fixedValue, qm::kCaptureInactivityThreshold);
+        take(m_row1Number, settings.m_inactivityTime);
+        take(m_dynamicNumber, settings.m_inactivityOffset);
+        take(m_fixedNumber, settings.m_inactivityThreshold);
         settings.m_inactivityFixedThreshold = m_fixed->GetValue();
-        settings.m_inactivityImagesKept =
-            ReadFieldEdit(m_row2Value, qm::kCaptureInactivityImagesKept);
+        take(m_row2Number, settings.m_inactivityImagesKept);
     }
     EnableTriggerEdits();
 }
@@ -665,9 +684,9 @@ void CPropSens::ShowMotionValues(DWORD level) {
     if (!m_fixed->GetValue()) {
         const bool motion = MotionItemSelected();
         if (motion && settings.m_motionDetection) {
-            WriteNumberEdit(m_fixedValue, settings.m_motionThreshold);
+            m_fixedNumber->Show(settings.m_motionThreshold);
         } else if (!motion && settings.m_inactivityOn) {
-            WriteNumberEdit(m_fixedValue, settings.m_inactivityThreshold);
+            m_fixedNumber->Show(settings.m_inactivityThreshold);
         }
     }
     m_levelBar->Refresh(false);

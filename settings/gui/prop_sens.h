@@ -5,6 +5,7 @@
 #include "settings/gui/field_binder.h"
 #include "settings/gui/property_sheet.h"
 
+#include <optional>
 #include <string>
 
 class CCaptureWnd;
@@ -122,6 +123,11 @@ private:
     wxWindow* m_preview = nullptr;
     wxCheckBox* m_useMask = nullptr;
     wxButton* m_maskButton = nullptr;
+    // The rows whose meaning follows the detection item; made with the controls.
+    std::optional<CNumberEdit> m_row1Number;
+    std::optional<CNumberEdit> m_row2Number;
+    std::optional<CNumberEdit> m_fixedNumber;
+    std::optional<CNumberEdit> m_dynamicNumber;
     // The fields that restart the camera window on a change, and the login, which does not.
     CFieldBinder m_fields{[this] { OnSettingChanged(); }};
     CFieldBinder m_login{[this] { OnLoginChanged(); }};

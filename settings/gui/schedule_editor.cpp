@@ -125,11 +125,12 @@ void CScheduleEditor::SetUp(const ScheduleList& schedule) {
     m_list->InsertColumn(0, ColumnTitle(IDS_START_CAMERA), wxLIST_FORMAT_LEFT, column);
     m_list->InsertColumn(1, ColumnTitle(IDS_STOP_CAMERA), wxLIST_FORMAT_LEFT, column);
 
-    Edit(IDC_START)->ChangeValue("00:00");
-    Edit(IDC_STOP)->ChangeValue("24:00");
+    // No entry is chosen yet: the controls show none, rather than greyed values of no entry.
+    Edit(IDC_START)->ChangeValue("");
+    Edit(IDC_STOP)->ChangeValue("");
     static_cast<wxRadioButton*>(FindWindow(IDC_WEEKDAYS))->SetValue(true);
     for (int day = 0; day < CScheduleEntry::kDayCount; ++day) {
-        DayCheck(day)->SetValue(true);
+        DayCheck(day)->SetValue(false);
     }
     OnModeWeekdays();
 
@@ -207,6 +208,10 @@ void CScheduleEditor::ShowEntry(const CScheduleEntry* entry) {
     }
     std::string stopText = entry->FormatTime(false);
     if (entry->m_weekdayMode) {
+        // The end of the day, kept as the next midnight.
+        if (stopText == "00:00") {
+            stopText = "24:00";
+        }
         static_cast<wxRadioButton*>(FindWindow(IDC_WEEKDAYS))->SetValue(true);
         SetModeControls(false);
         for (int day = 0; day < CScheduleEntry::kDayCount; ++day) {
@@ -264,6 +269,14 @@ void CScheduleEditor::ReadControls(CScheduleEntry& entry) const {
 }
 
 void CScheduleEditor::OnAdd() {
+    // Before any entry was shown the controls hold none: the first is every day, all day.
+    if (Edit(IDC_START)->IsEmpty() && Edit(IDC_STOP)->IsEmpty()) {
+        Edit(IDC_START)->ChangeValue("00:00");
+        Edit(IDC_STOP)->ChangeValue("24:00");
+        for (int day = 0; day < CScheduleEntry::kDayCount; ++day) {
+            DayCheck(day)->SetValue(true);
+        }
+    }
     auto entry = std::make_unique<CScheduleEntry>();
     ReadControls(*entry);
     const CScheduleEntry* added = entry.get();

@@ -65,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RadioCase{"ftp://host/dir", "ftp://host/dir", "/host/dir"},
                       RadioCase{"Ftp://host", "Ftp://host", "/host"},
                       RadioCase{"//mnt/share", "ftp://mnt/share", "//mnt/share"},
+                      RadioCase{"/mnt/pictures", "ftp://", "/mnt/pictures"},
                       RadioCase{"pictures", "ftp://pictures", "/pictures"},
                       RadioCase{"", "ftp://", "/"},
                       // What follows "ftp://" is a host: no drive, no separators in front. A

@@ -401,6 +401,21 @@ TEST_F(CaptureWindow, ShownImageFollowsTheDisplayMode) {
     EXPECT_EQ(m_window->GetShownImage(), nullptr);
 }
 
+// The mask views show the picture while no mask is in use: an empty mask would blank the
+// camera's window.
+TEST_F(CaptureWindow, MaskViewsWithoutAMaskInUseShowThePicture) {
+    OpenTestSource();
+    m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+    Deliver(*SolidFrame(8, 8, 1, 2, 3));
+    m_window->DetectMotion();
+    for (const int mode : {kDisplayMask, kDisplayMaskedImage}) {
+        m_window->SetDisplayMode(mode);
+        EXPECT_EQ(m_window->GetShownImage(), m_window->GetCurrentImage()) << mode;
+        EXPECT_EQ(m_window->GetPaintedImage(), m_window->GetCurrentImage()) << mode;
+    }
+    m_window->SetDisplayMode(kDisplayImage);
+}
+
 // A window that counts the repaints it is asked for.
 class RepaintCounter : public wxWindow {
 public:

@@ -13,6 +13,7 @@
 #include "settings/gui/prop_sens.h"
 #include "settings/gui/prop_sheet.h"
 #include "support/camera_sheet_fixture.h"
+#include "support/collected_messages.h"
 #include "support/command_output.h"
 #include "support/folder_files.h"
 #include "support/gui_events.h"
@@ -135,22 +136,53 @@ TEST_F(CameraSheet, TheMotionPageAppliesItsEditsWithoutACameraWindow) {
     EXPECT_EQ(m_doc.Records().Capture().m_motionCheckPeriod, 2000);
 }
 
-// The page holds the check period to its field's range, as the module page and the camera file
-// do: a period of 0 would be refused when the camera opens again. (Without a camera window, whose
-// start would raise it to the running floor.)
-TEST_F(CameraSheet, TheMotionPageHoldsTheCheckPeriodToItsFieldsRange) {
-    m_doc.Records().Edit(
-        [&](CCameraRecordSet& records) { records.m_captureSettings.m_pCaptureWnd = nullptr; });
+// The page takes a check period only in the range the field lets a user type: a period of 0
+// would be refused when the camera opens again, so it is named to the user and not stored.
+// (Without a camera window, whose start would raise it to the running floor.)
+TEST_F(CameraSheet, TheMotionPageTakesACheckPeriodOnlyInItsFieldsRange) {
+    m_doc.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_captureSettings.m_pCaptureWnd = nullptr;
+        records.m_captureSettings.m_motionCheckPeriod = 500;
+    });
     CPropSheet& sheet = OpenSheet();
     const struct {
         const char* typed;
+        bool applied;
         int stored;
-    } cases[] = {{"0", static_cast<int>(qm::kCaptureMotionCheckPeriod.m_min)}, {"2 s", 2000}};
+    } cases[] = {{"0", false, 500}, {"2 s", true, 2000}};
+    qm::test::CollectedMessages messages;
     for (const auto& c : cases) {
         Find<wxTextCtrl>(sheet.m_pPropSens, "IDC_COMPARE")->SetValue(c.typed);
-        EXPECT_TRUE(sheet.PressApply());
+        EXPECT_EQ(sheet.PressApply(), c.applied) << c.typed;
         EXPECT_EQ(m_doc.Records().Capture().m_motionCheckPeriod, c.stored) << c.typed;
+        EXPECT_EQ(messages.Take().size(), c.applied ? 0u : 1u) << c.typed;
     }
+}
+
+// A destination folder pictures cannot be written into is refused at OK with the reason, and
+// shown as such below the folder; one that does not exist yet is taken, as the camera makes it.
+TEST_F(CameraSheet, AFolderThatCannotBeWrittenIsRefusedAtOkWithItsReason) {
+    m_doc.Records().Edit(
+        [](CCameraRecordSet& records) { records.m_eventSettings.m_saveImages = TRUE; });
+    const std::string stored = m_doc.Records().Capture().m_imageDir;
+    CPropSheet& sheet = OpenSheet();
+    ASSERT_TRUE(sheet.SetActivePage(2));
+    CPropSaveImage* page = sheet.m_pPropSaveImage;
+    qm::test::CollectedMessages messages;
+    Find<wxTextCtrl>(page, "IDC_DIRECTORY")->SetValue("/proc/qm-images/");
+    EXPECT_FALSE(sheet.PressOk());
+    const std::vector<std::string> told = messages.Take();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("\"/proc/qm-images/\" cannot be written (/proc: "), std::string::npos)
+        << told[0];
+    EXPECT_EQ(m_doc.Records().Capture().m_imageDir, stored);
+    EXPECT_NE(Find<wxStaticText>(page, "IDC_FREE_SPACE")->GetLabel().Find("/proc: "), wxNOT_FOUND);
+
+    const std::string fresh = (m_folder.Path() / "new" / "images/").string();
+    Find<wxTextCtrl>(page, "IDC_DIRECTORY")->SetValue(wxString::FromUTF8(fresh));
+    EXPECT_TRUE(sheet.PressApply());
+    EXPECT_EQ(messages.Take(), std::vector<std::string>{});
+    EXPECT_EQ(m_doc.Records().Capture().m_imageDir, fresh);
 }
 
 TEST_F(CameraSheet, AnEmptiedFolderAndTemplateApplyAsTheDefaultFolderAndNoSubFolder) {

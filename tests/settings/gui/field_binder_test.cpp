@@ -1,9 +1,13 @@
 #include "engine/camera_settings_fields.h"
 #include "settings/gui/field_binder.h"
 #include "support/collected_messages.h"
+#include "support/gui_events.h"
 
 #include <climits>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
@@ -29,42 +33,66 @@ protected:
     CFieldBinder m_binder{[this] { ++m_changes; }};
 };
 
-// Each number is held to its own row's range and to what its member holds; a text without a
-// number reads as 0.
-TEST_F(FieldBinder, NumberEditsAreHeldToTheirRowsRange) {
-    wxTextCtrl* preAlarm = NewEdit();
-    wxTextCtrl* quality = NewEdit();
-    wxTextCtrl* textColour = NewEdit();
+const char* const kPreAlarmMessage = "\"Save also the previous ... images\" takes a whole number "
+                                     "from 0 to 1000. Please correct it.";
+const char* const kPeriodMessage =
+    "\"every\" takes a duration from 0.01 s to 24 h, such as \"1 min "
+    "30 s\". Please correct it.";
+
+// A number or duration edit gives the record only a value typed in the row's range. Any other
+// text leaves the record's value (a live page reads while the user types), and OK or Apply
+// (TakeCounts) name the edit by the texts beside it with the range it takes.
+TEST_F(FieldBinder, NumberAndDurationEditsTakeOnlyValuesInTheirRange) {
+    wxTextCtrl* preAlarm = NewEdit("Save also the previous", "images");
+    wxTextCtrl* period = NewEdit("every");
     m_binder.Bind(preAlarm, qm::kEventPreAlarmPictures);
-    m_binder.Bind(quality, qm::kEventJpegQuality);
-    m_binder.Bind(textColour, qm::kEventTextColor);
+    m_binder.BindDuration(period, qm::kEventTimerPeriod, true);
     const struct {
+        wxTextCtrl* edit;
         const char* typed;
-        int preAlarm;
-        int quality;
-        COLORREF textColour;
+        std::optional<int> stored;
     } cases[] = {
-        {"55", 55, 55, 55},
-        {"5000", static_cast<int>(qm::kMaxRingPictures), qm::kMaxJpegQuality, 5000},
-        {"-3", 0, 0, 0},
-        {"abc", 0, 0, 0},
-        {"12 images", 12, 12, 12},
-        {"99999999999", static_cast<int>(qm::kMaxRingPictures), qm::kMaxJpegQuality, UINT_MAX},
+        {preAlarm, "0", 0},
+        {preAlarm, "1000", 1000},
+        {preAlarm, " 12 ", 12},
+        {preAlarm, "1001", std::nullopt},
+        {preAlarm, "-5", std::nullopt},
+        {preAlarm, "abc", std::nullopt},
+        {preAlarm, "", std::nullopt},
+        {preAlarm, "12 images", std::nullopt},
+        {preAlarm, "99999999999", std::nullopt},
+        {period, "1.5", 1500},
+        {period, "0.01 s", 10},
+        {period, "24 h", 86400000},
+        {period, "0,5 s", 500},
+        {period, "2 min 30 s", 150000},
+        {period, "0.009", std::nullopt},
+        {period, "25 h", std::nullopt},
+        {period, "-5", std::nullopt},
+        {period, "abc", std::nullopt},
+        {period, "", std::nullopt},
     };
+    qm::test::CollectedMessages messages;
     for (const auto& c : cases) {
-        for (wxTextCtrl* edit : {preAlarm, quality, textColour}) {
-            edit->SetValue(c.typed);
-        }
         CEventSettings events;
+        events.m_preAlarmPictures = 7;
+        events.m_timerPeriod = 3000;
+        m_binder.Write(events);
+        c.edit->ChangeValue(c.typed);
         m_binder.Read(events);
-        EXPECT_EQ(events.m_preAlarmPictures, c.preAlarm) << c.typed;
-        EXPECT_EQ(events.m_jpegQuality, c.quality) << c.typed;
-        EXPECT_EQ(events.m_textColor, c.textColour) << c.typed;
+        EXPECT_EQ(m_binder.TakeCounts(), c.stored.has_value()) << c.typed;
+        const int read = c.edit == preAlarm ? events.m_preAlarmPictures : events.m_timerPeriod;
+        EXPECT_EQ(read, c.stored.value_or(c.edit == preAlarm ? 7 : 3000)) << c.typed;
+        const std::vector<std::string> named{c.edit == preAlarm ? kPreAlarmMessage
+                                                                : kPeriodMessage};
+        EXPECT_EQ(messages.Take(), c.stored ? std::vector<std::string>{} : named) << c.typed;
     }
 }
 
-// The recording after motion counts milliseconds but is shown and typed in whole seconds.
-TEST_F(FieldBinder, DurationsShowAsTextAndReadBackInTheirUnitWithinTheRange) {
+// What the edits show, and that a text the user did not change gives back the value written,
+// even one outside what may be typed (an older camera file's), and a disabled edit with a wrong
+// text shows it again instead of stopping OK.
+TEST_F(FieldBinder, UntouchedAndDisabledEditsKeepTheRecordsValue) {
     wxTextCtrl* checkPeriod = NewEdit();
     wxTextCtrl* startDelay = NewEdit();
     wxTextCtrl* afterMotion = NewEdit();
@@ -72,73 +100,56 @@ TEST_F(FieldBinder, DurationsShowAsTextAndReadBackInTheirUnitWithinTheRange) {
     m_binder.BindDuration(startDelay, qm::kCaptureStartDelay, false);
     m_binder.BindWholeSeconds(afterMotion, qm::kCaptureRecordingAfterMotion);
     CCaptureSettings shown;
-    shown.m_motionCheckPeriod = 1500;
-    shown.m_startDelay = 3661;
+    shown.m_motionCheckPeriod = 5;
+    shown.m_startDelay = 3 * 86400;
     shown.m_recordingAfterMotion = 90999;
     m_binder.Write(shown);
-    EXPECT_EQ(checkPeriod->GetValue(), "1.5 s");
-    EXPECT_EQ(startDelay->GetValue(), "1 h 1 min 1 s");
+    EXPECT_EQ(checkPeriod->GetValue(), "0.005 s");
+    EXPECT_EQ(startDelay->GetValue(), "72 h ");
     EXPECT_EQ(afterMotion->GetValue(), "1 min 30 s");
+    CCaptureSettings read;
+    EXPECT_TRUE(m_binder.TakeCounts());
+    m_binder.Read(read);
+    EXPECT_EQ(read.m_motionCheckPeriod, 5);
+    EXPECT_EQ(read.m_startDelay, 3 * 86400);
+    EXPECT_EQ(read.m_recordingAfterMotion, 90999u);
 
-    const struct {
-        const char* typed;
-        int checkPeriodMs;
-        int startDelaySeconds;
-        DWORD afterMotionMs;
-    } cases[] = {
-        {"2 min 30 s", 150000, 150, 150000},
-        {"0", 1, 0, 0},
-        {"-5 s", 1, 0, 0},
-        {"0.25 s", 250, 0, 0},
-        {"2.5", 2500, 2, 2000},
-        {"99999999 h", INT_MAX, INT_MAX, UINT_MAX},
-    };
-    for (const auto& c : cases) {
-        for (wxTextCtrl* edit : {checkPeriod, startDelay, afterMotion}) {
-            edit->SetValue(c.typed);
-        }
-        CCaptureSettings read;
-        m_binder.Read(read);
-        EXPECT_EQ(read.m_motionCheckPeriod, c.checkPeriodMs) << c.typed;
-        EXPECT_EQ(read.m_startDelay, c.startDelaySeconds) << c.typed;
-        EXPECT_EQ(read.m_recordingAfterMotion, c.afterMotionMs) << c.typed;
-    }
+    startDelay->ChangeValue("soon");
+    startDelay->Disable();
+    afterMotion->ChangeValue("2.5");
+    EXPECT_TRUE(m_binder.TakeCounts());
+    EXPECT_EQ(startDelay->GetValue(), "72 h ");
+    m_binder.Read(read);
+    EXPECT_EQ(read.m_startDelay, 3 * 86400);
+    EXPECT_EQ(read.m_recordingAfterMotion, 2000u);
 }
 
-// A count edit refuses what is not a whole number in its row's range, naming the edit by the
-// texts beside it, while it is in use; a disabled one keeps the record's value and shows it.
-TEST_F(FieldBinder, CountEditsRefuseTextOutsideTheRowsRangeWhileInUse) {
+// Leaving an edit shows what was typed in the edit's own format; it never rewrites the text
+// while the user types.
+TEST_F(FieldBinder, LeavingAnEditShowsTheTypedValueInItsFormat) {
+    wxTextCtrl* period = NewEdit("every");
     wxTextCtrl* count = NewEdit("Save also the previous", "images");
-    m_binder.BindCount(count, qm::kSwitchPreTriggerPictures);
+    m_binder.BindDuration(period, qm::kEventTimerPeriod, true);
+    m_binder.Bind(count, qm::kEventPreAlarmPictures);
+    m_binder.Write(CEventSettings{});
     const struct {
+        wxTextCtrl* edit;
         const char* typed;
-        bool enabled;
-        bool taken;
-        int stored;
         const char* shownAfter;
     } cases[] = {
-        {"12", true, true, 12, "12"},     {"1000", true, true, 1000, "1000"},
-        {"1001", true, false, 6, "1001"}, {"", true, false, 6, ""},
-        {"1.5", true, false, 6, "1.5"},   {"-1", true, false, 6, "-1"},
-        {"1001", false, true, 6, "6"},    {"", false, true, 6, "6"},
+        {period, "1.5", "1.5 s"}, {period, "90", "1 min 30.0 s"},
+        {period, "abc", "abc"},   {count, " 12", "12"},
+        {count, "+3", "3"},       {count, "x", "x"},
     };
-    qm::test::CollectedMessages messages;
+    m_frame->Show();
     for (const auto& c : cases) {
-        CSwitchSettings record;
-        record.m_preTriggerPictures = 6;
-        m_binder.Write(record);
-        count->Enable(c.enabled);
-        count->ChangeValue(c.typed);
-        EXPECT_EQ(m_binder.TakeCounts(), c.taken) << c.typed;
-        if (c.taken) {
-            m_binder.Read(record);
-        }
-        EXPECT_EQ(record.m_preTriggerPictures, c.stored) << c.typed;
-        EXPECT_EQ(count->GetValue(), c.shownAfter) << c.typed;
-        const std::vector<std::string> named{
-            "\"Save also the previous ... images\" takes a whole number from 0 to 1000. Please "
-            "correct it."};
-        EXPECT_EQ(messages.Take(), c.taken ? std::vector<std::string>{} : named) << c.typed;
+        c.edit->SetValue(c.typed);
+        EXPECT_EQ(c.edit->GetValue(), c.typed);
+        wxFocusEvent left(wxEVT_KILL_FOCUS, c.edit->GetId());
+        left.SetEventObject(c.edit);
+        c.edit->ProcessWindowEvent(left);
+        qm::test::RunEventRounds(2);
+        EXPECT_EQ(c.edit->GetValue(), c.shownAfter) << c.typed;
     }
 }
 

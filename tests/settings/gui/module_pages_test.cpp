@@ -105,7 +105,7 @@ TEST_F(ModulePage, PortListNamesTheAnsweringJoysticksAndStoresTheChosenId) {
     qm::InstallJoystickSource(nullptr);
 }
 
-TEST_F(ModulePage, TriggerKeepsLatestOnlyWhileCheckedAndNonNumbersStoreZero) {
+TEST_F(ModulePage, TriggerKeepsLatestOnlyWhileCheckedAndNonNumbersStoreNothing) {
     auto* page = Show(new CModuleExtTrigger, &m_doc);
     Ctl<wxCheckBox>(page, 1062)->SetValue(true);
     Send(page->FindWindow(1062), wxEVT_CHECKBOX, 1);
@@ -121,8 +121,9 @@ TEST_F(ModulePage, TriggerKeepsLatestOnlyWhileCheckedAndNonNumbersStoreZero) {
     page->ApplyToDocument();
     EXPECT_EQ(m_doc.Records().Switches().m_triggerPicturesKept, 0);
     EXPECT_FALSE(page->FindWindow(1106)->IsEnabled());
+    const int hold = m_doc.Records().Switches().m_triggerHold;
     Ctl<wxTextCtrl>(page, 1109)->SetValue("many");
-    EXPECT_EQ(m_doc.Records().Switches().m_triggerHold, 0);
+    EXPECT_EQ(m_doc.Records().Switches().m_triggerHold, hold);
     Ctl<wxTextCtrl>(page, 1070)->SetValue("1 min 30 s");
     EXPECT_EQ(m_doc.Records().Switches().m_triggerPollPeriod, 90000);
 }
@@ -362,16 +363,17 @@ TEST_F(ModulePage, TitlePositionOutOfRangeIsShownAndStoredAsBottomOutside) {
     EXPECT_FALSE(m_doc.m_settingsChanged) << "a fill is no change";
 }
 
-TEST_F(ModulePage, MotionThresholdsTypedOutOfRangeAreStoredWithinTheirFields) {
+// A threshold that is no number in the range a user may type leaves the camera's.
+TEST_F(ModulePage, MotionThresholdsTypedOutOfRangeAreNotStored) {
     struct Case {
         const char* typed;
         DWORD motion;
         DWORD inactivity;
     };
     const Case cases[] = {
-        {"-1", 0, 0},
-        {"99999999999", INT_MAX, UINT_MAX},
-        {"abc", 0, 0},
+        {"-1", 7, 7},
+        {"99999999999", 7, 7},
+        {"abc", 7, 7},
         {"1500", 1500, 1500},
     };
     m_doc.Records().Edit(
@@ -382,6 +384,7 @@ TEST_F(ModulePage, MotionThresholdsTypedOutOfRangeAreStoredWithinTheirFields) {
             records.m_captureSettings.m_motionThreshold = 7;
             records.m_captureSettings.m_inactivityThreshold = 7;
         });
+        page->OnUpdate();
         Ctl<wxTextCtrl>(page, 1014)->SetValue(c.typed);
         Ctl<wxTextCtrl>(page, 1021)->SetValue(c.typed);
         EXPECT_EQ(m_doc.Records().Capture().m_motionThreshold, c.motion) << c.typed;

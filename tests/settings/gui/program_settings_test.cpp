@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <wx/checkbox.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 
 namespace {
@@ -410,7 +411,9 @@ TEST_F(ProgramSettingsTest, TaskbarPasswordIsKeptAsAHashAndUncheckingDeletesIt) 
     EXPECT_EQ(m_taskbarReloads, 3);
 }
 
-TEST_F(ProgramSettingsTest, IconChoicesWrapAfterFourChangesAndOddStoredOnesShowTheDefault) {
+// Change offers the four icons with their pictures, the row's own checked, and takes the one
+// chosen; choosing none changes nothing.
+TEST_F(ProgramSettingsTest, ChangeOffersTheFourIconsAndOddStoredOnesShowTheDefault) {
     m_key.WriteDword("IconPassive", 3);
     m_key.WriteDword("IconActive", 9);
     m_key.WriteDword("IconDetection", 0xFFFFFFFF);
@@ -420,11 +423,25 @@ TEST_F(ProgramSettingsTest, IconChoicesWrapAfterFourChangesAndOddStoredOnesShowT
     EXPECT_EQ(page.m_iconChoice[2], 2);
     EXPECT_EQ(page.m_iconId[0], 169);
     EXPECT_EQ(page.m_iconId[1], 143);
-    for (int press = 0; press < 4; ++press) {
-        page.OnChangeIcon(1);
-    }
+    EXPECT_FALSE(page.IsModified()) << "nothing changed yet";
+    int position = -1;
+    page.m_runIconMenu = [&](wxMenu& menu, int) {
+        EXPECT_EQ(menu.GetMenuItemCount(), 4u);
+        for (size_t item = 0; item < menu.GetMenuItemCount(); ++item) {
+            EXPECT_TRUE(menu.FindItemByPosition(item)->GetBitmap().IsOk()) << item;
+        }
+        EXPECT_TRUE(menu.FindItemByPosition(1)->IsChecked());
+        return position < 0 ? wxID_NONE : menu.FindItemByPosition(position)->GetId();
+    };
+    page.OnChangeIcon(1);
     EXPECT_EQ(page.m_iconChoice[1], 1);
+    EXPECT_FALSE(page.IsModified());
+    page.m_runIconMenu = [&](wxMenu& menu, int) {
+        EXPECT_TRUE(menu.FindItemByPosition(3)->IsChecked());
+        return menu.FindItemByPosition(0)->GetId();
+    };
     page.OnChangeIcon(0);
+    EXPECT_TRUE(page.IsModified());
     EXPECT_EQ(page.m_iconChoice[0], 0);
     EXPECT_EQ(page.m_iconId[0], 128);
     Click(page, CProgPropTaskbar::IDC_ENABLE_ICON, false);

@@ -92,8 +92,10 @@ TEST_F(PropAction2, SmtpTestSendsExpandedTextsAndThePicture) {
     UseSmtpPort(peer.Port());
     EXPECT_EQ(static_cast<wxComboBox*>(m_page->FindWindow(CPropAction2::IDC_ADDRESSES))->GetValue(),
               "ops@example.org");
-    EXPECT_EQ(static_cast<wxComboBox*>(m_page->FindWindow(CPropAction2::IDC_COMPUTERS))->GetValue(),
-              "ComputerName");
+    // No computer yet: the example is the hint, no text of the list.
+    auto* computers = static_cast<wxComboBox*>(m_page->FindWindow(CPropAction2::IDC_COMPUTERS));
+    EXPECT_EQ(computers->GetValue(), "");
+    EXPECT_EQ(computers->GetHint(), "ComputerName");
     m_page->OnTestMail();
     EXPECT_FALSE(m_sheet.IsEnabled());
     RunTest();

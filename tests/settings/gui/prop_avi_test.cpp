@@ -14,6 +14,7 @@
 #include "settings/gui/prop_avi.h"
 #include "settings/gui/prop_sheet.h"
 #include "support/avi_probe.h"
+#include "support/collected_messages.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -161,9 +162,11 @@ TEST_F(PropAvi, AnUnpluggedSoundDeviceStaysTheCamerasAfterAnEdit) {
     EXPECT_EQ(saved.Records().Capture().m_soundFormat, "48.000 kHz, 16 Bit, Stereo");
 }
 
+// A text that is no duration in the field's range stops OK and leaves the camera's 10 s.
 struct DurationCase {
     const char* text;
     DWORD stored;
+    bool taken = true;
 };
 
 void PrintTo(const DurationCase& c, std::ostream* out) {
@@ -173,38 +176,41 @@ void PrintTo(const DurationCase& c, std::ostream* out) {
 class PropAviDuration : public PropAvi, public ::testing::WithParamInterface<DurationCase> {};
 
 TEST_P(PropAviDuration, IsStoredInMillisecondsWithinTheFieldsRange) {
+    m_doc.Records().Edit([](CCameraRecordSet& records) {
+        records.m_captureSettings.m_recordingAfterMotion = 10000;
+    });
     Open();
     Find<wxTextCtrl>(CPropAvi::IDC_INCLUDE_NEXT)->SetValue(GetParam().text);
-    ASSERT_TRUE(m_sheet->PressOk());
+    qm::test::CollectedMessages messages;
+    ASSERT_EQ(m_sheet->PressOk(), GetParam().taken);
+    EXPECT_EQ(messages.Take().size(), GetParam().taken ? 0u : 1u);
     EXPECT_EQ(m_doc.Records().Capture().m_recordingAfterMotion, GetParam().stored);
     EXPECT_TRUE(m_doc.Records().Capture().m_recordSound);
     EXPECT_EQ(m_doc.Records().Capture().m_soundDevice, qm::test::kKestraTestDevice);
     EXPECT_EQ(Engine().GetSoundObject(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, PropAviDuration,
-    ::testing::Values(DurationCase{"1 min 30 s", 90000}, DurationCase{"0", 0},
-                      DurationCase{"-30", 0},
-                      DurationCase{"99999999 h",
-                                   static_cast<DWORD>(qm::kCaptureRecordingAfterMotion.m_max)}));
+INSTANTIATE_TEST_SUITE_P(Settings, PropAviDuration,
+                         ::testing::Values(DurationCase{"1 min 30 s", 90000}, DurationCase{"0", 0},
+                                           DurationCase{"24 h", 86400000},
+                                           DurationCase{"-30", 10000, false},
+                                           DurationCase{"99999999 h", 10000, false},
+                                           DurationCase{"soon", 10000, false}));
 
-// The rate is the frames before this one over the time since the start, in whole frames a
-// second; in the start millisecond there is none.
+// The rate is the frames before this one over the time since the start, in frames a second
+// to two decimals; in the start millisecond there is none.
 TEST_F(PropAvi, StatisticsGiveTheRateSoFarAndNoneInTheStartMillisecond) {
     Open();
     m_page->OnTest();
     ASSERT_TRUE(m_page->IsTestRunning());
     m_page->OnFrameProcessed();
     EXPECT_EQ(Statistics(), "0 Seconds\n1 Frames\n0 fps\n");
-    for (int frame = 0; frame < 10; ++frame) {
-        m_now += 100;
-        m_page->OnFrameProcessed();
-    }
-    EXPECT_EQ(Statistics(), "1 Seconds\n11 Frames\n10 fps\n");
     m_now += 2000;
     m_page->OnFrameProcessed();
-    EXPECT_EQ(Statistics(), "3 Seconds\n12 Frames\n3 fps\n");
+    EXPECT_EQ(Statistics(), "2 Seconds\n2 Frames\n0.5 fps\n");
+    m_now += 1000;
+    m_page->OnFrameProcessed();
+    EXPECT_EQ(Statistics(), "3 Seconds\n3 Frames\n0.67 fps\n");
 }
 
 TEST_F(PropAvi, LevelsFollowTheFirstSampleAndShortBuffersLeaveThem) {

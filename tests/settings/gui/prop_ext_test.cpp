@@ -92,18 +92,22 @@ TEST_F(PropExt, KeepLatestUncheckedStoresZeroAndDisabledTriggerStillWritesItsVal
     EXPECT_EQ(m_doc.Records().Switches().m_triggerFlags, 0x10);
 }
 
-// The page holds the trigger's poll period to its field's range, as the module page does.
-TEST_F(PropExt, ThePollPeriodIsHeldToItsFieldsRange) {
+// The page takes the trigger's poll period only in the range the field lets a user type.
+TEST_F(PropExt, ThePollPeriodIsTakenOnlyInItsFieldsRange) {
     Open(0x11, 0);
+    const int stored = m_doc.Records().Switches().m_triggerPollPeriod;
     const struct {
         const char* typed;
+        bool applied;
         int stored;
-    } cases[] = {{"0", static_cast<int>(qm::kSwitchTriggerPollPeriod.m_min)}, {"2 s", 2000}};
+    } cases[] = {{"0", false, stored}, {"2 s", true, 2000}};
+    qm::test::CollectedMessages messages;
     for (const auto& c : cases) {
         static_cast<wxTextCtrl*>(m_page->FindWindow(CPropExt::IDC_PERIOD))->SetValue(c.typed);
         m_page->SetModified();
-        EXPECT_TRUE(m_sheet.PressApply());
+        EXPECT_EQ(m_sheet.PressApply(), c.applied) << c.typed;
         EXPECT_EQ(m_doc.Records().Switches().m_triggerPollPeriod, c.stored) << c.typed;
+        EXPECT_EQ(messages.Take().size(), c.applied ? 0u : 1u) << c.typed;
     }
 }
 
@@ -143,13 +147,13 @@ TEST_F(PropExt, ACountWithoutANumberIsNamedAndADisabledOneKeepsTheCamerasValue) 
         const char* message; // empty: OK goes through at once
     } cases[] = {
         {"hold cleared", CPropExt::IDC_HOLD, "", true,
-         "\"Save also the following ... images\" takes a whole number from 0 to 2147483647. "
+         "\"Save also the following ... images\" takes a whole number from 0 to 1000000. "
          "Please correct it."},
         {"pre-event beyond the ring", CPropExt::IDC_PRE_EVENT, "5000", true,
          "\"Save also the previous ... images\" takes a whole number from 0 to 1000. Please "
          "correct it."},
         {"latest cleared", CPropExt::IDC_LATEST_COUNT, "", true,
-         "\"Keep only the latest ... images\" takes a whole number from 0 to 2147483647. Please "
+         "\"Keep only the latest ... images\" takes a whole number from 0 to 1000000. Please "
          "correct it."},
         {"latest cleared while not kept", CPropExt::IDC_LATEST_COUNT, "", false, ""},
     };

@@ -5,6 +5,8 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "settings/gui/prop_ftp.h"
+#include "settings/gui/source_view_dlg.h"
+#include "support/collected_messages.h"
 #include "support/gui_events.h"
 
 #include <climits>
@@ -265,7 +267,7 @@ TEST(PropFtpFields, OkStoresWhatThePageShowsAndItsEdits) {
         check(CPropFTP::IDC_STATIC_NAMES)->ProcessWindowEvent(click);
         EXPECT_TRUE(page->IsModified());
         edit(CPropFTP::IDC_DESTINATION)->SetValue("pages/front.htm");
-        edit(CPropFTP::IDC_RATE_LIMIT)->SetValue("99999999999 h");
+        edit(CPropFTP::IDC_RATE_LIMIT)->SetValue("2 h");
         edit(CPropFTP::IDC_LOGIN)->SetValue("front");
         edit(CPropFTP::IDC_RAS_USER)->SetValue("caller");
         ASSERT_TRUE(sheet.PressOk());
@@ -277,7 +279,7 @@ TEST(PropFtpFields, OkStoresWhatThePageShowsAndItsEdits) {
         const CUploadSettings upload = doc.Records().Upload();
         EXPECT_TRUE(upload.m_uploadOn);
         EXPECT_TRUE(upload.m_rateLimitOn);
-        EXPECT_EQ(upload.m_rateLimit, INT_MAX);
+        EXPECT_EQ(upload.m_rateLimit, 7200);
         EXPECT_EQ(upload.m_server, "ftp://cams.example");
         EXPECT_EQ(upload.m_serverFolder, "door/");
         EXPECT_EQ(upload.m_userName, "front");
@@ -366,6 +368,145 @@ TEST_F(PropFtpDuringCameraUpload, TestIsRefusedAndLeavesTheCameraUploadAlone) {
     EXPECT_NE(Log(), qm::LoadString(IDS_UPLOAD_TEST_BUSY));
     EXPECT_EQ(qm::test::ReadFile(elsewhere.Path() / "up" / "qlm_ts.jpg"), picture);
     EXPECT_EQ(m_run.Camera().Doc().Records().Upload().m_server, cameraTarget.m_server);
+}
+
+} // namespace
+
+namespace {
+
+// A page of its own on a camera that uploads, for what the user types.
+class PropFtpTyping : public ::testing::Test {
+protected:
+    PropFtpTyping() {
+        m_doc.Records().Edit([](CCameraRecordSet& records) {
+            records.m_uploadSettings.m_uploadOn = TRUE;
+            records.m_uploadSettings.m_server = "ftp://cams.local";
+            records.m_uploadSettings.m_serverFolder = "";
+        });
+        m_sheet.AddPage(m_page);
+        m_sheet.Show();
+    }
+    ~PropFtpTyping() override { m_sheet.Destroy(); }
+
+    wxTextCtrl* Edit(int id) const { return static_cast<wxTextCtrl*>(m_page->FindWindow(id)); }
+    // One key after the other at the caret, as typing puts them.
+    void Type(int id, const std::string& keys) {
+        Edit(id)->SetFocus();
+        for (const char key : keys) {
+            Edit(id)->WriteText(wxString(key));
+        }
+    }
+
+    CQuillmereDoc m_doc;
+    CPropertySheet& m_sheet = *new CPropertySheet(nullptr, "Sheet");
+    CPropFTP* m_page = new CPropFTP(&m_doc, nullptr);
+};
+
+// The directory is written in its stored form only once the user has left it and at OK: typed
+// key by key it holds what was typed.
+TEST_F(PropFtpTyping, TheDirectoryTypedKeyByKeyHoldsWhatWasTyped) {
+    Type(CPropFTP::IDC_DIRECTORY, "/up/cams\\door");
+    EXPECT_EQ(Edit(CPropFTP::IDC_DIRECTORY)->GetValue(), "/up/cams\\door");
+    ASSERT_TRUE(m_sheet.PressApply());
+    EXPECT_EQ(m_doc.Records().Upload().m_serverFolder, "/up/cams/door/");
+    EXPECT_EQ(Edit(CPropFTP::IDC_DIRECTORY)->GetValue(), "/up/cams/door/");
+}
+
+// OK refuses an upload to an FTP name that holds no usable host or port, and names it; a folder
+// pressed into FTP gives no host made of its path.
+TEST_F(PropFtpTyping, AServerNameWithoutAUsableHostIsRefused) {
+    qm::test::CollectedMessages messages;
+    const struct {
+        const char* server;
+        bool taken;
+    } cases[] = {
+        {"ftp://bad host!!:99999", false},    {"ftp://cams.local:99999", false}, {"ftp://", false},
+        {"ftp://cams.local:2121/door", true}, {"ftp://[::1]:21", true},
+    };
+    for (const auto& c : cases) {
+        Edit(CPropFTP::IDC_SERVER)->SetValue(c.server);
+        EXPECT_EQ(m_sheet.PressApply(), c.taken) << c.server;
+        EXPECT_EQ(messages.Take().size(), c.taken ? 0u : 1u) << c.server;
+        EXPECT_EQ(m_doc.Records().Upload().m_server == c.server, c.taken) << c.server;
+    }
+    Edit(CPropFTP::IDC_SERVER)->SetValue("/mnt/pictures");
+    m_page->OnFtp();
+    EXPECT_EQ(Edit(CPropFTP::IDC_SERVER)->GetValue(), "ftp://");
+}
+
+// "View Source" opens the template's text in a window of its own; a template that cannot be read
+// is named to the user instead.
+TEST_F(PropFtpTyping, ViewSourceOpensTheTemplate) {
+    qm::test::TempDir folder;
+    const std::string path = (folder.Path() / "door.htm").string();
+    std::ofstream(path) << "<html><body>&CameraName&</body></html>\n";
+    qm::test::CollectedMessages messages;
+    const auto views = [] {
+        std::vector<CSourceViewDlg*> found;
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (auto* view = dynamic_cast<CSourceViewDlg*>(window); view && view->IsShown()) {
+                found.push_back(view);
+            }
+        }
+        return found;
+    };
+    Edit(CPropFTP::IDC_SOURCE_FILE)->SetValue(path);
+    m_page->OnViewSource();
+    const std::vector<CSourceViewDlg*> shown = views();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->GetText(), "<html><body>&CameraName&</body></html>\n");
+    EXPECT_EQ(shown[0]->GetTitle(), "door.htm");
+    EXPECT_EQ(messages.Take(), std::vector<std::string>{});
+    shown[0]->Close();
+    qm::test::RunEventRounds(2);
+    EXPECT_TRUE(views().empty());
+
+    Edit(CPropFTP::IDC_SOURCE_FILE)->SetValue(path + ".missing");
+    m_page->OnViewSource();
+    EXPECT_TRUE(views().empty());
+    EXPECT_EQ(messages.Take().size(), 1u);
+}
+
+// The dial-in login and its test belong to a phonebook entry: greyed while none is listed.
+TEST(PropFtpDialIn, TheLoginAndItsTestAreGreyedWithoutAPhonebookEntry) {
+    for (const bool listed : {false, true}) {
+        std::optional<FakeNmcli> nmcli;
+        if (listed) {
+            nmcli.emplace();
+        }
+        CQuillmereDoc doc;
+        auto& sheet = *new CPropertySheet(nullptr, "Sheet");
+        auto* page = new CPropFTP(&doc, nullptr);
+        sheet.AddPage(page);
+        sheet.Show();
+        for (int id : {CPropFTP::IDC_RAS_USER, CPropFTP::IDC_RAS_PASSWORD, CPropFTP::IDC_RAS_DOMAIN,
+                       CPropFTP::IDC_TEST_DIAL_IN}) {
+            EXPECT_EQ(page->FindWindow(id)->IsEnabled(), listed) << id;
+        }
+        sheet.Destroy();
+    }
+}
+
+// The examples a new camera holds are the edits' hints, not their texts, and are not stored as
+// if the user had typed them.
+TEST(PropFtpExamples, ExampleValuesAreHintsAndNotStored) {
+    CQuillmereDoc doc;
+    auto& sheet = *new CPropertySheet(nullptr, "Sheet");
+    auto* page = new CPropFTP(&doc, nullptr);
+    sheet.AddPage(page);
+    sheet.Show();
+    const std::pair<int, const char*> examples[] = {{CPropFTP::IDC_SERVER, "/mnt/ServerName"},
+                                                    {CPropFTP::IDC_LOGIN, "LoginName"}};
+    for (const auto& [id, example] : examples) {
+        auto* edit = static_cast<wxTextCtrl*>(page->FindWindow(id));
+        EXPECT_EQ(edit->GetValue(), "") << example;
+        EXPECT_EQ(edit->GetHint(), example);
+    }
+    page->SetModified();
+    ASSERT_TRUE(sheet.PressOk());
+    EXPECT_EQ(doc.Records().Upload().m_server, "");
+    EXPECT_EQ(doc.Records().Upload().m_userName, "");
+    sheet.Destroy();
 }
 
 } // namespace

@@ -136,10 +136,18 @@ TEST_F(ScheduleEditor, EmptyScheduleDisablesEntryControlsAndAddTakesAllWeekdaysA
     EXPECT_EQ(column.GetText(), "Start ");
     List()->GetColumn(1, column);
     EXPECT_EQ(column.GetText(), "Stop ");
+    // No entry chosen: the greyed controls show none.
+    EXPECT_EQ(Edit(CScheduleEditor::IDC_START)->GetValue(), "");
+    EXPECT_EQ(Edit(CScheduleEditor::IDC_STOP)->GetValue(), "");
+    EXPECT_FALSE(Day(0)->GetValue());
 
     m_editor->OnAdd();
     ASSERT_EQ(m_editor->GetWorkingList().size(), 1u);
     EXPECT_EQ(Working(0).ToText(), "Mo, Tu, We, Th, Fr, Sa, Su: 00:00 - 00:00");
+    // The whole day, shown as such.
+    EXPECT_EQ(Edit(CScheduleEditor::IDC_START)->GetValue(), "00:00");
+    EXPECT_EQ(Edit(CScheduleEditor::IDC_STOP)->GetValue(), "24:00");
+    EXPECT_TRUE(List()->GetItemText(0, 1).EndsWith(": 24:00"));
     EXPECT_EQ(List()->GetItemCount(), 1);
     EXPECT_EQ(List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 0);
     EXPECT_TRUE(Day(0)->IsEnabled());

@@ -42,6 +42,7 @@
 #include "support/module_window_fixture.h"
 #include "support/quiet_tray.h"
 #include "support/temp_dir.h"
+#include "window_layout_number_fields.h"
 #include "window_layout_walker.h"
 
 #include <algorithm>
@@ -252,9 +253,11 @@ void WalkMainWindow(WindowLayout& test) {
 }
 
 void WalkCameraSettings(WindowLayout& test) {
+    qm::test::UseEveryNumberField(test.Door());
     CPropSheet sheet(&test.Door(), IDS_SETTINGS, &test.Frame(), 0);
     sheet.Show();
     test.VisitPages(sheet);
+    qm::test::CheckNumberFields(sheet, test.Door());
     {
         CAdvancedSaveImageDlg dialog(sheet.m_pPropSaveImage, &sheet, test.Door().Records(), 1);
         dialog.Show();

@@ -1,0 +1,52 @@
+#include "platform/folder_access.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Problem(const std::string& folder, int error) {
+    char buffer[256];
+    return folder + ": " + strerror_r(error, buffer, sizeof buffer);
+}
+
+std::string Parent(const std::string& folder) {
+    const size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : folder.substr(0, slash);
+}
+
+} // namespace
+
+std::string FolderWriteProblem(const std::string& typed) {
+    std::string folder = typed;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    if (folder.empty()) {
+        folder = ".";
+    }
+    struct stat info {};
+    while (stat(folder.c_str(), &info) != 0) {
+        if (errno != ENOENT || folder == "/" || folder == ".") {
+            return Problem(folder, errno);
+        }
+        folder = Parent(folder);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return Problem(folder, ENOTDIR);
+    }
+    std::string trial = (folder == "/" ? std::string() : folder) + "/.qm-write-test-XXXXXX";
+    const int file = mkstemp(trial.data());
+    if (file < 0) {
+        return Problem(folder, errno);
+    }
+    close(file);
+    unlink(trial.c_str());
+    return {};
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+// Why files cannot be written into folder, or empty when they can. The folder, or when it does
+// not exist yet the nearest folder above it that does (the camera makes the rest), must take a
+// new file: one is made and removed again, so the call waits as long as the file system does
+// (a network mount that stopped answering: minutes) and never runs on the GUI thread. The
+// answer names the folder tried and the system's reason: "/proc: No such file or directory".
+std::string FolderWriteProblem(const std::string& folder);
