@@ -102,6 +102,7 @@ constexpr UINT IDS_CAMERA_FILE_NOT_TEXT = 40508;
 constexpr UINT IDS_CAMERA_FILE_NO_SECTION = 40509;
 constexpr UINT IDS_CAMERA_FILE_CUT = 40510;        // the line left out
 constexpr UINT IDS_CAMERA_FILE_UNREADABLE = 40511; // the file, the system's reason
+constexpr UINT IDS_CAMERA_FILE_MISSING = 40530;    // the file
 
 // Mail, upload, dial-up, pages and the web server.
 constexpr UINT IDS_LISTING_TIME = 1501;
