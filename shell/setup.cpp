@@ -94,9 +94,10 @@ qm::DocumentType CameraFileType() {
 
 void CreateMenuEntries(const SetupLocation& location, const std::string& appTitle) {
     const std::string& folder = location.programFolder;
-    CAppServices::UpdateShortcut(appTitle, appTitle, location.programFile, "");
+    CAppServices::UpdateShortcut(appTitle, appTitle, location.programFile, "", kMimeType);
     if (appTitle == kProductName) {
-        CAppServices::UpdateShortcut(appTitle, kViewerName, folder + kViewerProgram, "");
+        CAppServices::UpdateShortcut(appTitle, kViewerName, folder + kViewerProgram, "",
+                                     qm::kViewerMimeType);
     }
     CAppServices::UpdateShortcut(appTitle, qm::LoadString(IDS_ONLINE_HELP),
                                  ManualPageInFolder(folder, ManualPage::kContents), "");
