@@ -340,12 +340,12 @@ void CPlaybackDlg::OnContextCommand(wxCommandEvent& event) {
         break;
     case ID_SIZE_FULL:
     case ID_SIZE_HALF:
-        qm::gui::FloatPaneAtPictureSize(*m_dock, *this, m_picture->GetImageWidth(),
-                                        m_picture->GetImageHeight(),
-                                        event.GetId() == ID_SIZE_FULL ? 1 : 2, kButtonRowHeight);
+        qm::gui::FloatPaneAtPictureSize(
+            *m_dock, *this, m_picture->GetImageWidth(), m_picture->GetImageHeight(),
+            event.GetId() == ID_SIZE_FULL ? 1 : 2, kButtonRowHeight, m_floatPlace);
         break;
     case ID_FULL_SCREEN:
-        qm::gui::FloatPaneFullScreen(*m_dock, *this);
+        qm::gui::FloatPaneFullScreen(*m_dock, *this, m_floatPlace);
         break;
     default:
         break;
