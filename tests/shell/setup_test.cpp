@@ -202,6 +202,25 @@ TEST_F(Setup, UninstallRemovesWhatInstallMadeAndKeepsTheUsersFiles) {
     EXPECT_TRUE(fs::exists(outside));
 }
 
+// Whatever the build puts beside the program (its resources, the viewer, the sound library)
+// goes with "/deinstall": a file added to the resources cannot be left behind.
+TEST_F(Setup, UninstallLeavesNoFileTheBuildShips) {
+    const fs::path folder = m_programs / "Shipped";
+    fs::copy(qm::test::SourceDir() / "resources", folder, fs::copy_options::recursive);
+    for (const char* buildFile : {"CMakeLists.txt", "copy_resources.cmake"}) {
+        fs::remove(folder / buildFile);
+    }
+    for (const char* program : {"quillmere", "HttpRoot/Orlendis", "libkestra.so"}) {
+        Touch(folder / program);
+    }
+    Touch(folder / "Garden.qlm");
+    ASSERT_TRUE(fs::exists(folder / "HttpRoot/pictures.js"));
+
+    UninstallProgram({folder.string() + "/", (folder / "quillmere").string()}, "Quillmere");
+    EXPECT_EQ(Listing(folder), (std::set<std::string>{"Garden.qlm", "quillmere"}))
+        << "the program file itself goes once the program has ended";
+}
+
 TEST_F(Setup, SelfRemovalDeletesTheProgramAndItsEmptyFolderOnceTheProcessHasEnded) {
     fs::path folder = m_programs / "Program Folder";
     Touch(folder / "Quillmere");
