@@ -187,8 +187,14 @@ bool CPlaybackDlg::IsCameraPageInFront() const {
     return page && page->IsShownOnScreen();
 }
 
+// A recording chosen in the list plays itself; pictures play as a slide show.
 void CPlaybackDlg::OnPlay() {
     if (m_released) {
+        return;
+    }
+    if (m_currentRecord && m_currentRecord->m_eventType == EVT_AVI) {
+        SetButtonState(0);
+        m_picture->ShowRecord(m_currentRecord);
         return;
     }
     SetButtonState(ID_PLAYBACK_PLAY);
