@@ -29,6 +29,7 @@
 #include "shell/gui/program_resources.h"
 #include "shell/gui/program_wiring.h"
 #include "shell/gui/quillmere_document.h"
+#include "shell/gui/recent_file_history.h"
 #include "shell/gui/shell_ids.h"
 #include "shell/language_catalog.h"
 #include "shell/setup.h"
@@ -112,7 +113,7 @@ SetupLocation ProgramLocation() {
 // Ten recent files, where the class library keeps nine.
 class CQuillmereDocManager : public wxDocManager {
 public:
-    wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(kRecentFiles); }
+    wxFileHistory* OnCreateFileHistory() override { return new CRecentFileHistory(kRecentFiles); }
 };
 
 } // namespace
