@@ -4,8 +4,10 @@
 #include "platform/string_ids.h"
 #include "shell/gui/print_config_dlg.h"
 
+#include <algorithm>
 #include <memory>
 #include <wx/dc.h>
+#include <wx/font.h>
 #include <wx/print.h>
 
 void PrintPages(wxWindow* parent, const std::function<wxPrintout*()>& makePrintout, bool prompt) {
@@ -28,6 +30,17 @@ void ShowPrintPreview(wxWindow* parent, const std::function<wxPrintout*()>& make
     frame->Centre();
     frame->Initialize();
     frame->Show();
+}
+
+int DrawPrintPageTitle(wxDC& dc, const std::string& title, int width, int top, int dpiY) {
+    constexpr int kTitlePoints = 10;
+    const int fontPixels = std::max(1, kTitlePoints * dpiY / 72);
+    dc.SetFont(wxFont(wxFontInfo(wxSize(0, fontPixels)).Family(wxFONTFAMILY_SWISS)));
+    dc.SetTextForeground(*wxBLACK);
+    dc.SetBackgroundMode(wxTRANSPARENT);
+    const wxString text = wxString::FromUTF8(title);
+    dc.DrawText(text, (width - dc.GetTextExtent(text).x) / 2, top);
+    return dc.GetCharHeight() * 3 / 2;
 }
 
 PrinterPage FitPrintoutToPage(wxPrintout& printout) {

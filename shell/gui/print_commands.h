@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
+class wxDC;
 class wxPrintout;
 class wxWindow;
 
@@ -12,6 +14,11 @@ class wxWindow;
 void PrintPages(wxWindow* parent, const std::function<wxPrintout*()>& makePrintout, bool prompt);
 // Shows the pages in a preview window of its own.
 void ShowPrintPreview(wxWindow* parent, const std::function<wxPrintout*()>& makePrintout);
+
+// The page's title, centred across width with its top at top, in a font of ten points at the
+// page's resolution (its own pixels: points would follow the screen's in the preview). The
+// font stays selected; returns the height of a line of it, with room below.
+int DrawPrintPageTitle(wxDC& dc, const std::string& title, int width, int top, int dpiY);
 
 // Printers leave the edges of the sheet blank; a printed page keeps this far clear of them.
 constexpr double kPrintMarginInches = 0.4;

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kDefaultPictureWidth = 320;
 constexpr int kDefaultPictureHeight = 200;
-constexpr int kTitlePoints = 10;
 
 // The class library's printout over the list view's own page printing.
 class CQMListPrintout : public wxPrintout {
@@ -72,17 +71,8 @@ int CQMListView::GetPrintPageCount() const {
 void CQMListView::OnPrint(wxDC& dc, int page, int width, int height, int dpiX, int dpiY) {
     PrintLayout layout = m_layout;
     ClampPrintLayout(layout);
-    // In the page's own pixels: a size in points would follow the screen's resolution in the
-    // preview.
-    const int fontPixels = std::max(1, kTitlePoints * dpiY / 72);
-    dc.SetFont(wxFont(wxFontInfo(wxSize(0, fontPixels)).Family(wxFONTFAMILY_SWISS)));
-    dc.SetTextForeground(*wxBLACK);
-    dc.SetBackgroundMode(wxTRANSPARENT);
-    const int lineHeight = dc.GetCharHeight() * 3 / 2;
-
-    const wxString pageTitle = wxString::FromUTF8(ExpandKeywords(&m_camera, layout.pageTitle));
-    const wxSize titleSize = dc.GetTextExtent(pageTitle);
-    dc.DrawText(pageTitle, (width - titleSize.x) / 2, 0);
+    const int lineHeight =
+        DrawPrintPageTitle(dc, ExpandKeywords(&m_camera, layout.pageTitle), width, 0, dpiY);
 
     const int left = width * layout.left / 100;
     const int right = width * layout.right / 100;

@@ -1,6 +1,8 @@
 #include "shell/gui/qm_time_view.h"
 
+#include "engine/app_services.h"
 #include "engine/image_entry.h"
+#include "engine/keyword_expansion.h"
 #include "engine/quillmere_doc.h"
 #include "platform/gui/string_text.h"
 #include "platform/string_table.h"
@@ -11,6 +13,7 @@
 #include "shell/gui/main_menus.h"
 #include "shell/gui/print_commands.h"
 #include "shell/gui/shell_ids.h"
+#include "shell/print_layout.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +28,7 @@
 namespace {
 
 constexpr int kTextGap = 5;
+constexpr int kScreenDpi = 96;
 constexpr int kLegendSample = 20;
 constexpr std::time_t kCursorTimeQuietSeconds = 5;
 constexpr int kYDivisions = 10;
@@ -58,9 +62,13 @@ public:
             return false;
         }
         const PrinterPage printed = FitPrintoutToPage(*this);
-        m_view.OnPrint(*dc, ChartRect{printed.MarginX(), printed.MarginY(),
-                                      printed.width - printed.MarginX(),
-                                      printed.height - printed.MarginY()});
+        const int title = DrawPrintPageTitle(*dc, m_view.GetPrintPageTitle(), printed.width,
+                                             printed.MarginY(), printed.dpiY);
+        m_view.OnPrint(*dc,
+                       ChartRect{printed.MarginX(), printed.MarginY() + title,
+                                 printed.width - printed.MarginX(),
+                                 printed.height - printed.MarginY()},
+                       printed.dpiY);
         return true;
     }
 
@@ -255,10 +263,14 @@ void CQMTimeView::OnDraw(wxDC& dc) {
     DrawChart(dc, ChartScreenArea(client.x, client.y), false);
 }
 
-void CQMTimeView::OnPrint(wxDC& dc, const ChartRect& page) {
+// A pixel wide line is a line on the screen but next to nothing on a printer's page: the marks
+// and the legend's samples are as wide as a screen's pixel would print.
+void CQMTimeView::OnPrint(wxDC& dc, const ChartRect& page, int dpi) {
     const wxSize client = GetClientSize();
     const ChartRect screen = ChartScreenArea(client.x, client.y);
+    m_lineWidth = std::max(1, dpi / kScreenDpi);
     DrawChart(dc, PrintArea(dc, page, screen), true);
+    m_lineWidth = 1;
 }
 
 // The chart keeps room for its texts in screen pixels, while the texts grow with the area: at a
@@ -291,6 +303,13 @@ ChartRect CQMTimeView::TextBox(wxDC& dc, const ChartRect& area) const {
         box.bottom = std::max(box.bottom, covered.GetBottom() + 1);
     }
     return box;
+}
+
+// The page title the image list prints, from the same print layout.
+std::string CQMTimeView::GetPrintPageTitle() const {
+    PrintLayout layout = DefaultPrintLayout(CAppServices::GetAppTitle());
+    ReadPrintLayout(layout);
+    return ExpandKeywords(&m_doc, layout.pageTitle);
 }
 
 wxPrintout* CQMTimeView::OnPreparePrinting() {
@@ -428,9 +447,10 @@ void CQMTimeView::DrawLegend(wxDC& dc) const {
     int k = 1;
     for (const auto& [id, pen] : entries) {
         dc.DrawText(qm::gui::LoadText(id), c.right - column, c.top + k * height);
-        dc.SetPen(*pen);
+        dc.SetPen(Widened(*pen));
         const int y = c.top + (2 * k + 1) * height / 2;
-        dc.DrawLine(c.right - column - kTextGap, y, c.right - column - kTextGap - kLegendSample, y);
+        const int sample = kLegendSample * m_lineWidth;
+        dc.DrawLine(c.right - column - kTextGap, y, c.right - column - kTextGap - sample, y);
         ++k;
     }
 }
@@ -439,6 +459,12 @@ void CQMTimeView::DrawAxes(wxDC& dc) const {
     dc.SetPen(wxPen(*wxBLACK, 3));
     dc.DrawLine(m_chart.left, m_chart.top, m_chart.left, m_chart.bottom);
     dc.DrawLine(m_chart.left, m_chart.bottom, m_chart.right, m_chart.bottom);
+}
+
+wxPen CQMTimeView::Widened(const wxPen& pen) const {
+    wxPen widened(pen);
+    widened.SetWidth(m_lineWidth);
+    return widened;
 }
 
 const wxPen& CQMTimeView::PenOf(const CImageEntry& record) const {
@@ -477,7 +503,7 @@ void CQMTimeView::DrawPoints(wxDC& dc, int index) {
         }
         const wxPen& pen = PenOf(record);
         if (&pen != current) {
-            dc.SetPen(pen);
+            dc.SetPen(Widened(pen));
             current = &pen;
         }
         if (record.m_eventType == EVT_TIMER) {
