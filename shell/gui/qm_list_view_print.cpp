@@ -1,6 +1,8 @@
 #include "engine/keyword_expansion.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
+#include "platform/gui/string_text.h"
+#include "platform/string_ids.h"
 #include "shell/gui/print_commands.h"
 #include "shell/gui/qm_list_view.h"
 
@@ -61,6 +63,30 @@ bool IsRecording(const CImageEntry* record) {
     return record->m_eventType == EVT_AVI || record->m_format == FMT_AVI;
 }
 
+// A cell without a picture to print says what stands there, in a frame of the picture's size.
+void DrawPlaceholder(wxDC& dc, UINT textId, int x, int y, int width, int height) {
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(x, y, width, height);
+    const wxString text = qm::gui::LoadText(textId);
+    const wxSize size = dc.GetTextExtent(text);
+    dc.DrawText(text, x + (width - size.x) / 2, y + (height - size.y) / 2);
+}
+
+void DrawCell(wxDC& dc, const CImageEntry& record, int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    CImage picture;
+    if (IsRecording(&record)) {
+        DrawPlaceholder(dc, IDS_PRINT_RECORDING, x, y, width, height);
+    } else if (picture.Load(record.GetFullPath())) {
+        DrawStretched(dc, picture, x, y, width, height);
+    } else {
+        DrawPlaceholder(dc, IDS_PRINT_PICTURE_MISSING, x, y, width, height);
+    }
+}
+
 } // namespace
 
 int CQMListView::GetPrintPageCount() const {
@@ -105,11 +131,7 @@ void CQMListView::OnPrint(wxDC& dc, int page, int width, int height, int dpiX, i
             const CImageEntry* record = m_rows[selected[n]];
             const int x = left + cells.offset + column * cells.cellWidth;
             const int y = top + lineHeight + line * (cells.cellHeight + lineHeight);
-            CImage picture;
-            if (cells.cellWidth > 1 && cells.cellHeight > 1 && !IsRecording(record) &&
-                picture.Load(record->GetFullPath())) {
-                DrawStretched(dc, picture, x, y, cells.cellWidth - 1, cells.cellHeight - 1);
-            }
+            DrawCell(dc, *record, x, y, cells.cellWidth - 1, cells.cellHeight - 1);
             dc.DrawText(wxString::FromUTF8(ExpandKeywords(&m_camera, layout.imageTitle, record)), x,
                         y + cells.cellHeight);
         }
