@@ -4,6 +4,7 @@
 #include <string>
 
 class wxDC;
+class wxPrintPreview;
 class wxPrintout;
 class wxWindow;
 
@@ -12,8 +13,9 @@ class wxWindow;
 
 // Prints, after the print dialog when prompt is set.
 void PrintPages(wxWindow* parent, const std::function<wxPrintout*()>& makePrintout, bool prompt);
-// Shows the pages in a preview window of its own.
+// Shows the pages in a preview window of its own, the whole page in sight.
 void ShowPrintPreview(wxWindow* parent, const std::function<wxPrintout*()>& makePrintout);
+void ZoomToWholePage(wxPrintPreview& preview);
 
 // The page's title, centred across width with its top at top, in a font of ten points at the
 // page's resolution (its own pixels: points would follow the screen's in the preview). The

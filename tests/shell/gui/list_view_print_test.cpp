@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/print.h>
 
@@ -108,6 +109,22 @@ TEST_F(ListViewPrint, FivePicturesOnTwoByTwoGiveTwoPagesOfCentredProportionalCel
         preview = preview ? preview : dynamic_cast<wxPreviewFrame*>(window);
     }
     ASSERT_TRUE(preview);
+    // It opens showing the whole page: the page at the zoom fits the preview's canvas.
+    wxPrintPreviewBase* pages = nullptr;
+    for (wxWindow* child : preview->GetChildren()) {
+        if (auto* bar = dynamic_cast<wxPreviewControlBar*>(child)) {
+            pages = bar->GetPrintPreview();
+        }
+    }
+    ASSERT_TRUE(pages);
+    int widthMm = 0;
+    int heightMm = 0;
+    pages->GetPrintout()->GetPageSizeMM(&widthMm, &heightMm);
+    const wxSize ppi = wxScreenDC().GetPPI();
+    const wxSize canvas = pages->GetCanvas()->GetClientSize();
+    EXPECT_LE(heightMm / 25.4 * ppi.y * pages->GetZoom() / 100, canvas.y);
+    EXPECT_LE(widthMm / 25.4 * ppi.x * pages->GetZoom() / 100, canvas.x);
+    EXPECT_GT(heightMm / 25.4 * ppi.y * pages->GetZoom() / 100, canvas.y / 2);
     preview->Close(true);
     m_window.Pump(200);
 }
