@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int kTextGap = 5;
+constexpr int kTitleGap = 2;
 constexpr int kScreenDpi = 96;
 constexpr int kLegendSample = 20;
 constexpr std::time_t kCursorTimeQuietSeconds = 5;
@@ -38,7 +39,7 @@ constexpr unsigned kCounterAfterDelete = 100;
 
 const wxColour kGridColour(192, 192, 192);
 
-// The chart's texts in a Swiss font of one text unit, upright or turned to run upward.
+// The chart's texts in a Swiss font of one text unit.
 wxFont ChartFont(int unit) {
     return wxFont(wxFontInfo(wxSize(0, unit)).Family(wxFONTFAMILY_SWISS).FaceName("Arial"));
 }
@@ -295,8 +296,7 @@ ChartRect CQMTimeView::TextBox(wxDC& dc, const ChartRect& area) const {
     ChartRect box = area;
     for (const ChartText& text : LayOutTexts(dc, chart, ChartAreaTextUnit(area))) {
         const wxSize size = dc.GetTextExtent(text.text);
-        const wxRect covered = text.upward ? wxRect(text.at.x, text.at.y - size.x, size.y, size.x)
-                                           : wxRect(text.at, size);
+        const wxRect covered(text.at, size);
         box.left = std::min(box.left, covered.GetLeft());
         box.top = std::min(box.top, covered.GetTop());
         box.right = std::max(box.right, covered.GetRight() + 1);
@@ -332,8 +332,9 @@ void CQMTimeView::DrawChart(wxDC& dc, const ChartRect& area, bool printing) {
         CreateCaret();
         PlaceCaret(false);
     }
-    DrawPoints(dc, -1);
+    // The legend goes under the marks: the last minutes of the hour stand where it is.
     DrawLegend(dc);
+    DrawPoints(dc, -1);
     dc.SetPen(*wxBLACK_PEN);
     dc.SetFont(wxNullFont);
     if (printing) {
@@ -380,40 +381,31 @@ void CQMTimeView::DrawGrid(wxDC& dc) const {
 
 void CQMTimeView::DrawTexts(wxDC& dc) const {
     for (const ChartText& text : LayOutTexts(dc, m_chart, m_textUnit)) {
-        if (text.upward) {
-            dc.DrawRotatedText(text.text, text.at.x, text.at.y, 90);
-        } else {
-            dc.DrawText(text.text, text.at);
-        }
+        dc.DrawText(text.text, text.at);
     }
 }
 
-// The y labels that would cross the turned title are left out. The font stays selected.
+// The y title stands above the chart's left edge, clear of the labels beside the chart: turned
+// into their column it took the place of two of them. The font stays selected.
 std::vector<CQMTimeView::ChartText> CQMTimeView::LayOutTexts(wxDC& dc, const ChartRect& c,
                                                              int unit) const {
     std::vector<ChartText> texts;
     dc.SetFont(ChartFont(unit));
     const wxString yTitle = wxString::FromUTF8(m_yTitle);
     const wxSize titleSize = dc.GetTextExtent(yTitle);
-    const int titleTop = c.top + titleSize.y + kTextGap;
-    const int titleBottom = c.top + titleSize.x + titleSize.y + kTextGap;
-    texts.push_back({yTitle, {c.left - titleSize.y - kTextGap, titleBottom}, true});
+    texts.push_back({yTitle, {c.left, c.top - titleSize.y - kTitleGap}});
 
     const int yLabels = static_cast<int>(m_yLabels.size());
     for (int i = 0; i < yLabels; ++i) {
         const wxString label = wxString::FromUTF8(m_yLabels[i]);
         const wxSize size = dc.GetTextExtent(label);
         const int y = c.bottom - c.Height() * i / (yLabels - 1);
-        const int top = y - size.y / 2;
-        if (top + size.y > titleTop && top < titleBottom) {
-            continue;
-        }
-        texts.push_back({label, {c.left - size.x - kTextGap, top}, false});
+        texts.push_back({label, {c.left - size.x - kTextGap, y - size.y / 2}});
     }
 
     const wxString xTitle = wxString::FromUTF8(m_axes.xTitle);
     const wxSize xTitleSize = dc.GetTextExtent(xTitle);
-    texts.push_back({xTitle, {c.right - xTitleSize.x, c.bottom + xTitleSize.y + kTextGap}, false});
+    texts.push_back({xTitle, {c.right - xTitleSize.x, c.bottom + xTitleSize.y + kTextGap}});
 
     const int labels = static_cast<int>(m_axes.xLabels.size());
     if (labels < 2) {
@@ -427,7 +419,7 @@ std::vector<CQMTimeView::ChartText> CQMTimeView::LayOutTexts(wxDC& dc, const Cha
     for (int i = 0; i < labels; i += step) {
         const wxString label = wxString::FromUTF8(m_axes.xLabels[i]);
         const int x = c.left + c.Width() * i / (labels - 1);
-        texts.push_back({label, {x - dc.GetTextExtent(label).x / 2, c.bottom + kTextGap}, false});
+        texts.push_back({label, {x - dc.GetTextExtent(label).x / 2, c.bottom + kTextGap}});
     }
     return texts;
 }

@@ -84,11 +84,10 @@ public:
     void SetClock(std::function<std::time_t()> now) { m_now = std::move(now); }
 
 private:
-    // A text of the chart where it is drawn: upward texts turn about their bottom left corner.
+    // A text of the chart and the top left corner it is drawn at.
     struct ChartText {
         wxString text;
         wxPoint at;
-        bool upward = false;
     };
 
     void DrawChart(wxDC& dc, const ChartRect& area, bool printing);

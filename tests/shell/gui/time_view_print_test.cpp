@@ -56,6 +56,13 @@ protected:
         record->m_eventType = EVT_MOTION;
         record->m_format = FMT_JPG;
         m_doc.AppendImage(std::move(record));
+        // At the end of the hour, where the legend stands: the bar stays in sight.
+        auto late = std::make_unique<CImageEntry>();
+        late->m_time = kHourStart + 3420;
+        late->m_counter = 50;
+        late->m_eventType = EVT_MOTION;
+        late->m_format = FMT_JPG;
+        m_doc.AppendImage(std::move(late));
         auto timer = std::make_unique<CImageEntry>();
         timer->m_time = kHourStart + 2400;
         timer->m_eventType = EVT_TIMER;
@@ -144,7 +151,7 @@ TEST_P(TimeViewPrint, EveryTextOfThePrintedChartLiesOnTheSheetClearOfItsEdges) {
     PrintToPdf(sheet);
     KeepPicture(sheet);
     const std::vector<Word> words = Words();
-    for (const char* label : {"100", "50", "0", "14:00", "15:00"}) {
+    for (const char* label : {"100", "90", "80", "50", "0", "Changes", "14:00", "15:00"}) {
         EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const Word& word) {
             return word.text == label;
         })) << label;
