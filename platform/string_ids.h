@@ -103,6 +103,7 @@ constexpr UINT IDS_CAMERA_FILE_NO_SECTION = 40509;
 constexpr UINT IDS_CAMERA_FILE_CUT = 40510;        // the line left out
 constexpr UINT IDS_CAMERA_FILE_UNREADABLE = 40511; // the file, the system's reason
 constexpr UINT IDS_CAMERA_FILE_MISSING = 40530;    // the file
+constexpr UINT IDS_MANUAL_NOT_OPENED = 40532;      // the manual page
 
 // Mail, upload, dial-up, pages and the web server.
 constexpr UINT IDS_LISTING_TIME = 1501;
