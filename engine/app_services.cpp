@@ -187,7 +187,8 @@ void CAppServices::DeleteFolderTree(const std::string& path, bool deleteFiles) {
 }
 
 BOOL CAppServices::UpdateShortcut(const std::string& folder, const std::string& linkName,
-                                  const std::string& target, const std::string& arguments) {
+                                  const std::string& target, const std::string& arguments,
+                                  const std::string& opensType) {
     if (!IsPlainName(folder)) {
         return FALSE;
     }
@@ -221,5 +222,5 @@ BOOL CAppServices::UpdateShortcut(const std::string& folder, const std::string& 
     for (std::string& argument : SplitArguments(arguments)) {
         command.push_back(std::move(argument));
     }
-    return qm::WriteDesktopEntry(entry, linkName, command);
+    return qm::WriteDesktopEntry(entry, linkName, command, opensType);
 }

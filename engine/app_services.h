@@ -53,7 +53,10 @@ public:
     // Writes, or with an empty target deletes, the desktop entry linkName in folder: "Startup"
     // for the log-in autostart entries, else a sub folder of the application menu. With target
     // and linkName empty, the menu sub folder goes with everything in it. Arguments are
-    // separated by blanks. TRUE when an entry was written or deleted.
+    // separated by blanks. An entry given the document type it opens (a MIME type) is offered
+    // by the desktop for such files, which it passes as one more argument. TRUE when an entry
+    // was written or deleted.
     static BOOL UpdateShortcut(const std::string& folder, const std::string& linkName,
-                               const std::string& target, const std::string& arguments);
+                               const std::string& target, const std::string& arguments,
+                               const std::string& opensType = "");
 };

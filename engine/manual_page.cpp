@@ -2,12 +2,19 @@
 
 #include "engine/app_services.h"
 #include "platform/child_process.h"
+#include "platform/dispatch_wait.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "platform/user_services.h"
 
 #include <array>
+#include <chrono>
 
 namespace {
 
 constexpr char kManualFolder[] = "HttpRoot/manual/";
+// How long the desktop's opener has to fail before the page counts as opened.
+constexpr auto kOpenerWatch = std::chrono::seconds(3);
 
 // In the order of ManualPage.
 constexpr std::array<const char*, static_cast<size_t>(ManualPage::kCount)> kFiles = {
@@ -30,6 +37,13 @@ std::string ManualPagePath(ManualPage page) {
     return ManualPageInFolder(CAppServices::GetAppDir(), page);
 }
 
+// The opener is watched on a thread of its own: with no program for web pages it fails at
+// once, while one that runs the browser itself may take the whole watch.
 void OpenManualPage(ManualPage page) {
-    qm::StartDetachedProcess({"xdg-open", ManualPagePath(page)});
+    static qm::WorkerThread opener;
+    opener.Start([path = ManualPagePath(page)] {
+        if (!qm::StartDetachedProcessWatched({"xdg-open", path}, kOpenerWatch)) {
+            qm::ShowNotice(qm::FormatString(IDS_MANUAL_NOT_OPENED, path.c_str()));
+        }
+    });
 }

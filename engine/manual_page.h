@@ -30,5 +30,6 @@ std::string ManualPagePath(ManualPage page);
 std::string ManualPageInFolder(const std::string& programFolder, ManualPage page);
 
 // Opens a page of the manual with the desktop's default program, as an argument vector with no
-// shell between. A missing page is the viewer's to report.
+// shell between. A missing page is the viewer's to report; an opener that finds no program for
+// it (no web browser) is told with a notice.
 void OpenManualPage(ManualPage page);

@@ -356,6 +356,11 @@ ChildOutcome RunChildProcess(const std::vector<std::string>& arguments, const st
 }
 
 bool StartDetachedProcess(const std::vector<std::string>& arguments) {
+    return StartDetachedProcessWatched(arguments, std::chrono::milliseconds(0));
+}
+
+bool StartDetachedProcessWatched(const std::vector<std::string>& arguments,
+                                 std::chrono::milliseconds watch) {
     std::string path = arguments.empty() ? std::string() : FindProgram(arguments[0]);
     Pipe execError;
     Descriptor null(::open("/dev/null", O_RDWR | O_CLOEXEC));
@@ -364,7 +369,10 @@ bool StartDetachedProcess(const std::vector<std::string>& arguments) {
     }
     std::vector<char*> argv = ExecArguments(arguments);
 
-    // The middle process ends at once, so the program is left to init, which reaps it.
+    // The middle process ends once the watch is over, so a program still running is left to
+    // init, which reaps it; one that ended meanwhile the middle reaps, telling how it ended.
+    constexpr int kProgramFailed = 2;
+    constexpr auto kWatchStep = std::chrono::milliseconds(20);
     pid_t middle = ::fork();
     if (middle < 0) {
         return false;
@@ -376,7 +384,19 @@ bool StartDetachedProcess(const std::vector<std::string>& arguments) {
             ExecChild(path.c_str(), argv.data(), null.Get(), null.Get(), null.Get(),
                       execError.write.Get());
         }
-        ::_exit(program < 0 ? 1 : 0);
+        if (program < 0) {
+            ::_exit(1);
+        }
+        for (auto waited = std::chrono::milliseconds(0); waited < watch; waited += kWatchStep) {
+            int status = 0;
+            if (::waitpid(program, &status, WNOHANG) == program) {
+                const bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+                ::_exit(failed ? kProgramFailed : 0);
+            }
+            ::usleep(static_cast<useconds_t>(
+                std::chrono::duration_cast<std::chrono::microseconds>(kWatchStep).count()));
+        }
+        ::_exit(0);
     }
     execError.write.Close();
     int middleStatus = WaitFor(middle, 0);

@@ -32,6 +32,12 @@ ChildOutcome RunChildProcess(const std::vector<std::string>& arguments, const st
 // could not be started (no such program, exec refused).
 bool StartDetachedProcess(const std::vector<std::string>& arguments);
 
+// As StartDetachedProcess, then watches the program for at most watch: false also when it
+// ended within that time with a failure (a non-zero status or a signal), as a desktop opener
+// that finds no program for a file does. One still running then is left to run.
+bool StartDetachedProcessWatched(const std::vector<std::string>& arguments,
+                                 std::chrono::milliseconds watch);
+
 // The path under which a program would be started: a name holding '/' as given, any other the
 // first executable file of that name on PATH. Empty when there is none.
 std::string FindProgram(const std::string& name);

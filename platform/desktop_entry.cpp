@@ -44,7 +44,7 @@ std::string QuoteExecArgument(const std::string& argument) {
 }
 
 bool WriteDesktopEntry(const std::filesystem::path& file, const std::string& name,
-                       const std::vector<std::string>& command) {
+                       const std::vector<std::string>& command, const std::string& opensType) {
     std::string exec;
     for (const std::string& argument : command) {
         if (!exec.empty()) {
@@ -52,12 +52,18 @@ bool WriteDesktopEntry(const std::filesystem::path& file, const std::string& nam
         }
         exec += QuoteExecArgument(argument);
     }
+    if (!opensType.empty()) {
+        exec += " %f";
+    }
     std::ofstream out(file, std::ios::trunc);
     out << "[Desktop Entry]\n"
         << "Type=Application\n"
         << "Name=" << EscapeLineText(name) << "\n"
         << "Exec=" << exec << "\n"
         << "Terminal=false\n";
+    if (!opensType.empty()) {
+        out << "MimeType=" << EscapeLineText(opensType) << ";\n";
+    }
     out.close();
     return !out.fail();
 }

@@ -16,8 +16,9 @@ std::filesystem::path ApplicationsFolder();
 std::string QuoteExecArgument(const std::string& argument);
 
 // Writes (or replaces) a .desktop file of an application entry named name that runs command,
-// an argument vector: the desktop never gives the command to a shell.
+// an argument vector: the desktop never gives the command to a shell. With a MIME type, the
+// desktop offers the entry for files of that type and adds the file as the last argument.
 bool WriteDesktopEntry(const std::filesystem::path& file, const std::string& name,
-                       const std::vector<std::string>& command);
+                       const std::vector<std::string>& command, const std::string& opensType = "");
 
 } // namespace qm

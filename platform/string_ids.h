@@ -103,6 +103,8 @@ constexpr UINT IDS_CAMERA_FILE_NO_SECTION = 40509;
 constexpr UINT IDS_CAMERA_FILE_CUT = 40510;        // the line left out
 constexpr UINT IDS_CAMERA_FILE_UNREADABLE = 40511; // the file, the system's reason
 constexpr UINT IDS_SCHEDULE_ENTRIES_DROPPED = 40512; // the file, the entries
+constexpr UINT IDS_CAMERA_FILE_MISSING = 40530;    // the file
+constexpr UINT IDS_MANUAL_NOT_OPENED = 40532;      // the manual page
 
 // Mail, upload, dial-up, pages and the web server.
 constexpr UINT IDS_LISTING_TIME = 1501;
@@ -305,6 +307,8 @@ constexpr UINT IDS_AVI_FORMAT_CHANGED = 40226;
 constexpr UINT IDS_AVI_FORMAT_REFUSED = 40227;
 constexpr UINT IDS_AVI_LEFT_OUT = 40277;   // "%d" items left out of "%d"
 constexpr UINT IDS_AVI_NO_PICTURE = 40278; // no selected item is a readable picture
+constexpr UINT IDS_PRINT_RECORDING = 40285;       // a printed cell that holds a recording
+constexpr UINT IDS_PRINT_PICTURE_MISSING = 40286; // a printed cell whose picture is gone
 constexpr UINT IDS_PRINT_CONFIG_CAPTION = 40228;
 constexpr UINT IDS_CREATE_AVI_CAPTION = 40229;
 constexpr UINT IDS_FRAME_RATE_RANGE = 40230;

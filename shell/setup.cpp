@@ -36,40 +36,27 @@ constexpr char kStartupFolder[] = "Startup";
 constexpr const char* kOldFolders[] = {"manual.fra", "root.fra",   "manual",
                                        "manual.deu", "manual.ptb", "manual.esp"};
 
-// The program's own files; camera files, pictures and the error log are the user's.
+// Every file the build puts beside the program from its resources, listed as it builds.
+constexpr const char* kShippedFiles[] = {
+#include "shell/shipped_files.inc"
+};
+
+// The programs the build makes and the files of older versions; with the shipped files, these
+// are the program's own. Camera files, pictures and the error log are the user's.
 constexpr const char* kInstalledFiles[] = {
-    "Source.htm",
-    "source.htm",
-    "Simple.htm",
-    "WebCam.htm",
-    "Readme.txt",
-    "readme.txt",
-    "jpeg.dll",
-    "Brannock.exe",
-    "setupqm.exe",
-    "info.ini",
-    "qlm.deu",
-    "qlm.ptb",
-    "qlm.esp",
-    "qlm.fra",
-    "qlm.ita",
-    "qlm.nld",
-    "logo.bmp",
-    "Camera.wav",
-    "Police.wav",
-    "Type.wav",
-    "Default.qm",
-    "qlm.xml",
-    "qlm.xsl",
-    "kestra.dll",
-    "libkestra.so",
-    "HttpRoot/qlm.xsl",
-    "HttpRoot/Index.htm",
-    "HttpRoot/index.htm",
-    "HttpRoot/login.htm",
-    "HttpRoot/Orlendis",
-    "HttpRoot/Doc$/live.htm",
-    "HttpRoot/doc$/live.htm",
+    "source.htm",        "Simple.htm",
+    "WebCam.htm",        "Readme.txt",
+    "readme.txt",        "jpeg.dll",
+    "Brannock.exe",      "setupqm.exe",
+    "info.ini",          "qlm.deu",
+    "qlm.ptb",           "qlm.esp",
+    "qlm.fra",           "qlm.ita",
+    "qlm.nld",           "Police.wav",
+    "Type.wav",          "Default.qm",
+    "qlm.xml",           "qlm.xsl",
+    "kestra.dll",        "libkestra.so",
+    "HttpRoot/qlm.xsl",  "HttpRoot/Index.htm",
+    "HttpRoot/Orlendis", "HttpRoot/Doc$/live.htm",
 };
 constexpr const char* kInstalledFolders[] = {"HttpRoot/manual", "manual",     "manual.deu",
                                              "manual.ptb",      "manual.esp", "manual.fra",
@@ -94,9 +81,10 @@ qm::DocumentType CameraFileType() {
 
 void CreateMenuEntries(const SetupLocation& location, const std::string& appTitle) {
     const std::string& folder = location.programFolder;
-    CAppServices::UpdateShortcut(appTitle, appTitle, location.programFile, "");
+    CAppServices::UpdateShortcut(appTitle, appTitle, location.programFile, "", kMimeType);
     if (appTitle == kProductName) {
-        CAppServices::UpdateShortcut(appTitle, kViewerName, folder + kViewerProgram, "");
+        CAppServices::UpdateShortcut(appTitle, kViewerName, folder + kViewerProgram, "",
+                                     qm::kViewerMimeType);
     }
     CAppServices::UpdateShortcut(appTitle, qm::LoadString(IDS_ONLINE_HELP),
                                  ManualPageInFolder(folder, ManualPage::kContents), "");
@@ -160,6 +148,9 @@ void UninstallProgram(const SetupLocation& location, const std::string& appTitle
         return;
     }
     std::error_code error;
+    for (const char* file : kShippedFiles) {
+        fs::remove(folder + file, error);
+    }
     for (const char* file : kInstalledFiles) {
         fs::remove(folder + file, error);
     }

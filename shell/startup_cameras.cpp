@@ -3,7 +3,11 @@
 #include "platform/format_string.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "platform/user_services.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -13,6 +17,7 @@ constexpr int kMaxReopened = 99;
 constexpr int kMaxStartList = 9;
 
 std::vector<std::string> g_toTryAgain;
+std::vector<std::string> g_awaited;
 
 CRegistry ProgramKey() {
     CRegistry key(HKEY_CURRENT_USER);
@@ -28,25 +33,43 @@ std::string PosValue(int n) {
     return qm::FormatString("Pos%d", n);
 }
 
+bool IsMissing(const std::string& path) {
+    std::error_code error;
+    return !std::filesystem::exists(path, error);
+}
+
+// A camera file on a disk not mounted yet, or moved away for a while, is told once and watched:
+// it opens by itself as soon as it is back.
+void AwaitCamera(const std::string& path) {
+    qm::ShowNotice(qm::FormatString(IDS_CAMERA_FILE_MISSING, path.c_str()));
+    g_toTryAgain.push_back(path);
+    g_awaited.push_back(path);
+}
+
+void Forget(std::vector<std::string>& list, const std::string& path) {
+    list.erase(std::remove(list.begin(), list.end(), path), list.end());
+}
+
 } // namespace
 
 bool ReopenPreviousCameras(const CStartupCameraActions& actions) {
     CRegistry key = ProgramKey();
     g_toTryAgain.clear();
+    g_awaited.clear();
     bool opened = false;
     for (int n = 1; n <= kMaxReopened; ++n) {
         const std::string path = key.ReadString(OpenValue(n));
         if (path.empty()) {
             break;
         }
-        std::error_code error;
         if (actions.openCamera(path)) {
             key.DeleteValue(PosValue(n));
             opened = true;
-        } else if (std::filesystem::exists(path, error)) {
-            g_toTryAgain.push_back(path);
+        } else if (IsMissing(path)) {
+            AwaitCamera(path);
+            opened = true;
         } else {
-            key.DeleteValue(OpenValue(n));
+            g_toTryAgain.push_back(path);
         }
     }
     return opened;
@@ -54,6 +77,25 @@ bool ReopenPreviousCameras(const CStartupCameraActions& actions) {
 
 const std::vector<std::string>& CamerasToTryAgain() {
     return g_toTryAgain;
+}
+
+const std::vector<std::string>& CamerasAwaited() {
+    return g_awaited;
+}
+
+void OpenCamerasThatAreBack(const std::function<bool(const std::string& path)>& openCamera) {
+    const std::vector<std::string> awaited = g_awaited;
+    for (const std::string& path : awaited) {
+        if (IsMissing(path)) {
+            continue;
+        }
+        // Back but refusing to open (damaged, half copied) is told by the opening itself; it
+        // stays in the reopen list for the next start, not watched any more.
+        Forget(g_awaited, path);
+        if (openCamera(path)) {
+            Forget(g_toTryAgain, path);
+        }
+    }
 }
 
 bool OpenStartListCameras(const CStartupCameraActions& actions) {
@@ -118,7 +160,14 @@ bool OpenStartupCameras(const CCommandLine& commandLine, const CStartupCameraAct
         return true;
     }
     if (!commandLine.fileName.empty()) {
-        return actions.openCamera(commandLine.fileName);
+        if (actions.openCamera(commandLine.fileName)) {
+            return true;
+        }
+        if (!IsMissing(commandLine.fileName)) {
+            return false;
+        }
+        AwaitCamera(commandLine.fileName);
+        return true;
     }
     return actions.newCamera();
 }

@@ -219,7 +219,8 @@ void CAdvancedSaveImageDlg::OnControlChanged() {
 void CAdvancedSaveImageDlg::UpdatePreview() {
     CQuillmereDoc* doc = m_sheet->GetDocument();
     doc->SetTitleHeight(0);
-    if (!m_sheet->MakeTestImage() || !m_preview->LoadFile(m_sheet->GetTestImagePath())) {
+    // The format chosen on the page, applied or not, as the quality slider follows it.
+    if (!m_sheet->MakeTestImage(m_imageType) || !m_preview->LoadFile(m_sheet->GetTestImagePath())) {
         m_preview->Forget();
         m_preview->Refresh(false);
         return;

@@ -104,6 +104,13 @@ void CPropSheet::DeleteTestImage() {
 }
 
 BOOL CPropSheet::MakeTestImage() {
+    int format = 0;
+    m_pDoc->Records().Read(
+        [&](const CCameraRecordSet& records) { format = records.m_eventSettings.m_imageType; });
+    return MakeTestImage(format);
+}
+
+BOOL CPropSheet::MakeTestImage(int format) {
     DeleteTestImage();
     CCaptureWnd* capture = m_captureSettings.m_pCaptureWnd;
     if (!capture) {
@@ -113,9 +120,6 @@ BOOL CPropSheet::MakeTestImage() {
     if (!m_pTestImage) {
         return FALSE;
     }
-    int format = 0;
-    m_pDoc->Records().Read(
-        [&](const CCameraRecordSet& records) { format = records.m_eventSettings.m_imageType; });
     m_pTestImage->ApplyOverlay();
     const BOOL saved = m_pTestImage->Save(format);
     if (saved) {

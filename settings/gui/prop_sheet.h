@@ -34,8 +34,10 @@ public:
     void CommitCaptureSettings();
 
     // A fresh stamped picture of the current frame for the Test buttons, replacing the last one.
-    // FALSE when there is no frame or it could not be saved.
+    // FALSE when there is no frame or it could not be saved. Saved in the camera's format, or in
+    // the given one (a format chosen on a page and not applied yet).
     BOOL MakeTestImage();
+    BOOL MakeTestImage(int format);
     const CImageEntry* GetTestImage() const { return m_pTestImage.get(); }
     // The file the last test picture was written to; empty when none was.
     const std::string& GetTestImagePath() const { return m_testImagePath; }

@@ -11,7 +11,9 @@
 #include "platform/window_messages.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
@@ -92,8 +94,11 @@ int CCreateAviDlg::Run() {
         return wxID_CANCEL;
     }
     if (m_targetPath.empty()) {
-        wxFileDialog ask(GetParent(), qm::gui::LoadText(IDS_CREATE_AVI_CAPTION), wxEmptyString,
-                         wxEmptyString, "*.avi|*.avi", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        const std::filesystem::path suggested = SuggestedTargetPath();
+        wxFileDialog ask(GetParent(), qm::gui::LoadText(IDS_CREATE_AVI_CAPTION),
+                         wxString::FromUTF8(suggested.parent_path().string()),
+                         wxString::FromUTF8(suggested.filename().string()), "*.avi|*.avi",
+                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (ask.ShowModal() != wxID_OK) {
             return wxID_CANCEL;
         }
@@ -110,6 +115,20 @@ int CCreateAviDlg::Run() {
     const int result = ShowModal();
     OnDestroy();
     return result;
+}
+
+std::string CCreateAviDlg::SuggestedTargetPath() const {
+    const auto first = std::find_if(m_job.m_imagePaths.begin(), m_job.m_imagePaths.end(),
+                                    [](const std::string& path) { return !IsLeftOutOfAvi(path); });
+    struct stat status {};
+    if (first == m_job.m_imagePaths.end() || stat(first->c_str(), &status) != 0) {
+        return "";
+    }
+    std::tm local{};
+    localtime_r(&status.st_mtime, &local);
+    char name[32];
+    std::strftime(name, sizeof name, "%y-%m-%d_%H-%M-%S.avi", &local);
+    return (std::filesystem::path(*first).parent_path() / name).string();
 }
 
 // Built anew for every run that follows written frames, so a second Start never appends to the

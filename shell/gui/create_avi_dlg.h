@@ -40,6 +40,9 @@ public:
     // file or a writer that failed. Closing opens a complete file.
     int Run();
     void SetTargetPath(const std::string& path) { m_targetPath = path; }
+    // Where the save dialog starts: the first picture's folder (the camera's image folder, or a
+    // folder below it), and a name from the time that picture was saved, "yy-mm-dd_hh-mm-ss.avi".
+    std::string SuggestedTargetPath() const;
     const std::string& GetTargetPath() const { return m_targetPath; }
     int GetFrameRate() const { return m_frameRate; }
     std::string GetStatusText() const;

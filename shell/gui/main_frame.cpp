@@ -339,6 +339,14 @@ bool CMainFrame::TryBefore(wxEvent& event) {
     return wxDocMDIParentFrame::TryBefore(event);
 }
 
+// Of a bar, only its buttons are commands. The bar itself (asked under its own id) and a
+// control on it (the address box) are not: nobody answers for them, and greying them would take
+// the box's typing and list away, the bar's whole row with it.
+bool CMainFrame::IsToolBarCommand(const wxAuiToolBar& bar, int id) {
+    wxAuiToolBarItem* item = bar.FindTool(id);
+    return item && !item->GetWindow();
+}
+
 bool CMainFrame::TryAfter(wxEvent& event) {
     if (wxDocMDIParentFrame::TryAfter(event)) {
         return true;
@@ -349,10 +357,12 @@ bool CMainFrame::TryAfter(wxEvent& event) {
     // Only the frame's own bars: popup menus and pane buttons keep their items as they are.
     wxObject* source = event.GetEventObject();
     auto* menu = dynamic_cast<wxMenu*>(source);
-    const bool frameBar = (menu && menu->GetMenuBar()) || source == m_mainToolBar ||
-                          source == m_addressToolBar || source == m_timeToolBar;
+    bool frameBarItem = menu && menu->GetMenuBar();
+    for (const wxAuiToolBar* bar : {m_mainToolBar, m_addressToolBar, m_timeToolBar}) {
+        frameBarItem = frameBarItem || (source == bar && IsToolBarCommand(*bar, event.GetId()));
+    }
     auto& update = static_cast<wxUpdateUIEvent&>(event);
-    if (!frameBar || update.GetSetEnabled()) {
+    if (!frameBarItem || update.GetSetEnabled()) {
         return false;
     }
     update.Enable(false);

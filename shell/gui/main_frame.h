@@ -96,6 +96,7 @@ protected:
     bool TryBefore(wxEvent& event) override;
     // A menu item or tool that nothing answered is greyed: no command of it would do anything.
     bool TryAfter(wxEvent& event) override;
+    static bool IsToolBarCommand(const wxAuiToolBar& bar, int id);
     // The class library's idle work of the frame, then the keyboard lock panes.
     void OnInternalIdle() override;
 

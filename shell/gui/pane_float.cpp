@@ -13,6 +13,15 @@ namespace qm::gui {
 namespace {
 constexpr int kFloatCaptionExtra = 15;
 constexpr int kFullScreenExtra = 25;
+
+bool IsOnScreen(const wxPoint& point) {
+    return point != wxDefaultPosition && wxDisplay::GetFromPoint(point) != wxNOT_FOUND;
+}
+
+wxDisplay DisplayOf(const wxWindow& frame) {
+    const int display = wxDisplay::GetFromWindow(&frame);
+    return wxDisplay(static_cast<unsigned>(display < 0 ? 0 : display));
+}
 } // namespace
 
 void AppendPaneMenuItems(wxMenu& menu, const wxAuiManager* dock, wxWindow& pane) {
@@ -48,19 +57,26 @@ void TogglePaneOnTop(wxWindow& pane) {
 }
 
 void FloatPaneAtPictureSize(wxAuiManager& dock, wxWindow& pane, int pictureWidth, int pictureHeight,
-                            int divisor, int buttonRow) {
+                            int divisor, int buttonRow, const PaneFloatPlace& place) {
     wxAuiPaneInfo& info = dock.GetPane(&pane);
     info.Float();
     const int width = pictureWidth / divisor;
     const int height = pictureHeight / divisor + buttonRow;
     info.FloatingSize(width, height + kFloatCaptionExtra);
     dock.Update();
-    if (wxWindow* frame = wxGetTopLevelParent(&pane)) {
-        frame->SetClientSize(width, height);
+    wxWindow* frame = wxGetTopLevelParent(&pane);
+    if (!frame) {
+        return;
+    }
+    frame->SetClientSize(width, height);
+    if (!IsOnScreen(frame->GetPosition())) {
+        frame->Move(IsOnScreen(place.beforeFullScreen)
+                        ? place.beforeFullScreen
+                        : DisplayOf(*frame).GetClientArea().GetTopLeft());
     }
 }
 
-void FloatPaneFullScreen(wxAuiManager& dock, wxWindow& pane) {
+void FloatPaneFullScreen(wxAuiManager& dock, wxWindow& pane, PaneFloatPlace& place) {
     wxAuiPaneInfo& info = dock.GetPane(&pane);
     info.Float();
     dock.Update();
@@ -69,8 +85,11 @@ void FloatPaneFullScreen(wxAuiManager& dock, wxWindow& pane) {
         return;
     }
     frame->SetWindowStyle(frame->GetWindowStyle() | wxSTAY_ON_TOP);
-    const int display = wxDisplay::GetFromWindow(frame);
-    const wxRect screen = wxDisplay(static_cast<unsigned>(display < 0 ? 0 : display)).GetGeometry();
+    // A second "Full Screen" keeps the place before the first.
+    if (IsOnScreen(frame->GetPosition())) {
+        place.beforeFullScreen = frame->GetPosition();
+    }
+    const wxRect screen = DisplayOf(*frame).GetGeometry();
     frame->SetClientSize(screen.width, screen.height + kFullScreenExtra);
     // The client area, not the frame, starts at the screen's corner.
     frame->Move(screen.GetTopLeft() - (frame->ClientToScreen({0, 0}) - frame->GetScreenPosition()));

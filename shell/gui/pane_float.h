@@ -1,5 +1,7 @@
 #pragma once
 
+#include <wx/gdicmn.h>
+
 class wxAuiManager;
 class wxMenu;
 class wxWindow;
@@ -13,10 +15,17 @@ namespace qm::gui {
 void AppendPaneMenuItems(wxMenu& menu, const wxAuiManager* dock, wxWindow& pane);
 void TogglePaneFloating(wxAuiManager& dock, wxWindow& pane);
 void TogglePaneOnTop(wxWindow& pane);
+// Where a pane's floating window stood before "Full Screen", which puts its frame (caption and
+// borders) beyond the screen's edges; wxDefaultPosition while none was kept.
+struct PaneFloatPlace {
+    wxPoint beforeFullScreen = wxDefaultPosition;
+};
+
 // Floats the pane with a client area of the picture's size divided by divisor, plus the pane's
-// button row.
+// button row. A window that stands off the screen (after "Full Screen") goes back to its place
+// before it, or to the screen's corner.
 void FloatPaneAtPictureSize(wxAuiManager& dock, wxWindow& pane, int pictureWidth, int pictureHeight,
-                            int divisor, int buttonRow);
-void FloatPaneFullScreen(wxAuiManager& dock, wxWindow& pane);
+                            int divisor, int buttonRow, const PaneFloatPlace& place);
+void FloatPaneFullScreen(wxAuiManager& dock, wxWindow& pane, PaneFloatPlace& place);
 
 } // namespace qm::gui

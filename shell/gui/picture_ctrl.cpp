@@ -188,8 +188,13 @@ void CPictureCtrl::OnClipTimer() {
     if (changed) {
         RefreshPicture();
     }
+    // Once the clip's sound has ended, the sound output is another's (the alarm's): closing the
+    // clip must not cut it.
+    if (m_clipSound && !qm::IsWavePlaying()) {
+        m_clipSound = false;
+    }
     // The clip ends with its last frame's time or its sound, whichever comes later.
-    if (elapsed >= m_clipLength && !(m_clipSound && qm::IsWavePlaying())) {
+    if (elapsed >= m_clipLength && !m_clipSound) {
         m_clipTimer.Stop();
         m_playState = kStopped;
         qm::PostMessage(m_messages.GetSafeHwnd(), WM_GRAPHNOTIFY, m_clipNumber);

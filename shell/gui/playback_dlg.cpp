@@ -187,8 +187,14 @@ bool CPlaybackDlg::IsCameraPageInFront() const {
     return page && page->IsShownOnScreen();
 }
 
+// A recording chosen in the list plays itself; pictures play as a slide show.
 void CPlaybackDlg::OnPlay() {
     if (m_released) {
+        return;
+    }
+    if (m_currentRecord && m_currentRecord->m_eventType == EVT_AVI) {
+        SetButtonState(0);
+        m_picture->ShowRecord(m_currentRecord);
         return;
     }
     SetButtonState(ID_PLAYBACK_PLAY);
@@ -340,12 +346,12 @@ void CPlaybackDlg::OnContextCommand(wxCommandEvent& event) {
         break;
     case ID_SIZE_FULL:
     case ID_SIZE_HALF:
-        qm::gui::FloatPaneAtPictureSize(*m_dock, *this, m_picture->GetImageWidth(),
-                                        m_picture->GetImageHeight(),
-                                        event.GetId() == ID_SIZE_FULL ? 1 : 2, kButtonRowHeight);
+        qm::gui::FloatPaneAtPictureSize(
+            *m_dock, *this, m_picture->GetImageWidth(), m_picture->GetImageHeight(),
+            event.GetId() == ID_SIZE_FULL ? 1 : 2, kButtonRowHeight, m_floatPlace);
         break;
     case ID_FULL_SCREEN:
-        qm::gui::FloatPaneFullScreen(*m_dock, *this);
+        qm::gui::FloatPaneFullScreen(*m_dock, *this, m_floatPlace);
         break;
     default:
         break;

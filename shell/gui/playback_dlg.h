@@ -3,6 +3,7 @@
 #include "engine/command_ids.h"
 #include "engine/image_store.h"
 #include "platform/gui/message_event.h"
+#include "shell/gui/pane_float.h"
 #include "shell/slide_show.h"
 
 #include <functional>
@@ -99,6 +100,7 @@ private:
     CPaneButtons* m_navigation = nullptr;
     CPaneButtons* m_playButtons = nullptr;
     wxAuiManager* m_dock = nullptr;
+    qm::gui::PaneFloatPlace m_floatPlace;
     bool m_released = false;
     // Made after the pane's message handle, which its thread sends to.
     std::unique_ptr<CSlideShow> m_show;

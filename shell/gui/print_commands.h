@@ -1,7 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
+class wxDC;
+class wxPrintPreview;
 class wxPrintout;
 class wxWindow;
 
@@ -10,8 +13,14 @@ class wxWindow;
 
 // Prints, after the print dialog when prompt is set.
 void PrintPages(wxWindow* parent, const std::function<wxPrintout*()>& makePrintout, bool prompt);
-// Shows the pages in a preview window of its own.
+// Shows the pages in a preview window of its own, the whole page in sight.
 void ShowPrintPreview(wxWindow* parent, const std::function<wxPrintout*()>& makePrintout);
+void ZoomToWholePage(wxPrintPreview& preview);
+
+// The page's title, centred across width with its top at top, in a font of ten points at the
+// page's resolution (its own pixels: points would follow the screen's in the preview). The
+// font stays selected; returns the height of a line of it, with room below.
+int DrawPrintPageTitle(wxDC& dc, const std::string& title, int width, int top, int dpiY);
 
 // Printers leave the edges of the sheet blank; a printed page keeps this far clear of them.
 constexpr double kPrintMarginInches = 0.4;

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int kSheetSide = 220;
+// Room in the title field beside its text: the field's borders and the cursor.
+constexpr int kTitleFieldPadding = 24;
 constexpr int kPaperWidthEdit = 0;
 constexpr int kPaperHeightEdit = 1;
 constexpr int kAspectWidthEdit = 2;
@@ -245,6 +247,9 @@ void CPrintConfigDlg::BuildControls() {
     auto* titles = new wxFlexGridSizer(2, 4, 6);
     titles->AddGrowableCol(1);
     m_pageTitle = new wxTextCtrl(this, 1077, wxEmptyString, wxDefaultPosition, wxSize(360, -1));
+    // Wide enough for the whole title, the program's long default among them.
+    const int titleWidth = m_pageTitle->GetTextExtent(wxString::FromUTF8(m_layout.pageTitle)).x;
+    m_pageTitle->SetMinSize(wxSize(std::max(360, titleWidth + kTitleFieldPadding), -1));
     m_imageTitle = new wxTextCtrl(this, 1076, wxEmptyString);
     titles->Add(new wxStaticText(this, wxID_ANY, qm::gui::LoadText(IDS_PRINT_CONFIG_PAGE_TITLE)), 0,
                 wxALIGN_CENTER_VERTICAL);

@@ -442,19 +442,29 @@ void CQMListView::OnDelete() {
     SetRowCount({});
     m_list->Thaw();
     m_camera.NotifyViews(this, 0, nullptr);
-    UpdateStatusText();
     m_camera.RestartImageWorker();
-    const long focus = std::min<long>(selected.back() - static_cast<long>(selected.size()) + 1,
-                                      static_cast<long>(m_rows.size()) - 1);
-    if (focus >= 0) {
-        // The row after the deleted ones takes the focus but is not selected: a second Delete
-        // deletes nothing the user did not choose.
+    FocusRowInPlaceOfRemoved(selected.back() - static_cast<long>(selected.size()) + 1);
+}
+
+// The row after the ones gone takes the focus but not the selection (a second Delete deletes
+// nothing the user did not choose) and shows in the View Window, its number in the status bar.
+void CQMListView::FocusRowInPlaceOfRemoved(long row) {
+    row = std::min<long>(row, static_cast<long>(m_rows.size()) - 1);
+    if (row >= 0 && m_list) {
         m_selectingRows = true;
         wxON_BLOCK_EXIT_SET(m_selectingRows, false);
-        m_list->SetItemState(focus, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
-        m_list->EnsureVisible(focus);
-        m_camera.NotifyViews(this, HINT_SELECTIMAGE, m_rows[focus]);
+        m_currentRow = row;
+        m_list->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+        m_list->EnsureVisible(row);
+        m_camera.NotifyViews(this, HINT_SELECTIMAGE, m_rows[row]);
     }
+    UpdateStatusText();
+}
+
+bool CQMListView::IsShownInViewWindow(const CImageEntry* record) const {
+    auto* frame = dynamic_cast<CChildFrame*>(GetFrame());
+    return frame && frame->GetPlaybackPane() &&
+           frame->GetPlaybackPane()->GetCurrentRecord() == record;
 }
 
 LRESULT CQMListView::OnImageDone(WPARAM wParam, LPARAM lParam) {
@@ -469,9 +479,17 @@ LRESULT CQMListView::OnImageDone(WPARAM wParam, LPARAM lParam) {
     }
     if (row != m_rows.end()) {
         const long index = row - m_rows.begin();
+        const bool shown = IsShownInViewWindow(record);
         m_rows.erase(row);
         if (m_list && index < m_list->GetItemCount()) {
             m_list->DeleteItem(index);
+        }
+        // The retention took the picture the user looks at: the next one takes its place.
+        // Either way the numbers after the row changed.
+        if (shown) {
+            FocusRowInPlaceOfRemoved(index);
+        } else {
+            UpdateStatusText();
         }
     }
     // Still held by a mail or an upload: only the row goes now, the record once they are done.
@@ -582,11 +600,17 @@ void CQMListView::UpdateStatusText() {
     }
     const std::vector<long> selected = GetSelectedRows();
     const int count = static_cast<int>(m_rows.size());
+    // Without a selection, the focused row: the one the View Window shows after a delete.
+    const long focused = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
     std::string text;
     if (selected.size() == 1) {
         text = qm::FormatString(IDS_IMAGE_COUNT, static_cast<int>(selected.front() + 1), count);
     } else if (selected.size() >= 2) {
         text = qm::FormatString(IDS_SELECTED_OF, static_cast<int>(selected.size()), count);
+    } else if (focused >= 0 && focused < count) {
+        text = qm::FormatString(IDS_IMAGE_COUNT, static_cast<int>(focused + 1), count);
+    } else if (count == 0) {
+        text = qm::LoadString(IDS_READY);
     }
     CMainFrame* frame = CMainFrame::Get();
     if (!text.empty() && frame) {

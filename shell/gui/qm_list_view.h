@@ -139,6 +139,9 @@ public:
 private:
     friend class CQMListCtrl;
 
+    void FocusRowInPlaceOfRemoved(long row);
+    bool IsShownInViewWindow(const CImageEntry* record) const;
+
     void OnInitialUpdate();
     void ReloadRows();
     void InsertSorted(CImageEntry* record);

@@ -1,6 +1,8 @@
 #include "engine/keyword_expansion.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
+#include "platform/gui/string_text.h"
+#include "platform/string_ids.h"
 #include "shell/gui/print_commands.h"
 #include "shell/gui/qm_list_view.h"
 
@@ -13,7 +15,6 @@ namespace {
 
 constexpr int kDefaultPictureWidth = 320;
 constexpr int kDefaultPictureHeight = 200;
-constexpr int kTitlePoints = 10;
 
 // The class library's printout over the list view's own page printing.
 class CQMListPrintout : public wxPrintout {
@@ -62,6 +63,30 @@ bool IsRecording(const CImageEntry* record) {
     return record->m_eventType == EVT_AVI || record->m_format == FMT_AVI;
 }
 
+// A cell without a picture to print says what stands there, in a frame of the picture's size.
+void DrawPlaceholder(wxDC& dc, UINT textId, int x, int y, int width, int height) {
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(x, y, width, height);
+    const wxString text = qm::gui::LoadText(textId);
+    const wxSize size = dc.GetTextExtent(text);
+    dc.DrawText(text, x + (width - size.x) / 2, y + (height - size.y) / 2);
+}
+
+void DrawCell(wxDC& dc, const CImageEntry& record, int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    CImage picture;
+    if (IsRecording(&record)) {
+        DrawPlaceholder(dc, IDS_PRINT_RECORDING, x, y, width, height);
+    } else if (picture.Load(record.GetFullPath())) {
+        DrawStretched(dc, picture, x, y, width, height);
+    } else {
+        DrawPlaceholder(dc, IDS_PRINT_PICTURE_MISSING, x, y, width, height);
+    }
+}
+
 } // namespace
 
 int CQMListView::GetPrintPageCount() const {
@@ -72,17 +97,8 @@ int CQMListView::GetPrintPageCount() const {
 void CQMListView::OnPrint(wxDC& dc, int page, int width, int height, int dpiX, int dpiY) {
     PrintLayout layout = m_layout;
     ClampPrintLayout(layout);
-    // In the page's own pixels: a size in points would follow the screen's resolution in the
-    // preview.
-    const int fontPixels = std::max(1, kTitlePoints * dpiY / 72);
-    dc.SetFont(wxFont(wxFontInfo(wxSize(0, fontPixels)).Family(wxFONTFAMILY_SWISS)));
-    dc.SetTextForeground(*wxBLACK);
-    dc.SetBackgroundMode(wxTRANSPARENT);
-    const int lineHeight = dc.GetCharHeight() * 3 / 2;
-
-    const wxString pageTitle = wxString::FromUTF8(ExpandKeywords(&m_camera, layout.pageTitle));
-    const wxSize titleSize = dc.GetTextExtent(pageTitle);
-    dc.DrawText(pageTitle, (width - titleSize.x) / 2, 0);
+    const int lineHeight =
+        DrawPrintPageTitle(dc, ExpandKeywords(&m_camera, layout.pageTitle), width, 0, dpiY);
 
     const int left = width * layout.left / 100;
     const int right = width * layout.right / 100;
@@ -115,11 +131,7 @@ void CQMListView::OnPrint(wxDC& dc, int page, int width, int height, int dpiX, i
             const CImageEntry* record = m_rows[selected[n]];
             const int x = left + cells.offset + column * cells.cellWidth;
             const int y = top + lineHeight + line * (cells.cellHeight + lineHeight);
-            CImage picture;
-            if (cells.cellWidth > 1 && cells.cellHeight > 1 && !IsRecording(record) &&
-                picture.Load(record->GetFullPath())) {
-                DrawStretched(dc, picture, x, y, cells.cellWidth - 1, cells.cellHeight - 1);
-            }
+            DrawCell(dc, *record, x, y, cells.cellWidth - 1, cells.cellHeight - 1);
             dc.DrawText(wxString::FromUTF8(ExpandKeywords(&m_camera, layout.imageTitle, record)), x,
                         y + cells.cellHeight);
         }

@@ -1,6 +1,8 @@
 #include "shell/gui/qm_time_view.h"
 
+#include "engine/app_services.h"
 #include "engine/image_entry.h"
+#include "engine/keyword_expansion.h"
 #include "engine/quillmere_doc.h"
 #include "platform/gui/string_text.h"
 #include "platform/string_table.h"
@@ -11,6 +13,7 @@
 #include "shell/gui/main_menus.h"
 #include "shell/gui/print_commands.h"
 #include "shell/gui/shell_ids.h"
+#include "shell/print_layout.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +28,8 @@
 namespace {
 
 constexpr int kTextGap = 5;
+constexpr int kTitleGap = 2;
+constexpr int kScreenDpi = 96;
 constexpr int kLegendSample = 20;
 constexpr std::time_t kCursorTimeQuietSeconds = 5;
 constexpr int kYDivisions = 10;
@@ -34,7 +39,7 @@ constexpr unsigned kCounterAfterDelete = 100;
 
 const wxColour kGridColour(192, 192, 192);
 
-// The chart's texts in a Swiss font of one text unit, upright or turned to run upward.
+// The chart's texts in a Swiss font of one text unit.
 wxFont ChartFont(int unit) {
     return wxFont(wxFontInfo(wxSize(0, unit)).Family(wxFONTFAMILY_SWISS).FaceName("Arial"));
 }
@@ -58,9 +63,13 @@ public:
             return false;
         }
         const PrinterPage printed = FitPrintoutToPage(*this);
-        m_view.OnPrint(*dc, ChartRect{printed.MarginX(), printed.MarginY(),
-                                      printed.width - printed.MarginX(),
-                                      printed.height - printed.MarginY()});
+        const int title = DrawPrintPageTitle(*dc, m_view.GetPrintPageTitle(), printed.width,
+                                             printed.MarginY(), printed.dpiY);
+        m_view.OnPrint(*dc,
+                       ChartRect{printed.MarginX(), printed.MarginY() + title,
+                                 printed.width - printed.MarginX(),
+                                 printed.height - printed.MarginY()},
+                       printed.dpiY);
         return true;
     }
 
@@ -255,10 +264,14 @@ void CQMTimeView::OnDraw(wxDC& dc) {
     DrawChart(dc, ChartScreenArea(client.x, client.y), false);
 }
 
-void CQMTimeView::OnPrint(wxDC& dc, const ChartRect& page) {
+// A pixel wide line is a line on the screen but next to nothing on a printer's page: the marks
+// and the legend's samples are as wide as a screen's pixel would print.
+void CQMTimeView::OnPrint(wxDC& dc, const ChartRect& page, int dpi) {
     const wxSize client = GetClientSize();
     const ChartRect screen = ChartScreenArea(client.x, client.y);
+    m_lineWidth = std::max(1, dpi / kScreenDpi);
     DrawChart(dc, PrintArea(dc, page, screen), true);
+    m_lineWidth = 1;
 }
 
 // The chart keeps room for its texts in screen pixels, while the texts grow with the area: at a
@@ -283,14 +296,20 @@ ChartRect CQMTimeView::TextBox(wxDC& dc, const ChartRect& area) const {
     ChartRect box = area;
     for (const ChartText& text : LayOutTexts(dc, chart, ChartAreaTextUnit(area))) {
         const wxSize size = dc.GetTextExtent(text.text);
-        const wxRect covered = text.upward ? wxRect(text.at.x, text.at.y - size.x, size.y, size.x)
-                                           : wxRect(text.at, size);
+        const wxRect covered(text.at, size);
         box.left = std::min(box.left, covered.GetLeft());
         box.top = std::min(box.top, covered.GetTop());
         box.right = std::max(box.right, covered.GetRight() + 1);
         box.bottom = std::max(box.bottom, covered.GetBottom() + 1);
     }
     return box;
+}
+
+// The page title the image list prints, from the same print layout.
+std::string CQMTimeView::GetPrintPageTitle() const {
+    PrintLayout layout = DefaultPrintLayout(CAppServices::GetAppTitle());
+    ReadPrintLayout(layout);
+    return ExpandKeywords(&m_doc, layout.pageTitle);
 }
 
 wxPrintout* CQMTimeView::OnPreparePrinting() {
@@ -313,8 +332,9 @@ void CQMTimeView::DrawChart(wxDC& dc, const ChartRect& area, bool printing) {
         CreateCaret();
         PlaceCaret(false);
     }
-    DrawPoints(dc, -1);
+    // The legend goes under the marks: the last minutes of the hour stand where it is.
     DrawLegend(dc);
+    DrawPoints(dc, -1);
     dc.SetPen(*wxBLACK_PEN);
     dc.SetFont(wxNullFont);
     if (printing) {
@@ -361,40 +381,31 @@ void CQMTimeView::DrawGrid(wxDC& dc) const {
 
 void CQMTimeView::DrawTexts(wxDC& dc) const {
     for (const ChartText& text : LayOutTexts(dc, m_chart, m_textUnit)) {
-        if (text.upward) {
-            dc.DrawRotatedText(text.text, text.at.x, text.at.y, 90);
-        } else {
-            dc.DrawText(text.text, text.at);
-        }
+        dc.DrawText(text.text, text.at);
     }
 }
 
-// The y labels that would cross the turned title are left out. The font stays selected.
+// The y title stands above the chart's left edge, clear of the labels beside the chart: turned
+// into their column it took the place of two of them. The font stays selected.
 std::vector<CQMTimeView::ChartText> CQMTimeView::LayOutTexts(wxDC& dc, const ChartRect& c,
                                                              int unit) const {
     std::vector<ChartText> texts;
     dc.SetFont(ChartFont(unit));
     const wxString yTitle = wxString::FromUTF8(m_yTitle);
     const wxSize titleSize = dc.GetTextExtent(yTitle);
-    const int titleTop = c.top + titleSize.y + kTextGap;
-    const int titleBottom = c.top + titleSize.x + titleSize.y + kTextGap;
-    texts.push_back({yTitle, {c.left - titleSize.y - kTextGap, titleBottom}, true});
+    texts.push_back({yTitle, {c.left, c.top - titleSize.y - kTitleGap}});
 
     const int yLabels = static_cast<int>(m_yLabels.size());
     for (int i = 0; i < yLabels; ++i) {
         const wxString label = wxString::FromUTF8(m_yLabels[i]);
         const wxSize size = dc.GetTextExtent(label);
         const int y = c.bottom - c.Height() * i / (yLabels - 1);
-        const int top = y - size.y / 2;
-        if (top + size.y > titleTop && top < titleBottom) {
-            continue;
-        }
-        texts.push_back({label, {c.left - size.x - kTextGap, top}, false});
+        texts.push_back({label, {c.left - size.x - kTextGap, y - size.y / 2}});
     }
 
     const wxString xTitle = wxString::FromUTF8(m_axes.xTitle);
     const wxSize xTitleSize = dc.GetTextExtent(xTitle);
-    texts.push_back({xTitle, {c.right - xTitleSize.x, c.bottom + xTitleSize.y + kTextGap}, false});
+    texts.push_back({xTitle, {c.right - xTitleSize.x, c.bottom + xTitleSize.y + kTextGap}});
 
     const int labels = static_cast<int>(m_axes.xLabels.size());
     if (labels < 2) {
@@ -408,7 +419,7 @@ std::vector<CQMTimeView::ChartText> CQMTimeView::LayOutTexts(wxDC& dc, const Cha
     for (int i = 0; i < labels; i += step) {
         const wxString label = wxString::FromUTF8(m_axes.xLabels[i]);
         const int x = c.left + c.Width() * i / (labels - 1);
-        texts.push_back({label, {x - dc.GetTextExtent(label).x / 2, c.bottom + kTextGap}, false});
+        texts.push_back({label, {x - dc.GetTextExtent(label).x / 2, c.bottom + kTextGap}});
     }
     return texts;
 }
@@ -428,9 +439,10 @@ void CQMTimeView::DrawLegend(wxDC& dc) const {
     int k = 1;
     for (const auto& [id, pen] : entries) {
         dc.DrawText(qm::gui::LoadText(id), c.right - column, c.top + k * height);
-        dc.SetPen(*pen);
+        dc.SetPen(Widened(*pen));
         const int y = c.top + (2 * k + 1) * height / 2;
-        dc.DrawLine(c.right - column - kTextGap, y, c.right - column - kTextGap - kLegendSample, y);
+        const int sample = kLegendSample * m_lineWidth;
+        dc.DrawLine(c.right - column - kTextGap, y, c.right - column - kTextGap - sample, y);
         ++k;
     }
 }
@@ -439,6 +451,12 @@ void CQMTimeView::DrawAxes(wxDC& dc) const {
     dc.SetPen(wxPen(*wxBLACK, 3));
     dc.DrawLine(m_chart.left, m_chart.top, m_chart.left, m_chart.bottom);
     dc.DrawLine(m_chart.left, m_chart.bottom, m_chart.right, m_chart.bottom);
+}
+
+wxPen CQMTimeView::Widened(const wxPen& pen) const {
+    wxPen widened(pen);
+    widened.SetWidth(m_lineWidth);
+    return widened;
 }
 
 const wxPen& CQMTimeView::PenOf(const CImageEntry& record) const {
@@ -477,7 +495,7 @@ void CQMTimeView::DrawPoints(wxDC& dc, int index) {
         }
         const wxPen& pen = PenOf(record);
         if (&pen != current) {
-            dc.SetPen(pen);
+            dc.SetPen(Widened(pen));
             current = &pen;
         }
         if (record.m_eventType == EVT_TIMER) {

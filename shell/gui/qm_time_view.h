@@ -34,7 +34,9 @@ public:
     void OnUpdate(CImageStoreView* sender, LPARAM hint, CStoreObject* object) override;
     void OnDraw(wxDC& dc) override;
     // The page's drawing rectangle is the device context's size; no gradient.
-    void OnPrint(wxDC& dc, const ChartRect& page);
+    // dpi: the page's resolution, which the chart's lines follow.
+    void OnPrint(wxDC& dc, const ChartRect& page, int dpi);
+    std::string GetPrintPageTitle() const;
     // A one-page printout of the chart, owned by the caller.
     wxPrintout* OnPreparePrinting();
 
@@ -82,11 +84,10 @@ public:
     void SetClock(std::function<std::time_t()> now) { m_now = std::move(now); }
 
 private:
-    // A text of the chart where it is drawn: upward texts turn about their bottom left corner.
+    // A text of the chart and the top left corner it is drawn at.
     struct ChartText {
         wxString text;
         wxPoint at;
-        bool upward = false;
     };
 
     void DrawChart(wxDC& dc, const ChartRect& area, bool printing);
@@ -101,6 +102,7 @@ private:
     void DrawLegend(wxDC& dc) const;
     void DrawAxes(wxDC& dc) const;
     const wxPen& PenOf(const CImageEntry& record) const;
+    wxPen Widened(const wxPen& pen) const;
     void PlaceCaret(bool mayMoveWindow = true);
     void CreateCaret();
     void HideCaret();
@@ -133,6 +135,8 @@ private:
     std::vector<std::string> m_yLabels;
     std::string m_yTitle;
     int m_textUnit = 15;
+    // Of the marks and the legend's samples: one pixel on the screen, more on a printer's page.
+    int m_lineWidth = 1;
     wxPen m_red, m_green, m_blue, m_cyan, m_magenta, m_yellow;
     unsigned m_largestCounter = 1;
     std::time_t m_lastClick = 0;

@@ -31,6 +31,7 @@
 #include "shell/gui/program_resources.h"
 #include "shell/gui/program_wiring.h"
 #include "shell/gui/quillmere_document.h"
+#include "shell/gui/recent_file_history.h"
 #include "shell/gui/shell_ids.h"
 #include "shell/language_catalog.h"
 #include "shell/setup.h"
@@ -56,6 +57,8 @@ constexpr char kRecentSection[] = "Recent File List";
 // The splash window stays at least this long, shown or not.
 constexpr std::uint64_t kSplashMs = 4000;
 constexpr char kOwnProgramFile[] = "/proc/self/exe";
+// How often a missing camera file is looked for: a mount or a copy back is seen within this.
+constexpr int kAwaitedCameraCheckMs = 2000;
 
 DWORD ReadProgramDword(const char* name) {
     DWORD value = 0;
@@ -112,12 +115,15 @@ SetupLocation ProgramLocation() {
 // Ten recent files, where the class library keeps nine.
 class CQuillmereDocManager : public wxDocManager {
 public:
-    wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(kRecentFiles); }
+    wxFileHistory* OnCreateFileHistory() override { return new CRecentFileHistory(kRecentFiles); }
 };
 
 } // namespace
 
-CQuillmereApp::CQuillmereApp() = default;
+CQuillmereApp::CQuillmereApp() : m_awaitedCamerasTimer(this) {
+    Bind(wxEVT_TIMER, &CQuillmereApp::OnAwaitedCamerasTimer, this, m_awaitedCamerasTimer.GetId());
+}
+
 CQuillmereApp::~CQuillmereApp() = default;
 
 bool CQuillmereApp::OnInit() {
@@ -228,6 +234,7 @@ BOOL CQuillmereApp::InitInstance() {
     }
     m_multiView->Reload();
     m_multiView->KeepClearOf(m_mainFrame->GetScreenRect());
+    WatchAwaitedCameras();
     // Every camera runs and the web server answers: now the start-up may tell what it met.
     m_notices->Release();
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
@@ -351,6 +358,26 @@ bool CQuillmereApp::OpenCamera(const std::string& path) {
 
 bool CQuillmereApp::NewCamera() {
     return m_docManager->CreateDocument(wxEmptyString, wxDOC_NEW) != nullptr;
+}
+
+void CQuillmereApp::WatchAwaitedCameras() {
+    if (!CamerasAwaited().empty()) {
+        m_awaitedCamerasTimer.Start(kAwaitedCameraCheckMs);
+    }
+}
+
+void CQuillmereApp::OnAwaitedCamerasTimer(wxTimerEvent&) {
+    // A camera does not open under a dialog the user is answering (the settings sheet, a
+    // question): the next round, after it, opens it.
+    const CMainFrame* frame = CMainFrame::Get();
+    if (!frame || frame->IsBeingDeleted() ||
+        (GetMainLoop() && wxEventLoopBase::GetActive() != GetMainLoop())) {
+        return;
+    }
+    OpenCamerasThatAreBack([this](const std::string& path) { return OpenCamera(path); });
+    if (CamerasAwaited().empty()) {
+        m_awaitedCamerasTimer.Stop();
+    }
 }
 
 // A read-only or full settings folder would lose every change of this run, the list of open
@@ -517,6 +544,7 @@ BOOL CQuillmereApp::HangUp() {
 
 int CQuillmereApp::ExitInstance() {
     m_shuttingDown = TRUE;
+    m_awaitedCamerasTimer.Stop();
     if (m_multiView) {
         CCaptureWnd::SetMultiviewWindow(nullptr);
         m_multiView->Destroy();

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <wx/app.h>
+#include <wx/timer.h>
 
 class CAboutDlg;
 class CHttpServer;
@@ -96,6 +97,9 @@ private:
     bool IsCloseAsked();
     bool OpenCamera(const std::string& path);
     bool NewCamera();
+    // Watches the cameras whose file was missing at the start until each is back and open.
+    void WatchAwaitedCameras();
+    void OnAwaitedCamerasTimer(wxTimerEvent& event);
     void ShowSplash();
     void CloseSplash();
     void StartAutoUpdate();
@@ -127,6 +131,7 @@ private:
     std::atomic<int> m_updateState{0};
     std::atomic<bool> m_updateCancel{false};
     qm::WorkerThread m_updateThread;
+    wxTimer m_awaitedCamerasTimer;
 };
 
 wxDECLARE_APP(CQuillmereApp);

@@ -230,7 +230,8 @@ void CVideoPaneDlg::FloatAtImageSize(int divisor) {
         return;
     }
     qm::gui::FloatPaneAtPictureSize(*m_dock, *this, m_captureWnd->GetImageWidth(),
-                                    m_captureWnd->GetImageHeight(), divisor, kButtonRowHeight);
+                                    m_captureWnd->GetImageHeight(), divisor, kButtonRowHeight,
+                                    m_floatPlace);
     m_captureWnd->Refresh();
 }
 
@@ -244,7 +245,7 @@ void CVideoPaneDlg::OnSizeHalf(wxCommandEvent&) {
 
 void CVideoPaneDlg::OnFullScreen(wxCommandEvent&) {
     if (m_dock) {
-        qm::gui::FloatPaneFullScreen(*m_dock, *this);
+        qm::gui::FloatPaneFullScreen(*m_dock, *this, m_floatPlace);
     }
 }
 

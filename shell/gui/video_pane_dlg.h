@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/gui/message_event.h"
+#include "shell/gui/pane_float.h"
 
 #include <functional>
 #include <wx/panel.h>
@@ -70,6 +71,7 @@ private:
     CPaneButtons* m_buttons = nullptr;
     wxTimer m_startTimer{this, kStartTimerId};
     wxAuiManager* m_dock = nullptr;
+    qm::gui::PaneFloatPlace m_floatPlace;
 
     wxDECLARE_EVENT_TABLE();
 };

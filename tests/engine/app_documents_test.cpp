@@ -1,6 +1,7 @@
 #include "action_handler_fake_capture.h"
 #include "engine/app_services.h"
 #include "image_store_camera.h"
+#include "platform/user_services.h"
 #include "support/program_process.h"
 #include "support/temp_dir.h"
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -79,6 +81,33 @@ TEST(AppDocuments, HelpOpensTheManualWithTheDesktopsOpener) {
     std::string argument;
     std::getline(opened, argument);
     EXPECT_EQ(argument, CAppServices::GetAppDir() + "HttpRoot/manual/qlm.htm");
+}
+
+// Without a program for web pages the desktop's opener fails, and Help says so.
+TEST(AppDocuments, HelpTellsWhenTheDesktopHasNoProgramForTheManual) {
+    qm::test::TempDir bin;
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 3\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = bin.Path().string() + ":" + std::getenv("PATH");
+    setenv("PATH", path.c_str(), 1);
+    std::mutex mutex;
+    std::vector<std::string> notices;
+    qm::InstallUserServices({{}, {}, [&](const std::string& text) {
+                                 std::lock_guard lock(mutex);
+                                 notices.push_back(text);
+                             }});
+
+    CAppServices::OnHelpFinder();
+    EXPECT_TRUE(qm::test::WaitFor(
+        [&] {
+            std::lock_guard lock(mutex);
+            return !notices.empty();
+        },
+        std::chrono::seconds(10)));
+    qm::InstallUserServices({});
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("HttpRoot/manual/qlm.htm"), std::string::npos);
 }
 
 } // namespace

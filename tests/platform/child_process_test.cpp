@@ -108,4 +108,24 @@ TEST(ChildProcess, DetachedProgramRunsAndLeavesNoZombie) {
     EXPECT_EQ(errno, ECHILD);
 }
 
+// An opener that fails at once is told; one that ends well or goes on running counts as started,
+// and a program still running after the watch is left to run.
+TEST(ChildProcess, AWatchedDetachedProgramThatFailsWithinTheWatchIsTold) {
+    struct Case {
+        std::vector<std::string> command;
+        bool started;
+    };
+    const Case cases[] = {{{"sh", "-c", "exit 3"}, false},
+                          {{"sh", "-c", "kill -TERM $$"}, false},
+                          {{"true"}, true},
+                          {{"sleep", "30"}, true},
+                          {{"no-such-program-here"}, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(qm::StartDetachedProcessWatched(c.command, 1s), c.started) << c.command[0];
+    }
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
 } // namespace

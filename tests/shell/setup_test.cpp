@@ -1,4 +1,5 @@
 #include "engine/app_services.h"
+#include "platform/child_process.h"
 #include "platform/desktop_entry.h"
 #include "platform/document_type.h"
 #include "platform/registry.h"
@@ -96,9 +97,20 @@ TEST_F(Setup, InstallWritesTheUninstallEntryAndMenuEntriesOnce) {
     }
     EXPECT_EQ(entries, (std::set<std::string>{"Quillmere.desktop", "Orlendis.desktop",
                                               "Online Help.desktop", "Readme.desktop"}));
+    // The desktop offers the programs for their files, and the entries pass its validator.
     EXPECT_NE(qm::test::ReadFile(Menu() / "Quillmere.desktop")
-                  .find("Exec=\"" + location.programFile + "\"\n"),
+                  .find("Exec=\"" + location.programFile + "\" %f\n"),
               std::string::npos);
+    for (const auto& [entry, type] :
+         {std::pair{"Quillmere.desktop", "application/x-quillmere-camera"},
+          std::pair{"Orlendis.desktop", qm::kViewerMimeType}}) {
+        const std::string text = qm::test::ReadFile(Menu() / entry);
+        EXPECT_NE(text.find(std::string("\nMimeType=") + type + ";\n"), std::string::npos) << text;
+        const qm::ChildOutcome outcome = qm::RunChildProcess(
+            {"desktop-file-validate", (Menu() / entry).string()}, "", std::chrono::seconds(30));
+        EXPECT_TRUE(outcome.ExitedWith(0) && outcome.output + outcome.errors == "")
+            << entry << ": " << outcome.output << outcome.errors;
+    }
     EXPECT_FALSE(fs::exists(location.programFolder + "manual"));
     // update-mime-database read the package into the desktop's glob list.
     EXPECT_NE(qm::test::ReadFile(qm::XdgDataHome() / "mime/globs2")
@@ -188,6 +200,25 @@ TEST_F(Setup, UninstallRemovesWhatInstallMadeAndKeepsTheUsersFiles) {
                                      "Images/Mot_26-12-14.jpg", "HttpRoot", "HttpRoot/Doc$",
                                      "HttpRoot/Doc$/user.htm", "Quillmere"}));
     EXPECT_TRUE(fs::exists(outside));
+}
+
+// Whatever the build puts beside the program (its resources, the viewer, the sound library)
+// goes with "/deinstall": a file added to the resources cannot be left behind.
+TEST_F(Setup, UninstallLeavesNoFileTheBuildShips) {
+    const fs::path folder = m_programs / "Shipped";
+    fs::copy(qm::test::SourceDir() / "resources", folder, fs::copy_options::recursive);
+    for (const char* buildFile : {"CMakeLists.txt", "copy_resources.cmake"}) {
+        fs::remove(folder / buildFile);
+    }
+    for (const char* program : {"quillmere", "HttpRoot/Orlendis", "libkestra.so"}) {
+        Touch(folder / program);
+    }
+    Touch(folder / "Garden.qlm");
+    ASSERT_TRUE(fs::exists(folder / "HttpRoot/pictures.js"));
+
+    UninstallProgram({folder.string() + "/", (folder / "quillmere").string()}, "Quillmere");
+    EXPECT_EQ(Listing(folder), (std::set<std::string>{"Garden.qlm", "quillmere"}))
+        << "the program file itself goes once the program has ended";
 }
 
 TEST_F(Setup, SelfRemovalDeletesTheProgramAndItsEmptyFolderOnceTheProcessHasEnded) {

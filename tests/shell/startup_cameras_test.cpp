@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/user_services.h"
 #include "shell/startup_cameras.h"
 #include "support/temp_dir.h"
 
@@ -11,13 +12,17 @@ namespace {
 
 const std::string kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
 
-// Records what start-up opens; files in `missing` do not open.
+// Records what start-up opens and tells; files in `m_missing` do not open.
 class StartupCameras : public testing::Test {
 protected:
     void SetUp() override {
         qm::SetProfileKey(kProgramKey);
         m_key.Create(kProgramKey);
+        qm::InstallUserServices(
+            {{}, {}, [this](const std::string& text) { m_notices.push_back(text); }});
     }
+
+    void TearDown() override { qm::InstallUserServices({}); }
 
     bool Run(const std::vector<std::string>& arguments) {
         const CCommandLine line = ParseCommandLine(arguments, "/cams");
@@ -44,11 +49,13 @@ protected:
 
     CRegistry m_key{HKEY_CURRENT_USER};
     std::vector<std::string> m_trace;
+    std::vector<std::string> m_notices;
     std::set<std::string> m_missing;
     bool m_newWorks = true;
 };
 
-TEST_F(StartupCameras, ThePreviousRunsCamerasReopenAndADeletedOneLeavesTheList) {
+// A file gone for a while (a disk mounted late, a folder moved back) is told and stays listed.
+TEST_F(StartupCameras, ThePreviousRunsCamerasReopenAndAMissingOneIsToldAndKept) {
     m_key.WriteString("Open1", "/cams/a.qlm");
     m_key.WriteString("Open2", "/cams/b.qlm");
     m_key.WriteString("Open3", "/cams/c.qlm");
@@ -61,15 +68,19 @@ TEST_F(StartupCameras, ThePreviousRunsCamerasReopenAndADeletedOneLeavesTheList) 
     EXPECT_EQ(m_trace, (std::vector<std::string>{"open /cams/a.qlm", "open /cams/b.qlm",
                                                  "open /cams/c.qlm"}));
     EXPECT_EQ(m_key.ReadString("Open1"), "/cams/a.qlm");
-    EXPECT_FALSE(HasValue("Open2"));
+    EXPECT_EQ(m_key.ReadString("Open2"), "/cams/b.qlm");
     EXPECT_EQ(m_key.ReadString("Open3"), "/cams/c.qlm");
+    EXPECT_EQ(CamerasAwaited(), std::vector<std::string>{"/cams/b.qlm"});
+    EXPECT_EQ(CamerasToTryAgain(), std::vector<std::string>{"/cams/b.qlm"});
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_NE(m_notices[0].find("/cams/b.qlm"), std::string::npos);
     EXPECT_FALSE(HasValue("Pos1"));
     EXPECT_TRUE(HasValue("Pos2")) << "the place of a camera that did not open stays";
     EXPECT_FALSE(HasValue("Pos3"));
 }
 
 // A camera file that is there but did not open (damaged, too large) stays in the list, to be
-// tried again once it is mended; only one that is gone leaves the list.
+// tried again at the next start once it is mended; only a missing one is watched meanwhile.
 TEST_F(StartupCameras, ACameraThatIsThereButDidNotOpenStaysToBeTriedAgain) {
     qm::test::TempDir dir;
     const std::string refused = (dir / "refused.qlm").string();
@@ -82,8 +93,47 @@ TEST_F(StartupCameras, ACameraThatIsThereButDidNotOpenStaysToBeTriedAgain) {
     EXPECT_TRUE(Run({}));
     EXPECT_EQ(m_key.ReadString("Open1"), "/cams/a.qlm");
     EXPECT_EQ(m_key.ReadString("Open2"), refused);
-    EXPECT_FALSE(HasValue("Open3"));
-    EXPECT_EQ(CamerasToTryAgain(), std::vector<std::string>{refused});
+    EXPECT_EQ(m_key.ReadString("Open3"), "/cams/gone.qlm");
+    EXPECT_EQ(CamerasToTryAgain(), (std::vector<std::string>{refused, "/cams/gone.qlm"}));
+    EXPECT_EQ(CamerasAwaited(), std::vector<std::string>{"/cams/gone.qlm"});
+}
+
+// Only the previous run's missing cameras: they count as opened, so neither the most recent
+// file nor a new camera takes their place.
+TEST_F(StartupCameras, AwaitedCamerasOpenOnceTheirFileIsBack) {
+    qm::test::TempDir dir;
+    const std::string late = (dir / "late.qlm").string();
+    const std::string damaged = (dir / "damaged.qlm").string();
+    m_key.WriteString("Open1", late);
+    m_key.WriteString("Open2", damaged);
+    qm::WriteProfileString("Recent File List", "File1", "/cams/recent.qlm");
+    m_missing = {late, damaged};
+
+    EXPECT_TRUE(Run({}));
+    EXPECT_EQ(m_trace, (std::vector<std::string>{"open " + late, "open " + damaged}));
+    EXPECT_EQ(m_notices.size(), 2u);
+
+    m_trace.clear();
+    const auto open = [this](const std::string& path) {
+        m_trace.push_back("open " + path);
+        return !m_missing.count(path);
+    };
+    OpenCamerasThatAreBack(open);
+    EXPECT_TRUE(m_trace.empty()) << "nothing is back yet";
+
+    std::ofstream(late) << "[Save Image]\n";
+    std::ofstream(damaged) << "x";
+    m_missing = {damaged};
+    OpenCamerasThatAreBack(open);
+    EXPECT_EQ(m_trace, (std::vector<std::string>{"open " + late, "open " + damaged}));
+    EXPECT_TRUE(CamerasAwaited().empty());
+    EXPECT_EQ(CamerasToTryAgain(), std::vector<std::string>{damaged})
+        << "the damaged one, told by its opening, waits for the next start";
+
+    m_trace.clear();
+    OpenCamerasThatAreBack(open);
+    EXPECT_TRUE(m_trace.empty());
+    EXPECT_EQ(m_notices.size(), 2u) << "each is told once";
 }
 
 TEST_F(StartupCameras, WithoutPreviousCamerasTheMostRecentFileOpensElseANewCamera) {
@@ -101,15 +151,24 @@ TEST_F(StartupCameras, WithoutPreviousCamerasTheMostRecentFileOpensElseANewCamer
     EXPECT_FALSE(Run({})) << "a failed new camera ends the start";
 }
 
-TEST_F(StartupCameras, ANamedFileOpensAloneAndItsFailureEndsTheStart) {
+TEST_F(StartupCameras, ANamedFileOpensAloneAndItsFailureEndsTheStartUnlessItIsMissing) {
     m_key.WriteString("Open1", "/cams/a.qlm");
     EXPECT_TRUE(Run({"/srv/deinstall/c.qlm"}));
     EXPECT_EQ(m_trace, (std::vector<std::string>{"open /srv/deinstall/c.qlm"}));
     EXPECT_EQ(m_key.ReadString("Open1"), "/cams/a.qlm");
 
+    qm::test::TempDir dir;
+    const std::string damaged = (dir / "damaged.qlm").string();
+    std::ofstream(damaged) << "x";
+    m_missing = {damaged, "/cams/gone.qlm"};
+    EXPECT_FALSE(Run({damaged}));
+    EXPECT_TRUE(m_notices.empty()) << "the opening tells a damaged file";
+
     m_trace.clear();
-    m_missing = {"/cams/gone.qlm"};
-    EXPECT_FALSE(Run({"gone.qlm"}));
+    EXPECT_TRUE(Run({"gone.qlm"})) << "the program runs and waits for the file";
+    EXPECT_EQ(m_trace, (std::vector<std::string>{"open /cams/gone.qlm"}));
+    EXPECT_EQ(m_notices.size(), 1u);
+    EXPECT_EQ(CamerasAwaited(), std::vector<std::string>{"/cams/gone.qlm"});
 }
 
 TEST_F(StartupCameras, TheStartListOpensAloneKeepsWhatOpenedAndEndsTheReopenList) {

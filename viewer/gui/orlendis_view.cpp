@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 
@@ -24,6 +25,8 @@ qm::FrameTransferFactory& TransferFactory() {
 }
 
 constexpr float kZooms[] = {0.25f, 0.5f, 1.0f, 2.0f, 4.0f};
+// Room left and right of the status text, in pixels.
+constexpr int kTextMargin = 4;
 
 CMainFrame* MainFrameOf(const wxView& view) {
     return dynamic_cast<CMainFrame*>(view.GetFrame());
@@ -323,8 +326,31 @@ void COrlendisView::OnDraw(wxDC* dc) {
     wxString text = wxString::FromUTF8(statusText);
     text.Replace("\n", " ");
     text.Trim();
-    wxSize extent = dc->GetTextExtent(text);
-    dc->DrawText(text, (client.x - extent.x) / 2, (client.y - extent.y) / 2);
+    // A window shrunk to a small picture still shows the whole text, in centred lines.
+    std::vector<wxString> lines = WrapLines(*dc, text, client.x - 2 * kTextMargin);
+    const int lineHeight = dc->GetCharHeight();
+    int y = (client.y - lineHeight * static_cast<int>(lines.size())) / 2;
+    for (const wxString& line : lines) {
+        dc->DrawText(line, (client.x - dc->GetTextExtent(line).x) / 2, y);
+        y += lineHeight;
+    }
+}
+
+// Words go on a line while it fits; a word wider than the whole line stands alone.
+std::vector<wxString> COrlendisView::WrapLines(wxDC& dc, const wxString& text, int width) {
+    std::vector<wxString> lines;
+    wxString line;
+    for (const wxString& word : wxSplit(text, ' ', '\0')) {
+        const wxString longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && dc.GetTextExtent(longer).x > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines.push_back(line);
+    return lines;
 }
 
 void COrlendisView::OnChangeFilename() {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 #include <wx/docview.h>
 #include <wx/timer.h>
 #include <wx/window.h>
@@ -44,6 +45,8 @@ public:
     bool OnCreate(wxDocument* doc, long flags) override;
     bool OnClose(bool deleteWindow) override;
     void OnDraw(wxDC* dc) override;
+    // The text broken at blanks into lines no wider than width where the words allow.
+    static std::vector<wxString> WrapLines(wxDC& dc, const wxString& text, int width);
     void OnUpdate(wxView* sender, wxObject* hint) override;
     wxPrintout* OnCreatePrintout() override;
     void OnChangeFilename() override;

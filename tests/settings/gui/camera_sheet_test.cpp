@@ -308,6 +308,21 @@ TEST_F(CameraSheet, ThePreviewIsAJpegOfTheSlidersQualityAndTestFilesDoNotPileUp)
     EXPECT_EQ(CountFiles(std::filesystem::path(last).parent_path()), 0);
 }
 
+// The page's JPEG choice, not applied yet over the camera's PNG: the preview is the JPEG the
+// enabled quality slider makes.
+TEST_F(CameraSheet, ThePreviewIsSavedInThePagesFormatWhichTheSliderFollows) {
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_eventSettings.m_imageType = 2; });
+    CPropSheet& sheet = OpenSheet(2);
+    CAdvancedSaveImageDlg dialog(sheet.m_pPropSaveImage, &sheet, m_doc.Records(), 1);
+    auto* slider = Find<wxSlider>(&dialog, "IDC_QUALITY");
+    ASSERT_TRUE(slider->IsEnabled());
+    slider->SetValue(64);
+    dialog.OnQualityChanged();
+    ASSERT_FALSE(sheet.GetTestImagePath().empty());
+    EXPECT_EQ(RunText("identify -format %m:%Q '" + sheet.GetTestImagePath() + "'"), "JPEG:64");
+}
+
 TEST_F(CameraSheet, EveryPageShowsWithinTheSheet) {
     CPropSheet& sheet = OpenSheet();
     const char* folder = std::getenv("QM_SCREENSHOT_DIR");

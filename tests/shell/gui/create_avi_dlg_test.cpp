@@ -136,6 +136,17 @@ TEST_F(CreateAvi, CancelDuringTheRunLeavesADecodableFileThatIsNotOpened) {
     EXPECT_EQ(Opened(), "");
 }
 
+// The save dialog starts beside the first picture, named after the time it was saved.
+TEST_F(CreateAvi, TheSaveDialogSuggestsTheFirstPicturesFolderAndTime) {
+    std::vector<std::string> items = {(m_dir / "av_26-12-15_10-00-00.avi").string()};
+    items.insert(items.end(), m_paths.begin(), m_paths.end());
+    qm::RunChildProcess({"touch", "-d", "2026-12-15 10:00:05", m_paths[0]}, "",
+                        std::chrono::seconds(20));
+    CCreateAviDlg dialog(nullptr, items, 5);
+    EXPECT_EQ(dialog.SuggestedTargetPath(), (m_dir / "26-12-15_10-00-05.avi").string());
+    dialog.Destroy();
+}
+
 TEST_F(CreateAvi, NoPicturesEndAtOnce) {
     CCreateAviDlg dialog(nullptr, {}, 5);
     dialog.SetTargetPath(m_avi);

@@ -1,9 +1,12 @@
 #include "list_view_fixture.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
 #include "shell/gui/shell_ids.h"
 #include "support/pdf_pages.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/print.h>
 
@@ -106,6 +109,22 @@ TEST_F(ListViewPrint, FivePicturesOnTwoByTwoGiveTwoPagesOfCentredProportionalCel
         preview = preview ? preview : dynamic_cast<wxPreviewFrame*>(window);
     }
     ASSERT_TRUE(preview);
+    // It opens showing the whole page: the page at the zoom fits the preview's canvas.
+    wxPrintPreviewBase* pages = nullptr;
+    for (wxWindow* child : preview->GetChildren()) {
+        if (auto* bar = dynamic_cast<wxPreviewControlBar*>(child)) {
+            pages = bar->GetPrintPreview();
+        }
+    }
+    ASSERT_TRUE(pages);
+    int widthMm = 0;
+    int heightMm = 0;
+    pages->GetPrintout()->GetPageSizeMM(&widthMm, &heightMm);
+    const wxSize ppi = wxScreenDC().GetPPI();
+    const wxSize canvas = pages->GetCanvas()->GetClientSize();
+    EXPECT_LE(heightMm / 25.4 * ppi.y * pages->GetZoom() / 100, canvas.y);
+    EXPECT_LE(widthMm / 25.4 * ppi.x * pages->GetZoom() / 100, canvas.x);
+    EXPECT_GT(heightMm / 25.4 * ppi.y * pages->GetZoom() / 100, canvas.y / 2);
     preview->Close(true);
     m_window.Pump(200);
 }
@@ -140,6 +159,20 @@ TEST_F(ListViewPrint, StoredZerosARecordingFirstAndNoSelectionStillPrint) {
     EXPECT_EQ(qm::test::PopplerOutput({"pdftotext", m_pdf.string(), "-"}).find("Shottitle"),
               std::string::npos);
     EXPECT_EQ(FindColour(RenderPage(1), 0, 0, 255).right, -1);
+}
+
+// A recording and a picture deleted since it was listed print as what they are, not as a blank
+// cell under a title.
+TEST_F(ListViewPrint, ARecordingAndADeletedPictureSayWhatTheyAre) {
+    m_window.AddEmptyFile("av_26-12-15_07-00-00.avi");
+    const std::string gone = m_window.AddPicture("us_26-12-15_08-00-00.png", "100x200", "blue");
+    m_window.Open();
+    m_window.SelectRows({0, 1});
+    std::filesystem::remove(gone);
+    PrintToPdf();
+    const std::string text = qm::test::PopplerOutput({"pdftotext", m_pdf.string(), "-"});
+    EXPECT_NE(text.find(qm::LoadString(IDS_PRINT_RECORDING)), std::string::npos) << text;
+    EXPECT_NE(text.find(qm::LoadString(IDS_PRINT_PICTURE_MISSING)), std::string::npos) << text;
 }
 
 } // namespace

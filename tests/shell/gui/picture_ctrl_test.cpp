@@ -6,6 +6,7 @@
 #include "platform/tick_clock.h"
 #include "platform/wave_player.h"
 #include "shell/gui/picture_ctrl.h"
+#include "support/gui_events.h"
 #include "support/screen_pixels.h"
 #include "support/temp_dir.h"
 
@@ -211,6 +212,22 @@ TEST_F(PictureCtrl, EndOfAReplacedClipLeavesTheNextPlaying) {
     ASSERT_TRUE(m_control->LoadFile(File("clip.avi")));
     m_queue.RunPending();
     EXPECT_TRUE(m_control->IsPlaying());
+}
+
+// A sound clip played to its end leaves the sound output to whoever plays next, such as an
+// alarm, whose sound closing the clip then does not cut.
+TEST_F(PictureCtrl, ASoundClipAtItsEndLeavesTheNextSoundPlaying) {
+    ASSERT_TRUE(m_control->LoadFile(File("sound.wav")));
+    ASSERT_TRUE(qm::IsWavePlaying());
+    EXPECT_TRUE(qm::test::RunEventsUntil([] { return !qm::IsWavePlaying(); }));
+    m_now += 1000;
+    m_control->OnClipTimer();
+    EXPECT_FALSE(m_control->IsPlaying());
+
+    std::ofstream(File("alarm.wav"), std::ios::binary) << WaveFile(8000 * 30);
+    ASSERT_TRUE(qm::PlayWaveFile(File("alarm.wav")));
+    ASSERT_TRUE(m_control->LoadFile(File("photo.jpg")));
+    EXPECT_TRUE(qm::IsWavePlaying()) << "the alarm's sound goes on";
 }
 
 } // namespace

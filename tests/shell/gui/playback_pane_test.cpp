@@ -1,5 +1,7 @@
 #include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
+#include "imaging/avi_container.h"
+#include "imaging/avi_writer.h"
 #include "imaging/image.h"
 #include "platform/dispatch_queue.h"
 #include "platform/registry.h"
@@ -176,6 +178,36 @@ TEST_F(PlaybackPane, ARemovedOrReloadedRecordIsNeverSteppedFromAgain) {
     const int focused = m_listFocused;
     Command(ID_PLAYBACK_NEXT);
     EXPECT_EQ(m_listFocused, focused + 1);
+}
+
+// Play with a recording chosen plays the recording again, as a double-click does, and starts no
+// slide show of the pictures around it.
+TEST_F(PlaybackPane, PlayWithARecordingChosenPlaysTheRecording) {
+    AddPicture(10);
+    auto entry = std::make_unique<CImageEntry>();
+    ASSERT_TRUE(entry->InitNew(&m_doc, nullptr, 1734141900, EVT_AVI, 0));
+    AVICOMPRESSOPTIONS options = qm::DefaultAviCompressOptions();
+    options.fccHandler = qm::MakeFourCC('D', 'I', 'B', ' ');
+    ASSERT_TRUE(qm::WriteAviCompression(options));
+    {
+        CAviWriter writer(entry->GetFullPath(), nullptr, 10, 32, 24);
+        auto frame = std::make_unique<CImage>();
+        frame->Create(32, 24, 24, -1);
+        for (DWORD time : {0u, 3000u}) {
+            ASSERT_TRUE(writer.AddImage(frame.get(), time));
+        }
+    }
+    CImageEntry* recording = entry.get();
+    m_doc.AppendImage(std::move(entry));
+    Command(ID_PLAYBACK_PREVIOUS);
+    m_doc.NotifyViews(nullptr, HINT_SELECTIMAGE, recording);
+    ASSERT_EQ(m_pane->GetCurrentRecord(), recording);
+    m_pane->GetPictureCtrl()->LoadFile("");
+
+    Command(ID_PLAYBACK_PLAY);
+    EXPECT_TRUE(m_pane->GetPictureCtrl()->IsPlaying());
+    EXPECT_FALSE(m_pane->GetSlideShow().IsRunning());
+    EXPECT_EQ(m_pane->GetCurrentRecord(), recording);
 }
 
 TEST_F(PlaybackPane, PlayOnTheLastPictureStartsOverAndStopsAtTheLast) {

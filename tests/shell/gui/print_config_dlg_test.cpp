@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <wx/app.h>
+#include <wx/textctrl.h>
 
 namespace {
 
@@ -70,6 +71,16 @@ protected:
     CRegistry m_key{HKEY_CURRENT_USER};
     PrintLayout m_layout;
 };
+
+// The program's default page title, the longest a user meets, shows whole in its field.
+TEST_F(PrintConfig, ThePageTitleFieldHoldsTheWholeDefaultTitle) {
+    m_layout = DefaultPrintLayout("Quillmere");
+    CPrintConfigDlg dialog(nullptr, m_layout, std::make_unique<FakePaper>(210, 297));
+    auto* field = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(1077));
+    ASSERT_TRUE(field);
+    EXPECT_GE(field->GetClientSize().x,
+              field->GetTextExtent(wxString::FromUTF8(m_layout.pageTitle)).x);
+}
 
 // OK stores the layout the dialog holds; the margins come back as they went in.
 TEST_F(PrintConfig, OkWritesTheNineValuesAndTheMarginsComeBackUnchanged) {

@@ -107,6 +107,10 @@ TEST(ListView, DeletedRowsGoAtOnceAndTheirFilesWhenTheWorkerHandsThemBack) {
     EXPECT_EQ(qm::SendMessage(window.Camera().GetListView(), UM_GETIMAGECOUNT, 0, 0), 3);
 }
 
+std::string StatusText() {
+    return CMainFrame::Get()->GetStatusBar()->GetStatusText(0).utf8_string();
+}
+
 // After a delete the next row has the focus but is not chosen: Delete again deletes nothing.
 TEST(ListView, DeleteFocusesTheNextRowWithoutSelectingIt) {
     ListViewWindow window;
@@ -121,6 +125,7 @@ TEST(ListView, DeleteFocusesTheNextRowWithoutSelectingIt) {
     EXPECT_EQ(window.List().GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 1);
     EXPECT_EQ(window.RowNames()[1], names[2]);
     EXPECT_EQ(window.List().GetSelectedItemCount(), 0);
+    EXPECT_EQ(StatusText(), "Image 2 of 4") << "the focused row, in the View Window";
     window.Command(ID_EDIT_DELETE);
     EXPECT_EQ(window.List().GetItemCount(), 4);
     EXPECT_TRUE(
@@ -128,6 +133,34 @@ TEST(ListView, DeleteFocusesTheNextRowWithoutSelectingIt) {
     for (size_t row = 0; row < names.size(); ++row) {
         EXPECT_EQ(std::filesystem::exists(window.Images() / names[row]), row != 1) << names[row];
     }
+}
+
+// The retention removes the picture the View Window shows: the next row takes its place, in the
+// pane and in the status bar, whose number then names the row shown.
+TEST(ListView, ThePictureTheRetentionRemovesLeavesTheViewWindowForTheNextRow) {
+    ListViewWindow window;
+    for (const char* name : kNames) {
+        window.AddEmptyFile(name);
+    }
+    window.Open();
+    window.View().ControlWorkerThread(CQMListView::kStopWorker);
+    window.SelectRows({1});
+    window.Command(ID_LIST_VIEW);
+    const std::vector<std::string> names = window.RowNames();
+    CPlaybackDlg* pane = window.Frame().GetPlaybackPane();
+    auto* shown = const_cast<CImageEntry*>(pane->GetCurrentRecord());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(StatusText(), "Image 2 of 5");
+
+    shown->m_flags.fetch_or(IEF_DELETE);
+    qm::SendMessage(window.Camera().GetListView(), UM_IMAGEDONE, reinterpret_cast<WPARAM>(shown),
+                    -1);
+    ASSERT_EQ(window.RowNames().size(), 4u);
+    EXPECT_FALSE(std::filesystem::exists(window.Images() / names[1]));
+    ASSERT_NE(pane->GetCurrentRecord(), nullptr);
+    EXPECT_EQ(std::filesystem::path(pane->GetCurrentRecord()->GetFullPath()).filename(), names[2]);
+    EXPECT_EQ(window.FocusedRow(), 1);
+    EXPECT_EQ(StatusText(), "Image 2 of 4");
 }
 
 TEST(ListView, StoppingTheWorkerReturnsAndAWorkerThatEndedMayStartAgain) {

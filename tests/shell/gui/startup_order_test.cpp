@@ -182,30 +182,39 @@ TEST_F(StartupOrder, DeinstallEndsTheStartBeforeTheSoundLibraryAndTheSplash) {
     EXPECT_TRUE(CQuillmereDoc::GetOpenDocuments().empty());
 }
 
-TEST_F(StartupOrder, ThePreviousRunsCamerasReopenAfterTheServicesAndTheDeletedSecondIsDropped) {
+// A camera file gone for a while (a disk mounted late) is told without holding the start-up, kept
+// in the list and opened once it is back.
+TEST_F(StartupOrder, ThePreviousRunsCamerasReopenAfterTheServicesAndAMissingSecondIsAwaited) {
     const std::string first = WriteCamera("a.qlm");
     const std::string third = WriteCamera("c.qlm");
-    const std::string deleted = (m_dir / "b.qlm").string();
+    const std::string late = (m_dir / "b.qlm").string();
     m_key.WriteString("Open1", first);
-    m_key.WriteString("Open2", deleted);
+    m_key.WriteString("Open2", late);
     m_key.WriteString("Open3", third);
 
     ASSERT_TRUE(Start({}));
     EXPECT_EQ(m_trace, (Trace{"sound library", "splash", "document type", "services",
-                              "open " + first, "open " + deleted + " failed", "open " + third,
+                              "open " + first, "open " + late + " failed", "open " + third,
                               "splash time", "main window shown"}));
     EXPECT_EQ(CQuillmereDoc::GetOpenDocuments().size(), 2u);
-    EXPECT_FALSE(HasValue("Open2"));
+    EXPECT_EQ(m_key.ReadString("Open2"), late);
     // Every start registers the camera files with the desktop, not only "/install".
     EXPECT_NE(qm::test::ReadFile(qm::XdgDataHome() / "mime/globs2").find(":*.qlm"),
               std::string::npos);
+    ASSERT_TRUE(RunEventsUntil([&] { return !m_dialogs.told.empty(); }));
+    EXPECT_NE(m_dialogs.told[0].find(late), std::string::npos);
+
+    WriteCamera("b.qlm");
+    ASSERT_TRUE(RunEventsUntil([] { return CQuillmereDoc::GetOpenDocuments().size() == 3; }));
+    EXPECT_EQ(CQuillmereDoc::GetOpenDocuments().back()->GetPathName(), late);
+    EXPECT_EQ(m_dialogs.told.size(), 1u);
 
     ASSERT_TRUE(Close());
-    EXPECT_TRUE(m_dialogs.asked.empty());
     EXPECT_EQ(AfterStart(), (Trace{"unload sound library", "remove services"}));
     EXPECT_EQ(m_key.ReadString("Open1"), first);
     EXPECT_EQ(m_key.ReadString("Open2"), third);
-    EXPECT_FALSE(HasValue("Open3"));
+    EXPECT_EQ(m_key.ReadString("Open3"), late);
+    EXPECT_FALSE(HasValue("Open4"));
 }
 
 // The previous run's cameras take the place of the named file, as they do of a new camera.
@@ -220,11 +229,39 @@ TEST_F(StartupOrder, InstallGoesOnAndReopensThePreviousRunInPlaceOfTheNamedFile)
 
 TEST_F(StartupOrder, ANamedFileThatDoesNotOpenEndsTheStartBeforeTheMainWindowShows) {
     m_key.WriteString("Open1", WriteCamera("a.qlm"));
-    const std::string missing = (m_dir / "gone.qlm").string();
+    const std::filesystem::path unreadable = m_dir / "folder.qlm";
+    std::filesystem::create_directory(unreadable);
 
-    EXPECT_FALSE(Start({missing}));
+    EXPECT_FALSE(Start({unreadable.string()}));
     EXPECT_EQ(m_trace, (Trace{"sound library", "splash", "document type", "services",
-                              "open " + missing + " failed", "splash time"}));
+                              "open " + unreadable.string() + " failed", "splash time"}));
+}
+
+// The program runs without the camera, says so, and opens it once its file is there; the next
+// start reopens it.
+TEST_F(StartupOrder, AMissingNamedFileIsToldAndOpensOnceItIsThere) {
+    const std::string late = (m_dir / "late.qlm").string();
+
+    ASSERT_TRUE(Start({late}));
+    EXPECT_EQ(m_trace, (Trace{"sound library", "splash", "document type", "services",
+                              "open " + late + " failed", "splash time", "main window shown"}));
+    ASSERT_TRUE(RunEventsUntil([&] { return !m_dialogs.told.empty(); }));
+    EXPECT_NE(m_dialogs.told[0].find(late), std::string::npos);
+    EXPECT_TRUE(CQuillmereDoc::GetOpenDocuments().empty());
+
+    WriteCamera("late.qlm");
+    ASSERT_TRUE(RunEventsUntil([] { return CQuillmereDoc::GetOpenDocuments().size() == 1; }));
+    EXPECT_EQ(CQuillmereDoc::GetOpenDocuments().front()->GetPathName(), late);
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(m_key.ReadString("Open1"), late);
+}
+
+// Closed before the file came back: it stays to be reopened.
+TEST_F(StartupOrder, AnAwaitedCameraStaysInTheReopenListAtTheClose) {
+    const std::string late = (m_dir / "late.qlm").string();
+    ASSERT_TRUE(Start({late}));
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(m_key.ReadString("Open1"), late);
 }
 
 struct StartListCase {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -55,6 +56,18 @@ protected:
         record->m_eventType = EVT_MOTION;
         record->m_format = FMT_JPG;
         m_doc.AppendImage(std::move(record));
+        // At the end of the hour, where the legend stands: the bar stays in sight.
+        auto late = std::make_unique<CImageEntry>();
+        late->m_time = kHourStart + 3420;
+        late->m_counter = 50;
+        late->m_eventType = EVT_MOTION;
+        late->m_format = FMT_JPG;
+        m_doc.AppendImage(std::move(late));
+        auto timer = std::make_unique<CImageEntry>();
+        timer->m_time = kHourStart + 2400;
+        timer->m_eventType = EVT_TIMER;
+        timer->m_format = FMT_JPG;
+        m_doc.AppendImage(std::move(timer));
         m_view = new CQMTimeView(m_frame, wxID_ANY, m_doc);
         m_view->SetClock([] { return kHourStart + 3000; });
         m_view->SetSize(0, 0, screen.x, screen.y);
@@ -102,6 +115,27 @@ protected:
         }
     }
 
+    // How many pixels of the page, rendered at 72 dots per inch, show the colour: the chart's
+    // marks and the legend's samples.
+    int CountPixels(const wxColour& colour) {
+        const std::string picture = (m_dir / "page").string();
+        qm::test::PopplerOutput({"pdftoppm", "-r", "72", "-singlefile", m_pdf, picture});
+        std::ifstream in(picture + ".ppm", std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, maximum = 0;
+        in >> magic >> width >> height >> maximum;
+        in.get();
+        int count = 0;
+        for (int i = 0; i < width * height; ++i) {
+            unsigned char rgb[3];
+            in.read(reinterpret_cast<char*>(rgb), 3);
+            count += std::abs(rgb[0] - colour.Red()) < 60 &&
+                     std::abs(rgb[1] - colour.Green()) < 60 &&
+                     std::abs(rgb[2] - colour.Blue()) < 60;
+        }
+        return count;
+    }
+
     qm::test::TempDir m_dir;
     std::string m_pdf = (m_dir / "chart.pdf").string();
     CQuillmereDoc m_doc;
@@ -117,7 +151,7 @@ TEST_P(TimeViewPrint, EveryTextOfThePrintedChartLiesOnTheSheetClearOfItsEdges) {
     PrintToPdf(sheet);
     KeepPicture(sheet);
     const std::vector<Word> words = Words();
-    for (const char* label : {"100", "50", "0", "14:00", "15:00"}) {
+    for (const char* label : {"100", "90", "80", "50", "0", "Changes", "14:00", "15:00"}) {
         EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const Word& word) {
             return word.text == label;
         })) << label;
@@ -128,6 +162,24 @@ TEST_P(TimeViewPrint, EveryTextOfThePrintedChartLiesOnTheSheetClearOfItsEdges) {
         EXPECT_LE(word.right, sheet.widthPoints - kBlankEdgePoints) << word.text;
         EXPECT_LE(word.bottom, sheet.heightPoints - kBlankEdgePoints) << word.text;
     }
+}
+
+// The sheet has the page title the image list prints above the chart, and the chart's marks and
+// the legend's samples stay visible at a printer's resolution.
+TEST_P(TimeViewPrint, ThePageTitleTheMarksAndTheLegendsColoursAreOnTheSheet) {
+    const Sheet& sheet = GetParam();
+    PrintToPdf(sheet);
+    const std::vector<Word> words = Words();
+    const auto title = std::find_if(words.begin(), words.end(),
+                                    [](const Word& word) { return word.text == "Quillmere:"; });
+    ASSERT_NE(title, words.end());
+    for (const Word& word : words) {
+        EXPECT_GE(word.top, title->top) << word.text << " above the title";
+    }
+    // A mark of the motion picture, a timer mark and a sample of each in the legend.
+    EXPECT_GT(CountPixels(wxColour(255, 0, 0)), 12);
+    EXPECT_GT(CountPixels(wxColour(0, 255, 0)), 12);
+    EXPECT_GT(CountPixels(wxColour(0, 0, 255)), 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(

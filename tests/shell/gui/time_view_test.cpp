@@ -337,7 +337,7 @@ TEST_F(TimeView, PrintsOnePageWithoutGradientInTheScreenProportions) {
     wxMemoryDC dc(page);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    m_view->OnPrint(dc, ChartRect{0, 0, 1200, 1800});
+    m_view->OnPrint(dc, ChartRect{0, 0, 1200, 1800}, 96);
     dc.SelectObject(wxNullBitmap);
     const wxImage image = page.ConvertToImage();
     // 1000 by 600 fitted into 1200 wide: 720 high, centred from y 540.

@@ -9,13 +9,17 @@
 #include "shell/gui/pane_buttons.h"
 #include "shell/gui/shell_ids.h"
 #include "shell/gui/video_pane_dlg.h"
+#include "support/gui_events.h"
 #include "support/popup_menu_close.h"
 #include "support/scoped_engine_services.h"
 #include "support/temp_dir.h"
 #include "support/test_capture_wnd.h"
+#include "support/window_manager.h"
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <wx/aui/framemanager.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 
 namespace {
@@ -169,6 +173,39 @@ TEST_F(VideoPane, ACloseAskedWhileThePopupMenuRunsComesAfterTheMenu) {
     EXPECT_TRUE(close.putOff);
     EXPECT_TRUE(close.tookMenuDown);
     EXPECT_TRUE(close.cameAfter);
+}
+
+// "Full Screen" puts the floating window's frame (caption, borders) beyond the screen's edges;
+// 1:1 afterwards brings it back where it stood, its caption within reach.
+TEST_F(VideoPane, OneToOneAfterFullScreenPutsTheWindowBackOnTheScreen) {
+    const qm::test::ScopedWindowManager windowManager;
+    wxAuiManager dock(m_frame);
+    dock.AddPane(m_pane, wxAuiPaneInfo().Name("Video").Left());
+    m_pane->SetDockManager(&dock);
+    m_frame->Show();
+    dock.Update();
+    const auto onScreen = [](const wxWindow* window) {
+        return wxDisplay::GetFromPoint(window->GetPosition()) != wxNOT_FOUND;
+    };
+
+    Command(MenuIdOf(ID_FULL_SCREEN));
+    wxWindow* floating = wxGetTopLevelParent(m_pane);
+    ASSERT_NE(floating, m_frame);
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    EXPECT_TRUE(qm::test::RunEventsUntil(
+        [&] { return floating->GetClientSize().x >= screen.width; }, std::chrono::seconds(10)))
+        << "the client area fills the screen";
+    const bool frameOffScreen = !onScreen(floating);
+
+    Command(MenuIdOf(ID_SIZE_FULL));
+    EXPECT_TRUE(
+        qm::test::RunEventsUntil([&] { return onScreen(floating); }, std::chrono::seconds(10)))
+        << floating->GetPosition().x << "," << floating->GetPosition().y
+        << (frameOffScreen ? " (full screen had put the frame off the screen)" : "");
+    dock.GetPane(m_pane).Dock();
+    dock.Update();
+    m_pane->SetDockManager(nullptr);
+    dock.UnInit();
 }
 
 } // namespace
