@@ -55,7 +55,9 @@ void CModuleMailSettings::ReadOwnControls(CCameraRecordSet& records) {
     events.m_useSmtp = Ctl<wxRadioButton>(IDC_SMTP)->GetValue() ? TRUE : FALSE;
     events.m_picturesPerMail =
         IsChecked(IDC_ATTACH)
-            ? ReadFieldEdit(Ctl<wxTextCtrl>(IDC_ATTACH_COUNT), qm::kEventPicturesPerMail)
+            ? FieldValue(
+                  qm::kEventPicturesPerMail,
+                  ParseIntegerText(Ctl<wxTextCtrl>(IDC_ATTACH_COUNT)->GetValue().ToStdString()))
             : 0;
 }
 

@@ -92,9 +92,9 @@ TEST(AppDocuments, HelpTellsWhenTheDesktopHasNoProgramForTheManual) {
     setenv("PATH", path.c_str(), 1);
     std::mutex mutex;
     std::vector<std::string> notices;
-    qm::InstallUserServices({{}, {}, [&](const std::string& text) {
+    qm::InstallUserServices({{}, {}, [&](const qm::Notice& notice) {
                                  std::lock_guard lock(mutex);
-                                 notices.push_back(text);
+                                 notices.push_back(notice.text);
                              }});
 
     CAppServices::OnHelpFinder();

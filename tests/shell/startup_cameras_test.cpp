@@ -19,7 +19,7 @@ protected:
         qm::SetProfileKey(kProgramKey);
         m_key.Create(kProgramKey);
         qm::InstallUserServices(
-            {{}, {}, [this](const std::string& text) { m_notices.push_back(text); }});
+            {{}, {}, [this](const qm::Notice& notice) { m_notices.push_back(notice.text); }});
     }
 
     void TearDown() override { qm::InstallUserServices({}); }
