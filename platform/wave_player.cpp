@@ -211,16 +211,20 @@ private:
         return m_failedFiles.contains(file);
     }
 
-    // On the sound's own thread.
+    // On the sound's own thread. A clip's sound has no file to name; the next alarm's tells.
     void OutputFailed(const std::string& file, int error) {
-        bool told = false;
+        bool tell = false;
         {
             std::lock_guard lock(m_failMutex);
-            told = !m_failedState.empty();
+            if (m_failedState.empty()) {
+                m_told = false;
+            }
             m_failedState = SoundOutputState();
             m_failedFiles.insert(file);
+            tell = !m_told && !file.empty();
+            m_told = m_told || tell;
         }
-        if (!told) {
+        if (tell) {
             const std::string reason = std::string(snd_strerror(error)) + ".";
             ShowNotice("sound output", {},
                        FormatString(IDS_SOUND_OUTPUT_FAILED, file.c_str(), reason.c_str()));
@@ -235,6 +239,8 @@ private:
     std::mutex m_failMutex;
     std::string m_failedState;
     std::set<std::string> m_failedFiles;
+    // The failure since m_failedState has been told.
+    bool m_told = false;
 };
 
 Player& ThePlayer() {

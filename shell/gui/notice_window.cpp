@@ -5,7 +5,9 @@
 #include "platform/string_table.h"
 #include "shell/time_of_day.h"
 
+#include <algorithm>
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -16,15 +18,18 @@ constexpr int kBorder = 8;
 constexpr int kTextWidth = 480;
 constexpr int kTextHeight = 120;
 constexpr int kListHeight = 110;
+// The list's own padding around a line.
+constexpr int kLineMargin = 16;
 
-// One line of the list: when, the first line of the text (which names the camera), how often.
-wxString ListLine(const CNoticeBoard::Entry& entry) {
+// One line of the list: when, how often, the first line of the text (which names the camera).
+std::string ListLine(const CNoticeBoard::Entry& entry) {
     const std::string& text = entry.notice.text;
-    std::string line = TimeOfDay(entry.first) + "  " + text.substr(0, text.find('\n'));
+    std::string line = TimeOfDay(entry.first) + "  ";
     if (entry.count > 1) {
-        line += qm::FormatString(IDS_NOTICE_REPEATED, entry.count, TimeOfDay(entry.last).c_str());
+        line += qm::FormatString(IDS_NOTICE_REPEATED, entry.count, TimeOfDay(entry.last).c_str()) +
+                "  ";
     }
-    return wxString::FromUTF8(line);
+    return line + text.substr(0, text.find('\n'));
 }
 
 } // namespace
@@ -45,6 +50,10 @@ CNoticeWindow::CNoticeWindow(wxWindow* parent, std::function<void()> closed)
     SetSizerAndFit(sizer);
     SetEscapeId(wxID_CLOSE);
     m_list->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) { ShowText(event.GetSelection()); });
+    m_list->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        FillList(std::max(m_list->GetSelection(), 0));
+    });
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
     Bind(wxEVT_CLOSE_WINDOW, &CNoticeWindow::OnClose, this);
@@ -52,20 +61,29 @@ CNoticeWindow::CNoticeWindow(wxWindow* parent, std::function<void()> closed)
 
 void CNoticeWindow::ShowEntries(const std::deque<CNoticeBoard::Entry>& entries, bool activate) {
     m_entries = entries;
-    wxArrayString lines;
-    for (const CNoticeBoard::Entry& entry : m_entries) {
-        lines.Add(ListLine(entry));
-    }
-    m_list->Set(lines);
-    if (!m_entries.empty()) {
-        m_list->SetSelection(0);
-    }
+    FillList(0);
     ShowText(0);
     if (activate) {
         Show();
         Raise();
     } else if (!IsShown()) {
         ShowWithoutActivating();
+    }
+}
+
+// A line longer than the list is wide ends in an ellipsis: the whole text shows above.
+void CNoticeWindow::FillList(int selected) {
+    wxClientDC dc(m_list);
+    dc.SetFont(m_list->GetFont());
+    const int width = m_list->GetClientSize().x - kLineMargin;
+    wxArrayString lines;
+    for (const CNoticeBoard::Entry& entry : m_entries) {
+        lines.Add(
+            wxControl::Ellipsize(wxString::FromUTF8(ListLine(entry)), dc, wxELLIPSIZE_END, width));
+    }
+    m_list->Set(lines);
+    if (!m_entries.empty()) {
+        m_list->SetSelection(std::min(selected, static_cast<int>(m_entries.size()) - 1));
     }
 }
 

@@ -20,6 +20,8 @@ public:
     void ShowEntries(const std::deque<CNoticeBoard::Entry>& entries, bool activate);
 
 private:
+    // Lists the entries with the row chosen.
+    void FillList(int selected);
     void ShowText(int row);
     void OnClose(wxCloseEvent& event);
 

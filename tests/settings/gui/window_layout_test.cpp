@@ -30,6 +30,7 @@
 #include "shell/gui/create_avi_dlg.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/multi_view_dlg.h"
+#include "shell/gui/notice_window.h"
 #include "shell/gui/password_dlg.h"
 #include "shell/gui/print_config_dlg.h"
 #include "shell/gui/program_resources.h"
@@ -413,6 +414,23 @@ void WalkAviOptions(WindowLayout& test) {
     test.VisitDialog(dialog);
 }
 
+void WalkNotices(WindowLayout& test) {
+    const std::time_t now = std::time(nullptr);
+    CNoticeBoard board;
+    board.Add({"logo", "Door", qm::FormatString(IDS_LOGO_UNREADABLE, "/srv/door/logo.png")},
+              now - 61);
+    for (int repeat = 0; repeat < 12; ++repeat) {
+        board.Add({"disk full", "Door",
+                   qm::FormatString(IDS_PICTURES_NOT_WRITTEN, "Door", "/srv/door/images/",
+                                    "No space left on device")},
+                  now - 60 + repeat);
+    }
+    CNoticeWindow window(nullptr, {});
+    window.ShowEntries(board.Entries(), false);
+    test.Visit(window, "");
+    window.Destroy();
+}
+
 void WalkCaptureDialogs(WindowLayout& test) {
     CTestPatternDevice device;
     ASSERT_TRUE(device.Open());
@@ -444,7 +462,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"About", WalkAbout}, LayoutCase{"CreateAvi", WalkCreateAvi},
         LayoutCase{"PrintLayout", WalkPrintLayout}, LayoutCase{"UpdateCheck", WalkUpdateCheck},
         LayoutCase{"Password", WalkPassword}, LayoutCase{"Login", WalkLogin},
-        LayoutCase{"AviOptions", WalkAviOptions}, LayoutCase{"CaptureDialogs", WalkCaptureDialogs}),
+        LayoutCase{"AviOptions", WalkAviOptions}, LayoutCase{"CaptureDialogs", WalkCaptureDialogs},
+        LayoutCase{"Notices", WalkNotices}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 } // namespace

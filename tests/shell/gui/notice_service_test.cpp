@@ -71,7 +71,7 @@ TEST_F(NoticeService, ARepeatOnScreenIsCountedAndAfterTheCloseIsNewsAgain) {
     m_notice({"disk full", "Gate", "Gate: a picture could not be written."});
     ASSERT_TRUE(qm::test::RunEventsUntil([&] { return ListLines().size() == 2; }, 10s));
     EXPECT_EQ(m_service.Board().Entries().at(1).count, 3);
-    EXPECT_NE(ListLines().at(1).find("(3 times"), std::string::npos) << ListLines().at(1);
+    EXPECT_NE(ListLines().at(1).find("3 times"), std::string::npos) << ListLines().at(1);
     EXPECT_EQ(m_log.size(), 2u);
 
     m_service.Window()->Close();
