@@ -61,12 +61,16 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The program's visible windows titled like its main window (message boxes carry its title
-// too), the main window first: the widest.
+// too), the main window first: the widest. xdotool's names match without case, so the tray
+// icon's "quillmere" window is told apart by its title read back.
 std::vector<std::string> WindowsTitledLikeTheProgram(const ProgramProcess& program) {
     std::vector<std::pair<int, std::string>> found;
     for (const std::string& window :
          Lines(RunTool({"xdotool", "search", "--all", "--onlyvisible", "--pid",
                         std::to_string(program.Pid()), "--name", "^Quillmere$"}))) {
+        if (RunTool({"xdotool", "getwindowname", window}) != "Quillmere\n") {
+            continue;
+        }
         const std::string shell = RunTool({"xdotool", "getwindowgeometry", "--shell", window});
         const size_t at = shell.find("WIDTH=");
         found.emplace_back(at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + 6), window);
