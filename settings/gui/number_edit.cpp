@@ -62,20 +62,6 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
-std::string Format(Kind kind, long long value) {
-    switch (kind) {
-    case Kind::kMilliseconds:
-        return FormatDuration(static_cast<long>(value), true);
-    case Kind::kSeconds:
-        return FormatDuration(static_cast<long>(value), false);
-    case Kind::kWholeSecondsOfMilliseconds:
-        return FormatDuration(static_cast<long>(value / 1000), false);
-    case Kind::kWhole:
-        break;
-    }
-    return std::to_string(value);
-}
-
 std::optional<long long> Read(Kind kind, const std::string& text) {
     switch (kind) {
     case Kind::kMilliseconds:
@@ -99,6 +85,20 @@ bool ChecksItself(const wxWindow* window) {
 }
 
 } // namespace
+
+std::string FormatNumber(Kind kind, long long value) {
+    switch (kind) {
+    case Kind::kMilliseconds:
+        return FormatDuration(static_cast<long>(value), true);
+    case Kind::kSeconds:
+        return FormatDuration(static_cast<long>(value), false);
+    case Kind::kWholeSecondsOfMilliseconds:
+        return FormatDuration(static_cast<long>(value / 1000), false);
+    case Kind::kWhole:
+        break;
+    }
+    return std::to_string(value);
+}
 
 struct CNumberEdit::State {
     wxTextCtrl* edit;
@@ -133,8 +133,8 @@ struct CNumberEdit::State {
                            qm::MB_OK | qm::MB_ICONEXCLAMATION);
         } else {
             qm::MessageBox(qm::FormatString(IDS_DURATION_RANGE, name.c_str(),
-                                            Trimmed(Format(rule.kind, rule.min)).c_str(),
-                                            Trimmed(Format(rule.kind, rule.max)).c_str()),
+                                            Trimmed(FormatNumber(rule.kind, rule.min)).c_str(),
+                                            Trimmed(FormatNumber(rule.kind, rule.max)).c_str()),
                            qm::MB_OK | qm::MB_ICONEXCLAMATION);
         }
         s_telling = false;
@@ -150,7 +150,7 @@ struct CNumberEdit::State {
             return;
         }
         if (const auto value = TypedValue()) {
-            edit->ChangeValue(wxString::FromUTF8(Format(rule.kind, *value)));
+            edit->ChangeValue(wxString::FromUTF8(FormatNumber(rule.kind, *value)));
             return;
         }
         const wxWindow* focus = wxWindow::FindFocus();
@@ -175,7 +175,7 @@ void CNumberEdit::SetRule(const NumberRule& rule) {
 }
 
 void CNumberEdit::Show(long long value) const {
-    m_state->shownText = wxString::FromUTF8(Format(m_state->rule.kind, value));
+    m_state->shownText = wxString::FromUTF8(FormatNumber(m_state->rule.kind, value));
     m_state->shownValue = value;
     m_state->edit->ChangeValue(m_state->shownText);
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <wx/string.h>
 
 class wxTextCtrl;
@@ -23,6 +24,9 @@ struct NumberRule {
     long long min = 0;
     long long max = 0;
 };
+
+// A value as an edit of the rule shows it: a whole number, or a duration (FormatDuration).
+std::string FormatNumber(NumberRule::Kind kind, long long value);
 
 // A row's rule: the range a user may type, held to what its member can hold.
 template <typename Record, typename Value>

@@ -9,7 +9,6 @@
 #include "settings/gui/prop_ext.h"
 #include "settings/gui/prop_ftp.h"
 #include "settings/gui/prop_sheet.h"
-#include "shell/duration_text.h"
 #include "support/collected_messages.h"
 
 #include <functional>
@@ -99,21 +98,6 @@ std::vector<NumberField> NumberFields() {
     };
 }
 
-// A value as the field's user types it: a count, or a duration in the field's unit.
-std::string Typed(Kind kind, long long value) {
-    switch (kind) {
-    case Kind::kMilliseconds:
-        return FormatDuration(static_cast<long>(value), true);
-    case Kind::kSeconds:
-        return FormatDuration(static_cast<long>(value), false);
-    case Kind::kWholeSecondsOfMilliseconds:
-        return FormatDuration(static_cast<long>(value / 1000), false);
-    case Kind::kWhole:
-        break;
-    }
-    return std::to_string(value);
-}
-
 struct Entry {
     std::string text;
     bool taken;
@@ -127,10 +111,10 @@ std::vector<Entry> Entries(const NumberRule& rule) {
         {"-5", false, 0},
         {"99999999999", false, 0},
         {"", false, 0},
-        {Typed(rule.kind, rule.min), true, rule.min},
-        {Typed(rule.kind, rule.max), true, rule.max},
-        {Typed(rule.kind, rule.min - step), false, 0},
-        {Typed(rule.kind, rule.max + step), false, 0},
+        {FormatNumber(rule.kind, rule.min), true, rule.min},
+        {FormatNumber(rule.kind, rule.max), true, rule.max},
+        {FormatNumber(rule.kind, rule.min - step), false, 0},
+        {FormatNumber(rule.kind, rule.max + step), false, 0},
     };
 }
 
@@ -176,8 +160,9 @@ void CheckNumberFields(CPropSheet& sheet, CQuillmereDoc& camera) {
         const auto trimmed = [](std::string text) {
             return text.erase(text.find_last_not_of(' ') + 1);
         };
-        const std::string range = " from " + trimmed(Typed(field.rule.kind, field.rule.min)) +
-                                  " to " + trimmed(Typed(field.rule.kind, field.rule.max));
+        const std::string range = " from " +
+                                  trimmed(FormatNumber(field.rule.kind, field.rule.min)) + " to " +
+                                  trimmed(FormatNumber(field.rule.kind, field.rule.max));
         for (const Entry& entry : Entries(field.rule)) {
             const std::string name = label + " \"" + entry.text + "\"";
             const long long before = field.stored(camera.Records().Copy());
@@ -196,7 +181,7 @@ void CheckNumberFields(CPropSheet& sheet, CQuillmereDoc& camera) {
             EXPECT_NE(shown[0].find(range), std::string::npos) << name << ": " << shown[0];
             EXPECT_EQ(shown[0].find("2147483647"), std::string::npos) << name;
         }
-        edit->SetValue(wxString::FromUTF8(Typed(field.rule.kind, field.rule.min)));
+        edit->SetValue(wxString::FromUTF8(FormatNumber(field.rule.kind, field.rule.min)));
         ASSERT_TRUE(sheet.PressApply()) << label;
     }
 }
