@@ -40,9 +40,10 @@ std::string ManualPagePath(ManualPage page) {
 // The opener is watched on a thread of its own: with no program for web pages it fails at
 // once, while one that runs the browser itself may take the whole watch.
 void OpenManualPage(ManualPage page) {
-    static qm::WorkerThread opener;
-    opener.Start([path = ManualPagePath(page)] {
-        if (!qm::StartDetachedProcessWatched({"xdg-open", path}, kOpenerWatch)) {
+    // The opener is found here, on the caller's thread, which owns the environment.
+    static qm::WorkerThread watcher;
+    watcher.Start([opener = qm::FindProgram("xdg-open"), path = ManualPagePath(page)] {
+        if (opener.empty() || !qm::StartDetachedProcessWatched({opener, path}, kOpenerWatch)) {
             qm::ShowNotice(qm::FormatString(IDS_MANUAL_NOT_OPENED, path.c_str()));
         }
     });

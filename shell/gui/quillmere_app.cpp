@@ -367,11 +367,10 @@ void CQuillmereApp::WatchAwaitedCameras() {
 }
 
 void CQuillmereApp::OnAwaitedCamerasTimer(wxTimerEvent&) {
-    // A camera does not open under a dialog the user is answering (the settings sheet, a
-    // question): the next round, after it, opens it.
+    // Also while a dialog waits for the user (the notice that told of the missing file among
+    // them): the camera is watched from the moment it is back.
     const CMainFrame* frame = CMainFrame::Get();
-    if (!frame || frame->IsBeingDeleted() ||
-        (GetMainLoop() && wxEventLoopBase::GetActive() != GetMainLoop())) {
+    if (!frame || frame->IsBeingDeleted()) {
         return;
     }
     OpenCamerasThatAreBack([this](const std::string& path) { return OpenCamera(path); });

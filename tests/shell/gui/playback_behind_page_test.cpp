@@ -141,9 +141,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, PlaybackComingIntoView,
                                                                          : "Detached";
                          });
 
-// The list deletes a record after it has told the views, whose pointers to it then dangle.
-TEST_F(PlaybackBehindPage, ARememberedPictureThatIsDeletedShowsAsItGoesAndIsNotReadAfter) {
-    AddPicture(*m_door, 40);
+// The list deletes a record after it has told the views, whose pointers to it then dangle: the
+// pane takes the row in its place and never reads the deleted one.
+TEST_F(PlaybackBehindPage, ARememberedPictureThatIsDeletedGivesWayAndIsNotReadAfter) {
+    CImageEntry* kept = AddPicture(*m_door, 40);
     CImageEntry* doomed = AddPicture(*m_door, 48);
     ASSERT_EQ(ShownWidth(*m_door), 1);
     CQuillmereDoc& camera = CameraOf(*m_door);
@@ -152,10 +153,10 @@ TEST_F(PlaybackBehindPage, ARememberedPictureThatIsDeletedShowsAsItGoesAndIsNotR
     doomed->m_flags.store(IEF_DELETE);
     m_door->GetListView()->OnImageDone(reinterpret_cast<WPARAM>(doomed), index);
     ASSERT_EQ(camera.GetImages().size(), 1u);
-    EXPECT_EQ(m_door->GetPlaybackPane()->GetCurrentRecord(), nullptr);
+    EXPECT_EQ(m_door->GetPlaybackPane()->GetCurrentRecord(), kept);
 
     ASSERT_TRUE(PaintedAfter(*m_door, [&] { m_door->Activate(); }));
-    EXPECT_EQ(ShownWidth(*m_door), 48) << "in view from the start, the pane showed it";
+    EXPECT_EQ(ShownWidth(*m_door), 40) << "the picture left in the deleted one's place";
 }
 
 // A new reading of the image folder frees every record before the views hear of it.

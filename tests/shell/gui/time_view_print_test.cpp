@@ -50,30 +50,25 @@ protected:
         m_frame = new wxFrame(nullptr, wxID_ANY, "chart", wxPoint(0, 0), wxDefaultSize);
         const wxSize screen = GetParam().screen;
         m_frame->SetClientSize(screen);
-        auto record = std::make_unique<CImageEntry>();
-        record->m_time = kHourStart + 1800;
-        record->m_counter = 50;
-        record->m_eventType = EVT_MOTION;
-        record->m_format = FMT_JPG;
-        m_doc.AppendImage(std::move(record));
+        AddRecord(kHourStart + 1800, 50, EVT_MOTION);
         // At the end of the hour, where the legend stands: the bar stays in sight.
-        auto late = std::make_unique<CImageEntry>();
-        late->m_time = kHourStart + 3420;
-        late->m_counter = 50;
-        late->m_eventType = EVT_MOTION;
-        late->m_format = FMT_JPG;
-        m_doc.AppendImage(std::move(late));
-        auto timer = std::make_unique<CImageEntry>();
-        timer->m_time = kHourStart + 2400;
-        timer->m_eventType = EVT_TIMER;
-        timer->m_format = FMT_JPG;
-        m_doc.AppendImage(std::move(timer));
+        AddRecord(kHourStart + 3420, 50, EVT_MOTION);
+        AddRecord(kHourStart + 2400, 0, EVT_TIMER);
         m_view = new CQMTimeView(m_frame, wxID_ANY, m_doc);
         m_view->SetClock([] { return kHourStart + 3000; });
         m_view->SetSize(0, 0, screen.x, screen.y);
         m_view->OnInitialUpdate();
     }
     void TearDown() override { delete m_frame; }
+
+    void AddRecord(std::time_t time, int counter, ImageEventType type) {
+        auto record = std::make_unique<CImageEntry>();
+        record->m_time = time;
+        record->m_counter = counter;
+        record->m_eventType = type;
+        record->m_format = FMT_JPG;
+        m_doc.AppendImage(std::move(record));
+    }
 
     // The printout the print command hands to the printer, drawn into a one-page PDF.
     void PrintToPdf(const Sheet& sheet) {
