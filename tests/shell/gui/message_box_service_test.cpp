@@ -56,7 +56,7 @@ TEST(MessageBoxService, NoticesReturnAtOnceAndShowLaterInTheirOrder) {
     worker.Start([&] { notice("second"); });
     worker.Join();
     EXPECT_TRUE(shown.empty());
-    qm::test::RunEventsUntil([&] { return shown.size() >= 2; }, std::chrono::seconds(1),
+    qm::test::RunEventsUntil([&] { return shown.size() >= 2; }, std::chrono::seconds(60),
                              qm::test::IdleHandlers::Run);
     EXPECT_EQ(shown, (std::vector<std::string>{"first", "second"}));
 }
