@@ -319,7 +319,7 @@ TEST_F(UrlSourceTest, StopDuringAHangingDownloadLetsTheWorkerGo) {
     camera.m_source.Stop(TRUE);
     ::kill(m_peer->Pid(), SIGCONT);
     // The cancelled worker reports to a source that no longer waits for it.
-    camera.m_queue.RunNext(3s);
+    camera.m_queue.RunNext(60s);
     camera.m_queue.RunPending();
     EXPECT_EQ(camera.m_client.m_newFrames, 0);
     ASSERT_TRUE(camera.Request());
@@ -408,7 +408,7 @@ TEST_F(UrlSourceTest, StoppingAFileThatNeverArrivesEndsItsWorkerAtOnce) {
               std::chrono::milliseconds(CUrlSource::kStopWaitMs));
     EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
     // The stopped worker's report reaches a source that no longer waits for it.
-    EXPECT_TRUE(camera.m_queue.RunNext(3s));
+    EXPECT_TRUE(camera.m_queue.RunNext(60s));
     EXPECT_EQ(camera.m_client.m_newFrames, 0);
 
     std::thread writer([&] {

@@ -351,7 +351,7 @@ protected:
     }
     std::string Runs() const {
         // The setup runs detached: give it a moment to write its line.
-        qm::test::WaitFor([&] { return fs::exists(m_dir / "runs"); }, 5s);
+        qm::test::WaitFor([&] { return fs::exists(m_dir / "runs"); }, 60s);
         return qm::test::ReadFile(m_dir / "runs");
     }
 

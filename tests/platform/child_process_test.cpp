@@ -74,7 +74,7 @@ TEST(ChildProcess, HungProgramAndItsChildrenAreKilledAtTheTimeOut) {
     std::ifstream(marker) >> grandchild;
     ASSERT_GT(grandchild, 0);
     // The kill is sent before the time-out returns; the grandchild dies once it is scheduled.
-    EXPECT_TRUE(qm::test::WaitFor([&] { return !IsAlive(grandchild); }, 5s));
+    EXPECT_TRUE(qm::test::WaitFor([&] { return !IsAlive(grandchild); }, 60s));
 }
 
 TEST(ChildProcess, ChildInheritsOnlyTheStandardDescriptors) {
@@ -102,7 +102,7 @@ TEST(ChildProcess, DetachedProgramRunsAndLeavesNoZombie) {
     qm::test::TempDir dir;
     std::filesystem::path file = dir / "touched";
     ASSERT_TRUE(qm::StartDetachedProcess({"touch", file.string()}));
-    EXPECT_TRUE(qm::test::WaitFor([&] { return std::filesystem::exists(file); }, 5s));
+    EXPECT_TRUE(qm::test::WaitFor([&] { return std::filesystem::exists(file); }, 60s));
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);

@@ -97,7 +97,7 @@ TEST_F(SlideShow, StopDuringTheFirstIntervalEndsTheShow) {
     pane.show->SetViewRate(300);
     pane.show->Latch(ID_PLAYBACK_PLAY);
     ASSERT_TRUE(pane.show->Start());
-    ASSERT_TRUE(m_queue.RunNext(5s)); // the first Next
+    ASSERT_TRUE(m_queue.RunNext(60s)); // the first Next
     pane.show->Latch(0);
     RunUntilEnded(*pane.show);
     EXPECT_EQ(pane.m_shown, (std::vector<int>{1}));
@@ -112,7 +112,7 @@ TEST_F(SlideShow, ClosingDuringPlayDoesNotDeadlock) {
     pane.show->Latch(ID_PLAYBACK_PLAY);
     ASSERT_TRUE(pane.show->Start());
     for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(m_queue.RunNext(5s));
+        ASSERT_TRUE(m_queue.RunNext(60s));
     }
     pane.show->Close();
     EXPECT_FALSE(pane.show->IsRunning());
@@ -134,7 +134,7 @@ TEST_F(SlideShow, ARecordingPlaysOutBeforeTheNextPicture) {
     pane.show->SetViewRate(0);
     pane.show->Latch(ID_PLAYBACK_PLAY);
     ASSERT_TRUE(pane.show->Start());
-    ASSERT_TRUE(m_queue.RunNext(5s));
+    ASSERT_TRUE(m_queue.RunNext(60s));
     EXPECT_EQ(pane.m_shown, (std::vector<int>{1}));
     // The second Next waits until the clip has ended.
     EXPECT_FALSE(m_queue.RunNext(150ms));

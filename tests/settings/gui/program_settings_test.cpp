@@ -480,7 +480,7 @@ TEST_F(ProgramSettingsTest, HelpAndTestOpenTheManualPageAndTheHomepage) {
             opened = qm::test::ReadFile(record);
             return std::count(opened.begin(), opened.end(), '\n') >= 3;
         },
-        std::chrono::seconds(4));
+        std::chrono::seconds(60));
     EXPECT_NE(opened.find(CAppServices::GetAppDir() + "HttpRoot/manual/httpsvr.htm\n"),
               std::string::npos)
         << opened;

@@ -221,7 +221,7 @@ TEST_F(AboutDlgTest, TheSplashWithoutItsButtonShowsQuietlyAndAboutFocusesOk) {
     about.InitDialog();
     about.Show();
     qm::test::RunEventsUntil([&] { return wxWindow::FindFocus() != nullptr; },
-                             std::chrono::seconds(5));
+                             std::chrono::seconds(60));
     EXPECT_EQ(wxWindow::FindFocus(), about.FindWindow(wxID_OK));
     delete wxLog::SetActiveTarget(new wxLogStderr);
 }

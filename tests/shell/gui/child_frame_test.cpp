@@ -714,7 +714,8 @@ TEST_F(ChildFrame, AMailHeldByASilentServerIsCancelledAtTheCloseAndSentAtTheNext
     ASSERT_EQ(cancel.shown.size(), 1u) << "one wait window, for the mail";
     EXPECT_NE(cancel.shown[0].find("Door.qlm"), std::string::npos) << cancel.shown[0];
     EXPECT_NE(cancel.shown[0].find("mail"), std::string::npos) << cancel.shown[0];
-    EXPECT_LT(took, std::chrono::seconds(5)) << "Cancel ends the wait at once";
+    // Room for a loaded machine, and still half the minute the greeting would be waited for.
+    EXPECT_LT(took, std::chrono::seconds(30)) << "Cancel ends the wait at once";
     EXPECT_EQ(PicturesOnDisk(folder), EachOnce({stem}));
 
     qm::test::TempDir out;

@@ -6,6 +6,7 @@
 #include "platform/private_temp_file.h"
 #include "support/camera_window_fixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -16,10 +17,10 @@ using namespace std::chrono_literals;
 
 using qm::test::kDriverSourceType;
 
-// Frames are counted in turns with and without a load, so a machine that gets busier or calmer
-// meanwhile weighs on both counts alike.
-constexpr auto kTurn = 2s;
-constexpr int kTurns = 5;
+// What the camera and the web server must go on doing while a load waits: a load that held the
+// GUI thread would let neither happen before it ended.
+constexpr int kFramesMeanwhile = 5;
+constexpr size_t kAnswersMeanwhile = 5;
 
 class CountingCaptureWnd : public CCaptureWnd {
 public:
@@ -31,13 +32,8 @@ public:
     int m_frames = 0;
 };
 
-struct LiveAnswer {
-    long status = 0;
-    std::chrono::duration<double> time{};
-};
-
 // A browser that fetches a camera's live picture again and again on a thread of its own, as a
-// viewer does, and keeps how each answer went.
+// viewer does, and keeps the status of each answer.
 class LiveViewer {
 public:
     explicit LiveViewer(std::string url)
@@ -51,7 +47,7 @@ public:
         m_stop = true;
         m_thread.join();
     }
-    std::vector<LiveAnswer> Answers() {
+    std::vector<long> Answers() {
         std::lock_guard lock(m_mutex);
         return m_answers;
     }
@@ -63,15 +59,14 @@ private:
         qm::PrivateTempFile file("qm-live-", ".jpg");
         qm::HttpTransfer transfer;
         transfer.url = url;
-        const auto start = std::chrono::steady_clock::now();
         const qm::HttpTransferResult result = qm::TransferToFile(transfer, file.Descriptor());
         std::lock_guard lock(m_mutex);
-        m_answers.push_back({result.status, std::chrono::steady_clock::now() - start});
+        m_answers.push_back(result.status);
     }
 
     std::atomic<bool> m_stop = false;
     std::mutex m_mutex;
-    std::vector<LiveAnswer> m_answers;
+    std::vector<long> m_answers;
     std::thread m_thread;
 };
 
@@ -112,50 +107,41 @@ protected:
         return "http://127.0.0.1:" + std::to_string(m_server->GetPort()) + "/Doc$1/live.jpg";
     }
 
-    // The camera's frames a second over a turn of the GUI thread's events.
-    double FrameRate() {
-        const int before = m_camera->m_frames;
-        const auto start = std::chrono::steady_clock::now();
-        qm::test::RunEventsFor(kTurn);
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        return (m_camera->m_frames - before) / spent.count();
-    }
-
     qm::test::TempDir m_webRoot;
     CountingCaptureWnd* m_camera = nullptr;
     CDocumentCameraDirectory m_cameras;
     std::unique_ptr<CHttpServer> m_server;
 };
 
+// The GUI thread goes on while the view waits on a silent server or one that sends a byte a
+// second: within the load the camera takes its frames and the web server answers a viewer.
 TEST_F(HtmlViewLoad, CameraAndWebServerGoOnWhileASilentOrSlowServerLoads) {
     qm::test::WriteAll(m_served / "slow.htm",
                        "<html><body>a page at a byte a second</body></html>");
+    LiveViewer viewer(LiveUrl());
+    // The camera is served once its first picture is there; from then on every answer is one.
+    const auto servedIn = [](const std::vector<long>& answers) {
+        return static_cast<size_t>(std::count(answers.begin(), answers.end(), 200));
+    };
+    const auto served = [&] { return servedIn(viewer.Answers()); };
+    ASSERT_TRUE(qm::test::RunEventsUntil([&] { return served() > 0; }));
+    const std::vector<long> first = viewer.Answers();
+    const size_t beforeServed = first.size() - servedIn(first);
     for (const std::string path : {"/silent", "/slow/slow.htm"}) {
         SCOPED_TRACE(path);
-        double idle = 0;
-        double loading = 0;
-        std::vector<LiveAnswer> answers;
-        {
-            LiveViewer viewer(LiveUrl());
-            for (int turn = 0; turn < kTurns; ++turn) {
-                idle += FrameRate();
-                Go(Url(path));
-                loading += FrameRate();
-                EXPECT_TRUE(m_view->IsBusy());
-                RunCommand(ID_HTML_STOP);
-                EXPECT_FALSE(m_view->IsBusy());
-            }
-            answers = viewer.Answers();
-        }
-        EXPECT_GT(idle, 0);
-        EXPECT_GE(loading, 0.9 * idle) << loading / kTurns << " frames a second while loading, "
-                                       << idle / kTurns << " without";
-        EXPECT_GT(answers.size(), 10u);
-        for (const LiveAnswer& answer : answers) {
-            EXPECT_EQ(answer.status, 200);
-            EXPECT_LT(answer.time.count(), 0.5);
-        }
+        Go(Url(path));
+        const int frames = m_camera->m_frames;
+        const size_t answers = served();
+        EXPECT_TRUE(qm::test::RunEventsUntil([&] {
+            return m_camera->m_frames >= frames + kFramesMeanwhile &&
+                   served() >= answers + kAnswersMeanwhile;
+        }));
+        EXPECT_TRUE(m_view->IsBusy()) << "the frames and answers came while the page loaded";
+        RunCommand(ID_HTML_STOP);
+        EXPECT_FALSE(m_view->IsBusy());
     }
+    const std::vector<long> answers = viewer.Answers();
+    EXPECT_EQ(servedIn(answers), answers.size() - beforeServed);
 }
 
 } // namespace

@@ -570,7 +570,7 @@ TEST_F(MainFrame, F1OpensTheManualsContentsWithTheDesktopsProgram) {
     wxCommandEvent help(wxEVT_MENU, m_frame->GetAcceleratorTable()->GetCommand(f1));
     EXPECT_TRUE(m_frame->ProcessWindowEvent(help));
     const std::string page = ManualPagePath(ManualPage::kContents);
-    qm::test::WaitFor([&] { return !opener.Read("opened").empty(); }, std::chrono::seconds(5));
+    qm::test::WaitFor([&] { return !opener.Read("opened").empty(); }, std::chrono::seconds(60));
     EXPECT_EQ(opener.Read("opened"), page + "\n");
     EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
 }

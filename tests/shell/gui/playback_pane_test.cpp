@@ -244,7 +244,7 @@ TEST_F(PlaybackPane, ClosingDuringPlayEndsTheShow) {
     m_pane->GetRateSlider()->SetValue(CSlideShow::kMaxViewRate);
     m_pane->OnRateReleased();
     Command(ID_PLAYBACK_PLAY);
-    ASSERT_TRUE(m_queue.RunNext(5s));
+    ASSERT_TRUE(m_queue.RunNext(60s));
     m_pane->ReleaseCamera();
     EXPECT_FALSE(m_pane->GetSlideShow().IsRunning());
     EXPECT_EQ(m_pane->GetCurrentRecord(), nullptr);

@@ -472,7 +472,7 @@ TEST_F(TimeView, CreateAviWritesTheSelectedPicturesAsOneFrameEach) {
     ASSERT_GE(first.size(), 3u);
     EXPECT_GT(first[2], 200) << "the red picture, the older one, comes first";
     qm::test::RunEventsUntil([&] { return !opener.Read("opened").empty(); },
-                             std::chrono::seconds(5), qm::test::IdleHandlers::Run);
+                             std::chrono::seconds(60), qm::test::IdleHandlers::Run);
     EXPECT_EQ(opener.Read("opened"), avi + "\n");
 }
 

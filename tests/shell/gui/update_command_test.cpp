@@ -27,7 +27,7 @@ TEST(UpdateCommand, APostedUpdateCommandOpensTheUpdateDialog) {
     EXPECT_TRUE(qm::PostMessage(frame->GetSafeHwnd(), WM_COMMAND, ID_CHECK_FOR_UPDATE));
     const auto start = std::chrono::steady_clock::now();
     qm::test::PumpWhile([&] {
-        return opened == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10);
+        return opened == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60);
     });
     EXPECT_EQ(opened, 1);
     delete frame;

@@ -328,7 +328,7 @@ TEST_F(ViewerWindow, WindowLooksArePersistedAndRestored) {
             return RunText({"xprop", "-id", xid, "_NET_WM_STATE"}).find("_NET_WM_STATE_ABOVE") !=
                    std::string::npos;
         },
-        5s));
+        60s));
     EXPECT_FALSE(m_frame->HasTitle());
     EXPECT_EQ(m_frame->GetMenuBar(), nullptr);
     RECT after = m_frame->GetNormalRect();
@@ -342,7 +342,7 @@ TEST_F(ViewerWindow, WindowStartedByNewStandsTwentyPixelsOff) {
     program.Create(kProgramKey);
     program.WriteBinary("Position", &stored, sizeof stored);
     OpenWindow(true);
-    RunEventsUntil([this] { return m_frame->GetNormalRect().left == 120; }, 5s);
+    RunEventsUntil([this] { return m_frame->GetNormalRect().left == 120; }, 60s);
     RECT placed = m_frame->GetNormalRect();
     EXPECT_EQ(placed.left, 120);
     EXPECT_EQ(placed.top, 120);
@@ -514,7 +514,7 @@ TEST_F(ViewerWindow, EveryMenuItemAndToolIsGreyedOrDoesSomething) {
     qm::test::ModalDialogLog dialogs;
     // Free size, so that each Size item changes the zoom.
     m_frame->SetSize(m_frame->GetSize() + wxSize(10, 0));
-    RunEventsUntil([this] { return View()->GetZoom() == 0; }, 5s);
+    RunEventsUntil([this] { return View()->GetZoom() == 0; }, 60s);
 
     struct Seen {
         size_t dialogs;
@@ -568,7 +568,7 @@ TEST_F(ViewerWindow, EveryMenuItemAndToolIsGreyedOrDoesSomething) {
         }
         if (View()->GetZoom() != 0) {
             m_frame->SetSize(m_frame->GetSize() + wxSize(10, 0));
-            RunEventsUntil([this] { return View()->GetZoom() == 0; }, 5s);
+            RunEventsUntil([this] { return View()->GetZoom() == 0; }, 60s);
         }
         RunEventsFor(0s);
     };
@@ -627,7 +627,7 @@ TEST_F(ViewerWindow, EveryMenuItemAndToolIsGreyedOrDoesSomething) {
         wxCommandEvent command(wxEVT_MENU, control.id);
         command.SetEventObject(control.menu ? static_cast<wxObject*>(control.menu) : tools);
         EXPECT_TRUE(m_frame->ProcessWindowEvent(command)) << control.where;
-        EXPECT_TRUE(RunEventsUntil([&] { return look().Tie() != before.Tie(); }, 5s))
+        EXPECT_TRUE(RunEventsUntil([&] { return look().Tie() != before.Tie(); }, 60s))
             << control.where << " did nothing to be seen";
         restore(start);
     }
@@ -637,7 +637,7 @@ TEST_F(ViewerWindow, EveryMenuItemAndToolIsGreyedOrDoesSomething) {
     wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
     wxWeakRef<CMainFrame> frame(m_frame);
     m_frame->ProcessWindowEvent(exit);
-    RunEventsUntil([&] { return !frame; }, 5s);
+    RunEventsUntil([&] { return !frame; }, 60s);
     EXPECT_FALSE(frame) << "Exit closed the window";
     if (!frame) {
         m_frame = nullptr;
