@@ -101,6 +101,17 @@ protected:
 // the main window's state after it was shown.
 class StartupOrder : public testing::Test {
 protected:
+    // The notices shown so far, newest first.
+    static Trace Notices() {
+        Trace texts;
+        if (const CNoticeService* notices = CNoticeService::Get()) {
+            for (const CNoticeBoard::Entry& entry : notices->Board().Entries()) {
+                texts.push_back(entry.notice.text);
+            }
+        }
+        return texts;
+    }
+
     void SetUp() override {
         CRegistry::DeleteKeyTree(HKEY_CURRENT_USER, kProgramKey);
         qm::SetProfileKey(kProgramKey);
@@ -201,13 +212,14 @@ TEST_F(StartupOrder, ThePreviousRunsCamerasReopenAfterTheServicesAndAMissingSeco
     // Every start registers the camera files with the desktop, not only "/install".
     EXPECT_NE(qm::test::ReadFile(qm::XdgDataHome() / "mime/globs2").find(":*.qlm"),
               std::string::npos);
-    ASSERT_TRUE(RunEventsUntil([&] { return !m_dialogs.told.empty(); }));
-    EXPECT_NE(m_dialogs.told[0].find(late), std::string::npos);
+    ASSERT_TRUE(RunEventsUntil([] { return !Notices().empty(); }));
+    EXPECT_NE(Notices()[0].find(late), std::string::npos);
+    EXPECT_TRUE(m_dialogs.told.empty()) << ::testing::PrintToString(m_dialogs.told);
 
     WriteCamera("b.qlm");
     ASSERT_TRUE(RunEventsUntil([] { return CQuillmereDoc::GetOpenDocuments().size() == 3; }));
     EXPECT_EQ(CQuillmereDoc::GetOpenDocuments().back()->GetPathName(), late);
-    EXPECT_EQ(m_dialogs.told.size(), 1u);
+    EXPECT_EQ(Notices().size(), 1u);
 
     ASSERT_TRUE(Close());
     EXPECT_EQ(AfterStart(), (Trace{"unload sound library", "remove services"}));
@@ -245,8 +257,9 @@ TEST_F(StartupOrder, AMissingNamedFileIsToldAndOpensOnceItIsThere) {
     ASSERT_TRUE(Start({late}));
     EXPECT_EQ(m_trace, (Trace{"sound library", "splash", "document type", "services",
                               "open " + late + " failed", "splash time", "main window shown"}));
-    ASSERT_TRUE(RunEventsUntil([&] { return !m_dialogs.told.empty(); }));
-    EXPECT_NE(m_dialogs.told[0].find(late), std::string::npos);
+    ASSERT_TRUE(RunEventsUntil([] { return !Notices().empty(); }));
+    EXPECT_NE(Notices()[0].find(late), std::string::npos);
+    EXPECT_TRUE(m_dialogs.told.empty()) << ::testing::PrintToString(m_dialogs.told);
     EXPECT_TRUE(CQuillmereDoc::GetOpenDocuments().empty());
 
     WriteCamera("late.qlm");
@@ -414,17 +427,6 @@ protected:
     std::string ReadBytes(const std::filesystem::path& path) const {
         std::ifstream file(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), {});
-    }
-
-    // The notices shown so far, newest first.
-    static Trace Notices() {
-        Trace texts;
-        if (const CNoticeService* notices = CNoticeService::Get()) {
-            for (const CNoticeBoard::Entry& entry : notices->Board().Entries()) {
-                texts.push_back(entry.notice.text);
-            }
-        }
-        return texts;
     }
 
     // The one notice of the start names every part; no box waited for an answer, and the
