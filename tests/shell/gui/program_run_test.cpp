@@ -201,9 +201,15 @@ TEST_F(ProgramRun, WithoutTrayAMinimisedFirstComesBackAtTheNextStart) {
     m_key.WriteString("Open1", WriteTestPatternCamera());
     Program first;
     ASSERT_TRUE(WaitFor([&] { return MainWindowVisible(first); }, kStartAndEnd));
-    RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(first.Pid()), "--name",
-             "^Quillmere", "windowminimize", "%@"});
-    ASSERT_TRUE(WaitFor([&] { return !MainWindowVisible(first); }, 60s));
+    // The frame may show before the start-up has ended, which shows it once more: a minimise
+    // that came meanwhile is undone, and the user minimises again.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(first.Pid()),
+                     "--name", "^Quillmere", "windowminimize", "%@"});
+            return WaitFor([&] { return !MainWindowVisible(first); }, 5s);
+        },
+        kStartAndEnd));
 
     Program second;
     EXPECT_TRUE(second.WaitEnd(kStartAndEnd).has_value()) << "the second start hands over and ends";

@@ -514,7 +514,7 @@ TEST_F(ViewerWindow, EveryMenuItemAndToolIsGreyedOrDoesSomething) {
     qm::test::ModalDialogLog dialogs;
     // Free size, so that each Size item changes the zoom.
     m_frame->SetSize(m_frame->GetSize() + wxSize(10, 0));
-    RunEventsUntil([this] { return View()->GetZoom() == 0; }, 60s);
+    RunEventsUntil([this] { return View()->GetZoom() == 0; }, 5s);
 
     struct Seen {
         size_t dialogs;
@@ -568,7 +568,7 @@ TEST_F(ViewerWindow, EveryMenuItemAndToolIsGreyedOrDoesSomething) {
         }
         if (View()->GetZoom() != 0) {
             m_frame->SetSize(m_frame->GetSize() + wxSize(10, 0));
-            RunEventsUntil([this] { return View()->GetZoom() == 0; }, 60s);
+            RunEventsUntil([this] { return View()->GetZoom() == 0; }, 5s);
         }
         RunEventsFor(0s);
     };
