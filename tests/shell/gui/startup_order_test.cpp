@@ -366,10 +366,15 @@ TEST_F(StartupOrder, TheWebServerStartsLastOnAPortOfItsOwnAndServesAReopenedCame
 
     const std::string live = (m_dir / "live.jpg").string();
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Doc$1/live.jpg";
+    // The camera's first frame may come late on a loaded machine; until then the answer is 404.
     bool served = false;
-    for (int attempt = 0; attempt < 20 && !served; ++attempt) {
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while (!served && std::chrono::steady_clock::now() < giveUp) {
         qm::test::RunWhileServing({"curl", "-s", "-f", "-o", live, "--max-time", "5", url});
         served = std::filesystem::exists(live) && std::filesystem::file_size(live) > 0;
+        if (!served) {
+            qm::test::RunEventsFor(100ms);
+        }
     }
     ASSERT_TRUE(served);
     EXPECT_EQ(qm::RunChildProcess({"identify", "-format", "%m", live}, "", std::chrono::seconds(30))
