@@ -34,7 +34,7 @@ void ShowNotice(const std::string& text) {
 
 int AskLogin(const LoginQuestion& question, LoginAnswer& answer) {
     auto ask = g_services.Get().askLogin;
-    if (!ask) {
+    if (!ask || (question.cancel && question.cancel->load())) {
         return IDCANCEL;
     }
     return ask(question, answer) == IDOK ? IDOK : IDCANCEL;
