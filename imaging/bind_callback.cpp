@@ -62,7 +62,7 @@ bool CBindCallback::Authenticate(const std::string& origin, const std::string& r
     }
     m_asked = true;
     qm::LoginAnswer answer;
-    if (qm::AskLogin({origin, realm}, answer) != qm::IDOK) {
+    if (qm::AskLogin({origin, realm, &m_cancel}, answer) != qm::IDOK) {
         m_userCancelled = true;
         return false;
     }

@@ -38,7 +38,7 @@ void ShowNotice(const std::string& kind, const std::string& camera, const std::s
 
 int AskLogin(const LoginQuestion& question, LoginAnswer& answer) {
     auto ask = g_services.Get().askLogin;
-    if (!ask) {
+    if (!ask || (question.cancel && question.cancel->load())) {
         return IDCANCEL;
     }
     return ask(question, answer) == IDOK ? IDOK : IDCANCEL;

@@ -2,6 +2,7 @@
 
 #include "platform/win_types.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -29,6 +30,9 @@ constexpr int IDNO = 7;
 struct LoginQuestion {
     std::string site;
     std::string realm;
+    // When set (by another thread), the question is withdrawn: AskLogin returns IDCANCEL at once
+    // and the prompt goes away. Null: it waits for the user.
+    const std::atomic<bool>* cancel = nullptr;
 };
 // What the user typed; used for that one origin only and never stored.
 struct LoginAnswer {

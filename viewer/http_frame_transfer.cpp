@@ -4,12 +4,17 @@
 #include "platform/user_services.h"
 #include "viewer/viewer_ids.h"
 
+#include <cctype>
+#include <string_view>
+
 namespace qm {
 namespace {
 
 constexpr char kUserAgent[] = "Orlendis";
 constexpr long kStatusOk = 200;
 constexpr long kStatusUnauthorized = 401;
+constexpr long kStatusNotFound = 404;
+constexpr std::string_view kCameraPrefix = "/Doc$";
 
 // What kept the server from answering, with the host and port it was asked at.
 std::string NoAnswerText(const std::string& url, const HttpTransferResult& answer) {
@@ -29,6 +34,27 @@ std::string NoAnswerText(const std::string& url, const HttpTransferResult& answe
         break;
     }
     return LoadString(IDS_COULD_NOT_OPEN_URL);
+}
+
+// The camera number of a frame address ("/Doc$N/live.jpg"); 0 when it names none.
+int CameraNumberOf(const std::string& url) {
+    const size_t prefix = url.find(kCameraPrefix);
+    int number = 0;
+    for (size_t at = prefix == std::string::npos ? url.size() : prefix + kCameraPrefix.size();
+         at < url.size() && std::isdigit(static_cast<unsigned char>(url[at])) && number < 100000;
+         ++at) {
+        number = number * 10 + (url[at] - '0');
+    }
+    return number;
+}
+
+// Why the server gave no picture although it answered.
+std::string StatusText(const std::string& url, long status) {
+    const int camera = CameraNumberOf(url);
+    if (status == kStatusNotFound && camera > 0) {
+        return FormatString(IDS_NO_SUCH_CAMERA, camera);
+    }
+    return FormatString(IDS_HTTP_ERROR, std::to_string(status).c_str());
 }
 
 } // namespace
@@ -62,9 +88,7 @@ FetchResult HttpFrameTransfer::Fetch(const std::string& url, int fd) {
         // No answer at all: the address could not be opened; there is nothing to try again.
         return {false, answer.cancelled ? std::string() : NoAnswerText(url, answer)};
     }
-    std::string text = answer.received
-                           ? FormatString(IDS_HTTP_ERROR, std::to_string(answer.status).c_str())
-                           : answer.errorText;
+    std::string text = answer.received ? StatusText(url, answer.status) : answer.errorText;
     // A picture that came cut or too large would come the same way again.
     if (answer.status == kStatusOk) {
         return {false, text};
@@ -85,7 +109,7 @@ bool HttpFrameTransfer::Download(const std::string& url, int fd) {
         return false;
     }
     LoginAnswer typed;
-    if (AskLogin({site, answer.realm}, typed) != IDOK) {
+    if (AskLogin({site, answer.realm, &m_cancel}, typed) != IDOK) {
         m_declinedSite = site;
         return false;
     }

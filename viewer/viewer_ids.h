@@ -43,6 +43,7 @@ constexpr UINT IDS_UNKNOWN_HOST = 60017;      // %s the host
 constexpr UINT IDS_NOTHING_ANSWERS = 60018;   // %s the host, %s the port
 constexpr UINT IDS_NO_ANSWER_IN_TIME = 60019; // %s the host, %s the port
 constexpr UINT IDS_NOT_A_PICTURE = 60025;
+constexpr UINT IDS_NO_SUCH_CAMERA = 60026; // %d the camera number
 constexpr UINT IDS_LABEL_SERVER = 60020;
 constexpr UINT IDS_LABEL_CAMERA = 60021;
 constexpr UINT IDS_LABEL_PASSWORD = 60022;

@@ -6,12 +6,15 @@
 #include "support/temp_dir.h"
 #include "viewer/frame_request.h"
 #include "viewer/http_frame_transfer.h"
+#include "viewer/viewer_ids.h"
 #include "viewer/viewer_strings.h"
 
+#include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -102,8 +105,32 @@ TEST_F(HttpFrameTransferTest, StatusOtherThanOkIsTriedOnceMoreThenReported) {
     qm::HttpFrameTransfer transfer(kTestLimits);
     qm::FetchResult result = transfer.Fetch(Url(*server, ""), m_fd);
     EXPECT_FALSE(result.good);
-    EXPECT_EQ(result.errorText, "HTTP Error: 404");
+    EXPECT_EQ(result.errorText, qm::FormatString(IDS_NO_SUCH_CAMERA, 1))
+        << "the camera asked for is named";
     EXPECT_EQ(Requests().size(), 2u);
+}
+
+// The viewer's Stop (a wake of the transfer) withdraws the login question it is waiting on.
+TEST_F(HttpFrameTransferTest, WakeWithdrawsTheLoginQuestion) {
+    auto server = StartServer("*", {"--basic", "viewer:pw"});
+    qm::HttpFrameTransfer transfer(kTestLimits);
+    std::atomic<bool> asked = false;
+    qm::InstallUserServices({.askLogin = [&](const qm::LoginQuestion& question, qm::LoginAnswer&) {
+        asked = true;
+        while (question.cancel && !question.cancel->load()) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return question.cancel ? qm::IDCANCEL : qm::IDOK;
+    }});
+    std::thread stop([&] {
+        while (!asked) {
+            std::this_thread::sleep_for(10ms);
+        }
+        transfer.Wake();
+    });
+    const qm::FetchResult result = transfer.Fetch(Url(*server, "x"), m_fd);
+    stop.join();
+    EXPECT_FALSE(result.good);
 }
 
 TEST_F(HttpFrameTransferTest, LoginQuestionIsAnsweredOrAskedOnceAfterCancel) {

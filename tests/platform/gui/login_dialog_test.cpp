@@ -1,6 +1,7 @@
 #include "platform/dispatch_wait.h"
 #include "platform/gui/login_dialog.h"
 #include "platform/gui/wx_dispatch.h"
+#include "support/gui_events.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using qm::gui::LoginDialog;
 
 LoginDialog* OpenLoginDialog() {
@@ -69,6 +71,37 @@ TEST_F(LoginQuestionTest, CancelGivesNothing) {
     EXPECT_EQ(result, qm::IDCANCEL);
     EXPECT_EQ(answer.user, "");
     EXPECT_EQ(answer.password, "");
+}
+
+// A question its asker withdraws (the viewer's Stop, a camera's stop) ends at once for the asker,
+// and its dialog goes away, while the GUI thread runs as usual.
+TEST_F(LoginQuestionTest, AWithdrawnQuestionEndsAtOnceAndTakesItsDialogAway) {
+    std::atomic<bool> cancel = false;
+    std::atomic<bool> done = false;
+    std::atomic<int> result = 0;
+    qm::WorkerThread worker;
+    worker.Start([&] {
+        qm::LoginAnswer answer;
+        result = qm::AskLogin({"http://127.0.0.1:8080", "cameras", &cancel}, answer);
+        done = true;
+    });
+    // The asker withdraws while the dialog is up (its modal loop runs the timer).
+    wxTimer withdraw;
+    withdraw.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (OpenLoginDialog()) {
+            withdraw.Stop();
+            cancel = true;
+        }
+    });
+    withdraw.Start(50);
+    EXPECT_TRUE(qm::test::RunEventsUntil([&] { return done.load(); }, 30s));
+    EXPECT_TRUE(qm::test::RunEventsUntil([] { return OpenLoginDialog() == nullptr; }, 30s));
+    worker.Join();
+    EXPECT_EQ(result, qm::IDCANCEL);
+
+    cancel = true; // withdrawn before it was asked: no dialog at all
+    qm::LoginAnswer answer;
+    EXPECT_EQ(qm::AskLogin({"http://127.0.0.1:8080", "cameras", &cancel}, answer), qm::IDCANCEL);
 }
 
 TEST(LoginQuestion, WithoutServicesTheAnswerIsCancel) {
