@@ -23,13 +23,16 @@ constexpr int kMaskDepth = 24;
 constexpr int kLevelBands = 8;
 constexpr BYTE kFull = 255;
 constexpr int kCursorSide = 32;
+constexpr int kAllChannels = 7;
 
 struct LevelBar {
     const char* name;
     int channels;
 };
-constexpr LevelBar kLevelBars[] = {
-    {"IDC_LEVEL_GREY", 7}, {"IDC_LEVEL_RED", 1}, {"IDC_LEVEL_GREEN", 2}, {"IDC_LEVEL_BLUE", 4}};
+constexpr LevelBar kLevelBars[] = {{"IDC_LEVEL_GREY", kAllChannels},
+                                   {"IDC_LEVEL_RED", 1},
+                                   {"IDC_LEVEL_GREEN", 2},
+                                   {"IDC_LEVEL_BLUE", 4}};
 
 struct BrushButton {
     const char* name;
@@ -79,7 +82,16 @@ void CMaskWnd::SetMask(std::unique_ptr<CImage> mask) {
         mask.reset();
     }
     m_mask = std::move(mask);
+    ForgetColourStrokes();
     Refresh(false);
+}
+
+void CMaskWnd::ForgetColourStrokes() {
+    m_colourPainted.assign(m_mask && m_mask->IsValid()
+                               ? static_cast<std::size_t>(m_mask->GetWidth()) *
+                                     static_cast<std::size_t>(m_mask->GetHeight())
+                               : 0,
+                           0);
 }
 
 void CMaskWnd::PaintRect(const wxRect& rect, bool paint) {
@@ -95,9 +107,13 @@ void CMaskWnd::PaintRect(const wxRect& rect, bool paint) {
     const int bottom = (rect.y + rect.height) * height / kHeight;
     const BYTE brush[3] = {Channel(m_brushColor, 0), Channel(m_brushColor, 8),
                            Channel(m_brushColor, 16)};
+    const bool colourLevel = paint && m_channels != kAllChannels;
     for (int y = std::max(0, top); y < std::min(bottom, height); ++y) {
         const int row = height - 1 - y; // the bitmap counts rows from the bottom
         for (int x = std::max(0, left); x < std::min(right, width); ++x) {
+            BYTE& painted = m_colourPainted[static_cast<std::size_t>(y * width + x)];
+            painted = colourLevel ? static_cast<BYTE>(painted | m_channels)
+                                  : static_cast<BYTE>(painted & ~m_channels);
             BYTE rgb[3];
             m_mask->GetPixelRGB(x, row, rgb[0], rgb[1], rgb[2]);
             for (int channel = 0; channel < 3; ++channel) {
@@ -120,7 +136,32 @@ void CMaskWnd::ResetMask() {
             m_mask->SetPixelRGB(x, y, kFull, kFull, kFull);
         }
     }
+    ForgetColourStrokes();
     Refresh(false);
+}
+
+CImage CMaskWnd::ShownMask() const {
+    CImage shown(*m_mask);
+    const int width = shown.GetWidth();
+    const int height = shown.GetHeight();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const BYTE painted = m_colourPainted[static_cast<std::size_t>(y * width + x)];
+            if (!painted) {
+                continue;
+            }
+            const int row = height - 1 - y;
+            BYTE rgb[3];
+            shown.GetPixelRGB(x, row, rgb[0], rgb[1], rgb[2]);
+            for (int channel = 0; channel < 3; ++channel) {
+                if (!(painted & (1 << channel))) {
+                    rgb[channel] /= 2;
+                }
+            }
+            shown.SetPixelRGB(x, row, rgb[0], rgb[1], rgb[2]);
+        }
+    }
+    return shown;
 }
 
 void CMaskWnd::FollowCalculatedMask() {
@@ -133,6 +174,7 @@ void CMaskWnd::FollowCalculatedMask() {
     if (m_mask->GetDepth() != kMaskDepth) {
         m_mask->ConvertDepth(kMaskDepth);
     }
+    ForgetColourStrokes();
 }
 
 void CMaskWnd::OnPaint(wxPaintEvent&) {
@@ -151,7 +193,7 @@ void CMaskWnd::OnPaint(wxPaintEvent&) {
         capture->SetNotifyWnd(this);
     }
     if (!m_dialog->ShowsImageAndMask()) {
-        m_mask->Stretch(&dc, 0, 0, client.x, client.y, 0, 0, width, height);
+        ShownMask().Stretch(&dc, 0, 0, client.x, client.y, 0, 0, width, height);
         return;
     }
     CImage product;

@@ -3,6 +3,7 @@
 #include "platform/win_types.h"
 
 #include <memory>
+#include <vector>
 #include <wx/dialog.h>
 #include <wx/window.h>
 
@@ -30,6 +31,10 @@ public:
     void PaintRect(const wxRect& rect, bool paint);
     // Every pixel white.
     void ResetMask();
+    // The mask (there must be one) as the "Mask" view shows it: where a red, green or blue level
+    // was painted, the channels it did not paint are shown at half their weight, so that the stroke
+    // shows in its column's colour even where it left the weights as they were (full red on white).
+    CImage ShownMask() const;
 
     int m_channels = 7; // 1 red, 2 green, 4 blue
     COLORREF m_brushColor = 0;
@@ -37,9 +42,13 @@ public:
 private:
     void OnPaint(wxPaintEvent& event);
     void FollowCalculatedMask();
+    void ForgetColourStrokes();
 
     CImageMaskDlg* m_dialog;
     std::unique_ptr<CImage> m_mask;
+    // For each mask pixel (rows from the top), the channels a colour level painted last; grey
+    // levels, erasing and a new mask clear them.
+    std::vector<BYTE> m_colourPainted;
 };
 
 // "Image Mask": paints the camera's motion mask with square brushes in eight levels of grey or

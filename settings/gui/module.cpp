@@ -245,15 +245,14 @@ BOOL CModule::HasBlock(int blockId) {
     return std::find(ids.begin(), ids.end(), blockId) != ids.end() ? TRUE : FALSE;
 }
 
-void CModule::OnApply() {
-    if (m_host) {
-        m_host->ApplyChanges(TRUE);
-    }
+bool CModule::OnApply() {
+    return !m_host || m_host->ApplyChanges(TRUE);
 }
 
 void CModule::OnOK() {
-    OnApply();
-    OnCancel();
+    if (OnApply()) {
+        OnCancel();
+    }
 }
 
 void CModule::OnCancel() {

@@ -28,8 +28,9 @@ constexpr UINT kModuleTextStride = 10000;
 // What a module page asks of the window that shows it.
 class CModuleHost {
 public:
-    // Keeps (apply) or undoes (revert) the pages' changes of every edited camera.
-    virtual void ApplyChanges(BOOL apply) = 0;
+    // Keeps (apply) or undoes (revert) the pages' changes of every edited camera. Apply keeps
+    // nothing and answers false while a page holds an entry it cannot take (the user was told).
+    virtual bool ApplyChanges(BOOL apply) = 0;
     // Closes the window; closing undoes what was not applied.
     virtual void CloseSettingsWindow() = 0;
     // Runs change, which may move the camera's pictures to another image folder, while the
@@ -68,6 +69,9 @@ public:
 
     // The page's own work on Apply: what it keeps back until then reaches the camera.
     virtual void ApplyToDocument() {}
+    // For OK and Apply: false while a number or duration edit holds what it cannot take; the
+    // user is told which edit takes what.
+    virtual bool TakeCounts() const { return m_fields.TakeCounts(); }
     // The change report: Apply enabled, the camera marked as edited.
     virtual void OnSettingChanged();
     virtual void GetBlockIds(std::vector<int>& ids);
@@ -91,7 +95,8 @@ public:
     // A control's notification that reaches OnSettingChanged.
     void ReportChange(wxCommandEvent& event);
     // The buttons every page has.
-    void OnApply();
+    // False when a page refused an entry: nothing was kept.
+    bool OnApply();
     void OnOK();
     void OnCancel();
     void OnHelp();

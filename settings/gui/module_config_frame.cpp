@@ -196,7 +196,9 @@ void CConfigFrame::OpenCameraSettings(CQuillmereDoc& doc, int sheetPage) {
     if (!cameraWindow) {
         return;
     }
-    ApplyChanges(TRUE);
+    if (!ApplyChanges(TRUE)) {
+        return;
+    }
     // The page on show gives up being the camera's live settings window while the sheet runs.
     CModule* shown = GetPageFrame()->GetActivePage();
     shown->OnActivateView(false);
@@ -213,8 +215,8 @@ void CConfigFrame::OpenCameraSettings(CQuillmereDoc& doc, int sheetPage) {
     shown->OnActivateView(true);
 }
 
-void CConfigFrame::ApplyChanges(BOOL apply) {
-    m_tree->ApplyChanges(apply);
+bool CConfigFrame::ApplyChanges(BOOL apply) {
+    return m_tree->ApplyChanges(apply);
 }
 
 void CConfigFrame::CloseSettingsWindow() {

@@ -67,7 +67,7 @@ public:
     CConfigFrame(wxWindow* mainWindow, CQuillmereDoc* doc);
     ~CConfigFrame() override;
 
-    void ApplyChanges(BOOL apply) override;
+    bool ApplyChanges(BOOL apply) override;
     void CloseSettingsWindow() override;
     void ChangeImageFolder(CQuillmereDoc& doc, const std::function<void()>& change) override;
     void OpenCameraSettings(CQuillmereDoc& doc, int sheetPage) override;

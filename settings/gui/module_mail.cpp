@@ -1,7 +1,7 @@
 #include "settings/gui/module_mail.h"
 
 #include "engine/camera_settings_fields.h"
-#include "settings/gui/field_edit.h"
+#include "settings/gui/prop_action2.h"
 
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
@@ -35,7 +35,9 @@ void CModuleMailSettings::CreateControls(wxBoxSizer& page) {
     m_fields.Bind(AddWideEdit(*AddRow(page), 5009, 1079, wxTE_MULTILINE), qm::kEventMailText);
     row = AddRow(page);
     AddCheck(*row, IDC_ATTACH);
-    AddEdit(*row, 0, IDC_ATTACH_COUNT, 5010);
+    m_attachCount.emplace(AddEdit(*row, 0, IDC_ATTACH_COUNT, 5010),
+                          NumberRule{NumberRule::Kind::kWhole, CPropAction2::kMinAttachCount,
+                                     CPropAction2::kMaxAttachCount});
     row = AddRow(page);
     m_fields.Bind(AddCheck(*row, 1010), qm::kEventMailRateLimitOn);
     m_fields.BindDuration(AddEdit(*row, 0, 1078), qm::kEventMailRateLimit, false);
@@ -46,19 +48,22 @@ void CModuleMailSettings::WriteOwnControls(const CCameraRecordSet& records) {
     const CEventSettings& events = records.m_eventSettings;
     Ctl<wxRadioButton>(events.m_useSmtp ? IDC_SMTP : IDC_SYSTEM_MAIL)->SetValue(true);
     Ctl<wxCheckBox>(IDC_ATTACH)->SetValue(events.m_picturesPerMail != 0);
-    ShowNumber(Ctl<wxTextCtrl>(IDC_ATTACH_COUNT),
-               events.m_picturesPerMail != 0 ? events.m_picturesPerMail : kDefaultAttachCount);
+    m_attachCount->Show(events.m_picturesPerMail != 0 ? events.m_picturesPerMail
+                                                      : CPropAction2::kDefaultAttachCount);
 }
 
 void CModuleMailSettings::ReadOwnControls(CCameraRecordSet& records) {
     CEventSettings& events = records.m_eventSettings;
     events.m_useSmtp = Ctl<wxRadioButton>(IDC_SMTP)->GetValue() ? TRUE : FALSE;
-    events.m_picturesPerMail =
-        IsChecked(IDC_ATTACH)
-            ? FieldValue(
-                  qm::kEventPicturesPerMail,
-                  ParseIntegerText(Ctl<wxTextCtrl>(IDC_ATTACH_COUNT)->GetValue().ToStdString()))
-            : 0;
+    if (!IsChecked(IDC_ATTACH)) {
+        events.m_picturesPerMail = 0;
+    } else if (const auto count = m_attachCount->Value()) {
+        events.m_picturesPerMail = static_cast<int>(*count);
+    }
+}
+
+bool CModuleMailSettings::TakeCounts() const {
+    return CModuleBoundPage::TakeCounts() && m_attachCount->Take();
 }
 
 void CModuleMailSettings::EnableControls() {

@@ -235,10 +235,16 @@ void CLeftView::OnDeleteItem(wxTreeEvent& event) {
     }
 }
 
-void CLeftView::ApplyChanges(BOOL apply) {
+bool CLeftView::ApplyChanges(BOOL apply) {
     std::vector<CModule*> pages;
     CollectPages(pages);
     if (apply) {
+        for (CModule* page : pages) {
+            if (page->GetHandle() && !page->TakeCounts()) {
+                SelectPage(page);
+                return false;
+            }
+        }
         for (CModule* page : pages) {
             if (page->GetDocument() && page->GetDocument()->m_settingsChanged) {
                 page->ApplyToDocument();
@@ -259,6 +265,7 @@ void CLeftView::ApplyChanges(BOOL apply) {
             RevertDocument(*doc);
         }
     }
+    return true;
 }
 
 void CLeftView::RevertDocument(CQuillmereDoc& doc) {

@@ -32,8 +32,9 @@ public:
     CModule* GetSelectedPage() override;
     CModule* FindPageForBlock(int blockId, CModule* after) override;
     // Apply: the pages' own work and the backups taken from the live records of every edited
-    // camera. Revert: the live records restored from the backups.
-    void ApplyChanges(BOOL apply);
+    // camera. Revert: the live records restored from the backups. Apply keeps nothing and
+    // answers false while a page holds an entry it cannot take; that page is shown.
+    bool ApplyChanges(BOOL apply);
     // Deletes every item and page; the window is closing.
     void DeletePages();
 

@@ -34,7 +34,11 @@ std::string LabelText(wxWindow* window) {
 // How the user knows an edit: the texts before and after it ("Attach max ... images").
 std::string EditName(const wxTextCtrl* edit) {
     const std::string before = LabelText(edit->GetPrevSibling());
-    const std::string after = LabelText(edit->GetNextSibling());
+    // What follows an edit on a line of its own begins the next line, and names another setting.
+    wxWindow* next = edit->GetNextSibling();
+    const bool nextOnItsLine = next && next->GetRect().GetTop() <= edit->GetRect().GetBottom() &&
+                               next->GetRect().GetBottom() >= edit->GetRect().GetTop();
+    const std::string after = nextOnItsLine ? LabelText(next) : std::string();
     if (before.empty() || after.empty()) {
         return before + after;
     }

@@ -8,6 +8,7 @@
 #include "platform/gui/string_text.h"
 #include "platform/string_ids.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 #include <wx/dc.h>
@@ -42,13 +43,22 @@ int CSourceCombo::Fill(const std::string& deviceName, int sourceType) {
             }
         }
     };
+    // Both kinds of driver reach the same devices here: each device is listed once, as a
+    // DirectShow device unless the camera uses it as a Video for Windows one.
+    std::vector<std::string> drivers;
+    CVfwSource::EnumDevices(drivers);
+    std::vector<std::string> devices;
+    CDirectShowSource::EnumDevices(devices, nullptr);
+    const auto usedAsDriver = [&](const std::string& name) {
+        return sourceType == kVfwSourceType && deviceName == name;
+    };
+    std::erase_if(drivers, [&](const std::string& name) {
+        return !usedAsDriver(name) && std::ranges::find(devices, name) != devices.end();
+    });
+    std::erase_if(devices, usedAsDriver);
+    addGroup(drivers.empty() ? 0 : IDS_HEADING_VFW, drivers, kVfwSourceType, true);
+    addGroup(devices.empty() ? 0 : IDS_HEADING_DIRECTSHOW, devices, kDeviceSourceType, true);
     std::vector<std::string> names;
-    CVfwSource::EnumDevices(names);
-    addGroup(names.empty() ? 0 : IDS_HEADING_VFW, names, kVfwSourceType, true);
-    names.clear();
-    CDirectShowSource::EnumDevices(names, nullptr);
-    addGroup(names.empty() ? 0 : IDS_HEADING_DIRECTSHOW, names, kDeviceSourceType, true);
-    names.clear();
     CUrlSource::EnumDevices(names);
     addGroup(IDS_HEADING_OTHER, names, kUrlSourceType, false);
     names.clear();

@@ -14,8 +14,9 @@ public:
     int GetType(int index) const;
 
     // The drivers, the devices, the file or address entry and the screen entry, each group under
-    // its heading (a driver or device heading only when it has entries). Returns the entry of
-    // the source in use (for a file or address, and for the screen, their one entry), or
+    // its heading (a driver or device heading only when it has entries). A device both kinds of
+    // driver reach is listed once: as a driver only while the camera uses it as one. Returns the
+    // entry of the source in use (for a file or address, and for the screen, their one entry), or
     // wxNOT_FOUND; the caller selects it.
     int Fill(const std::string& deviceName, int sourceType);
 

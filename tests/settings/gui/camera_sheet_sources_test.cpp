@@ -8,6 +8,7 @@
 #include "support/command_output.h"
 #include "support/folder_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -87,6 +88,26 @@ TEST_F(CameraSheet, EachSourceTypeBringsItsDetectionDefaultsAndItsOwnControls) {
         }
     }
     EXPECT_EQ(m_doc.Records().Capture().m_sourceType, kDriverSourceType);
+}
+
+// Both kinds of driver reach the same devices: each device is listed once, under the kind the
+// camera uses it as, else as a DirectShow device.
+TEST_F(CameraSheet, EachDeviceIsListedOnce) {
+    for (const int type : {kDriverSourceType, kDeviceSourceType}) {
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_sourceType = type;
+            records.m_captureSettings.m_deviceName = "Test Pattern";
+        });
+        m_sheet.reset();
+        OpenSheet();
+        wxOwnerDrawnComboBox* list = SourceList();
+        const wxArrayString entries = list->GetStrings();
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), "Test Pattern"), 1) << type;
+        ASSERT_NE(list->GetSelection(), wxNOT_FOUND) << type;
+        EXPECT_EQ(list->GetString(static_cast<unsigned>(list->GetSelection())), "Test Pattern")
+            << type;
+        m_sheet->PressCancel();
+    }
 }
 
 TEST_F(CameraSheet, AHeadingReachedWithTheArrowKeyChangesNothing) {

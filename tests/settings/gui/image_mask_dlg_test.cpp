@@ -7,6 +7,7 @@
 #include "support/image_pixels.h"
 #include "support/temp_dir.h"
 
+#include <array>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -91,6 +92,45 @@ TEST_F(ImageMask, TheRedTopBandZeroesRedOnlyAndLevelsRunFromBlackToFull) {
     EXPECT_EQ(dialog->GetMaskWnd()->m_brushColor, 0xFFFFFFu & 0xFFFFFF);
     dialog->ChooseLevel(4, 30, 240);
     EXPECT_EQ(dialog->GetMaskWnd()->m_brushColor, 36u << 16);
+}
+
+// A red, green or blue level leaves the other channels' weights, so full red on a white mask
+// changes no weight: the "Mask" view shows each colour stroke in its column's colour all the
+// same, until it is erased or painted over with a grey level.
+TEST_F(ImageMask, ColourStrokesShowOnAWhiteMaskUntilErasedOrPaintedGrey) {
+    auto dialog = Open(CImageMaskDlg::MakeWorkingMask(nullptr));
+    CMaskWnd& window = *dialog->GetMaskWnd();
+    const struct {
+        int channels;
+        int barY; // 239: the bottom band (255), 130: the fifth (145), 0: the top (0)
+        int x;
+        std::array<int, 3> weights;
+        std::array<int, 3> shown;
+    } strokes[] = {
+        {1, 239, 40, {255, 255, 255}, {255, 127, 127}},
+        {2, 130, 120, {255, 145, 255}, {127, 145, 127}},
+        {4, 0, 200, {255, 255, 0}, {127, 127, 0}},
+    };
+    for (const auto& stroke : strokes) {
+        dialog->ChooseLevel(stroke.channels, stroke.barY, 240);
+        Click(&window, wxEVT_LEFT_DOWN, stroke.x, 100);
+        EXPECT_EQ(PixelFromTop(*window.GetMask(), stroke.x, 100), stroke.weights)
+            << stroke.channels;
+        EXPECT_EQ(PixelFromTop(window.ShownMask(), stroke.x, 100), stroke.shown) << stroke.channels;
+    }
+    EXPECT_EQ(PixelFromTop(window.ShownMask(), 280, 100), (std::array<int, 3>{255, 255, 255}));
+
+    dialog->ChooseLevel(1, 239, 240);
+    Click(&window, wxEVT_RIGHT_DOWN, 40, 100);
+    EXPECT_EQ(PixelFromTop(window.ShownMask(), 40, 100), (std::array<int, 3>{255, 255, 255}));
+    dialog->ChooseLevel(7, 239, 240);
+    Click(&window, wxEVT_LEFT_DOWN, 120, 100);
+    EXPECT_EQ(PixelFromTop(window.ShownMask(), 120, 100), (std::array<int, 3>{255, 255, 255}));
+    dialog->ChooseLevel(4, 0, 240);
+    Click(&window, wxEVT_LEFT_DOWN, 40, 100);
+    wxCommandEvent reset(wxEVT_BUTTON, XRCID("IDC_DELETE_MASK"));
+    dialog->GetEventHandler()->ProcessEvent(reset);
+    EXPECT_EQ(PixelFromTop(window.ShownMask(), 40, 100), (std::array<int, 3>{255, 255, 255}));
 }
 
 TEST_F(ImageMask, CalculatingResetsTheMaskAndIgnoresClicks) {

@@ -3,17 +3,21 @@
 #include "platform/string_ids.h"
 #include "settings/gui/module_block_view.h"
 #include "settings/gui/module_bound_page.h"
+#include "settings/gui/module_mail.h"
 #include "settings/gui/prop_save_image.h"
 #include "settings/gui/prop_sheet.h"
+#include "support/collected_messages.h"
 #include "support/module_window_fixture.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 #include <wx/checkbox.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
 
 namespace {
@@ -246,6 +250,58 @@ TEST_F(ModulePageValues, TheSheetOpenedFromAPageStartsFromItAndIsKept) {
     RunEventRounds(3);
     m_window = nullptr;
     EXPECT_EQ(a->Records().Upload().m_server, "/srv/sheet");
+}
+
+// Letters in a page's number or duration edit: Apply and OK name the edit with its range and
+// stop, the window stays open, and the camera keeps (and its file holds) what it had.
+TEST_F(ModulePageValues, ApplyAndOkRefuseLettersInANumberFieldAndStoreNothing) {
+    const struct {
+        PageValue value;
+        const char* message;
+    } cases[] = {
+        {Value("Save Image", 1003, qm::kEventPostAlarmPictures,
+               Sheet([](CCameraRecordSet& r) { r.m_eventSettings.m_postAlarmPictures = 4; }), "4",
+               "abc", "4"),
+         "\"Save also the following ... images\" takes a whole number from 0 to 1000000. Please "
+         "correct it."},
+        {Value("Scheduled Capturing", 1002, qm::kEventTimerPeriod,
+               Sheet([](CCameraRecordSet& r) { r.m_eventSettings.m_timerPeriod = 2500; }), "2.5 s",
+               "soon", "2.500000"),
+         "\"Save image periodical (WebCam) every\" takes a duration from 0.01 s to 24 h, such as "
+         "\"1 min 30 s\". Please "
+         "correct it."},
+        {Value("Email Settings", CModuleMailSettings::IDC_ATTACH_COUNT, qm::kEventPicturesPerMail,
+               Sheet([](CCameraRecordSet& r) {
+                   r.m_eventSettings.m_sendMail = TRUE;
+                   r.m_eventSettings.m_picturesPerMail = 3;
+               }),
+               "3", "x", "3"),
+         "\"Attach max ... images\" takes a whole number from 1 to 100000. Please correct it."},
+    };
+    qm::test::CollectedMessages messages;
+    for (const auto& [value, message] : cases) {
+        const std::string name = std::string(value.item) + " " + std::to_string(value.control);
+        value.storedBySheet(*a);
+        OpenWindowFrom(*b);
+        const wxWeakRef<CConfigFrame> window(m_window);
+        CModule* page = Select(value.item, a);
+        ASSERT_NE(page, nullptr) << name;
+        wxWindow* control = page->FindWindow(value.control);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(ShownValue(*control), value.shown) << name;
+
+        Change(*page, *control, value.typed);
+        EXPECT_FALSE(page->OnApply()) << name;
+        page->OnOK();
+        RunEventRounds(3);
+        ASSERT_TRUE(window) << name << ": OK closed the window";
+        EXPECT_EQ(messages.Take(), (std::vector<std::string>{message, message})) << name;
+        EXPECT_EQ(InCameraFile(*a, value), value.inFile) << name;
+
+        page->OnCancel();
+        RunEventRounds(3);
+        m_window = nullptr;
+    }
 }
 
 } // namespace

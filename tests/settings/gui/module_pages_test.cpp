@@ -1,5 +1,6 @@
 #include "engine/gui/capture_wnd.h"
 #include "engine/quillmere_doc.h"
+#include "imaging/image_source_settings.h"
 #include "platform/joystick.h"
 #include "settings/document_logo.h"
 #include "settings/gui/module.h"
@@ -15,6 +16,7 @@
 #include "support/module_source_choice.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -247,36 +249,57 @@ TEST_F(ModulePage, FormatLineShowsTheFrameAndItsRate) {
     capture->Destroy(); // before the camera: the page frame goes only when idle
 }
 
+// The test pattern, which both kinds of driver reach, is listed once: under the kind the camera
+// uses it as (a driver, as older camera files store it), else as a device. Choosing another
+// kind of source than the camera's brings that kind's check period and count; choosing the
+// camera's own kind leaves them.
 TEST_F(ModulePage, ChoosingAnotherKindOfSourceSetsItsCheckPeriodAndCount) {
-    m_doc.Records().Edit([&](CCameraRecordSet& records) {
-        records.m_captureSettings.m_pCaptureWnd = nullptr;
-        records.m_captureSettings.m_sourceType = 1;
-        records.m_captureSettings.m_deviceName = "Test Pattern";
-    });
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_pCaptureWnd = nullptr; });
     auto* page = Show(new CModuleSource, &m_doc);
+    auto* list = Ctl<CSourceCombo>(page, 1026);
     struct Step {
         int type;
         const char* device; // null: any
         int alarmLimit;
         int period;
     };
-    m_doc.Records().Edit([&](CCameraRecordSet& records) {
-        records.m_captureSettings.m_alarmLimit = 7;
-        records.m_captureSettings.m_motionCheckPeriod = 700;
-    });
-    const Step steps[] = {{1, nullptr, 7, 700}, // the same type leaves them alone
-                          {4, "2", 0, 2000},
-                          {2, nullptr, 3, 500}};
-    for (const Step& s : steps) {
-        qm::test::ChooseSourceType(*page, s.type);
-        if (s.device) {
-            EXPECT_EQ(m_doc.Records().Capture().m_deviceName, s.device);
+    const struct {
+        int type;
+        const char* device;
+        Step same;
+        Step other;
+    } starts[] = {
+        {kVfwSourceType,
+         "Test Pattern",
+         {kVfwSourceType, "Test Pattern", 7, 700},
+         {kScreenSourceType, "2", 0, 2000}},
+        {kScreenSourceType,
+         "2",
+         {kScreenSourceType, "2", 7, 700},
+         {kDeviceSourceType, nullptr, 3, 500}},
+    };
+    for (const auto& start : starts) {
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_sourceType = start.type;
+            records.m_captureSettings.m_deviceName = start.device;
+            records.m_captureSettings.m_alarmLimit = 7;
+            records.m_captureSettings.m_motionCheckPeriod = 700;
+        });
+        page->OnUpdate();
+        const wxArrayString entries = list->GetStrings();
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), "Test Pattern"), 1) << start.type;
+        for (const Step& step : {start.same, start.other}) {
+            qm::test::ChooseSourceType(*page, step.type);
+            const CCaptureSettings capture = m_doc.Records().Capture();
+            if (step.device) {
+                EXPECT_EQ(capture.m_deviceName, step.device) << start.type << " " << step.type;
+            }
+            EXPECT_EQ(capture.m_alarmLimit, step.alarmLimit) << start.type << " " << step.type;
+            EXPECT_EQ(capture.m_motionCheckPeriod, step.period) << start.type << " " << step.type;
         }
-        EXPECT_EQ(m_doc.Records().Capture().m_alarmLimit, s.alarmLimit) << s.type;
-        EXPECT_EQ(m_doc.Records().Capture().m_motionCheckPeriod, s.period) << s.type;
     }
     // A heading cannot be chosen: the list stays on the source in use.
-    auto* list = Ctl<CSourceCombo>(page, 1026);
     const int before = list->GetSelection();
     qm::test::ChooseSourceType(*page, 0);
     EXPECT_EQ(list->GetSelection(), before);
