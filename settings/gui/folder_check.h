@@ -86,6 +86,11 @@ private:
         std::weak_ptr<State> owner = state;
         std::thread([check = state->check, folder = state->wanted, owner] {
             Answer answer = check(folder);
+            // A page that went before the answer came may have gone with the program: its
+            // application object can be freed already, so nothing is queued to it.
+            if (owner.expired()) {
+                return;
+            }
             wxTheApp->CallAfter([owner, folder, answer] {
                 if (const std::shared_ptr<State> state = owner.lock()) {
                     Arrived(state, folder, answer);
