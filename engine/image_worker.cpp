@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,17 @@ int PriorityClassOf(int rest) {
         return 1;
     }
     return rest > kNormalBacklog ? 0 : -1;
+}
+
+// What tells a folder from one made again in its place; none while it is missing.
+using FolderIdentity = std::optional<std::pair<dev_t, ino_t>>;
+
+FolderIdentity IdentityOf(const std::string& folder) {
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return std::nullopt;
+    }
+    return std::pair(status.st_dev, status.st_ino);
 }
 
 qm::ThreadPriority ThreadPriorityOf(int priorityClass) {
@@ -107,6 +120,11 @@ private:
     void HandBackRemoved(size_t index);
     void WorkPass();
     void ApplyRetention(const Retention& retention);
+    // Notes whether the image folder went, or was made again, since the last look.
+    void WatchImageFolder();
+    // After the image folder went: the records whose files went with it, which nothing else
+    // holds, leave the list. A picture still to be written stays and makes the folder again.
+    void DropRecordsOfVanishedFiles();
     // Hands the record at index to the view for deletion and drops it from the snapshot.
     void DeleteRecord(size_t index);
     // The oldest record of the type without any flag; -1 when there is none.
@@ -133,6 +151,8 @@ private:
     // A deletion waited for the upload; once it is over the worker starts from the first
     // record again.
     bool m_heldBack = false;
+    std::optional<FolderIdentity> m_imageFolder; // none before the first look
+    bool m_imageFolderChanged = false;
 };
 
 void ImageWorker::FetchSnapshot() {
@@ -273,6 +293,31 @@ void ImageWorker::ApplyRetention(const Retention& retention) {
     }
 }
 
+void ImageWorker::WatchImageFolder() {
+    const FolderIdentity folder = IdentityOf(m_store.GetImageDir());
+    if (m_imageFolder && *m_imageFolder != folder) {
+        m_imageFolderChanged = true;
+    }
+    m_imageFolder = folder;
+}
+
+void ImageWorker::DropRecordsOfVanishedFiles() {
+    if (!m_imageFolderChanged) {
+        return;
+    }
+    m_imageFolderChanged = false;
+    for (size_t i = 0; i < m_snapshot.size();) {
+        const CImageEntry* record = m_snapshot[i];
+        std::error_code error;
+        if (record->m_flags.load() == 0 && !std::filesystem::exists(record->GetFullPath(), error) &&
+            !error) {
+            DeleteRecord(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
 ImageWorker::Retention ImageWorker::ReadRetention() const {
     return m_records.Read([](const CCameraRecordSet& records) -> Retention {
         const CEventSettings& events = records.m_eventSettings;
@@ -303,6 +348,7 @@ bool ImageWorker::RunPass() {
     if (m_store.m_restartWorker.Wait(std::chrono::milliseconds(0))) {
         m_position = 0;
     }
+    WatchImageFolder();
     FetchSnapshot();
     m_changed = false;
     m_position = std::max(m_position, 0);
@@ -316,6 +362,7 @@ bool ImageWorker::RunPass() {
         // Pictures the upload may still be sending stay until it is over.
         m_heldBack = true;
     } else {
+        DropRecordsOfVanishedFiles();
         ApplyRetention(ReadRetention());
         if (m_heldBack) {
             m_heldBack = false;

@@ -26,6 +26,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/gauge.h>
@@ -56,6 +57,15 @@ bool IsUsablePosition(const RECT& rect) {
 // A window's place as the camera list keeps it: length, flags, show state, minimised and
 // maximised positions and the normal rectangle, each a 32-bit little-endian number.
 constexpr size_t kWindowPlacementSize = 44;
+
+// The window within the window manager's borders. It keeps its size when the real borders
+// arrive, which the frame's outer size does not.
+wxSize InnerSize(const wxTopLevelWindow& frame) {
+    gint width = 0;
+    gint height = 0;
+    gtk_window_get_size(GTK_WINDOW(frame.GetHandle()), &width, &height);
+    return {width, height};
+}
 
 std::array<BYTE, kWindowPlacementSize> WindowPlacement(const wxWindow& window) {
     const wxRect rect = window.GetRect();
@@ -292,6 +302,7 @@ void CMainFrame::ApplyStoredPosition() {
     if (key.ReadBinary("Position", &rect, size) && size == sizeof rect && IsUsablePosition(rect)) {
         SetSize(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     }
+    m_guessedBorders = GetSize() - InnerSize(*this);
 }
 
 void CMainFrame::SaveBarsAndPosition() {
@@ -300,8 +311,11 @@ void CMainFrame::SaveBarsAndPosition() {
     key.WriteBool("ToolBar", m_aui.GetPane(m_mainToolBar).IsShown() ? 1 : 0);
     key.WriteBool("StatusBar", GetStatusBar() && GetStatusBar()->IsShown() ? 1 : 0);
     if (!IsIconized() && !IsMaximized()) {
-        const wxRect place = GetRect();
-        const RECT rect{place.x, place.y, place.x + place.width, place.y + place.height};
+        // Measured as it was set: the window within the borders plus the borders the toolkit
+        // will guess again. The outer size would grow by the guess's error at every start.
+        const wxPoint corner = GetPosition();
+        const wxSize size = InnerSize(*this) + m_guessedBorders;
+        const RECT rect{corner.x, corner.y, corner.x + size.x, corner.y + size.y};
         key.WriteBinary("Position", &rect, sizeof rect);
     }
 }

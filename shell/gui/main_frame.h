@@ -139,6 +139,9 @@ private:
     wxAuiToolBar* m_addressToolBar = nullptr;
     wxAuiToolBar* m_timeToolBar = nullptr;
     wxGauge* m_uploadGauge = nullptr;
+    // The frame's borders as the toolkit guessed them before the window manager told the real
+    // ones: a stored size counts them, so that the next start makes the same window again.
+    wxSize m_guessedBorders;
     wxTimer m_checkTimer;
     int m_checkPeriodMs = 0;
     // The lock panes are refreshed at every idle time, the X server asked only now and then.

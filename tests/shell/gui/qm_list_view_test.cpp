@@ -163,6 +163,42 @@ TEST(ListView, ThePictureTheRetentionRemovesLeavesTheViewWindowForTheNextRow) {
     EXPECT_EQ(StatusText(), "Image 2 of 4");
 }
 
+// The image folder is removed behind the program's back, or moved away and made again: the
+// rows of the pictures that went with it leave the list and the status bar's count; a picture
+// that is in the folder again keeps its row.
+TEST(ListView, PicturesGoneWithTheirFolderLeaveTheList) {
+    for (const bool madeAgain : {false, true}) {
+        SCOPED_TRACE(madeAgain ? "moved away and made again" : "removed");
+        ListViewWindow window;
+        for (const char* name : kNames) {
+            window.AddEmptyFile(name);
+        }
+        window.Open();
+        ASSERT_TRUE(window.View().IsWorkerRunning());
+        const std::filesystem::path kept = window.Images() / kNames[2];
+        const std::filesystem::path away = window.Images().string() + ".away";
+        std::filesystem::rename(window.Images(), away);
+        if (madeAgain) {
+            std::filesystem::create_directories(window.Images());
+            std::filesystem::copy_file(away / kNames[2], kept);
+        }
+
+        const size_t left = madeAgain ? 1 : 0;
+        EXPECT_TRUE(window.PumpUntil([&] { return window.RowNames().size() == left; }))
+            << window.RowNames().size() << " rows";
+        EXPECT_EQ(window.Camera().GetImages().size(), left);
+        if (madeAgain) {
+            EXPECT_EQ(window.RowNames(), std::vector<std::string>{kNames[2]});
+            window.SelectRows({0});
+            window.Command(ID_LIST_VIEW);
+            EXPECT_EQ(StatusText(), "Image 1 of 1");
+        }
+        EXPECT_EQ(qm::SendMessage(window.Camera().GetListView(), UM_GETIMAGECOUNT, 0, 0),
+                  static_cast<LRESULT>(left));
+        std::filesystem::remove_all(away);
+    }
+}
+
 TEST(ListView, StoppingTheWorkerReturnsAndAWorkerThatEndedMayStartAgain) {
     ListViewWindow window;
     window.AddEmptyFile(kNames[0]);
