@@ -98,8 +98,10 @@ void PressKeys(const std::string& window, const std::vector<std::string>& keys) 
 }
 
 // The toolkit's file chooser takes typed text only in the window that has the keyboard.
+// Replaces what the focused field of the window holds (a suggested name) by text.
 void TypeInto(const std::string& window, const std::string& text) {
     RunTool({"xdotool", "windowfocus", "--sync", window});
+    RunTool({"xdotool", "key", "ctrl+a"});
     RunTool({"xdotool", "type", "--delay", "20", text});
 }
 
@@ -348,14 +350,16 @@ TEST_P(CloseBySignal, EndsTheProgramWithinSecondsAndKeepsWhatIsQueued) {
         ASSERT_TRUE(OpenBy(main, {"ctrl+a", "alt+e", "v"}, [&] {
             return Shows(program, "^Create AVI$");
         })) << "the file chooser";
-        TypeInto(WindowTitled(program, "^Create AVI$"), avi.string());
-        // A first video asks how to compress; the defaults do.
-        ASSERT_TRUE(PressReturnUntil([&] { return Shows(program, "^Video Compression$"); }));
-        RunTool({"xdotool", "windowfocus", "--sync", WindowTitled(program, "^Video Compression$")});
+        const std::string chooser = WindowTitled(program, "^Create AVI$");
+        TypeInto(chooser, avi.string());
+        // The chooser and the run's dialog share their title; the run starts with the stored
+        // compression, or the default one, without asking.
+        std::string dialog;
         ASSERT_TRUE(PressReturnUntil([&] {
-            return Shows(program, "^Create AVI$") && !Shows(program, "^Video Compression$");
+            dialog = WindowTitled(program, "^Create AVI$");
+            return !dialog.empty() && dialog != chooser;
         }));
-        const std::string dialog = WindowTitled(program, "^Create AVI$");
+        EXPECT_FALSE(Shows(program, "^Video Compression$"));
         RunTool({"xdotool", "windowfocus", "--sync", dialog});
         RunTool({"xdotool", "key", "alt+s"});
         std::error_code error;
