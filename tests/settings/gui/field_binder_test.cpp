@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -28,6 +29,16 @@ protected:
         return edit;
     }
     wxCheckBox* NewCheck() { return new wxCheckBox(m_frame, wxID_ANY, "check"); }
+    // A duration edit ("every") and a count edit ("Save also the previous ... images"), bound
+    // and showing a new record's values.
+    std::pair<wxTextCtrl*, wxTextCtrl*> PeriodAndCount() {
+        wxTextCtrl* period = NewEdit("every");
+        wxTextCtrl* count = NewEdit("Save also the previous", "images");
+        m_binder.BindDuration(period, qm::kEventTimerPeriod, true);
+        m_binder.Bind(count, qm::kEventPreAlarmPictures);
+        m_binder.Write(CEventSettings{});
+        return {period, count};
+    }
 
     wxFrame* m_frame = new wxFrame(nullptr, wxID_ANY, "binder");
     int m_changes = 0;
@@ -128,11 +139,7 @@ TEST_F(FieldBinder, UntouchedAndDisabledEditsKeepTheRecordsValue) {
 // Leaving an edit shows what was typed in the edit's own format; it never rewrites the text
 // while the user types.
 TEST_F(FieldBinder, LeavingAnEditShowsTheTypedValueInItsFormat) {
-    wxTextCtrl* period = NewEdit("every");
-    wxTextCtrl* count = NewEdit("Save also the previous", "images");
-    m_binder.BindDuration(period, qm::kEventTimerPeriod, true);
-    m_binder.Bind(count, qm::kEventPreAlarmPictures);
-    m_binder.Write(CEventSettings{});
+    const auto [period, count] = PeriodAndCount();
     const struct {
         wxTextCtrl* edit;
         const char* typed;
@@ -158,11 +165,7 @@ TEST_F(FieldBinder, LeavingAnEditShowsTheTypedValueInItsFormat) {
 // the focus back; the other, which loses the focus to it, is not named in turn (that would hand
 // the focus and a message back and forth without end).
 TEST_F(FieldBinder, LeavingOneWrongEditForAnotherNamesOnlyTheOneLeft) {
-    wxTextCtrl* period = NewEdit("every");
-    wxTextCtrl* count = NewEdit("Save also the previous", "images");
-    m_binder.BindDuration(period, qm::kEventTimerPeriod, true);
-    m_binder.Bind(count, qm::kEventPreAlarmPictures);
-    m_binder.Write(CEventSettings{});
+    const auto [period, count] = PeriodAndCount();
     m_frame->Show();
     period->ChangeValue("abc");
     count->ChangeValue("x");
