@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 namespace {
 
@@ -21,6 +22,10 @@ using Kind = NumberRule::Kind;
 
 // One edit named to the user at a time: the message box takes the focus from the others.
 bool s_telling = false;
+// The edit named and given the focus back, until it loses the focus. Another wrong edit that
+// loses the focus to it meanwhile was left by the program, not by the user, and is not named:
+// two wrong edits would otherwise hand the focus and a message to each other without end.
+wxWeakRef<wxTextCtrl> s_named;
 
 // The text of a label, check box or radio button beside an edit; empty for other windows.
 std::string LabelText(wxWindow* window) {
@@ -142,6 +147,7 @@ struct CNumberEdit::State {
                            qm::MB_OK | qm::MB_ICONEXCLAMATION);
         }
         s_telling = false;
+        s_named = edit;
         edit->SetFocus();
         edit->SelectAll();
     }
@@ -150,6 +156,10 @@ struct CNumberEdit::State {
     // when the user stays in its window. OK, Apply and Cancel see to the edit themselves, and
     // another program taking the focus is no reason to interrupt.
     void Left() const {
+        const wxWindow* focus = wxWindow::FindFocus();
+        if (focus != edit && s_named == edit) {
+            s_named = nullptr;
+        }
         if (edit->GetValue() == shownText || !edit->IsEnabled()) {
             return;
         }
@@ -157,8 +167,7 @@ struct CNumberEdit::State {
             edit->ChangeValue(wxString::FromUTF8(FormatNumber(rule.kind, *value)));
             return;
         }
-        const wxWindow* focus = wxWindow::FindFocus();
-        if (!s_telling && focus && focus != edit && !ChecksItself(focus) &&
+        if (!s_telling && focus && focus != edit && focus != s_named && !ChecksItself(focus) &&
             wxGetTopLevelParent(const_cast<wxWindow*>(focus)) == wxGetTopLevelParent(edit) &&
             edit->IsShownOnScreen()) {
             Tell();

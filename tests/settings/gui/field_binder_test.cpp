@@ -1,4 +1,5 @@
 #include "engine/camera_settings_fields.h"
+#include "platform/user_services.h"
 #include "settings/gui/field_binder.h"
 #include "support/collected_messages.h"
 #include "support/gui_events.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -27,6 +29,16 @@ protected:
         return edit;
     }
     wxCheckBox* NewCheck() { return new wxCheckBox(m_frame, wxID_ANY, "check"); }
+    // A duration edit ("every") and a count edit ("Save also the previous ... images"), bound
+    // and showing a new record's values.
+    std::pair<wxTextCtrl*, wxTextCtrl*> PeriodAndCount() {
+        wxTextCtrl* period = NewEdit("every");
+        wxTextCtrl* count = NewEdit("Save also the previous", "images");
+        m_binder.BindDuration(period, qm::kEventTimerPeriod, true);
+        m_binder.Bind(count, qm::kEventPreAlarmPictures);
+        m_binder.Write(CEventSettings{});
+        return {period, count};
+    }
 
     wxFrame* m_frame = new wxFrame(nullptr, wxID_ANY, "binder");
     int m_changes = 0;
@@ -127,11 +139,7 @@ TEST_F(FieldBinder, UntouchedAndDisabledEditsKeepTheRecordsValue) {
 // Leaving an edit shows what was typed in the edit's own format; it never rewrites the text
 // while the user types.
 TEST_F(FieldBinder, LeavingAnEditShowsTheTypedValueInItsFormat) {
-    wxTextCtrl* period = NewEdit("every");
-    wxTextCtrl* count = NewEdit("Save also the previous", "images");
-    m_binder.BindDuration(period, qm::kEventTimerPeriod, true);
-    m_binder.Bind(count, qm::kEventPreAlarmPictures);
-    m_binder.Write(CEventSettings{});
+    const auto [period, count] = PeriodAndCount();
     const struct {
         wxTextCtrl* edit;
         const char* typed;
@@ -151,6 +159,44 @@ TEST_F(FieldBinder, LeavingAnEditShowsTheTypedValueInItsFormat) {
         qm::test::RunEventRounds(2);
         EXPECT_EQ(c.edit->GetValue(), c.shownAfter) << c.typed;
     }
+}
+
+// The user leaves one wrong edit for another wrong one: the edit left is named once and gets
+// the focus back; the other, which loses the focus to it, is not named in turn (that would hand
+// the focus and a message back and forth without end).
+TEST_F(FieldBinder, LeavingOneWrongEditForAnotherNamesOnlyTheOneLeft) {
+    const auto [period, count] = PeriodAndCount();
+    m_frame->Show();
+    period->ChangeValue("abc");
+    count->ChangeValue("x");
+    // A second message ends the exchange (a disabled edit is named no more), so that a fault
+    // shows as a count of messages instead of a test that never ends.
+    std::vector<std::string> messages;
+    qm::InstallUserServices({.messageBox = [&](const std::string& text, UINT) {
+        messages.push_back(text);
+        if (messages.size() > 1) {
+            period->Disable();
+            count->Disable();
+        }
+        return qm::IDOK;
+    }});
+
+    count->SetFocus();
+    wxFocusEvent left(wxEVT_KILL_FOCUS, period->GetId());
+    left.SetEventObject(period);
+    period->ProcessWindowEvent(left);
+    qm::test::RunEventRounds(5);
+    EXPECT_EQ(messages, std::vector<std::string>{kPeriodMessage});
+    EXPECT_EQ(wxWindow::FindFocus(), period);
+
+    // What the display delivers when the focus goes back, whether or not it did so already.
+    wxFocusEvent givenBack(wxEVT_KILL_FOCUS, count->GetId());
+    givenBack.SetEventObject(count);
+    count->ProcessWindowEvent(givenBack);
+    qm::test::RunEventRounds(5);
+    EXPECT_EQ(messages, std::vector<std::string>{kPeriodMessage});
+    EXPECT_EQ(wxWindow::FindFocus(), period);
+    qm::InstallUserServices({});
 }
 
 // A list of the picture formats: a value without an entry chooses none, and while none is

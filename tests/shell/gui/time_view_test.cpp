@@ -326,6 +326,9 @@ TEST_F(TimeView, DeleteMarksTheSelectionAndRestartsTheWorker) {
 TEST_F(TimeView, PrintsOnePageWithoutGradientInTheScreenProportions) {
     Add(kHourStart + 1800, 50);
     MakeView(kHourStart + 3000);
+    // The screen's chart, drawn here: the display's own paint may come late on a loaded machine.
+    Draw();
+    ASSERT_EQ(m_view->GetChartRect(), (ChartRect{35, 20, 965, 550}));
     std::unique_ptr<wxPrintout> printout(m_view->OnPreparePrinting());
     int minPage = 0, maxPage = 0, from = 0, to = 0;
     printout->GetPageInfo(&minPage, &maxPage, &from, &to);

@@ -22,6 +22,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -90,6 +91,7 @@ protected:
         if (error) {
             m_logStart = 0;
         }
+        m_logInode = InodeOf(ErrorLog());
     }
 
     // A camera that monitors all day and takes a timer picture every half second; more lines
@@ -127,10 +129,24 @@ protected:
                RunTool({"identify", "-format", "%m", live}) == "JPEG";
     }
 
-    // The error log's lines written since the test began.
+    // The error log's lines written since the test began. The log is shared by every test of
+    // the run and moved aside when it grows full: then the lines go on in a new one.
     std::vector<std::string> LoggedSinceStart() const {
-        std::string text = ReadBytes(ErrorLog());
-        text.erase(0, std::min(text.size(), m_logStart));
+        const auto since = [this](const fs::path& log) {
+            std::string text = ReadBytes(log);
+            return text.erase(0, std::min(text.size(), m_logStart));
+        };
+        std::string text;
+        if (m_logInode != 0 && InodeOf(ErrorLog()) == m_logInode) {
+            text = since(ErrorLog());
+        } else {
+            fs::path previous = ErrorLog();
+            previous += ".1";
+            if (m_logInode != 0 && InodeOf(previous) == m_logInode) {
+                text = since(previous);
+            }
+            text += ReadBytes(ErrorLog());
+        }
         std::vector<std::string> lines;
         std::istringstream log(text);
         for (std::string line; std::getline(log, line);) {
@@ -140,6 +156,12 @@ protected:
     }
 
     static fs::path ErrorLog() { return qm::ProgramFolder() + "QLM_Err.log"; }
+
+    // The file's inode number; 0 for none.
+    static ino_t InodeOf(const fs::path& file) {
+        struct stat status {};
+        return stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+    }
 
     // What holds for every event: the camera monitors, the web server answers, no box waits
     // for a click and at most one notice is on screen, and SIGTERM ends the program.
@@ -163,10 +185,17 @@ protected:
         EXPECT_TRUE(VisibleWindows(program, "^Video Compression$").empty());
         // A message box bears the program's title alone, as the main window does; the tray
         // icon's window is told apart by its size.
-        const std::vector<int> titled = VisibleWindows(program, "^Quillmere$");
-        EXPECT_EQ(
-            std::count_if(titled.begin(), titled.end(), [](int width) { return width > 100; }), 1)
-            << "the main window and no message box";
+        // The main window is mapped by the display in its own time, which on a loaded machine
+        // may come after the web server answers: waited for with room for that.
+        std::vector<int> titled;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                titled = VisibleWindows(program, "^Quillmere$");
+                return std::count_if(titled.begin(), titled.end(),
+                                     [](int width) { return width > 100; }) == 1;
+            },
+            kStartLimit))
+            << "the main window and no message box; widths " << ::testing::PrintToString(titled);
     }
 
     void EndWithSigterm(qm::test::ProgramProcess& program) {
@@ -191,6 +220,7 @@ protected:
     CRegistry m_key{HKEY_CURRENT_USER};
     int m_port = 0;
     size_t m_logStart = 0;
+    ino_t m_logInode = 0;
 };
 
 // The picture file a camera reads, changed every tenth of a second so that each read is a new
