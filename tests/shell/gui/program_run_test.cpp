@@ -3,6 +3,7 @@
 #include "platform/registry_profile.h"
 #include "platform/string_table.h"
 #include "shell/single_instance.h"
+#include "support/free_port.h"
 #include "support/private_display.h"
 #include "support/program_process.h"
 #include "support/temp_dir.h"
@@ -12,10 +13,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <optional>
 #include <sstream>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,18 +37,6 @@ public:
     explicit Program(std::vector<std::string> arguments = {})
         : ProgramProcess("quillmere", std::move(arguments)) {}
 };
-
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 std::string RunTool(const std::vector<std::string>& arguments) {
     return qm::RunChildProcess(arguments, "", 30s).output;
@@ -93,7 +80,7 @@ protected:
 
 TEST_F(ProgramRun, TheWebServerServesAReopenedCamerasLivePictureUntilSigtermEndsTheProgram) {
     const std::string camera = WriteTestPatternCamera();
-    const int port = FreePort();
+    const int port = qm::test::FreePort();
     m_key.WriteDword("HTTPServer", 1);
     m_key.WriteDword("HTTPServerPort", static_cast<DWORD>(port));
     m_key.WriteString("HttpServerRoot", qm::ProgramFolder() + "HttpRoot");
