@@ -27,11 +27,12 @@ bool s_telling = false;
 // two wrong edits would otherwise hand the focus and a message to each other without end.
 wxWeakRef<wxTextCtrl> s_named;
 
-// The text of a label, check box or radio button beside an edit; empty for other windows.
+// The text of a label, check box or radio button beside an edit, without the spaces that set it
+// off from the edit; empty for other windows.
 std::string LabelText(wxWindow* window) {
     if (dynamic_cast<wxStaticText*>(window) || dynamic_cast<wxCheckBox*>(window) ||
         dynamic_cast<wxRadioButton*>(window)) {
-        return static_cast<wxControl*>(window)->GetLabelText().utf8_string();
+        return static_cast<wxControl*>(window)->GetLabelText().Strip(wxString::both).utf8_string();
     }
     return {};
 }

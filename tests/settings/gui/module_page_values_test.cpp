@@ -270,6 +270,16 @@ TEST_F(ModulePageValues, ApplyAndOkRefuseLettersInANumberFieldAndStoreNothing) {
          "\"Save image periodical (WebCam) every\" takes a duration from 0.01 s to 24 h, such as "
          "\"1 min 30 s\". Please "
          "correct it."},
+        // The label's own spaces before the edit do not reach the message.
+        {Value("Scheduled Capturing", 1004, qm::kEventTimerPicturesKept,
+               Sheet([](CCameraRecordSet& r) {
+                   r.m_eventSettings.m_timerPictures = TRUE;
+                   r.m_eventSettings.m_limitTimerPictures = TRUE;
+                   r.m_eventSettings.m_timerPicturesKept = 12;
+               }),
+               "12", "abc", "12"),
+         "\"Keep only the latest ... images\" takes a whole number from 0 to 1000000. Please "
+         "correct it."},
         {Value("Email Settings", CModuleMailSettings::IDC_ATTACH_COUNT, qm::kEventPicturesPerMail,
                Sheet([](CCameraRecordSet& r) {
                    r.m_eventSettings.m_sendMail = TRUE;
