@@ -174,6 +174,8 @@ public:
     // page); null without the network services.
     CUploadJob* MakeUploadJob();
     BOOL IsUploadRunning() const;
+    // The pictures the running upload sends, which the image worker keeps for a while.
+    CUploadHold GetUploadHold() const { return m_upload.GetHold(); }
     // Asks a running upload to stop; it does not wait.
     void RequestUploadStop();
     // Asks a running upload to stop, waits for it and deletes the job (the camera closes).

@@ -2,6 +2,7 @@
 
 #include "platform/win_types.h"
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -9,6 +10,10 @@
 #include <vector>
 
 class CCameraContext;
+class CImageEntry;
+
+// One transfer of an upload gives up after this long without an answer or progress.
+constexpr std::chrono::seconds kUploadTransferLimit{20};
 
 // One alarm mail as the engine fills it: the transports turn it into their own message.
 struct CAlarmMail {
@@ -54,6 +59,12 @@ public:
     virtual std::string GetLogText() const { return {}; }
     // A run started while logging is on writes each step to the log text.
     virtual void SetLogging(BOOL /*logging*/) {}
+    // The camera's records of the pictures the run under way sends (those its page names);
+    // compared, never followed. None between runs.
+    virtual std::vector<const CImageEntry*> GetPicturesInTransfer() const { return {}; }
+    // How long one of its transfers may go without an answer or progress: the image worker
+    // keeps a picture the run sends no longer than this past the time it was due to go.
+    virtual std::chrono::milliseconds GetTransferTimeLimit() const { return kUploadTransferLimit; }
 };
 
 // What the alarm engine's actions need of the network services, which lie above the engine.

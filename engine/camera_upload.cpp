@@ -22,6 +22,14 @@ bool CCameraUpload::IsRunning() const {
     return m_job && m_job->IsRunning();
 }
 
+CUploadHold CCameraUpload::GetHold() const {
+    std::lock_guard lock(m_lock);
+    if (!m_job || !m_job->IsRunning()) {
+        return {};
+    }
+    return {m_job->GetPicturesInTransfer(), m_job->GetTransferTimeLimit()};
+}
+
 void CCameraUpload::DeleteJob() {
     std::unique_ptr<CUploadJob> job;
     {

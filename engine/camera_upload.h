@@ -3,9 +3,18 @@
 #include "engine/action_transports.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+// What a running upload asks the image worker to keep: the pictures it sends, each for at most
+// the limit past the time it was due to go. Empty when no upload runs.
+struct CUploadHold {
+    std::vector<const CImageEntry*> m_pictures;
+    std::chrono::milliseconds m_limit{0};
+};
 
 // A camera's upload job, made at the first upload and kept until the camera closes, and whether
 // a queued picture asks for an upload. The image worker starts uploads; the GUI thread asks for
@@ -25,6 +34,7 @@ public:
     // The job, made by `make` when there is none yet; null when it makes none.
     CUploadJob* GetOrMakeJob(const std::function<std::unique_ptr<CUploadJob>()>& make);
     bool IsRunning() const;
+    CUploadHold GetHold() const;
     // Asks a running upload to stop, waits for it and deletes the job.
     void DeleteJob();
 

@@ -16,8 +16,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <limits>
 #include <optional>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -127,8 +130,14 @@ private:
     void DropRecordsOfVanishedFiles();
     // Hands the record at index to the view for deletion and drops it from the snapshot.
     void DeleteRecord(size_t index);
-    // The oldest record of the type without any flag; -1 when there is none.
-    int FindOldestUnflagged(int eventType) const;
+    // Of the records of the types without any flag, the oldest `due` are to go: deletes up to
+    // `most` of them, passing over those the upload holds.
+    void DeleteOldestUnflagged(std::initializer_list<int> eventTypes, int due, int most);
+    // Reads which pictures the running upload sends, and forgets the ones it no longer does.
+    void ReadUploadHold();
+    // True while the running upload sends the picture, which is due to go, and it has waited
+    // less than one transfer's time limit for it.
+    bool IsHeldByUpload(const CImageEntry* record);
     Retention ReadRetention() const;
     void ShowDebugLine(int rest) const;
     // False when the stop event was set meanwhile.
@@ -148,9 +157,14 @@ private:
     int m_position = 0;
     int m_priorityClass = -1;
     bool m_changed = false;
-    // A deletion waited for the upload; once it is over the worker starts from the first
+    // A deletion waited for the upload; once nothing waits the worker starts from the first
     // record again.
     bool m_heldBack = false;
+    // This pass kept a picture for the upload.
+    bool m_heldInPass = false;
+    CUploadHold m_uploadHold;
+    // Since when each picture the upload holds has been due to go.
+    std::unordered_map<const CImageEntry*, std::chrono::steady_clock::time_point> m_dueSince;
     std::optional<FolderIdentity> m_imageFolder; // none before the first look
     bool m_imageFolderChanged = false;
 };
@@ -207,11 +221,7 @@ void ImageWorker::WorkPass() {
         for (; m_position < static_cast<int>(m_snapshot.size()); ++m_position) {
             CImageEntry* record = m_snapshot[m_position];
             const std::uint16_t flags = record->m_flags.load();
-            const bool uploadRunning = flags == IEF_DELETE && m_handler.IsUploadRunning();
-            if (uploadRunning) {
-                m_heldBack = true;
-            }
-            if (flags == IEF_DELETE && !uploadRunning) {
+            if (flags == IEF_DELETE && !IsHeldByUpload(record)) {
                 // The records completed in this pass start their upload when the batch ends,
                 // and the saved ones are reported then: the removal waits for the next pass.
                 if (completedAny) {
@@ -247,49 +257,77 @@ void ImageWorker::WorkPass() {
     m_changed = true;
 }
 
-int ImageWorker::FindOldestUnflagged(int eventType) const {
-    for (size_t i = 0; i < m_snapshot.size(); ++i) {
-        if (m_snapshot[i]->m_eventType == eventType && m_snapshot[i]->m_flags.load() == 0) {
-            return static_cast<int>(i);
+void ImageWorker::ReadUploadHold() {
+    m_uploadHold = m_handler.GetUploadHold();
+    std::erase_if(m_dueSince, [&](const auto& due) {
+        return std::find(m_uploadHold.m_pictures.begin(), m_uploadHold.m_pictures.end(),
+                         due.first) == m_uploadHold.m_pictures.end();
+    });
+}
+
+bool ImageWorker::IsHeldByUpload(const CImageEntry* record) {
+    const auto& sent = m_uploadHold.m_pictures;
+    if (std::find(sent.begin(), sent.end(), record) == sent.end()) {
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = m_dueSince.try_emplace(record, now).first->second;
+    if (now - since >= m_uploadHold.m_limit) {
+        return false;
+    }
+    m_heldInPass = true;
+    return true;
+}
+
+void ImageWorker::DeleteOldestUnflagged(std::initializer_list<int> eventTypes, int due, int most) {
+    // A picture the upload holds stays one of those due: it goes once the hold ends, and no
+    // newer picture goes in its place.
+    for (size_t i = 0; i < m_snapshot.size() && due > 0 && most > 0;) {
+        const CImageEntry* record = m_snapshot[i];
+        if (std::find(eventTypes.begin(), eventTypes.end(), record->m_eventType) ==
+                eventTypes.end() ||
+            record->m_flags.load() != 0) {
+            ++i;
+            continue;
+        }
+        --due;
+        if (IsHeldByUpload(record)) {
+            ++i;
+        } else {
+            DeleteRecord(i);
+            --most;
         }
     }
-    return -1;
 }
 
 void ImageWorker::ApplyRetention(const Retention& retention) {
     if (retention.m_deleteByAge) {
         const std::time_t now = qm::CurrentTime();
-        while (!m_snapshot.empty()) {
-            const CImageEntry* oldest = m_snapshot.front();
-            const std::time_t ageDays = (now - oldest->m_time) / kSecondsPerDay;
-            if (ageDays <= retention.m_maximumAge || (oldest->m_flags.load() & ~IEF_DELETE)) {
+        for (size_t i = 0; i < m_snapshot.size();) {
+            const CImageEntry* record = m_snapshot[i];
+            const std::time_t ageDays = (now - record->m_time) / kSecondsPerDay;
+            if (ageDays <= retention.m_maximumAge || (record->m_flags.load() & ~IEF_DELETE)) {
                 break;
             }
-            DeleteRecord(0);
+            if (IsHeldByUpload(record)) {
+                ++i;
+            } else {
+                DeleteRecord(i);
+            }
         }
     }
     if (retention.m_limitMotion) {
-        for (size_t i = 0;
-             i < m_snapshot.size() &&
-             m_counts[EVT_MOTION] + m_counts[EVT_INACTIVITY] > retention.m_motionKept;) {
-            const CImageEntry* record = m_snapshot[i];
-            if ((record->m_eventType == EVT_MOTION || record->m_eventType == EVT_INACTIVITY) &&
-                record->m_flags.load() == 0) {
-                DeleteRecord(i);
-            } else {
-                ++i;
-            }
-        }
+        // Every picture over the limit in one pass; trigger and timer pictures one a pass.
+        DeleteOldestUnflagged({EVT_MOTION, EVT_INACTIVITY},
+                              m_counts[EVT_MOTION] + m_counts[EVT_INACTIVITY] -
+                                  retention.m_motionKept,
+                              std::numeric_limits<int>::max());
     }
-    if (retention.m_triggerKept != 0 && m_counts[EVT_TRIGGER] > retention.m_triggerKept) {
-        if (int oldest = FindOldestUnflagged(EVT_TRIGGER); oldest >= 0) {
-            DeleteRecord(static_cast<size_t>(oldest));
-        }
+    if (retention.m_triggerKept != 0) {
+        DeleteOldestUnflagged({EVT_TRIGGER}, m_counts[EVT_TRIGGER] - retention.m_triggerKept, 1);
     }
-    if (retention.m_limitTimer && m_counts[EVT_TIMER] > retention.m_timerKept) {
-        if (int oldest = FindOldestUnflagged(EVT_TIMER); oldest >= 0) {
-            DeleteRecord(static_cast<size_t>(oldest));
-        }
+    if (retention.m_limitTimer) {
+        DeleteOldestUnflagged({EVT_TIMER}, m_counts[EVT_TIMER] - retention.m_timerKept, 1);
     }
 }
 
@@ -350,26 +388,29 @@ bool ImageWorker::RunPass() {
     }
     WatchImageFolder();
     FetchSnapshot();
+    ReadUploadHold();
+    m_heldInPass = false;
     m_changed = false;
     m_position = std::max(m_position, 0);
     WorkPass();
     if (m_changed) {
         FetchSnapshot();
     }
+    // The pass may have started an upload.
+    ReadUploadHold();
 
-    const bool uploadRunning = m_handler.IsUploadRunning();
-    if (uploadRunning) {
-        // Pictures the upload may still be sending stay until it is over.
+    // Pictures the upload still sends stay until its run is over, or for one transfer's time
+    // limit at most; every other picture goes on time.
+    DropRecordsOfVanishedFiles();
+    ApplyRetention(ReadRetention());
+    if (m_heldInPass) {
         m_heldBack = true;
-    } else {
-        DropRecordsOfVanishedFiles();
-        ApplyRetention(ReadRetention());
-        if (m_heldBack) {
-            m_heldBack = false;
-            m_position = 0;
-        }
+    } else if (m_heldBack) {
+        m_heldBack = false;
+        m_position = 0;
     }
 
+    const bool uploadRunning = m_handler.IsUploadRunning();
     const int rest = static_cast<int>(m_snapshot.size()) - m_position;
     const int priorityClass = uploadRunning ? -1 : PriorityClassOf(rest);
     if (priorityClass != m_priorityClass) {

@@ -1,5 +1,6 @@
 #include "netservices/ftp_connection.h"
 
+#include "engine/action_transports.h"
 #include "platform/ascii_case.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
@@ -13,7 +14,7 @@
 namespace {
 
 // A server that does not answer, or a transfer that stalls, fails its step after this long.
-constexpr long kNoAnswerSeconds = 20;
+constexpr long kNoAnswerSeconds = kUploadTransferLimit.count();
 constexpr long kStalledBytesPerSecond = 1;
 // The server's replies that say its disk is full (or the user's share of it used up).
 constexpr long kFtpNoRoom = 452;

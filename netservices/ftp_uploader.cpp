@@ -125,6 +125,11 @@ std::string CFtpUploader::GetLastFailure() const {
     return m_running.load() ? std::string() : m_lastFailure;
 }
 
+std::vector<const CImageEntry*> CFtpUploader::GetPicturesInTransfer() const {
+    std::lock_guard lock(m_lock);
+    return m_picturesInTransfer;
+}
+
 void CFtpUploader::SetConnectionRelease(std::function<void(DWORD)> release) {
     m_releaseConnection = std::move(release);
 }
@@ -137,6 +142,10 @@ void CFtpUploader::UploadThread() {
     }
     if (m_releaseConnection) {
         m_releaseConnection(CActionHandler::kUploadUser);
+    }
+    {
+        std::lock_guard lock(m_lock);
+        m_picturesInTransfer.clear();
     }
     m_running.store(false);
     // The end shows: the time of the upload, or why it failed.
@@ -191,6 +200,11 @@ void CFtpUploader::Run() {
         std::shared_ptr<CImageListCopy> images = builder.GetImageList();
         if (!images) {
             images = std::make_shared<CImageListCopy>();
+        }
+        {
+            // The image worker keeps these pictures while the run may send them.
+            std::lock_guard lock(m_lock);
+            m_picturesInTransfer = images->GetMarkedOriginals();
         }
         const BOOL anyMarked = UploadFiles(*target, *images, settings);
         if (!m_stopRequested.load()) {

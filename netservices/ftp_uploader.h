@@ -48,6 +48,8 @@ public:
     std::string GetLastMessage() const;
     // Why the last run failed, or the first of its steps that did; empty when all went well.
     std::string GetLastFailure() const;
+    // The camera's records of the pictures the page under way names; none between runs.
+    std::vector<const CImageEntry*> GetPicturesInTransfer() const;
     // Each step is written to the log text while set.
     void SetLogging(BOOL logging) { m_logging.store(logging != FALSE); }
 
@@ -97,10 +99,11 @@ private:
     std::chrono::milliseconds m_passPause{2000};
     std::function<void(DWORD)> m_releaseConnection;
 
-    mutable std::mutex m_lock; // guards the three texts
+    mutable std::mutex m_lock; // guards the three texts and the pictures in transfer
     std::string m_logText;
     std::string m_lastMessage;
     std::string m_lastFailure;
+    std::vector<const CImageEntry*> m_picturesInTransfer;
 
     qm::WorkerThread m_thread;
 };

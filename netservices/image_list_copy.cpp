@@ -79,6 +79,16 @@ BOOL CImageListCopy::ReturnUploadMarks(HWND listView) const {
                : FALSE;
 }
 
+std::vector<const CImageEntry*> CImageListCopy::GetMarkedOriginals() const {
+    std::vector<const CImageEntry*> marked;
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        if (m_records[i]->m_flags.load() & kUploadMarks) {
+            marked.push_back(m_originals[i]);
+        }
+    }
+    return marked;
+}
+
 CImageFolder* CImageListCopy::CopyFolder(const CImageFolder* folder) {
     if (!folder) {
         return nullptr;

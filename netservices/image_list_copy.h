@@ -30,6 +30,10 @@ public:
     // FALSE when no view answered.
     BOOL ReturnUploadMarks(HWND listView) const;
 
+    // The camera's records whose copies carry an upload mark: the pictures the page names.
+    // Compared, never followed.
+    std::vector<const CImageEntry*> GetMarkedOriginals() const;
+
     // In the camera's record order, oldest first.
     const std::vector<std::unique_ptr<CImageEntry>>& GetRecords() const { return m_records; }
 

@@ -56,6 +56,9 @@ public:
     std::string GetLastFailure() const override { return m_uploader.GetLastFailure(); }
     std::string GetLogText() const override { return m_uploader.GetLogText(); }
     void SetLogging(BOOL logging) override { m_uploader.SetLogging(logging); }
+    std::vector<const CImageEntry*> GetPicturesInTransfer() const override {
+        return m_uploader.GetPicturesInTransfer();
+    }
 
 private:
     CFtpUploader m_uploader;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
+#include <set>
 
 namespace {
 
@@ -319,54 +320,93 @@ TEST_F(ImageWorker, MotionAndInactivityPicturesShareOneCountLimit) {
     EXPECT_EQ(Count(), 5u);
 }
 
+// An upload that runs until the test ends it, sending the pictures the test names.
 class FakeUploadJob : public CUploadJob {
 public:
-    explicit FakeUploadJob(std::atomic<bool>& running) : m_running(running) {}
+    struct State {
+        std::atomic<bool> running{false};
+        std::vector<const CImageEntry*> sending;
+        std::atomic<std::chrono::milliseconds> limit{std::chrono::hours(1)};
+    };
+    explicit FakeUploadJob(State& state) : m_state(state) {}
     BOOL StartUpload() override {
-        m_running.store(true);
+        m_state.running.store(true);
         return TRUE;
     }
-    BOOL IsRunning() const override { return m_running.load() ? TRUE : FALSE; }
+    BOOL IsRunning() const override { return m_state.running.load() ? TRUE : FALSE; }
+    std::vector<const CImageEntry*> GetPicturesInTransfer() const override {
+        return m_state.sending;
+    }
+    std::chrono::milliseconds GetTransferTimeLimit() const override { return m_state.limit.load(); }
 
 private:
-    std::atomic<bool>& m_running;
+    State& m_state;
 };
 
-TEST_F(ImageWorker, NothingIsRemovedDuringAnUploadAndEverythingAfterIt) {
-    std::atomic<bool> uploading{false};
-    CActionTransports transports;
-    transports.makeUploadJob = [&](CCameraContext&, CActionTransports::ConnectionRelease) {
-        return std::make_unique<FakeUploadJob>(uploading);
-    };
-    InstallActionTransports(transports);
-    m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
-        CEventSettings& events = records.m_eventSettings;
-        events.m_limitTimerPictures = TRUE;
-        events.m_timerPicturesKept = 1;
-    });
-    m_camera.Doc().Records().Edit(
-        [&](CCameraRecordSet& records) { records.m_uploadSettings.m_uploadOn = TRUE; });
-    m_camera.Doc().m_actionHandler.SetUploadDue();
-    // The worker's first record starts the upload.
-    AddSaved(EVT_SNAPSHOT, kNow - 200, IEF_ACTIONSPENDING);
-    for (int i = 0; i < 3; ++i) {
-        AddSaved(EVT_TIMER, kNow - 100 + i);
+// While an upload runs, the pictures it does not send go on time, whether the count limit or
+// the user deleted them. Those it sends stay until it ends, or until they waited one transfer's
+// time limit while it still runs; no newer picture goes in their place.
+TEST_F(ImageWorker, AnUploadKeepsOnlyThePicturesItSendsAndThoseForOneTransferTimeLimitAtMost) {
+    for (const bool uploadEnds : {true, false}) {
+        SCOPED_TRACE(uploadEnds ? "the upload ends" : "the time limit passes");
+        FakeUploadJob::State upload;
+        CActionTransports transports;
+        transports.makeUploadJob = [&](CCameraContext&, CActionTransports::ConnectionRelease) {
+            return std::make_unique<FakeUploadJob>(upload);
+        };
+        InstallActionTransports(transports);
+        WorkerCamera camera;
+        camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+            records.m_eventSettings.m_freeSpaceMinimum = 0;
+            records.m_eventSettings.m_limitTimerPictures = TRUE;
+            records.m_eventSettings.m_timerPicturesKept = 1;
+            records.m_uploadSettings.m_uploadOn = TRUE;
+        });
+        camera.Doc().m_actionHandler.SetUploadDue();
+        auto add = [&](int eventType, std::time_t time, std::uint16_t flags = 0) {
+            auto entry = camera.NewPicture(eventType, time, 16, 16);
+            entry->Save(FMT_JPG);
+            return camera.Add(std::move(entry), flags);
+        };
+        // The worker's first record starts the upload, which sends the oldest timer picture
+        // and a picture the user deleted.
+        add(EVT_SNAPSHOT, kNow - 200, IEF_ACTIONSPENDING);
+        const CImageEntry* sentTimer = add(EVT_TIMER, kNow - 100);
+        const std::string timer1 = add(EVT_TIMER, kNow - 99)->GetRelativePath();
+        const std::string timer2 = add(EVT_TIMER, kNow - 98)->GetRelativePath();
+        const std::string newest = add(EVT_TIMER, kNow - 97)->GetRelativePath();
+        const CImageEntry* sentDeleted = add(EVT_MOTION, kNow - 96, IEF_DELETE);
+        const std::string deleted = add(EVT_MOTION, kNow - 95, IEF_DELETE)->GetRelativePath();
+        const std::string sent[] = {sentTimer->GetRelativePath(), sentDeleted->GetRelativePath()};
+        upload.sending = {sentTimer, sentDeleted};
+
+        camera.m_host.m_debug = TRUE;
+        m_status.m_lines.clear();
+        camera.StartWorker();
+        ASSERT_TRUE(camera.RunUntil([&] { return camera.m_view.m_deleted.size() == 3; }));
+        // The worker rests with the two pictures the upload sends still there.
+        const size_t linesAtRest = m_status.m_lines.size();
+        ASSERT_TRUE(camera.RunUntil([&] { return m_status.m_lines.size() > linesAtRest + 3; }));
+        using Names = std::set<std::string>;
+        EXPECT_EQ(Names(camera.m_view.m_deleted.begin(), camera.m_view.m_deleted.end()),
+                  (Names{deleted, timer1, timer2}));
+        EXPECT_EQ(camera.Doc().GetImages().size(), 4u);
+        EXPECT_TRUE(std::filesystem::exists(camera.Dir() + newest));
+
+        if (uploadEnds) {
+            upload.running.store(false);
+        } else {
+            upload.limit.store(std::chrono::milliseconds(0));
+        }
+        ASSERT_TRUE(camera.RunUntil([&] { return camera.m_view.m_deleted.size() == 5; }));
+        camera.StopWorker();
+        EXPECT_EQ(Names(camera.m_view.m_deleted.begin() + 3, camera.m_view.m_deleted.end()),
+                  Names(std::begin(sent), std::end(sent)));
+        EXPECT_EQ(upload.running.load(), !uploadEnds);
+        EXPECT_EQ(camera.Doc().GetImageCountOfType(EVT_TIMER), 1);
+        EXPECT_TRUE(std::filesystem::exists(camera.Dir() + newest));
+        InstallActionTransports({});
     }
-    AddSaved(EVT_MOTION, kNow - 10, IEF_DELETE);
-
-    m_camera.m_host.m_debug = TRUE;
-    m_camera.StartWorker();
-    ASSERT_TRUE(m_camera.RunUntil([&] { return uploading.load(); }));
-    const size_t linesAtStart = m_status.m_lines.size();
-    ASSERT_TRUE(m_camera.RunUntil([&] { return m_status.m_lines.size() > linesAtStart + 5; }));
-    EXPECT_TRUE(m_camera.m_view.m_deleted.empty());
-    EXPECT_EQ(Count(), 5u);
-
-    uploading.store(false);
-    ASSERT_TRUE(m_camera.RunUntil([&] { return Count() == 2; }));
-    m_camera.StopWorker();
-    EXPECT_EQ(m_camera.Doc().GetImageCountOfType(EVT_TIMER), 1);
-    InstallActionTransports({});
 }
 
 TEST_F(ImageWorker, AFailedPassIsLoggedStopsMonitoringAndTheWorkerCanStartAgain) {

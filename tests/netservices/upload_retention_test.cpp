@@ -1,7 +1,10 @@
 #include "engine/image_worker.h"
 #include "engine/status_text.h"
+#include "netservices/dial_up_manager.h"
+#include "netservices/network_transports.h"
 #include "netservices/upload_test_run.h"
 #include "platform/dispatch_wait.h"
+#include "support/held_port.h"
 #include "support/scoped_engine_services.h"
 
 #include <chrono>
@@ -81,8 +84,50 @@ protected:
     CImageWorkerHost m_host;
     StatusView m_status;
     qm::WindowHandle m_statusHandle{m_status};
-    qm::test::ScopedEngineServices m_wired{{.statusWindow = m_statusHandle.Get()}};
+    // The camera's own upload job is the network services' one.
+    CDialUpManager m_dialUp;
+    qm::test::ScopedEngineServices m_wired{
+        {.transports = MakeNetworkTransports(m_dialUp), .statusWindow = m_statusHandle.Get()}};
 };
+
+// An FTP server that accepts and never answers keeps the camera's upload running for its whole
+// time limit, try after try; meanwhile the count limit removes every picture the upload does
+// not send, and the picture files go with them.
+TEST_F(UploadRetention, TheCountLimitKeepsItsLimitWhileAnUploadCannotFinish) {
+    qm::test::HeldPort silent;
+    m_run.ChangeSettings([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_timerPicturesKept = 3;
+        records.m_uploadSettings.m_uploadOn = TRUE;
+        records.m_uploadSettings.m_rateLimitOn = FALSE;
+        records.m_uploadSettings.m_server = "ftp://127.0.0.1:" + std::to_string(silent.Port());
+    });
+    qm::test::TestCamera& camera = m_run.Camera();
+    for (int second = 0; second < 9; ++second) {
+        m_run.AddTimerPicture(second);
+    }
+    // The newest picture's work starts the upload as the worker completes it.
+    camera.AddPicture(EVT_TIMER, 9, IEF_ACTIONSPENDING, "", "picture 9");
+    camera.m_actionHandler.SetUploadDue();
+
+    m_host.m_stop.Reset();
+    qm::WorkerThread worker;
+    worker.Start([this] { ImageWorkerThread(m_host); });
+    m_run.AnswerWhile([&] {
+        return !camera.m_actionHandler.IsUploadRunning() ||
+               camera.GetImageCountOfType(EVT_TIMER) > 3;
+    });
+    // Within the first try's time limit: the upload still waits for the server's greeting.
+    EXPECT_TRUE(camera.m_actionHandler.IsUploadRunning());
+    m_host.Stop();
+    worker.Join();
+    camera.m_actionHandler.DeleteUploadJob();
+    EXPECT_EQ(camera.GetImageCountOfType(EVT_TIMER), 3);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(camera.Dir())) {
+        files += entry.path().filename().string().starts_with("ts_");
+    }
+    EXPECT_EQ(files, 3u);
+}
 
 TEST_F(UploadRetention, PublishedPicturesOutliveTheCountLimitUntilAPageDropsThem) {
     Names pictures;
