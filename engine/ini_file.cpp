@@ -148,16 +148,18 @@ void CIniFile::SplitLinesLocked(const std::string& text) {
 }
 
 BOOL CIniFile::Save(const std::string& path) const {
-    std::string text;
-    {
-        std::lock_guard lock(m_mutex);
-        for (const std::string& line : m_lines) {
-            text += line;
-            text += "\r\n";
-        }
-    }
     // Private (0600): camera files hold passwords.
-    return qm::ReplaceFileAtomically(path, text) == 0;
+    return qm::ReplaceFileAtomically(path, GetSavedText()) == 0;
+}
+
+std::string CIniFile::GetSavedText() const {
+    std::lock_guard lock(m_mutex);
+    std::string text;
+    for (const std::string& line : m_lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
 }
 
 size_t CIniFile::GetSavedSize() const {

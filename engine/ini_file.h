@@ -27,6 +27,8 @@ public:
     BOOL Save(const std::string& path) const;
     // The size in bytes of the file Save would write now.
     size_t GetSavedSize() const;
+    // The text Save would write now.
+    std::string GetSavedText() const;
     void Clear();
 
     // Index of the section's header line, or -1.

@@ -24,27 +24,25 @@ std::string Parent(const std::string& folder) {
 } // namespace
 
 std::string FolderWriteProblem(const std::string& typed) {
-    std::string folder = typed;
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
-    if (folder.empty()) {
-        folder = ".";
-    }
+    const size_t end = typed.find_last_not_of('/');
+    // The user knows the folder typed, not the one above it that was tried.
+    const std::string named =
+        typed.empty() ? std::string(".") : typed.substr(0, end == std::string::npos ? 1 : end + 1);
+    std::string folder = named;
     struct stat info {};
     while (stat(folder.c_str(), &info) != 0) {
         if (errno != ENOENT || folder == "/" || folder == ".") {
-            return Problem(folder, errno);
+            return Problem(named, errno);
         }
         folder = Parent(folder);
     }
     if (!S_ISDIR(info.st_mode)) {
-        return Problem(folder, ENOTDIR);
+        return Problem(named, ENOTDIR);
     }
     std::string trial = (folder == "/" ? std::string() : folder) + "/.qm-write-test-XXXXXX";
     const int file = mkstemp(trial.data());
     if (file < 0) {
-        return Problem(folder, errno);
+        return Problem(named, errno);
     }
     close(file);
     unlink(trial.c_str());

@@ -6,5 +6,6 @@
 // not exist yet the nearest folder above it that does (the camera makes the rest), must take a
 // new file: one is made and removed again, so the call waits as long as the file system does
 // (a network mount that stopped answering: minutes) and never runs on the GUI thread. The
-// answer names the folder tried and the system's reason: "/proc: No such file or directory".
+// answer names the folder as typed, whichever folder above it refused, and the system's reason:
+// "/proc/images: No such file or directory".
 std::string FolderWriteProblem(const std::string& folder);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <wx/app.h>
 #include <wx/timer.h>
 
@@ -24,21 +25,28 @@ public:
     using Show = std::function<void(const std::string& folder, const Answer& answer)>;
     static constexpr int kPauseMs = 400;
 
+    // How long an answer holds. What a folder is (the kind of its file system) holds for the
+    // page's life; what the user can mend while the page is open (whether the folder can be
+    // written) is asked again each time the folder is typed or left, and at OK and Apply.
+    enum class Reuse { kForPageLife, kAskedAgain };
+
     // check runs on a worker and must not touch the page; show runs on the GUI thread.
-    CFolderCheck(Check check, Show show) : m_state(std::make_shared<State>()) {
+    CFolderCheck(Check check, Show show, Reuse reuse = Reuse::kForPageLife)
+        : m_state(std::make_shared<State>()) {
         m_state->check = std::move(check);
         m_state->show = std::move(show);
+        m_state->reuse = reuse;
         m_pause.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Start(m_state); });
     }
     CFolderCheck(const CFolderCheck&) = delete;
     CFolderCheck& operator=(const CFolderCheck&) = delete;
 
-    // The folder was typed: checked after the pause, unless its answer is known.
+    // The folder was typed: checked after the pause, unless its answer is known and holds.
     void Request(const std::string& folder) {
         m_state->wanted = folder;
         m_pause.StartOnce(kPauseMs);
     }
-    // The field was left: checked now, unless its answer is known.
+    // The field was left: checked now, unless its answer is known and holds.
     void RequestNow(const std::string& folder) {
         m_state->wanted = folder;
         m_pause.Stop();
@@ -49,11 +57,14 @@ public:
         const auto found = m_state->known.find(folder);
         return found == m_state->known.end() ? std::nullopt : std::optional<Answer>(found->second);
     }
-    // For OK and Apply, which need the answer: the known one, or one asked now on a worker of
-    // its own and waited for at most timeout; none when it did not come in time.
+    // For OK and Apply, which need the answer: the known one where it holds, else one asked
+    // now on a worker of its own and waited for at most timeout; none when it did not come in
+    // time.
     std::optional<Answer> Await(const std::string& folder, std::chrono::milliseconds timeout) {
-        if (auto known = Known(folder)) {
-            return known;
+        if (m_state->reuse == Reuse::kForPageLife) {
+            if (auto known = Known(folder)) {
+                return known;
+            }
         }
         auto promise = std::make_shared<std::promise<Answer>>();
         std::future<Answer> answer = promise->get_future();
@@ -73,13 +84,20 @@ private:
     struct State {
         Check check;
         Show show;
+        Reuse reuse = Reuse::kForPageLife;
         std::string wanted;
         bool running = false;
+        // Asked for while a check ran: asked again once its answer is in.
+        bool askAgain = false;
         std::map<std::string, Answer> known;
     };
 
     static void Start(const std::shared_ptr<State>& state) {
-        if (state->running || state->known.count(state->wanted) != 0) {
+        if (state->running) {
+            state->askAgain = true;
+            return;
+        }
+        if (state->reuse == Reuse::kForPageLife && state->known.count(state->wanted) != 0) {
             return;
         }
         state->running = true;
@@ -103,11 +121,14 @@ private:
                         const Answer& answer) {
         state->running = false;
         state->known[folder] = answer;
+        const bool again = std::exchange(state->askAgain, false);
         if (folder == state->wanted) {
             state->show(folder, answer);
-        } else {
-            Start(state);
+            if (!again) {
+                return;
+            }
         }
+        Start(state);
     }
 
     std::shared_ptr<State> m_state;

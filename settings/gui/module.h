@@ -71,7 +71,7 @@ public:
     virtual void ApplyToDocument() {}
     // For OK and Apply: false while a number or duration edit holds what it cannot take; the
     // user is told which edit takes what.
-    virtual bool TakeCounts() const { return m_fields.TakeCounts(); }
+    virtual bool TakeCounts() const { return m_fields.TakeCounts() && m_applyFields.TakeCounts(); }
     // The change report: Apply enabled, the camera marked as edited.
     virtual void OnSettingChanged();
     virtual void GetBlockIds(std::vector<int>& ids);
@@ -136,6 +136,9 @@ protected:
     // The fields the page takes into its camera's records as they change. The controls report
     // their changes as they were added (Add... with reports), so the binder reports none.
     CFieldBinder m_fields;
+    // Fields the camera takes only on Apply (the page reads them in ApplyToDocument); checked
+    // at OK and Apply as the others are.
+    CFieldBinder m_applyFields;
 
 private:
     LRESULT OnNewImageMessage(WPARAM wParam, LPARAM lParam);

@@ -44,6 +44,7 @@ void CModuleCapture::CreateControls(wxBoxSizer& page) {
     AddCheck(*row, 1008);
     AddWideEdit(*row, 0, 1007);
     m_fields.Bind(AddEdit(*AddRow(page), 5002, 1190, 5003), qm::kEventFreeSpaceMinimum);
+    // The age limit deletes pictures: it waits for Apply.
     row = AddRow(page);
     m_applyFields.Bind(AddCheck(*row, 1184), qm::kEventDeleteByAge);
     m_applyFields.Bind(AddEdit(*row, 0, 1188, 5004), qm::kEventMaximumAge);

@@ -25,7 +25,4 @@ protected:
 
 private:
     void EnableControls();
-
-    // The age limit, taken only on Apply.
-    CFieldBinder m_applyFields;
 };

@@ -81,6 +81,4 @@ protected:
 
 private:
     void EnableControls();
-
-    CFieldBinder m_applyFields;
 };

@@ -4,6 +4,7 @@
 #include "settings/gui/prop_action2.h"
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -91,4 +92,10 @@ void CModuleDialUp::CreateControls(wxBoxSizer& page) {
     AddLabel(*AddRow(page), 1040);
     AddButton(*AddRow(page), 1044);
     AddLabel(*AddRow(page), 5004);
+    // The login and its test belong to a connection: greyed while none is chosen, as on the
+    // camera settings sheet.
+    const bool connection = Ctl<wxChoice>(1036)->GetSelection() != wxNOT_FOUND;
+    for (int id : {1041, 1042, 1043, 1044}) {
+        FindWindow(id)->Enable(connection);
+    }
 }

@@ -128,8 +128,11 @@ void CModuleMotion::EnableControls() {
     for (int id : {1208, 1012, 1013, 1016, 1017, 1020, 1022, 1206}) {
         FindWindow(id)->Enable(on);
     }
+    // Only the chosen trigger's value is typed; the other shows what the camera uses.
     FindWindow(1014)->Enable(on && Ctl<wxRadioButton>(1012)->GetValue());
     FindWindow(1015)->Enable(on && Ctl<wxRadioButton>(1013)->GetValue());
+    FindWindow(1021)->Enable(on && Ctl<wxRadioButton>(1020)->GetValue());
+    FindWindow(1023)->Enable(on && Ctl<wxRadioButton>(1022)->GetValue());
 }
 
 void CModuleMotion::OnSettingChanged() {

@@ -401,7 +401,8 @@ void CPropFTP::OnViewSource() {
                        qm::MB_OK | qm::MB_ICONEXCLAMATION);
         return;
     }
-    (new CSourceViewDlg(wxGetTopLevelParent(this), path, text))->Show();
+    CSourceViewDlg view(wxGetTopLevelParent(this), path, text);
+    view.ShowModal();
 }
 
 void CPropFTP::OnBrowseTemplate() {

@@ -55,8 +55,10 @@ template <class State> State AskFolder(const std::string& folder) {
 
 CPropSaveImage::CPropSaveImage()
     : CPropertyPage(qm::gui::LoadText(IDS_TAB_SAVE_IMAGE), "IDD_PROP_SAVE_IMAGE"),
-      m_freeSpace(AskFolder<FolderState>,
-                  [this](const std::string&, const FolderState& state) { ShowFreeSpace(state); }) {
+      m_freeSpace(
+          AskFolder<FolderState>,
+          [this](const std::string&, const FolderState& state) { ShowFreeSpace(state); },
+          CFolderCheck<FolderState>::Reuse::kAskedAgain) {
     SetHasHelp(true);
 }
 

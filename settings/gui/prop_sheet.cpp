@@ -1,7 +1,9 @@
 #include "settings/gui/prop_sheet.h"
 
+#include "engine/camera_file.h"
 #include "engine/gui/capture_wnd.h"
 #include "engine/image_entry.h"
+#include "engine/ini_file.h"
 #include "engine/manual_page.h"
 #include "engine/quillmere_doc.h"
 #include "netservices/dial_up_manager.h"
@@ -32,6 +34,13 @@ constexpr ManualPage kManualPages[] = {ManualPage::kMotionDetection,  ManualPage
 CDialUpManager* ProgramDialUp() {
     auto* app = dynamic_cast<CQuillmereApp*>(wxTheApp);
     return app ? &app->GetDialUpManager() : nullptr;
+}
+
+// What the camera file would hold if it were saved now.
+std::string CameraFileText(const CQuillmereDoc& doc) {
+    CIniFile file;
+    WriteCameraFile(doc, file);
+    return file.GetSavedText();
 }
 
 } // namespace
@@ -126,6 +135,15 @@ BOOL CPropSheet::MakeTestImage(int format) {
         m_testImagePath = m_pTestImage->GetFullPath();
     }
     return saved;
+}
+
+bool CPropSheet::ApplyPages() {
+    const std::string before = CameraFileText(*m_pDoc);
+    const bool applied = CPropertySheet::ApplyPages();
+    if (CameraFileText(*m_pDoc) != before) {
+        m_pDoc->SetModifiedFlag();
+    }
+    return applied;
 }
 
 bool CPropSheet::PressApply() {

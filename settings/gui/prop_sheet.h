@@ -54,6 +54,11 @@ public:
     CPropSens* m_pPropSens = nullptr;
     CPropSaveImage* m_pPropSaveImage = nullptr;
 
+protected:
+    // Whatever page was changed, a camera whose file would now read otherwise is modified, so
+    // that its close asks to save it.
+    bool ApplyPages() override;
+
 private:
     void AddPages();
     void DeleteTestImage();

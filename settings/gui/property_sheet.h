@@ -124,9 +124,11 @@ public:
 
 protected:
     void DestroyPages();
+    // Every built page's OnApply, in page order; false when one refused (the pages before it
+    // have applied).
+    virtual bool ApplyPages();
 
 private:
-    bool ApplyPages();
     void OnPageChanging(wxBookCtrlEvent& event);
     void OnPageChanged(wxBookCtrlEvent& event);
     void OnButton(wxCommandEvent& event);

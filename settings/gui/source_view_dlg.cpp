@@ -23,9 +23,25 @@ CSourceViewDlg::CSourceViewDlg(wxWindow* parent, const std::string& path, const 
     sizer->Add(CreateButtonSizer(wxCLOSE), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kMargin);
     SetSizer(sizer);
     SetEscapeId(wxID_CLOSE);
+    SetAffirmativeId(wxID_CLOSE);
     Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_CLOSE);
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(); }, wxID_CLOSE);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(); });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE) {
+            Finish();
+            return;
+        }
+        event.Skip();
+    });
+}
+
+void CSourceViewDlg::Finish() {
+    if (IsModal()) {
+        EndModal(wxID_CLOSE);
+    } else {
+        Hide();
+    }
 }
 
 std::string CSourceViewDlg::GetText() const {

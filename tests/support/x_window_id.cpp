@@ -11,4 +11,16 @@ std::string XWindowIdOf(const wxWindow& window) {
     return shown ? std::to_string(gdk_x11_window_get_xid(shown)) : std::string();
 }
 
+void AskToCloseAsWindowManager(const wxWindow& window) {
+    GdkWindow* shown = gtk_widget_get_window(window.GetHandle());
+    if (!shown) {
+        return;
+    }
+    GdkEvent* request = gdk_event_new(GDK_DELETE);
+    request->any.window = GDK_WINDOW(g_object_ref(shown));
+    request->any.send_event = TRUE;
+    gtk_main_do_event(request);
+    gdk_event_free(request);
+}
+
 } // namespace qm::test

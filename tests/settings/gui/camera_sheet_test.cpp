@@ -173,16 +173,59 @@ TEST_F(CameraSheet, AFolderThatCannotBeWrittenIsRefusedAtOkWithItsReason) {
     EXPECT_FALSE(sheet.PressOk());
     const std::vector<std::string> told = messages.Take();
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("\"/proc/qm-images/\" cannot be written (/proc: "), std::string::npos)
+    EXPECT_NE(told[0].find("\"/proc/qm-images/\" cannot be written (/proc/qm-images: "),
+              std::string::npos)
         << told[0];
     EXPECT_EQ(m_doc.Records().Capture().m_imageDir, stored);
-    EXPECT_NE(Find<wxStaticText>(page, "IDC_FREE_SPACE")->GetLabel().Find("/proc: "), wxNOT_FOUND);
+    EXPECT_NE(Find<wxStaticText>(page, "IDC_FREE_SPACE")->GetLabel().Find("/proc/qm-images: "),
+              wxNOT_FOUND);
 
     const std::string fresh = (m_folder.Path() / "new" / "images/").string();
     Find<wxTextCtrl>(page, "IDC_DIRECTORY")->SetValue(wxString::FromUTF8(fresh));
     EXPECT_TRUE(sheet.PressApply());
     EXPECT_EQ(messages.Take(), std::vector<std::string>{});
     EXPECT_EQ(m_doc.Records().Capture().m_imageDir, fresh);
+}
+
+// A refused folder is asked about again when the user comes back to OK, or types it again, so
+// one the user made usable meanwhile is taken without the sheet (and its other edits) going.
+// A file where the folder's parent should be makes it unusable, for every user.
+TEST_F(CameraSheet, ARefusedFolderMadeUsableMeanwhileIsTaken) {
+    m_doc.Records().Edit(
+        [](CCameraRecordSet& records) { records.m_eventSettings.m_saveImages = TRUE; });
+    const std::filesystem::path blocker = m_folder.Path() / "blocked";
+    const std::string typed = (blocker / "images/").string();
+    qm::test::CollectedMessages messages;
+    for (const bool typedAgain : {false, true}) {
+        CPropSheet& sheet = OpenSheet(2);
+        CPropSaveImage* page = sheet.m_pPropSaveImage;
+        auto* folder = Find<wxTextCtrl>(page, "IDC_DIRECTORY");
+        auto* label = Find<wxStaticText>(page, "IDC_FREE_SPACE");
+        auto settled = [&] {
+            return RunEventsUntil([&] { return !page->IsFreeSpacePending(); },
+                                  std::chrono::seconds(30), IdleHandlers::Run);
+        };
+        std::ofstream(blocker) << "a file, not a folder";
+        folder->SetValue(wxString::FromUTF8(typed));
+        ASSERT_TRUE(settled());
+        EXPECT_NE(label->GetLabel().Find("cannot be written"), wxNOT_FOUND) << typedAgain;
+        EXPECT_FALSE(sheet.PressOk()) << typedAgain;
+        EXPECT_EQ(messages.Take().size(), 1u) << typedAgain;
+
+        std::filesystem::remove(blocker);
+        if (typedAgain) {
+            folder->SetValue(wxString::FromUTF8(typed));
+            ASSERT_TRUE(settled());
+            EXPECT_EQ(label->GetLabel().Find("cannot be written"), wxNOT_FOUND);
+        }
+        EXPECT_TRUE(sheet.PressOk()) << typedAgain;
+        EXPECT_EQ(messages.Take(), std::vector<std::string>{}) << typedAgain;
+        EXPECT_EQ(m_doc.Records().Capture().m_imageDir, typed) << typedAgain;
+        m_sheet.reset();
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            records.m_captureSettings.m_imageDir = ImageFolder().string() + "/";
+        });
+    }
 }
 
 TEST_F(CameraSheet, AnEmptiedFolderAndTemplateApplyAsTheDefaultFolderAndNoSubFolder) {

@@ -287,6 +287,22 @@ TEST_F(ModulePageValues, ApplyAndOkRefuseLettersInANumberFieldAndStoreNothing) {
                }),
                "3", "x", "3"),
          "\"Attach max ... images\" takes a whole number from 1 to 100000. Please correct it."},
+        // Fields the camera takes only on Apply are checked there as well.
+        {Value("Capture Settings", 1188, qm::kEventMaximumAge, Sheet([](CCameraRecordSet& r) {
+                   r.m_eventSettings.m_deleteByAge = TRUE;
+                   r.m_eventSettings.m_maximumAge = 30;
+               }),
+               "30", "abc", "30"),
+         "\"Delete files older than ... days\" takes a whole number from 0 to 36500. Please "
+         "correct it."},
+        {Value("External Trigger", 1106, qm::kSwitchTriggerPicturesKept,
+               Sheet([](CCameraRecordSet& r) {
+                   r.m_switchSettings.m_triggerFlags = 1;
+                   r.m_switchSettings.m_triggerPicturesKept = 5;
+               }),
+               "5", "abc", "5"),
+         "\"Keep only the latest ... images\" takes a whole number from 0 to 1000000. Please "
+         "correct it."},
     };
     qm::test::CollectedMessages messages;
     for (const auto& [value, message] : cases) {

@@ -7,6 +7,7 @@
 #include "settings/gui/prop_ftp.h"
 #include "settings/gui/source_view_dlg.h"
 #include "support/collected_messages.h"
+#include "support/controls.h"
 #include "support/gui_events.h"
 
 #include <climits>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
@@ -434,36 +436,37 @@ TEST_F(PropFtpTyping, AServerNameWithoutAUsableHostIsRefused) {
     EXPECT_EQ(Edit(CPropFTP::IDC_SERVER)->GetValue(), "ftp://");
 }
 
-// "View Source" opens the template's text in a window of its own; a template that cannot be read
-// is named to the user instead.
+// "View Source" opens the template's text in a window of its own over the page; a template that
+// cannot be read is named to the user instead.
 TEST_F(PropFtpTyping, ViewSourceOpensTheTemplate) {
     qm::test::TempDir folder;
     const std::string path = (folder.Path() / "door.htm").string();
     std::ofstream(path) << "<html><body>&CameraName&</body></html>\n";
     qm::test::CollectedMessages messages;
-    const auto views = [] {
-        std::vector<CSourceViewDlg*> found;
-        for (wxWindow* window : wxTopLevelWindows) {
-            if (auto* view = dynamic_cast<CSourceViewDlg*>(window); view && view->IsShown()) {
-                found.push_back(view);
-            }
+    int opened = 0;
+    std::string text;
+    std::string title;
+    auto look = [&] {
+        if (auto* view = qm::test::FindModal<CSourceViewDlg>()) {
+            ++opened;
+            text = view->GetText();
+            title = view->GetTitle().utf8_string();
+            view->Close();
         }
-        return found;
     };
     Edit(CPropFTP::IDC_SOURCE_FILE)->SetValue(path);
+    wxTheApp->CallAfter(look);
     m_page->OnViewSource();
-    const std::vector<CSourceViewDlg*> shown = views();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->GetText(), "<html><body>&CameraName&</body></html>\n");
-    EXPECT_EQ(shown[0]->GetTitle(), "door.htm");
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(text, "<html><body>&CameraName&</body></html>\n");
+    EXPECT_EQ(title, "door.htm");
     EXPECT_EQ(messages.Take(), std::vector<std::string>{});
-    shown[0]->Close();
-    qm::test::RunEventRounds(2);
-    EXPECT_TRUE(views().empty());
 
     Edit(CPropFTP::IDC_SOURCE_FILE)->SetValue(path + ".missing");
+    wxTheApp->CallAfter(look);
     m_page->OnViewSource();
-    EXPECT_TRUE(views().empty());
+    qm::test::RunEventRounds(2);
+    EXPECT_EQ(opened, 1);
     EXPECT_EQ(messages.Take().size(), 1u);
 }
 

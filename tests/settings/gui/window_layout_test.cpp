@@ -24,6 +24,7 @@
 #include "settings/gui/prog_prop_sheed.h"
 #include "settings/gui/prop_save_image.h"
 #include "settings/gui/prop_sheet.h"
+#include "settings/gui/source_view_dlg.h"
 #include "shell/gui/about_dlg.h"
 #include "shell/gui/auto_update_dlg.h"
 #include "shell/gui/child_frame.h"
@@ -271,6 +272,12 @@ void WalkCameraSettings(WindowLayout& test) {
     {
         CChangeResolutionDlg dialog(&sheet);
         test.VisitDialog(dialog, "change resolution");
+    }
+    {
+        CSourceViewDlg dialog(&sheet, "/srv/door/Door.htm",
+                              "<html><body>\n<h1>&CameraName&</h1>\n<img src=\"&Image1&\">\n"
+                              "</body></html>\n");
+        test.VisitDialog(dialog, "view source");
     }
     sheet.PressCancel();
 }
