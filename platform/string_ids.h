@@ -496,6 +496,7 @@ constexpr UINT IDS_ALIGN_RIGHT_TIP = 40934;
 // "%s" the edit's label, then its range from "%s" to "%s".
 constexpr UINT IDS_COUNT_RANGE = 40947;
 constexpr UINT IDS_DURATION_RANGE = 40991;
+constexpr UINT IDS_TIME_RANGE = 40948;
 // Why the destination folder cannot be written ("%s": the folder tried and the system's reason):
 // in the free space line, and when OK or Apply refuse it (first "%s" the folder).
 constexpr UINT IDS_FOLDER_NOT_WRITABLE = 40992;
