@@ -4,7 +4,11 @@
 #include "netservices/http_path.h"
 #include "netservices/http_request.h"
 #include "netservices/http_status.h"
+#include "netservices/unreadable_template.h"
 #include "platform/ascii_case.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "platform/string_table_format.h"
 
 #include <cctype>
 #include <filesystem>
@@ -112,21 +116,49 @@ BOOL CHttpSite::MapUrlToFile(CServedTarget& target, CHttpConnection& connection)
 }
 
 BOOL CHttpSite::BuildIndexPage(CServedTarget& target, CHttpConnection& connection) {
-    std::string output = NewTemporaryFile();
-    if (output.empty()) {
-        return FALSE;
-    }
-    connection.SetTemporaryFile(output);
-    target.ownFile = output;
     std::string templatePath = ReadHttpServerIndex();
     if (templatePath.empty() && !m_settings.root.empty()) {
         templatePath = m_settings.root + kIndexPage;
     }
-    if (!m_cameras || templatePath.empty() || !m_cameras->BuildIndexPage(templatePath, output)) {
+    // Without a web root a file request, which finds none.
+    if (templatePath.empty()) {
         return FALSE;
     }
+    if (AnswerUnreadableServerTemplate(templatePath, connection)) {
+        return TRUE;
+    }
+    std::string output = NewTemporaryFile();
+    if (!output.empty()) {
+        connection.SetTemporaryFile(output);
+    }
+    if (output.empty() || !m_cameras || !m_cameras->BuildIndexPage(templatePath, output)) {
+        connection.AppendErrorStatus(kHttpUnavailable);
+        return TRUE;
+    }
     FitPageToLogin(output);
+    target.ownFile = output;
     return TRUE;
+}
+
+bool CHttpSite::AnswerUnreadableServerTemplate(const std::string& templatePath,
+                                               CHttpConnection& connection) {
+    const std::string problem = TemplateReadProblem(templatePath);
+    if (problem.empty()) {
+        return false;
+    }
+    ReportUnreadableServerTemplate(templatePath, problem);
+    AnswerUnreadableTemplate(templatePath, problem, connection);
+    return true;
+}
+
+// 404 with the reason, as the live picture says why it has none: a page that cannot be made is
+// not there, and an empty page would pass for one.
+void CHttpSite::AnswerUnreadableTemplate(const std::string& templatePath,
+                                         const std::string& problem, CHttpConnection& connection) {
+    const std::string name = templatePath.substr(templatePath.find_last_of('/') + 1);
+    connection.AppendText(
+        kHttpNotFound, "text/plain; charset=utf-8",
+        qm::FormatString(IDS_HTTP_TEMPLATE_UNREADABLE, name.c_str(), problem.c_str()));
 }
 
 BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection) {
@@ -167,8 +199,19 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
     if (inFolder.status == kHttpBadRequest) {
         return FALSE;
     }
-    if (isPage && camera->BuildPage(camera->GetPageTemplate(), target.base + "/" + name)) {
-        return TRUE;
+    if (isPage) {
+        const std::string pageTemplate = camera->GetPageTemplate();
+        if (camera->BuildPage(pageTemplate, target.base + "/" + name)) {
+            return TRUE;
+        }
+        // An older page is served as it stands; without one the answer says why there is none.
+        // The camera's page builder tells the user, pointing at the camera's settings.
+        const std::string problem =
+            pageTemplate.empty() ? std::string() : TemplateReadProblem(pageTemplate);
+        if (inFolder.status != 0 && !problem.empty()) {
+            AnswerUnreadableTemplate(pageTemplate, problem, connection);
+            return TRUE;
+        }
     }
     if (lowerName == kLivePicture) {
         return ServeLivePicture(*camera, target, connection);
@@ -185,6 +228,9 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
     }
     CResolvedPath templateFile = ResolveInside(m_settings.root, kCameraTemplates + name);
     if (templateFile.status == 0 && !templateFile.isFolder && IsFile(templateFile.path)) {
+        if (AnswerUnreadableServerTemplate(templateFile.path, connection)) {
+            return TRUE;
+        }
         std::string output = NewTemporaryFile();
         if (!output.empty()) {
             connection.SetTemporaryFile(output);

@@ -101,6 +101,12 @@ private:
     // The camera's current frame from memory, or 404 with the reason it has none.
     BOOL ServeLivePicture(CHttpCamera& camera, CServedTarget& target, CHttpConnection& connection);
     BOOL BuildIndexPage(CServedTarget& target, CHttpConnection& connection);
+    // A template of the server's own pages that cannot be read: the user is told once, pointing
+    // at the web root, and the request answered with the reason; false when it can be read.
+    bool AnswerUnreadableServerTemplate(const std::string& templatePath,
+                                        CHttpConnection& connection);
+    void AnswerUnreadableTemplate(const std::string& templatePath, const std::string& problem,
+                                  CHttpConnection& connection);
 
     CHttpServerSettings m_settings;
     CHttpCameraDirectory* m_cameras;

@@ -3,17 +3,21 @@
 #include "engine/error_log.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/string_table_format.h"
 #include "platform/user_services.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
-void ReportUnreadableTemplate(const std::string& templatePath) {
-    // No template at all is not one that went missing: a camera whose settings are still being
-    // read has none yet, and the callers report their failed page.
-    if (templatePath.empty()) {
-        return;
-    }
+namespace {
+
+// Once per template, whichever setting names it.
+void TellOnce(const std::string& templatePath, const std::string& text) {
     static std::mutex mutex;
     static std::set<std::string> reported;
     {
@@ -22,7 +26,49 @@ void ReportUnreadableTemplate(const std::string& templatePath) {
             return;
         }
     }
-    const std::string text = qm::FormatString(IDS_TEMPLATE_UNREADABLE, templatePath.c_str());
     WriteErrorLog(text);
     qm::ShowNotice(text);
+}
+
+std::string SystemReason(int error) {
+    char buffer[256];
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+} // namespace
+
+void ReportUnreadableTemplate(const std::string& templatePath) {
+    // No template at all is not one that went missing: a camera whose settings are still being
+    // read has none yet, and the callers report their failed page.
+    if (templatePath.empty()) {
+        return;
+    }
+    TellOnce(templatePath, qm::FormatString(IDS_TEMPLATE_UNREADABLE, templatePath.c_str()));
+}
+
+void ReportUnreadableServerTemplate(const std::string& templatePath, const std::string& reason) {
+    TellOnce(templatePath, qm::FormatString(IDS_SERVER_TEMPLATE_UNREADABLE, templatePath.c_str(),
+                                            reason.c_str()));
+}
+
+std::string TemplateReadProblem(const std::string& templatePath) {
+    const int file = open(templatePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return SystemReason(errno);
+    }
+    struct stat info {};
+    const bool read = fstat(file, &info) == 0;
+    const int error = errno;
+    close(file);
+    if (!read) {
+        return SystemReason(error);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return SystemReason(EISDIR);
+    }
+    // What the page builder reads: a template without a byte makes no page.
+    if (S_ISREG(info.st_mode) && info.st_size == 0) {
+        return qm::LoadString(IDS_TEMPLATE_EMPTY);
+    }
+    return {};
 }

@@ -48,3 +48,20 @@ std::string FolderWriteProblem(const std::string& typed) {
     unlink(trial.c_str());
     return {};
 }
+
+std::string FolderReadProblem(const std::string& folder) {
+    if (folder.empty()) {
+        return Problem("\"\"", ENOENT);
+    }
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) {
+        return Problem(folder, errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return Problem(folder, ENOTDIR);
+    }
+    if (access(folder.c_str(), R_OK | X_OK) != 0) {
+        return Problem(folder, errno);
+    }
+    return {};
+}

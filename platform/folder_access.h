@@ -9,3 +9,8 @@
 // answer names the folder as typed, whichever folder above it refused, and the system's reason:
 // "/proc/images: No such file or directory".
 std::string FolderWriteProblem(const std::string& folder);
+
+// Why files cannot be read from folder, or empty when they can: it must exist, be a folder, and
+// be open to the program for listing and reading. The answer names the folder and the system's
+// reason, as above.
+std::string FolderReadProblem(const std::string& folder);

@@ -178,6 +178,11 @@ constexpr UINT IDS_UPLOAD_UNSAFE_NAME = 40803;
 constexpr UINT IDS_UPLOAD_PICTURE_GONE = 40804;
 constexpr UINT IDS_UPLOAD_NETWORK_SHARE = 40805;
 constexpr UINT IDS_TEMPLATE_UNREADABLE = 40820; // %s the template's path
+// A template of the web server's own pages: told ("%s" the path, "%s" the reason), answered to
+// the browser ("%s" the file's name, "%s" the reason), and the reason of an empty one.
+constexpr UINT IDS_SERVER_TEMPLATE_UNREADABLE = 40821;
+constexpr UINT IDS_HTTP_TEMPLATE_UNREADABLE = 40822;
+constexpr UINT IDS_TEMPLATE_EMPTY = 40823;
 
 // The application and its installation.
 constexpr UINT IDS_ONLINE_HELP = 3017;
@@ -447,6 +452,8 @@ constexpr UINT IDS_HTTP_HOMEPAGE = 40668;
 constexpr UINT IDS_HTTP_TEST = 40669;
 constexpr UINT IDS_HTTP_PORT_INVALID = 40670;
 constexpr UINT IDS_PROGRAM_SETTINGS_NOT_SAVED = 40671; // the reason
+// A web root the server cannot read from ("%s" the folder and the system's reason).
+constexpr UINT IDS_HTTP_ROOT_UNUSABLE = 40672;
 
 // The camera settings sheet, its pages and dialogs.
 constexpr UINT IDS_CANNOT_OPEN_CAPTURE_DRIVER = 102;
@@ -496,6 +503,7 @@ constexpr UINT IDS_ALIGN_RIGHT_TIP = 40934;
 // "%s" the edit's label, then its range from "%s" to "%s".
 constexpr UINT IDS_COUNT_RANGE = 40947;
 constexpr UINT IDS_DURATION_RANGE = 40991;
+constexpr UINT IDS_TIME_RANGE = 40948;
 // Why the destination folder cannot be written ("%s": the folder tried and the system's reason):
 // in the free space line, and when OK or Apply refuse it (first "%s" the folder).
 constexpr UINT IDS_FOLDER_NOT_WRITABLE = 40992;

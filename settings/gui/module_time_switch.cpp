@@ -43,3 +43,7 @@ void CModuleTimeSwitch::ApplyToDocument() {
     }
     m_editor->CopyTo(doc->m_schedule);
 }
+
+bool CModuleTimeSwitch::TakeCounts() const {
+    return CModule::TakeCounts() && (!m_hasWorkingCopy || m_editor->TakeTimes());
+}

@@ -21,6 +21,8 @@ public:
     // may have replaced.
     void OnUpdate() override;
     void ApplyToDocument() override;
+    // The time edits of the chosen entry take only times of the day, as the sheet's page does.
+    bool TakeCounts() const override;
 
     bool HasWorkingCopy() const { return m_hasWorkingCopy; }
     CScheduleEditor* GetEditor() const { return m_editor; }

@@ -6,6 +6,7 @@
 #include "platform/user_services.h"
 #include "shell/duration_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <wx/button.h>
@@ -67,13 +68,45 @@ std::optional<long long> ReadWhole(const std::string& text) {
     return value;
 }
 
+// "h:mm" or "hh:mm", in minutes from midnight; the range is the rule's to judge.
+std::optional<long long> ReadTimeOfDay(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    const size_t last = text.find_last_not_of(" \t");
+    if (first == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string time = text.substr(first, last + 1 - first);
+    const size_t colon = time.find(':');
+    const auto digits = [](const std::string& part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (colon == std::string::npos || colon < 1 || colon > 2 || time.size() != colon + 3 ||
+        !digits(time.substr(0, colon)) || !digits(time.substr(colon + 1))) {
+        return std::nullopt;
+    }
+    const long long minutes = std::stoll(time.substr(colon + 1));
+    if (minutes >= 60) {
+        return std::nullopt;
+    }
+    return std::stoll(time.substr(0, colon)) * 60 + minutes;
+}
+
 std::string Trimmed(std::string text) {
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }
 
-std::optional<long long> Read(Kind kind, const std::string& text) {
+bool ChecksItself(const wxWindow* window) {
+    const int id = window->GetId();
+    return id == wxID_OK || id == wxID_CANCEL || id == wxID_APPLY;
+}
+
+} // namespace
+
+std::optional<long long> ReadNumber(Kind kind, const std::string& text) {
     switch (kind) {
+    case Kind::kTimeOfDay:
+        return ReadTimeOfDay(text);
     case Kind::kMilliseconds:
         return ReadDuration(text, true);
     case Kind::kSeconds:
@@ -89,15 +122,14 @@ std::optional<long long> Read(Kind kind, const std::string& text) {
     return ReadWhole(text);
 }
 
-bool ChecksItself(const wxWindow* window) {
-    const int id = window->GetId();
-    return id == wxID_OK || id == wxID_CANCEL || id == wxID_APPLY;
-}
-
-} // namespace
-
 std::string FormatNumber(Kind kind, long long value) {
     switch (kind) {
+    case Kind::kTimeOfDay: {
+        const auto twoDigits = [](long long part) {
+            return (part < 10 ? "0" : "") + std::to_string(part);
+        };
+        return twoDigits(value / 60) + ":" + twoDigits(value % 60);
+    }
     case Kind::kMilliseconds:
         return FormatDuration(static_cast<long>(value), true);
     case Kind::kSeconds:
@@ -119,7 +151,7 @@ struct CNumberEdit::State {
     std::string Text() const { return edit->GetValue().utf8_string(); }
 
     std::optional<long long> TypedValue() const {
-        const auto value = Read(rule.kind, Text());
+        const auto value = ReadNumber(rule.kind, Text());
         if (value && *value >= rule.min && *value <= rule.max) {
             return value;
         }
@@ -142,9 +174,10 @@ struct CNumberEdit::State {
                                             std::to_string(rule.max).c_str()),
                            qm::MB_OK | qm::MB_ICONEXCLAMATION);
         } else {
-            qm::MessageBox(qm::FormatString(IDS_DURATION_RANGE, name.c_str(),
-                                            Trimmed(FormatNumber(rule.kind, rule.min)).c_str(),
-                                            Trimmed(FormatNumber(rule.kind, rule.max)).c_str()),
+            qm::MessageBox(qm::FormatString(
+                               rule.kind == Kind::kTimeOfDay ? IDS_TIME_RANGE : IDS_DURATION_RANGE,
+                               name.c_str(), Trimmed(FormatNumber(rule.kind, rule.min)).c_str(),
+                               Trimmed(FormatNumber(rule.kind, rule.max)).c_str()),
                            qm::MB_OK | qm::MB_ICONEXCLAMATION);
         }
         s_telling = false;

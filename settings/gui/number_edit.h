@@ -19,14 +19,21 @@ struct NumberRule {
         kMilliseconds,               // a duration ("1 min 30.5 s"), kept in milliseconds
         kSeconds,                    // a duration in whole seconds
         kWholeSecondsOfMilliseconds, // a duration in whole seconds, kept in milliseconds
+        kTimeOfDay,                  // a time of the day "hh:mm", kept in minutes from midnight
     };
     Kind kind = Kind::kWhole;
     long long min = 0;
     long long max = 0;
 };
 
-// A value as an edit of the rule shows it: a whole number, or a duration (FormatDuration).
+// A value as an edit of the rule shows it: a whole number, a duration (FormatDuration), or a
+// time of the day ("07:30", "24:00" for the end of the day).
 std::string FormatNumber(NumberRule::Kind kind, long long value);
+// A text as an edit of the rule reads it, before its range is asked; nothing when it is none.
+std::optional<long long> ReadNumber(NumberRule::Kind kind, const std::string& text);
+
+// The times of a day a time edit takes, from 00:00 to 24:00 (the end of the day).
+constexpr NumberRule kTimeOfDayRule{NumberRule::Kind::kTimeOfDay, 0, 24 * 60};
 
 // A row's rule: the range a user may type, held to what its member can hold.
 template <typename Record, typename Value>

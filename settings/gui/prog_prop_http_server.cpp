@@ -3,10 +3,13 @@
 #include "engine/app_services.h"
 #include "netservices/http_password.h"
 #include "netservices/http_server_settings.h"
+#include "platform/folder_access.h"
 #include "platform/gui/string_text.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "platform/string_table_format.h"
 #include "settings/gui/stored_password.h"
 #include "settings/program_key_writes.h"
 #include "shell/open_address.h"
@@ -17,6 +20,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 namespace {
 
@@ -72,9 +76,10 @@ void CProgPropHttpServer::CreateControls() {
     m_allowListing =
         new wxCheckBox(this, IDC_ALLOW_LISTING, qm::gui::LoadText(IDS_HTTP_ALLOW_LISTING));
     top->Add(m_allowListing, 0, wxALL, kBorder);
-    m_portError = new wxStaticText(this, wxID_ANY, wxEmptyString);
-    m_portError->SetForegroundColour(*wxRED);
-    top->Add(m_portError, 0, wxEXPAND | wxALL, kBorder);
+    m_fieldError = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    0, kFieldErrorName);
+    m_fieldError->SetForegroundColour(*wxRED);
+    top->Add(m_fieldError, 0, wxEXPAND | wxALL, kBorder);
     top->Add(new wxButton(this, IDC_RESET, qm::gui::LoadText(IDS_SETTINGS_RESET)), 0, wxALL,
              kBorder);
     SetSizer(top);
@@ -175,25 +180,48 @@ void CProgPropHttpServer::OnBrowse() {
     }
 }
 
-// A port the server cannot listen on is refused before anything is written.
-bool CProgPropHttpServer::CheckPort() {
-    int port = 0;
-    const bool usable = ParseHttpServerPort(Edit(IDC_PORT)->GetValue().utf8_string(), port);
-    const bool taken = usable || !m_enable->GetValue();
-    m_portError->SetLabel(taken ? wxString() : qm::gui::LoadText(IDS_HTTP_PORT_INVALID));
-    Layout();
-    if (!taken) {
-        FindWindow(IDC_PORT)->SetFocus();
+// A port the server cannot listen on, or a web root it cannot read from, is refused before
+// anything is written: the page says why and the field gets the focus. A disabled server takes
+// both as they are.
+bool CProgPropHttpServer::CheckFields() {
+    std::string problem;
+    int field = 0;
+    if (m_enable->GetValue()) {
+        int port = 0;
+        const std::string rootProblem = FolderReadProblem(EditText(IDC_ROOT));
+        if (!ParseHttpServerPort(EditText(IDC_PORT), port)) {
+            problem = qm::LoadString(IDS_HTTP_PORT_INVALID);
+            field = IDC_PORT;
+        } else if (!rootProblem.empty()) {
+            problem = qm::FormatString(IDS_HTTP_ROOT_UNUSABLE, rootProblem.c_str());
+            field = IDC_ROOT;
+        }
     }
-    return taken;
+    ShowFieldError(problem);
+    if (field != 0) {
+        FindWindow(field)->SetFocus();
+    }
+    return problem.empty();
+}
+
+// A reason with a long folder name takes more lines; the sheet grows to show them.
+void CProgPropHttpServer::ShowFieldError(const std::string& problem) {
+    m_fieldError->SetLabel(wxString::FromUTF8(problem));
+    m_fieldError->Wrap(GetClientSize().GetWidth() - 2 * kBorder);
+    const int missing = GetBestSize().GetHeight() - GetSize().GetHeight();
+    if (wxWindow* sheet = wxGetTopLevelParent(this); sheet && missing > 0) {
+        sheet->SetSize(sheet->GetSize() + wxSize(0, missing));
+        sheet->Layout();
+    }
+    Layout();
 }
 
 bool CProgPropHttpServer::OnKillActive() {
-    return CheckPort();
+    return CheckFields();
 }
 
 bool CProgPropHttpServer::OnApply() {
-    if (!CheckPort()) {
+    if (!CheckFields()) {
         return false;
     }
     CProgramKeyWrites writes;

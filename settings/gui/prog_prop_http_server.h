@@ -13,7 +13,7 @@ class wxTextCtrl;
 // root, folder listings and login password. Apply writes the values and makes the server again
 // from them. The password is kept only as its hash (a stored one shows as a fixed placeholder and
 // stays unless the user types a new one); while the server is enabled only a port from 1 to 65535
-// is taken.
+// and a web root the program can read from are taken.
 class CProgPropHttpServer : public CPropertyPage {
 public:
     static constexpr int kTemplateId = 167;
@@ -27,6 +27,8 @@ public:
     static constexpr int IDC_ROOT = 1114;
     static constexpr int IDC_HOMEPAGE = 1163;
     static constexpr int IDC_TEST = 1164;
+    // The line that says why a field is refused.
+    static constexpr const char* kFieldErrorName = "fieldError";
 
     // restartHttpServer deletes the running server and, when enabled, makes and starts a new one
     // from the stored settings.
@@ -45,12 +47,13 @@ protected:
 
 private:
     void ShowHomepage();
-    bool CheckPort();
+    bool CheckFields();
+    void ShowFieldError(const std::string& problem);
 
     std::function<void(bool enabled)> m_restartHttpServer;
     wxCheckBox* m_enable = nullptr;
     wxCheckBox* m_allowListing = nullptr;
-    wxStaticText* m_portError = nullptr;
+    wxStaticText* m_fieldError = nullptr;
     bool m_hasStoredPassword = false;
     bool m_passwordEdited = false;
 };

@@ -33,6 +33,9 @@ bool CPropDate::OnInitDialog() {
 }
 
 bool CPropDate::OnApply() {
+    if (!m_editor->TakeTimes()) {
+        return false;
+    }
     m_autoStart = Checked(IDC_AUTO_START) ? TRUE : FALSE;
     m_editor->CopyTo(m_pDoc->m_schedule);
     m_pDoc->m_autoStart = m_autoStart;

@@ -46,6 +46,11 @@ int Wrap(int value, int modulus) {
     return ((value % modulus) + modulus) % modulus;
 }
 
+// Minutes from midnight of a time the entry formats ("%H:%M", or "24:00").
+long long TimeOfDay(const std::string& text) {
+    return ReadNumber(NumberRule::Kind::kTimeOfDay, text).value_or(0);
+}
+
 wxDateTime DayOf(std::time_t time) {
     const wxDateTime local(static_cast<time_t>(time));
     return wxDateTime(local.GetDay(), local.GetMonth(), local.GetYear());
@@ -66,6 +71,8 @@ CScheduleEditor::CScheduleEditor(wxWindow* parent) {
     place->SetSizer(sizer);
     place->SetMinSize(m_calendar->GetBestSize());
     Layout();
+    m_startTime.emplace(Edit(IDC_START), kTimeOfDayRule);
+    m_stopTime.emplace(Edit(IDC_STOP), kTimeOfDayRule);
 
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);
@@ -146,6 +153,10 @@ void CScheduleEditor::CopyTo(ScheduleList& schedule) const {
     for (const auto& entry : m_working) {
         schedule.push_back(std::make_unique<CScheduleEntry>(*entry));
     }
+}
+
+bool CScheduleEditor::TakeTimes() const {
+    return m_startTime->Take() && m_stopTime->Take();
 }
 
 void CScheduleEditor::ReportChange() {
@@ -237,8 +248,8 @@ void CScheduleEditor::ShowEntry(const CScheduleEntry* entry) {
         }
         m_calendar->SetSelRange(DayOf(entry->m_from), lastDay);
     }
-    Edit(IDC_START)->ChangeValue(entry->FormatTime(true));
-    Edit(IDC_STOP)->ChangeValue(stopText);
+    m_startTime->Show(TimeOfDay(entry->FormatTime(true)));
+    m_stopTime->Show(TimeOfDay(stopText));
 }
 
 void CScheduleEditor::ShowSelectedEntry() {
@@ -250,7 +261,12 @@ void CScheduleEditor::ShowSelectedEntry() {
     m_filling = false;
 }
 
-void CScheduleEditor::ReadControls(CScheduleEntry& entry) const {
+bool CScheduleEditor::ReadControls(CScheduleEntry& entry) const {
+    const auto start = m_startTime->Value();
+    const auto stop = m_stopTime->Value();
+    if (!start || !stop) {
+        return false;
+    }
     if (static_cast<wxRadioButton*>(FindWindow(IDC_DAY))->GetValue()) {
         wxDateTime first;
         wxDateTime last;
@@ -264,21 +280,25 @@ void CScheduleEditor::ReadControls(CScheduleEntry& entry) const {
         }
         entry.m_weekdayMode = TRUE;
     }
-    entry.ParseTime(Edit(IDC_START)->GetValue().utf8_string(), true);
-    entry.ParseTime(Edit(IDC_STOP)->GetValue().utf8_string(), false);
+    entry.ParseTime(FormatNumber(NumberRule::Kind::kTimeOfDay, *start), true);
+    entry.ParseTime(FormatNumber(NumberRule::Kind::kTimeOfDay, *stop), false);
+    return true;
 }
 
 void CScheduleEditor::OnAdd() {
     // Before any entry was shown the controls hold none: the first is every day, all day.
     if (Edit(IDC_START)->IsEmpty() && Edit(IDC_STOP)->IsEmpty()) {
-        Edit(IDC_START)->ChangeValue("00:00");
-        Edit(IDC_STOP)->ChangeValue("24:00");
+        m_startTime->Show(kTimeOfDayRule.min);
+        m_stopTime->Show(kTimeOfDayRule.max);
         for (int day = 0; day < CScheduleEntry::kDayCount; ++day) {
             DayCheck(day)->SetValue(true);
         }
     }
+    // No entry with a time that was not typed.
     auto entry = std::make_unique<CScheduleEntry>();
-    ReadControls(*entry);
+    if (!TakeTimes() || !ReadControls(*entry)) {
+        return;
+    }
     const CScheduleEntry* added = entry.get();
     m_working.push_back(std::move(entry));
     FillList(added);
@@ -305,8 +325,11 @@ void CScheduleEditor::WriteBack() {
     if (row < 0) {
         return;
     }
+    // A time being typed, or mistyped, leaves the entry as it was until it reads as one.
     CScheduleEntry& entry = *SelectedEntry();
-    ReadControls(entry);
+    if (!ReadControls(entry)) {
+        return;
+    }
     m_list->SetItem(row, 0, wxString::FromUTF8(entry.Describe(true, true)));
     m_list->SetItem(row, 1, wxString::FromUTF8(entry.Describe(false, true)));
     FitColumns();

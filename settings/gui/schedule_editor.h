@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/schedule_entry.h"
+#include "settings/gui/number_edit.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <wx/panel.h>
@@ -50,6 +52,9 @@ public:
     void SetUp(const ScheduleList& schedule);
     // Replaces the camera's entries by fresh copies of the working ones.
     void CopyTo(ScheduleList& schedule) const;
+    // For OK and Apply: false while a time edit of the chosen entry holds no time of the day;
+    // the user is told which edit takes what (CNumberEdit::Take), and it gets the focus.
+    bool TakeTimes() const;
     const ScheduleList& GetWorkingList() const { return m_working; }
     CRangeCalendar* GetCalendar() const { return m_calendar; }
 
@@ -72,7 +77,8 @@ private:
     void FillList(const CScheduleEntry* select);
     void FitColumns();
     void ShowEntry(const CScheduleEntry* entry);
-    void ReadControls(CScheduleEntry& entry) const;
+    // False, and the entry left as it was, while a time edit holds no time of the day.
+    bool ReadControls(CScheduleEntry& entry) const;
     void ReportChange();
     CScheduleEntry* SelectedEntry() const;
     long SelectedRow() const;
@@ -84,6 +90,8 @@ private:
     wxListCtrl* m_list = nullptr;
     CRangeCalendar* m_calendar = nullptr;
     ScheduleList m_working;
+    std::optional<CNumberEdit> m_startTime;
+    std::optional<CNumberEdit> m_stopTime;
     // Set while the controls are filled from an entry, so their change events do not write the
     // entry back.
     bool m_filling = false;

@@ -5,10 +5,13 @@
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
 #include "platform/tick_clock.h"
+#include "platform/user_services.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/time.h>
+#include <vector>
 
 namespace {
 
@@ -142,6 +145,67 @@ TEST_F(HttpConnection, PageNameMatchesWithoutCase) {
     Answer older = Get(site, "/doc$1/destination.HTM");
     EXPECT_EQ(older.status, 200);
     EXPECT_EQ(older.Body(), "older page");
+}
+
+// A page template that cannot be read makes no page: the answer is 404 with the reason, never
+// an empty 200, and the user is told once which setting names the template (the web root for
+// the server's own pages; the camera's page template is told by the camera's page builder).
+TEST_F(HttpConnection, UnreadableTemplateIsAnsweredAsAnErrorAndToldOnce) {
+    enum class Template { kMissing, kFolder, kEmpty };
+    const struct {
+        const char* url;
+        std::filesystem::path (*templateOf)(const CWebFixture& web);
+        Template made;
+        const char* body;
+        bool toldAsServerTemplate;
+    } cases[] = {
+        {"/index.htm", [](const CWebFixture& web) { return web.root() / "index.htm"; },
+         Template::kMissing,
+         "The page template index.htm cannot be read (No such file or directory).", true},
+        {"/INDEX.htm", [](const CWebFixture& web) { return web.root() / "index.htm"; },
+         Template::kFolder, "The page template index.htm cannot be read (Is a directory).", true},
+        {"/index.htm", [](const CWebFixture& web) { return web.root() / "index.htm"; },
+         Template::kEmpty, "The page template index.htm cannot be read (the file is empty).", true},
+        {"/doc$1/live.htm", [](const CWebFixture& web) { return web.root() / "doc$" / "live.htm"; },
+         Template::kEmpty, "The page template live.htm cannot be read (the file is empty).", true},
+        {"/doc$1/Destination.htm",
+         [](const CWebFixture& web) { return std::filesystem::path(web.camera.m_pageTemplate); },
+         Template::kMissing,
+         "The page template camera.tpl cannot be read (No such file or directory).", false},
+    };
+    for (const auto& c : cases) {
+        CWebFixture fixture;
+        std::vector<std::string> notices;
+        qm::InstallUserServices(
+            {.notice = [&](const qm::Notice& notice) { notices.push_back(notice.text); }});
+        const std::filesystem::path path = c.templateOf(fixture);
+        std::filesystem::remove(path);
+        // Without an older page, which would be served in its place.
+        std::filesystem::remove(fixture.images() / "Destination.htm");
+        if (c.made == Template::kEmpty) {
+            qm::test::WriteFile(path, "");
+        } else if (c.made == Template::kFolder) {
+            std::filesystem::create_directories(path);
+        }
+        CHttpServerSettings settings;
+        settings.root = fixture.root().string();
+        CHttpSite site(settings, &fixture.cameras);
+        for (int asked = 0; asked < 2; ++asked) {
+            Answer answer = Get(site, c.url);
+            EXPECT_EQ(answer.status, 404) << c.url;
+            EXPECT_EQ(answer.Header("Content-type"), "text/plain; charset=utf-8") << c.url;
+            EXPECT_EQ(answer.Body(), c.body) << c.url;
+        }
+        ASSERT_EQ(notices.size(), c.toldAsServerTemplate ? 1u : 0u) << c.body;
+        if (c.toldAsServerTemplate) {
+            EXPECT_NE(notices[0].find(path.string()), std::string::npos) << notices[0];
+            EXPECT_NE(notices[0].find("\"Root directory\" on the web server page of the Program "
+                                      "Settings"),
+                      std::string::npos)
+                << notices[0];
+        }
+        qm::InstallUserServices({});
+    }
 }
 
 // "HttpServerIndex" names the index page's template; a change applies to the next request.

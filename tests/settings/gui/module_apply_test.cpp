@@ -2,14 +2,20 @@
 #include "imaging/image.h"
 #include "settings/gui/module_capture.h"
 #include "settings/gui/module_source.h"
+#include "settings/gui/module_time_switch.h"
+#include "settings/gui/schedule_editor.h"
+#include "support/collected_messages.h"
 #include "support/module_source_choice.h"
 #include "support/module_window_fixture.h"
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
 namespace {
@@ -72,6 +78,36 @@ TEST_F(ModuleApply, ApplyOfAnotherPageLeavesAScheduleNeverShown) {
     EXPECT_TRUE(b->m_settingsChanged) << "showing the schedule marks the camera edited";
     Tree().GetSelectedPage()->OnApply();
     EXPECT_EQ(b->m_schedule.size(), 1u) << "the working copy holds the same entry";
+}
+
+// The module window's schedule takes only times of the day, as the camera sheet's does: a wrong
+// one is named at Apply, which then changes nothing.
+TEST_F(ModuleApply, ScheduleTimeEditTakesOnlyATimeOfTheDay) {
+    auto entry = std::make_unique<CScheduleEntry>();
+    ASSERT_TRUE(entry->FromText("Sa: 08:00 - 18:00"));
+    b->m_schedule.push_back(std::move(entry));
+    OpenWindowFrom(*b);
+    auto* page = dynamic_cast<CModuleTimeSwitch*>(Select("Time Scheduled On/Off", b));
+    ASSERT_NE(page, nullptr);
+    CScheduleEditor& editor = *page->GetEditor();
+    static_cast<wxListCtrl*>(editor.FindWindow(CScheduleEditor::IDC_LIST))
+        ->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    RunEventRounds(2);
+    auto* start = static_cast<wxTextCtrl*>(editor.FindWindow(CScheduleEditor::IDC_START));
+    qm::test::CollectedMessages messages;
+    for (const char* typed : {"25:99", "ab"}) {
+        start->SetValue(typed);
+        page->OnApply();
+        EXPECT_EQ(messages.Take(),
+                  std::vector<std::string>{"\"Start\" takes a time of the day from 00:00 to 24:00, "
+                                           "such as \"07:30\". Please correct it."})
+            << typed;
+        EXPECT_EQ(b->m_schedule[0]->ToText(), "Sa: 08:00 - 18:00") << typed;
+    }
+    start->SetValue("07:30");
+    page->OnApply();
+    EXPECT_TRUE(messages.Take().empty());
+    EXPECT_EQ(b->m_schedule[0]->ToText(), "Sa: 07:30 - 18:00");
 }
 
 TEST_F(ModuleApply, RevertedSourceReopensUnlessItIsNoneOrLetGoWhileStopped) {

@@ -167,6 +167,74 @@ TEST_F(ProgramSettingsTest, ServerFromApplyIsJudgedByCurlAndDisablingStopsIt) {
     EXPECT_EQ(enabled, 0u);
 }
 
+// A web root the server cannot read from is refused at Apply and at OK with its reason, the
+// field given the focus and nothing written; a disabled server takes it as it is.
+TEST_F(ProgramSettingsTest, AWebRootThatIsNoReadableFolderIsRefusedAtApplyAndOk) {
+    TempDir dir;
+    std::ofstream(dir / "file.txt") << "no folder";
+    const struct {
+        std::string root;
+        const char* reason;
+    } refused[] = {
+        {(dir / "missing").string(), "No such file or directory"},
+        {(dir / "file.txt").string(), "Not a directory"},
+    };
+    const int port = FreePort();
+    SetUpServerPage(port, "");
+    CProgPropHttpServer& page = Server();
+    wxWindow* error = page.FindWindow(CProgPropHttpServer::kFieldErrorName);
+    for (const auto& c : refused) {
+        const std::string before = StoreBytes();
+        Edit(page, CProgPropHttpServer::IDC_ROOT)->SetValue(wxString::FromUTF8(c.root));
+        EXPECT_FALSE(m_sheet->PressApply()) << c.root;
+        EXPECT_FALSE(m_sheet->PressOk()) << c.root;
+        EXPECT_TRUE(m_sheet->IsShown()) << c.root;
+        EXPECT_EQ(m_sheet->GetActivePage(), &page) << c.root;
+        // The line wraps where the page ends.
+        wxString shown = error->GetLabel();
+        shown.Replace("\n", " ");
+        EXPECT_EQ(shown.utf8_string(), "The root directory cannot be used (" + c.root + ": " +
+                                           c.reason + "). Choose a folder the web server can read.")
+            << c.root;
+        EXPECT_EQ(wxWindow::FindFocus(), page.FindWindow(CProgPropHttpServer::IDC_ROOT));
+        EXPECT_EQ(StoreBytes(), before) << c.root << ": nothing may be written";
+        EXPECT_EQ(m_server, nullptr);
+    }
+
+    Click(page, CProgPropHttpServer::IDC_ENABLE, false);
+    EXPECT_TRUE(m_sheet->PressApply()) << "a disabled server's root is not checked";
+    EXPECT_EQ(error->GetLabel(), "");
+    EXPECT_EQ(m_key.ReadString("HttpServerRoot"), (dir / "file.txt").string());
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// A web root without an index page: the server's answer, judged by curl, is 404 with the reason
+// instead of an empty page, and the user is told once where the template is named.
+TEST_F(ProgramSettingsTest, AWebRootWithoutItsIndexPageAnswersWhyAndTellsWhereToChooseIt) {
+    TempDir root;
+    const int port = FreePort();
+    SetUpServerPage(port, "");
+    Edit(Server(), CProgPropHttpServer::IDC_ROOT)->SetValue(root.Path().string());
+    ASSERT_TRUE(m_sheet->PressApply());
+    ASSERT_NE(m_server, nullptr);
+    for (int asked = 0; asked < 2; ++asked) {
+        const std::string answer =
+            RunWhileServing({"curl", "-s", "-i", "--max-time", "20",
+                             "http://127.0.0.1:" + std::to_string(port) + "/index.htm"});
+        EXPECT_EQ(answer.rfind("HTTP/1.0 404", 0), 0u) << answer;
+        EXPECT_NE(answer.find("\r\n\r\nThe page template index.htm cannot be read (No such file "
+                              "or directory)."),
+                  std::string::npos)
+            << answer;
+    }
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0],
+              "The web server's page template " + (root / "index.htm").string() +
+                  " cannot be read (No such file or directory). The web server answers the pages "
+                  "made from it with an error until it can; choose the \"Root directory\" on the "
+                  "web server page of the Program Settings.");
+}
+
 // Apply or OK without a change keeps every browser logged in; a new password, or another port,
 // logs everybody out.
 TEST_F(ProgramSettingsTest, SessionsLastUntilThePasswordOrTheAddressChanges) {

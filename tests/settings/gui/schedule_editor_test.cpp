@@ -1,5 +1,6 @@
 #include "settings/gui/range_calendar.h"
 #include "settings/gui/schedule_editor.h"
+#include "support/collected_messages.h"
 #include "support/gui_events.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,23 @@ TEST_F(ScheduleEditor, SpinArrowsStepTheTimeAndWriteItBack) {
     EXPECT_EQ(Edit(CScheduleEditor::IDC_START)->GetValue(), "07:00");
     m_editor->OnSpin(CScheduleEditor::IDC_STOP_MINUTES, +1);
     EXPECT_EQ(Working(0).ToText(), "We: 07:00 - 12:01");
+}
+
+// Add takes the times the edits show: a mistyped one is named and adds nothing.
+TEST_F(ScheduleEditor, AddWithAMistypedTimeAddsNothing) {
+    Load({Weekdays({2}, "08:00", "12:00")});
+    Select(0);
+    qm::test::CollectedMessages messages;
+    Edit(CScheduleEditor::IDC_STOP)->SetValue("12:60");
+    m_editor->OnAdd();
+    EXPECT_EQ(messages.Take().size(), 1u);
+    EXPECT_EQ(m_editor->GetWorkingList().size(), 1u);
+    EXPECT_EQ(Working(0).ToText(), "We: 08:00 - 12:00");
+    Edit(CScheduleEditor::IDC_STOP)->SetValue("12:30");
+    m_editor->OnAdd();
+    EXPECT_TRUE(messages.Take().empty());
+    ASSERT_EQ(m_editor->GetWorkingList().size(), 2u);
+    EXPECT_EQ(Working(1).ToText(), "We: 08:00 - 12:30");
 }
 
 TEST_F(ScheduleEditor, DeselectingDisablesTheControlsAndKeepsTheirTexts) {
