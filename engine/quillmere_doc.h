@@ -37,8 +37,17 @@ public:
     // Writes the camera file (private, replaced atomically) and the start-up lists. A failed
     // write is reported and leaves the camera modified.
     BOOL OnSaveDocument(const std::string& path);
+    // Writes the camera as it stands into another file, a copy that keeps unsaved changes: the
+    // camera's own file, its mask and the start-up lists stay as they are. Nothing is reported.
+    BOOL SaveCopy(const std::string& path);
     BOOL IsModified() const { return m_modified; }
-    void SetModifiedFlag(BOOL modified = TRUE) { m_modified = modified; }
+    void SetModifiedFlag(BOOL modified = TRUE) {
+        m_modified = modified;
+        m_changes += modified ? 1 : 0;
+    }
+    // How often the camera was marked changed since it was made: equal counts at two moments
+    // mean nobody changed it in between.
+    unsigned GetChangeCount() const { return m_changes; }
     // The camera file; empty while the camera has none.
     const std::string& GetPathName() const { return m_pathName; }
     void SetPathName(const std::string& path) { m_pathName = path; }
@@ -167,6 +176,7 @@ private:
 
     CCameraRecords m_records;
     BOOL m_modified = FALSE;
+    unsigned m_changes = 0;
     std::string m_pathName;
     std::unique_ptr<CImage> m_pMask;
     HWND m_cameraWindow = nullptr;

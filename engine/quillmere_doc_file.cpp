@@ -228,6 +228,11 @@ BOOL CQuillmereDoc::OnSaveDocument(const std::string& path) {
     return TRUE;
 }
 
+BOOL CQuillmereDoc::SaveCopy(const std::string& path) {
+    WriteCameraFile(*this, m_iniFile);
+    return m_iniFile.Save(path);
+}
+
 void CQuillmereDoc::UpdateStartList(const std::string& path) const {
     CRegistry key(HKEY_CURRENT_USER);
     key.Create(qm::GetProfileKey());

@@ -2,6 +2,7 @@
 
 #include "platform/xdg_folders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,6 +18,9 @@
 namespace {
 
 constexpr char kRequest[] = "restore\n";
+// Followed by the file's absolute path and a line end.
+constexpr char kOpenRequest[] = "open ";
+constexpr size_t kMaxRequest = 4096 + sizeof kOpenRequest;
 constexpr char kRestored[] = "1\n";
 constexpr char kStaying[] = "0\n";
 constexpr int kRequestTimeoutMs = 1000;
@@ -80,7 +84,8 @@ CSingleInstance::~CSingleInstance() {
     }
 }
 
-bool CSingleInstance::BecomeFirst(std::function<bool()> restoreRequest) {
+bool CSingleInstance::BecomeFirst(std::function<bool()> restoreRequest,
+                                  std::function<bool(const std::string& file)> openRequest) {
     sockaddr_un address;
     if (!MakePrivateFolder(m_folder) || !SocketAddress(m_folder, address)) {
         return false;
@@ -97,6 +102,7 @@ bool CSingleInstance::BecomeFirst(std::function<bool()> restoreRequest) {
         return false;
     }
     m_restoreRequest = std::move(restoreRequest);
+    m_openRequest = std::move(openRequest);
     m_listener = std::thread([this] { Listen(); });
     return true;
 }
@@ -123,27 +129,54 @@ void CSingleInstance::Listen() {
     }
 }
 
-// Anything but the one request is ignored; a client that sends too slowly is dropped.
+// Anything but the two requests is ignored; a client that sends too slowly is dropped.
 void CSingleInstance::Answer(int connection) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
     std::string received;
-    char buffer[sizeof kRequest];
-    while (received.size() < sizeof kRequest - 1 && WaitFor(connection, POLLIN, deadline)) {
-        const ssize_t count = recv(connection, buffer, sizeof kRequest - 1 - received.size(), 0);
+    char buffer[256];
+    while (received.find('\n') == std::string::npos && received.size() < kMaxRequest &&
+           WaitFor(connection, POLLIN, deadline)) {
+        const ssize_t count =
+            recv(connection, buffer, std::min(sizeof buffer, kMaxRequest - received.size()), 0);
         if (count <= 0) {
             return;
         }
         received.append(buffer, static_cast<size_t>(count));
     }
-    if (received != kRequest) {
+    const size_t end = received.find('\n');
+    if (end == std::string::npos || end + 1 != received.size()) {
         return;
     }
-    const char* answer = m_restoreRequest && m_restoreRequest() ? kRestored : kStaying;
+    bool done = false;
+    if (received == kRequest) {
+        done = m_restoreRequest && m_restoreRequest();
+    } else if (received.starts_with(kOpenRequest)) {
+        constexpr size_t start = sizeof kOpenRequest - 1;
+        const std::string file = received.substr(start, end - start);
+        done = file.starts_with('/') && m_openRequest && m_openRequest(file);
+    } else {
+        return;
+    }
+    const char* answer = done ? kRestored : kStaying;
     send(connection, answer, std::strlen(answer), MSG_NOSIGNAL);
 }
 
 bool CSingleInstance::AskFirstToRestore(const std::filesystem::path& folder, int timeoutMs) {
+    return Ask(folder, kRequest, timeoutMs);
+}
+
+bool CSingleInstance::AskFirstToOpen(const std::filesystem::path& folder, const std::string& file,
+                                     int timeoutMs) {
+    if (!file.starts_with('/') || file.find('\n') != std::string::npos ||
+        file.size() + sizeof kOpenRequest >= kMaxRequest) {
+        return false;
+    }
+    return Ask(folder, kOpenRequest + file + "\n", timeoutMs);
+}
+
+bool CSingleInstance::Ask(const std::filesystem::path& folder, const std::string& request,
+                          int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     sockaddr_un address;
     struct stat info {};
@@ -159,8 +192,8 @@ bool CSingleInstance::AskFirstToRestore(const std::filesystem::path& folder, int
     const bool connected =
         connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ||
         (errno == EINPROGRESS && WaitFor(connection, POLLOUT, deadline));
-    if (connected && send(connection, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) ==
-                         static_cast<ssize_t>(sizeof kRequest - 1)) {
+    if (connected && send(connection, request.data(), request.size(), MSG_NOSIGNAL) ==
+                         static_cast<ssize_t>(request.size())) {
         char answer[sizeof kRestored] = {};
         size_t got = 0;
         while (got < sizeof kRestored - 1 && WaitFor(connection, POLLIN, deadline)) {

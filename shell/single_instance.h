@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <thread>
 
 // Hand-over between two starts of the program that share one settings store. The first start
@@ -20,15 +21,21 @@ public:
     CSingleInstance& operator=(const CSingleInstance&) = delete;
 
     // Takes the lock and listens; false when another instance holds it or the folder is not
-    // private. restoreRequest runs on the listening thread for each request and says whether
-    // this instance was minimised or hidden and now restores itself.
-    bool BecomeFirst(std::function<bool()> restoreRequest);
+    // private. Both run on the listening thread, one for each request: restoreRequest says
+    // whether this instance was minimised or hidden and now restores itself, openRequest
+    // whether it takes the camera file (an absolute path) to open.
+    bool BecomeFirst(std::function<bool()> restoreRequest,
+                     std::function<bool(const std::string& file)> openRequest = {});
 
     // Asks the instance holding the lock to restore itself; true when it does, so this start
     // ends. Gives up after timeoutMs milliseconds in all.
     static bool AskFirstToRestore(const std::filesystem::path& folder, int timeoutMs);
+    // Hands the instance holding the lock a camera file to open; true when it takes it.
+    static bool AskFirstToOpen(const std::filesystem::path& folder, const std::string& file,
+                               int timeoutMs);
 
 private:
+    static bool Ask(const std::filesystem::path& folder, const std::string& request, int timeoutMs);
     void Listen();
     void Answer(int connection);
 
@@ -37,5 +44,6 @@ private:
     int m_listenSocket = -1;
     int m_stopPipe[2] = {-1, -1};
     std::function<bool()> m_restoreRequest;
+    std::function<bool(const std::string& file)> m_openRequest;
     std::thread m_listener;
 };

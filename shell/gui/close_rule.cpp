@@ -37,6 +37,9 @@ std::vector<Retry> g_retries;
 int g_savePrompts = 0;
 int g_closesRunning = 0;
 std::optional<std::uint64_t> g_unwatchedDeadline;
+std::optional<std::uint64_t> g_savePromptDeadline;
+bool g_savePromptUnanswered = false;
+bool g_savePromptWatched = false;
 bool g_lookingAgain = false;
 
 constexpr guint kLookAgainMs = 100;
@@ -49,6 +52,40 @@ void RunRetriesLater() {
     for (Retry& retry : std::exchange(g_retries, {})) {
         wxTheApp->CallAfter(std::move(retry.run));
     }
+}
+
+bool IsSavePromptOverdue() {
+    return g_savePromptDeadline && qm::TickCount() >= *g_savePromptDeadline;
+}
+
+// The save prompt that shows ends as its Cancel, and its caller learns that nobody answered.
+void EndSavePromptUnanswered() {
+    for (const NestedLoop& loop : g_loops) {
+        auto* box = dynamic_cast<wxMessageDialogBase*>(loop.dialog.get());
+        if (loop.savePrompt && box) {
+            g_savePromptUnanswered = true;
+            AnswerSafely(*box);
+        }
+    }
+}
+
+gboolean SavePromptWaitOver(gpointer) {
+    g_savePromptWatched = false;
+    EndSavePromptUnanswered();
+    return G_SOURCE_REMOVE;
+}
+
+// In an unwatched close, a save prompt that shows is ended at the deadline.
+void WatchSavePrompt() {
+    if (!g_savePromptDeadline || g_savePromptWatched ||
+        std::none_of(g_loops.begin(), g_loops.end(),
+                     [](const NestedLoop& loop) { return loop.savePrompt && loop.dialog; })) {
+        return;
+    }
+    const std::uint64_t now = qm::TickCount();
+    g_savePromptWatched = true;
+    g_timeout_add(static_cast<guint>(now < *g_savePromptDeadline ? *g_savePromptDeadline - now : 0),
+                  SavePromptWaitOver, nullptr);
 }
 
 // Made before main, so registered first: the toolkit asks the hooks registered last first, and
@@ -64,7 +101,12 @@ protected:
         if (box && g_closesRunning > 0 && g_savePrompts == 0) {
             return SafeAnswer(*box);
         }
+        if (box && g_savePrompts > 0 && IsSavePromptOverdue()) {
+            g_savePromptUnanswered = true;
+            return SafeAnswer(*box);
+        }
         g_loops.push_back({dialog, nullptr, box && g_savePrompts > 0});
+        WatchSavePrompt();
         return wxID_NONE;
     }
     void Exit(wxDialog* dialog) override {
@@ -170,6 +212,11 @@ void EndInnermostDialog() {
 
 CSavePrompt::CSavePrompt() {
     ++g_savePrompts;
+    g_savePromptUnanswered = false;
+}
+
+bool CSavePrompt::Unanswered() const {
+    return g_savePromptUnanswered;
 }
 
 CSavePrompt::~CSavePrompt() {
@@ -185,9 +232,20 @@ CCloseRunning::~CCloseRunning() {
 }
 
 void NoteUnwatchedClose() {
-    if (!g_unwatchedDeadline) {
-        g_unwatchedDeadline = qm::TickCount() + kUnwatchedCloseWaitMs;
+    const std::uint64_t now = qm::TickCount();
+    if (g_unwatchedDeadline) {
+        g_unwatchedDeadline = now;
+        g_savePromptDeadline = now;
+        EndSavePromptUnanswered();
+        return;
     }
+    g_unwatchedDeadline = now + kUnwatchedCloseWaitMs;
+    g_savePromptDeadline = now + kUnwatchedSavePromptWaitMs;
+    WatchSavePrompt();
+}
+
+bool IsUnwatchedClose() {
+    return g_unwatchedDeadline.has_value();
 }
 
 bool IsUnwatchedCloseOverdue() {

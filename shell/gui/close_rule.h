@@ -31,13 +31,19 @@ bool PutOffClose(const void* key, std::function<void()> retry);
 // again afterwards.
 void EndInnermostDialog();
 
-// While one lives, the message boxes shown are save prompts, which a close waits for.
+// While one lives, the message boxes shown are save prompts, which a close waits for; during an
+// unwatched close only until kUnwatchedSavePromptWaitMs after its first request, or until the
+// next request.
 class CSavePrompt {
 public:
     CSavePrompt();
     ~CSavePrompt();
     CSavePrompt(const CSavePrompt&) = delete;
     CSavePrompt& operator=(const CSavePrompt&) = delete;
+
+    // True when an unwatched close ended the prompt (or kept it from showing) before anybody
+    // answered: its Cancel then means nobody was there.
+    bool Unanswered() const;
 };
 
 // While one lives, the program's close runs: a message box shown meanwhile that is no save
@@ -62,9 +68,12 @@ protected:
 };
 
 // A close that nobody may be watching, the close signals': from now on the waits a close shows
-// (CCloseWaitDlg) end as their Cancel ends them once kUnwatchedCloseWaitMs have passed.
+// (CCloseWaitDlg) end as their Cancel ends them once kUnwatchedCloseWaitMs have passed, and save
+// prompts once kUnwatchedSavePromptWaitMs have. A second request ends every such wait at once.
 constexpr int kUnwatchedCloseWaitMs = 2000;
+constexpr int kUnwatchedSavePromptWaitMs = 30000;
 void NoteUnwatchedClose();
+bool IsUnwatchedClose();
 // True once an unwatched close has waited its time.
 bool IsUnwatchedCloseOverdue();
 

@@ -17,6 +17,7 @@
 #include "shell/gui/notice_service.h"
 #include "shell/gui/password_dlg.h"
 #include "shell/gui/quillmere_document.h"
+#include "shell/gui/recent_file_history.h"
 #include "shell/gui/settings_windows.h"
 #include "shell/gui/shell_ids.h"
 #include "shell/gui/tray_icon_window.h"
@@ -154,7 +155,7 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxDocMDIParentFrame)
     EVT_UPDATE_UI(wxID_HELP, CMainFrame::OnUpdateAlwaysAvailable)
     EVT_UPDATE_UI(wxID_ABOUT, CMainFrame::OnUpdateAlwaysAvailable)
     EVT_UPDATE_UI(wxID_EXIT, CMainFrame::OnUpdateAlwaysAvailable)
-    EVT_UPDATE_UI_RANGE(wxID_FILE1, wxID_FILE9, CMainFrame::OnUpdateAlwaysAvailable)
+    EVT_UPDATE_UI_RANGE(wxID_FILE1, kLastRecentFileId, CMainFrame::OnUpdateAlwaysAvailable)
     EVT_DROP_FILES(CMainFrame::OnDropFiles)
     EVT_UPDATE_UI(ID_TRAY_RESTORE, CMainFrame::OnUpdateRestore)
 wxEND_EVENT_TABLE()

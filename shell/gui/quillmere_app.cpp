@@ -34,6 +34,7 @@
 #include "shell/gui/recent_file_history.h"
 #include "shell/gui/shell_ids.h"
 #include "shell/language_catalog.h"
+#include "shell/recovery_copies.h"
 #include "shell/setup.h"
 #include "shell/single_instance.h"
 #include "shell/startup_cameras.h"
@@ -41,6 +42,7 @@
 
 #include <filesystem>
 #include <unistd.h>
+#include <utility>
 #include <wx/docview.h>
 #include <wx/msgdlg.h>
 #include <wx/socket.h>
@@ -51,7 +53,6 @@ const char* const CQuillmereApp::kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
 
 namespace {
 
-constexpr int kRecentFiles = 10;
 constexpr int kHandOverTimeoutMs = 5000;
 constexpr char kRecentSection[] = "Recent File List";
 // The splash window stays at least this long, shown or not.
@@ -111,12 +112,6 @@ SetupLocation ProgramLocation() {
     location.programFile = std::filesystem::read_symlink("/proc/self/exe", error).string();
     return location;
 }
-
-// Ten recent files, where the class library keeps nine.
-class CQuillmereDocManager : public wxDocManager {
-public:
-    wxFileHistory* OnCreateFileHistory() override { return new CRecentFileHistory(kRecentFiles); }
-};
 
 } // namespace
 
@@ -227,6 +222,7 @@ BOOL CQuillmereApp::InitInstance() {
         return true;
     });
     TellWhenSettingsCannotBeSaved();
+    TellOfRecoveryCopies();
     FinishStartup();
     StartAutoUpdate();
     if (ReadProgramDword("HTTPServer")) {
@@ -299,22 +295,20 @@ void CQuillmereApp::RemoveProgramServices() {
 // With no tray icon to come back by, a later start shows the running instance instead.
 bool CQuillmereApp::HandOverToRunningInstance() {
     m_instance = std::make_unique<CSingleInstance>();
-    if (m_instance->BecomeFirst([this] {
-            // A request during the start-up (the splash time) is kept until the main window has
-            // been shown or hidden as the start-up wants, then carried out.
-            {
-                std::lock_guard lock(m_startupMutex);
-                if (m_starting) {
-                    m_restoreAfterStartup = true;
-                    return true;
-                }
-            }
-            const HWND frame = CMainFrame::GetAwayFrame();
-            return frame && qm::PostMessage(frame, UM_TRAYNOTIFY, kTrayIconId, kTrayDoubleClick);
-        })) {
+    if (m_instance->BecomeFirst(
+            [this] { return TakeRestoreRequest(); },
+            [this](const std::string& file) { return TakeOpenRequest(file); })) {
         return false;
     }
     m_instance.reset();
+    // A camera file goes to the program that runs on the same settings, which opens it as
+    // another camera: two programs would contend for the cameras, the web port and the list of
+    // cameras to reopen.
+    if (!m_commandLine.fileName.empty() &&
+        CSingleInstance::AskFirstToOpen(CSingleInstance::DefaultFolder(), m_commandLine.fileName,
+                                        kHandOverTimeoutMs)) {
+        return true;
+    }
     const bool noTray = ReadProgramDword("DisableTaskbarIcon") || !wxTaskBarIcon::IsAvailable();
     return noTray &&
            CSingleInstance::AskFirstToRestore(CSingleInstance::DefaultFolder(), kHandOverTimeoutMs);
@@ -390,16 +384,85 @@ void CQuillmereApp::TellWhenSettingsCannotBeSaved() {
     }
 }
 
+// Changes that a close nobody answered kept in a copy: the user learns where they are.
+void CQuillmereApp::TellOfRecoveryCopies() {
+    for (const RecoveryCopy& kept : TakeRecoveryCopies()) {
+        qm::ShowNotice(
+            "changes recovered", kept.camera,
+            qm::FormatString(IDS_CHANGES_RECOVERED, kept.camera.c_str(), kept.copy.c_str()));
+    }
+}
+
 void CQuillmereApp::FinishStartup() {
     bool restore = false;
+    std::vector<std::string> files;
     {
         std::lock_guard lock(m_startupMutex);
         m_starting = false;
         restore = m_restoreAfterStartup && !m_closeAsked;
+        if (!m_closeAsked) {
+            files = std::exchange(m_filesAfterStartup, {});
+        }
     }
     if (restore) {
-        m_mainFrame->OnTrayNotify(kTrayIconId, kTrayDoubleClick);
+        RestoreMainWindowLater();
     }
+    for (std::string& file : files) {
+        CallAfter([this, file = std::move(file)] { OpenHandedFile(file); });
+    }
+}
+
+// On the hand-over thread. A request during the start-up (the splash time) is kept until the main
+// window has been shown or hidden as the start-up wants, then carried out.
+bool CQuillmereApp::TakeRestoreRequest() {
+    {
+        std::lock_guard lock(m_startupMutex);
+        if (m_starting) {
+            m_restoreAfterStartup = true;
+            return true;
+        }
+    }
+    const HWND frame = CMainFrame::GetAwayFrame();
+    return frame && qm::PostMessage(frame, UM_TRAYNOTIFY, kTrayIconId, kTrayDoubleClick);
+}
+
+// On the hand-over thread, as the restore request.
+bool CQuillmereApp::TakeOpenRequest(const std::string& file) {
+    {
+        std::lock_guard lock(m_startupMutex);
+        if (m_closeAsked) {
+            return false;
+        }
+        if (m_starting) {
+            m_filesAfterStartup.push_back(file);
+            return true;
+        }
+    }
+    CallAfter([this, file] { OpenHandedFile(file); });
+    return true;
+}
+
+// A camera file that a later start handed over: opened as another camera, or the open one shown.
+// A frame that is away comes back as it would for the start itself.
+void CQuillmereApp::OpenHandedFile(const std::string& file) {
+    CMainFrame* frame = CMainFrame::Get();
+    if (!frame || frame->IsBeingDeleted() || IsCloseAsked()) {
+        return;
+    }
+    OpenCamera(file);
+    if (CMainFrame::GetAwayFrame()) {
+        frame->OnTrayNotify(kTrayIconId, kTrayDoubleClick);
+    }
+}
+
+// The restore asks for the program password in a loop of its own, which may wait for hours: it
+// comes once the start-up is over, with the cameras, the web server and the multiview running.
+void CQuillmereApp::RestoreMainWindowLater() {
+    CallAfter([this] {
+        if (CMainFrame* frame = CMainFrame::Get(); frame && !IsCloseAsked()) {
+            frame->OnTrayNotify(kTrayIconId, kTrayDoubleClick);
+        }
+    });
 }
 
 // A frame to be shown minimised starts hidden and locked: minimised frames leave the task bar.
@@ -413,7 +476,11 @@ void CQuillmereApp::ShowMainWindow() {
         m_mainFrame->Show(true);
     }
     if (!quietStart && !IsCloseAsked()) {
-        m_mainFrame->OnTrayNotify(kTrayIconId, kTrayDoubleClick);
+        if (hasPassword) {
+            RestoreMainWindowLater();
+        } else {
+            m_mainFrame->OnTrayNotify(kTrayIconId, kTrayDoubleClick);
+        }
     }
     m_mainFrame->Update();
 }

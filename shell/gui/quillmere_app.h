@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <wx/app.h>
 #include <wx/timer.h>
 
@@ -88,7 +89,12 @@ private:
     void LoadRecentFiles();
     void SaveRecentFiles();
     void ShowMainWindow();
+    void RestoreMainWindowLater();
+    bool TakeRestoreRequest();
+    bool TakeOpenRequest(const std::string& file);
+    void OpenHandedFile(const std::string& file);
     void TellWhenSettingsCannotBeSaved();
+    void TellOfRecoveryCopies();
     // The start-up is over: a restore request that came meanwhile is carried out now, unless a
     // close was asked.
     void FinishStartup();
@@ -120,7 +126,8 @@ private:
     std::mutex m_startupMutex;
     bool m_starting = true;
     bool m_restoreAfterStartup = false;
-    bool m_closeAsked = false; // under m_startupMutex
+    std::vector<std::string> m_filesAfterStartup; // handed over during the start-up
+    bool m_closeAsked = false;                    // under m_startupMutex
     std::condition_variable m_closeAskedChanged;
     CCloseSignalWatcher m_closeSignals;
     wxDocManager* m_docManager = nullptr;

@@ -1,9 +1,16 @@
 #include "shell/gui/quillmere_document.h"
 
+#include "engine/error_log.h"
+#include "platform/registry_store.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "platform/system_error_text.h"
 #include "shell/gui/child_frame.h"
 #include "shell/gui/close_rule.h"
+#include "shell/recovery_copies.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 #include <wx/filename.h>
 #include <wx/weakref.h>
@@ -41,7 +48,11 @@ bool CQuillmereDocument::OnNewDocument() {
         return false;
     }
     TakeTitle();
-    return m_camera->OnNewDocument() != FALSE;
+    if (!m_camera->OnNewDocument()) {
+        return false;
+    }
+    m_changesWhenMade = m_camera->GetChangeCount();
+    return true;
 }
 
 bool CQuillmereDocument::OnOpenDocument(const wxString& file) {
@@ -53,7 +64,11 @@ bool CQuillmereDocument::OnOpenDocument(const wxString& file) {
 }
 
 bool CQuillmereDocument::DoOpenDocument(const wxString& file) {
-    return m_camera->OnOpenDocument(file.utf8_string()) != FALSE;
+    if (!m_camera->OnOpenDocument(file.utf8_string())) {
+        return false;
+    }
+    m_changesWhenMade = m_camera->GetChangeCount();
+    return true;
 }
 
 bool CQuillmereDocument::DoSaveDocument(const wxString& file) {
@@ -86,8 +101,46 @@ bool CQuillmereDocument::Close() {
 }
 
 bool CQuillmereDocument::OnSaveModified() {
+    // A camera as it was made, such as the one a first start makes itself, holds nothing to lose.
+    if (IsModified() && IsUnwatchedClose() && m_camera->GetChangeCount() == m_changesWhenMade) {
+        Modify(false);
+        return true;
+    }
     const CSavePrompt prompt;
-    return wxDocument::OnSaveModified();
+    if (wxDocument::OnSaveModified()) {
+        return true;
+    }
+    if (!prompt.Unanswered()) {
+        return false;
+    }
+    KeepRecoveryCopy();
+    Modify(false);
+    return true;
+}
+
+// Beside the camera file, never over it; where that folder takes no file, and for a camera
+// without one, in the settings folder. The next start tells where.
+void CQuillmereDocument::KeepRecoveryCopy() {
+    const std::string file = m_camera->GetPathName();
+    const std::string title = GetUserReadableName().utf8_string();
+    const std::filesystem::path settings =
+        qm::RegistryStore::FilePath(qm::RegistryRoot::CurrentUser).parent_path();
+    std::filesystem::path copy = FreeRecoveryCopyName(file, title, settings);
+    errno = 0;
+    bool saved = m_camera->SaveCopy(copy.string()) != FALSE;
+    if (!saved && !file.empty()) {
+        copy = FreeRecoveryCopyName({}, title, settings);
+        errno = 0;
+        saved = m_camera->SaveCopy(copy.string()) != FALSE;
+    }
+    const std::string camera = file.empty() ? title : file;
+    if (!saved) {
+        WriteErrorLog(qm::FormatString(IDS_CHANGES_NOT_RECOVERED, camera.c_str(),
+                                       copy.string().c_str(),
+                                       GetSystemErrorText(static_cast<DWORD>(errno)).c_str()));
+        return;
+    }
+    RecordRecoveryCopy({camera, copy.string()});
 }
 
 bool CQuillmereView::OnCreate(wxDocument* doc, long) {

@@ -24,7 +24,8 @@ public:
     void Modify(bool modified) override;
     // Put off while another window's loop runs; the close comes again once it has returned.
     bool Close() override;
-    // The one prompt a close waits for.
+    // The one prompt a close waits for. A close nobody watches asks only for a camera changed
+    // since it was made or opened, and keeps an unanswered camera's changes in a copy.
     bool OnSaveModified() override;
 
 protected:
@@ -33,8 +34,10 @@ protected:
 
 private:
     void TakeTitle();
+    void KeepRecoveryCopy();
 
     std::unique_ptr<CQuillmereDoc> m_camera;
+    unsigned m_changesWhenMade = 0;
     wxDECLARE_DYNAMIC_CLASS(CQuillmereDocument);
 };
 

@@ -65,3 +65,15 @@ void CRecentFileHistory::PlaceAboveExit(wxMenu& menu) const {
     }
     menu.InsertSeparator(exit);
 }
+
+// The class library's constructor makes its history before this class exists, so the override
+// alone would never be asked.
+CQuillmereDocManager::CQuillmereDocManager() {
+    delete m_fileHistory;
+    m_fileHistory = OnCreateFileHistory();
+    Bind(wxEVT_MENU, &CQuillmereDocManager::OnMRUFile, this, wxID_FILE9 + 1, kLastRecentFileId);
+}
+
+wxFileHistory* CQuillmereDocManager::OnCreateFileHistory() {
+    return new CRecentFileHistory(kRecentFiles);
+}

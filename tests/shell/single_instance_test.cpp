@@ -4,10 +4,13 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -54,6 +57,32 @@ TEST(SingleInstance, ALaterStartAsksTheFirstWhichRestoresOnlyWhenAway) {
     EXPECT_EQ(SendRaw(folder, "restore"), "") << "a cut request is junk too";
     EXPECT_EQ(requests.load(), 2);
     EXPECT_TRUE(CSingleInstance::AskFirstToRestore(folder, 5000)) << "and the first still hears";
+}
+
+// A camera file named at a later start goes to the first whether it is away or not; only an
+// absolute path on one line is a request.
+TEST(SingleInstance, ALaterStartHandsItsCameraFileToTheFirst) {
+    qm::test::TempDir dir;
+    const auto folder = dir / "instance";
+    std::vector<std::string> opened;
+    std::mutex mutex;
+    CSingleInstance first(folder);
+    ASSERT_TRUE(first.BecomeFirst([] { return false; },
+                                  [&](const std::string& file) {
+                                      std::lock_guard lock(mutex);
+                                      opened.push_back(file);
+                                      return true;
+                                  }));
+
+    EXPECT_TRUE(CSingleInstance::AskFirstToOpen(folder, "/cams/Cam 3.qlm", 5000));
+    EXPECT_FALSE(CSingleInstance::AskFirstToOpen(folder, "Cam3.qlm", 5000)) << "relative";
+    EXPECT_FALSE(CSingleInstance::AskFirstToOpen(folder, "/cams/a\nrestore", 5000));
+    EXPECT_EQ(SendRaw(folder, "open relative.qlm\n"), "0\n");
+    EXPECT_EQ(SendRaw(folder, "open /cams/a.qlm"), "") << "a cut request is junk";
+    EXPECT_EQ(SendRaw(folder, "open /cams/a.qlm\nopen /cams/b.qlm\n"), "") << "one at a time";
+    EXPECT_EQ(SendRaw(folder, "open " + std::string(5000, 'x') + "\n"), "") << "too long";
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(opened, std::vector<std::string>{"/cams/Cam 3.qlm"});
 }
 
 TEST(SingleInstance, AKilledFirstNeverBlocksAStart) {

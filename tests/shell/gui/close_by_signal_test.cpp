@@ -1,6 +1,8 @@
 #include "platform/child_process.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
+#include "platform/registry_store.h"
+#include "platform/string_table.h"
 #include "support/file_text.h"
 #include "support/mail_judge.h"
 #include "support/peer_process.h"
@@ -60,6 +62,22 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+Geometry WindowGeometry(const std::string& window) {
+    const std::string shell = RunTool({"xdotool", "getwindowgeometry", "--shell", window});
+    auto value = [&](const std::string& name) {
+        const size_t at = shell.find(name + "=");
+        return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + name.size() + 1);
+    };
+    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
 // The program's visible windows titled like its main window (message boxes carry its title
 // too), the main window first: the widest. xdotool's names match without case, so the tray
 // icon's "quillmere" window is told apart by its title read back.
@@ -71,9 +89,7 @@ std::vector<std::string> WindowsTitledLikeTheProgram(const ProgramProcess& progr
         if (RunTool({"xdotool", "getwindowname", window}) != "Quillmere\n") {
             continue;
         }
-        const std::string shell = RunTool({"xdotool", "getwindowgeometry", "--shell", window});
-        const size_t at = shell.find("WIDTH=");
-        found.emplace_back(at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + 6), window);
+        found.emplace_back(WindowGeometry(window).width, window);
     }
     std::sort(found.rbegin(), found.rend());
     std::vector<std::string> windows;
@@ -95,6 +111,43 @@ void PressKeys(const std::string& window, const std::vector<std::string>& keys) 
     for (const std::string& key : keys) {
         RunTool({"xdotool", "key", "--window", window, key});
     }
+}
+
+// The program's main window, once it takes keys.
+std::string MainWindow(const ProgramProcess& program) {
+    std::string main;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            if (qm::test::HasWindowTitled(program, "^About Quillmere$")) {
+                return false;
+            }
+            const std::vector<std::string> windows = WindowsTitledLikeTheProgram(program);
+            main = windows.empty() ? std::string() : windows.front();
+            return !main.empty();
+        },
+        kShowLimit))
+        << "the main window shows";
+    return main;
+}
+
+// Presses keys in the main window until what they open shows (a key may come before the window
+// takes keys): Escape takes down a menu left open.
+bool OpenBy(const std::string& main, const std::vector<std::string>& keys,
+            const std::function<bool()>& shown) {
+    return WaitFor(
+        [&] {
+            PressKeys(main, keys);
+            if (WaitFor(shown, 10s)) {
+                return true;
+            }
+            PressKeys(main, {"Escape"});
+            return false;
+        },
+        kShowLimit);
+}
+
+bool Shows(const ProgramProcess& program, const std::string& pattern) {
+    return !WindowTitled(program, pattern).empty();
 }
 
 // The toolkit's file chooser takes typed text only in the window that has the keyboard.
@@ -228,43 +281,6 @@ protected:
             m_pictures[file.path()] = file.file_size();
         }
         m_key.WriteString("Open1", m_camera.string());
-    }
-
-    // The program, once its main window takes keys.
-    std::string MainWindow(const ProgramProcess& program) {
-        std::string main;
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                if (qm::test::HasWindowTitled(program, "^About Quillmere$")) {
-                    return false;
-                }
-                const std::vector<std::string> windows = WindowsTitledLikeTheProgram(program);
-                main = windows.empty() ? std::string() : windows.front();
-                return !main.empty();
-            },
-            kShowLimit))
-            << "the main window shows";
-        return main;
-    }
-
-    // Presses keys in the main window until what they open shows (a key may come before the
-    // window takes keys): Escape takes down a menu left open.
-    static bool OpenBy(const std::string& main, const std::vector<std::string>& keys,
-                       const std::function<bool()>& shown) {
-        return WaitFor(
-            [&] {
-                PressKeys(main, keys);
-                if (WaitFor(shown, 10s)) {
-                    return true;
-                }
-                PressKeys(main, {"Escape"});
-                return false;
-            },
-            kShowLimit);
-    }
-
-    static bool Shows(const ProgramProcess& program, const std::string& pattern) {
-        return !WindowTitled(program, pattern).empty();
     }
 
     // The signal ends the program within the limit, cleanly.
@@ -411,5 +427,170 @@ INSTANTIATE_TEST_SUITE_P(Table, CloseBySignal,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) == SIGTERM ? "_Sigterm" : "_Sigint");
                          });
+
+// Where the camera whose changes a close meets comes from.
+enum class Made { OpenedCamera, FreshProfile, NewCamera };
+// How the close is asked: with one signal the save prompt waits for an answer in vain; a second
+// signal ends that wait at once.
+enum class Signals { Sigterm, Sigint, Two };
+
+struct ChangesCase {
+    const char* name;
+    Made made;
+    bool confirmed; // the camera sheet's OK, which marks the camera changed
+    Signals signals;
+};
+
+const ChangesCase kChanges[] = {
+    {"OpenedCameraChanged_Sigterm", Made::OpenedCamera, true, Signals::Sigterm},
+    {"OpenedCameraChanged_TwoSignals", Made::OpenedCamera, true, Signals::Two},
+    {"FreshProfileChanged_TwoSignals", Made::FreshProfile, true, Signals::Two},
+    {"FreshProfileAsMade_Sigint", Made::FreshProfile, false, Signals::Sigint},
+    {"NewCameraAsMade_Sigterm", Made::NewCamera, false, Signals::Sigterm},
+};
+
+void PrintTo(const ChangesCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CloseBySignalWithChanges : public testing::TestWithParam<ChangesCase> {
+protected:
+    void SetUp() override {
+        qm::SetProfileKey(kProgramKey);
+        m_key.Create(kProgramKey);
+    }
+
+    // Every file of the settings folder and of the test's folder whose name marks a copy.
+    std::vector<fs::path> RecoveryCopies() const {
+        std::vector<fs::path> copies;
+        for (const fs::path& folder : {m_settings, m_dir.Path()}) {
+            std::error_code error;
+            for (const auto& file : fs::directory_iterator(folder, error)) {
+                if (file.path().filename().string().find("(recovered") != std::string::npos) {
+                    copies.push_back(file.path());
+                }
+            }
+        }
+        return copies;
+    }
+
+    static std::string ErrorLogText() {
+        const fs::path log = qm::ProgramFolder() + "QLM_Err.log";
+        std::error_code error;
+        std::string text;
+        for (const fs::path& file : {fs::path(log.string() + ".1"), log}) {
+            if (fs::exists(file, error)) {
+                text += qm::test::ReadFile(file);
+            }
+        }
+        return text;
+    }
+
+    qm::test::TempDir m_dir;
+    CRegistry m_key{HKEY_CURRENT_USER};
+    fs::path m_camera = m_dir / "Door.qlm";
+    fs::path m_settings = qm::RegistryStore::FilePath(qm::RegistryRoot::CurrentUser).parent_path();
+};
+
+// {a camera file changed in its sheet, the camera a first start makes itself, changed or as it
+// was made, a new camera as made} x {SIGTERM, SIGINT, two signals}: the program ends within the
+// prompt's bound; a changed camera's file stays as it was and its changes are kept in a copy the
+// next start tells of; a camera as it was made closes without a question.
+TEST_P(CloseBySignalWithChanges, EndsWithinTheBoundAndKeepsTheChangesInACopy) {
+    const ChangesCase& c = GetParam();
+    std::string original;
+    if (c.made != Made::FreshProfile) {
+        std::ofstream(m_camera) << "[Capture Settings]\nDevice Name = Test Pattern\n"
+                                << "SourceType = 1\n[Save Image]\nDirectory = "
+                                << (m_dir / "Images").string() << "/\n";
+        m_key.WriteString("Open1", m_camera.string());
+        original = qm::test::ReadFile(m_camera);
+    }
+
+    ProgramProcess program("quillmere");
+    const std::string main = MainWindow(program);
+    ASSERT_FALSE(main.empty());
+    // The sheet is the widest window so titled: the source list drops down in one of its own.
+    std::string sheet;
+    auto sheetShown = [&] {
+        sheet.clear();
+        int widest = 0;
+        for (const std::string& window :
+             Lines(RunTool({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                            std::to_string(program.Pid()), "--name", "^Settings$"}))) {
+            const int width = WindowGeometry(window).width;
+            if (width > widest) {
+                widest = width;
+                sheet = window;
+            }
+        }
+        return !sheet.empty();
+    };
+    if (c.made == Made::OpenedCamera) {
+        ASSERT_TRUE(OpenBy(main, {"alt+c", "t"}, sheetShown)) << "the camera sheet";
+    } else if (c.made == Made::NewCamera) {
+        ASSERT_TRUE(OpenBy(main, {"ctrl+n"}, sheetShown)) << "a new camera's sheet";
+    } else {
+        ASSERT_TRUE(WaitFor(sheetShown, kShowLimit)) << "the made camera's sheet";
+    }
+    if (c.confirmed) {
+        // A click on OK, at the sheet's lower right; the first click may only take down the
+        // source list.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const Geometry at = WindowGeometry(sheet);
+                RunTool({"xdotool", "mousemove", std::to_string(at.x + at.width - 60),
+                         std::to_string(at.y + at.height - 24), "click", "1"});
+                return WaitFor([&] { return !sheetShown(); }, 3s);
+            },
+            kShowLimit))
+            << "the sheet's OK";
+    }
+
+    const int signal = c.signals == Signals::Sigint ? SIGINT : SIGTERM;
+    program.Signal(signal);
+    auto promptShown = [&] { return WindowsTitledLikeTheProgram(program).size() >= 2; };
+    if (c.signals == Signals::Two) {
+        ASSERT_TRUE(WaitFor(promptShown, kShowLimit)) << "the save prompt";
+        program.Signal(signal);
+    }
+    const auto bound = c.confirmed && c.signals != Signals::Two
+                           ? kCloseLimit + std::chrono::seconds(30)
+                           : kCloseLimit;
+    const std::optional<int> status = program.WaitEnd(bound);
+    ASSERT_TRUE(status.has_value()) << "the program ends within the bound";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+
+    if (!original.empty()) {
+        EXPECT_EQ(qm::test::ReadFile(m_camera), original) << "the camera file stays as it was";
+    }
+    const std::vector<fs::path> copies = RecoveryCopies();
+    if (!c.confirmed) {
+        EXPECT_TRUE(copies.empty()) << "nothing to keep: " << testing::PrintToString(copies);
+        return;
+    }
+    const fs::path expected = c.made == Made::OpenedCamera
+                                  ? m_dir / "Door (recovered).qlm"
+                                  : m_settings / "unnamed1 (recovered).qlm";
+    ASSERT_EQ(copies, std::vector<fs::path>{expected});
+    const std::string kept = qm::test::ReadFile(expected);
+    EXPECT_NE(kept.find("Device Name = "), std::string::npos) << kept;
+    if (c.made == Made::OpenedCamera) {
+        EXPECT_NE(kept.find("Directory = " + (m_dir / "Images").string()), std::string::npos)
+            << kept;
+    }
+
+    ProgramProcess next("quillmere");
+    EXPECT_TRUE(WaitFor([&] { return ErrorLogText().find(expected.string()) != std::string::npos; },
+                        kShowLimit))
+        << "the next start tells where the changes are";
+    EXPECT_TRUE(WaitFor([&] { return Shows(next, "^Notices$"); }, kShowLimit));
+    next.Signal(SIGTERM);
+    next.Signal(SIGTERM);
+    EXPECT_TRUE(next.WaitEnd(kCloseLimit + std::chrono::seconds(30)).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CloseBySignalWithChanges, testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -74,28 +74,34 @@ protected:
         return path;
     }
 
+    // Turns the web server on at a free port of its own; the port.
+    int ServeOnTheWeb() {
+        const int port = qm::test::FreePort();
+        m_key.WriteDword("HTTPServer", 1);
+        m_key.WriteDword("HTTPServerPort", static_cast<DWORD>(port));
+        m_key.WriteString("HttpServerRoot", qm::ProgramFolder() + "HttpRoot");
+        return port;
+    }
+
+    // Whether the web server at port answers the first camera's live picture, a JPEG picture.
+    bool LivePictureServed(int port) const {
+        const std::string live = (m_dir / "live.jpg").string();
+        const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Doc$1/live.jpg";
+        return RunTool({"curl", "-s", "-f", "-o", live, "--max-time", "5", url}).empty() &&
+               RunTool({"identify", "-format", "%m", live}) == "JPEG";
+    }
+
     qm::test::TempDir m_dir;
     CRegistry m_key{HKEY_CURRENT_USER};
 };
 
 TEST_F(ProgramRun, TheWebServerServesAReopenedCamerasLivePictureUntilSigtermEndsTheProgram) {
     const std::string camera = WriteTestPatternCamera();
-    const int port = qm::test::FreePort();
-    m_key.WriteDword("HTTPServer", 1);
-    m_key.WriteDword("HTTPServerPort", static_cast<DWORD>(port));
-    m_key.WriteString("HttpServerRoot", qm::ProgramFolder() + "HttpRoot");
+    const int port = ServeOnTheWeb();
     m_key.WriteString("Open1", camera);
 
     Program program;
-    const std::string live = (m_dir / "live.jpg").string();
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Doc$1/live.jpg";
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return RunTool({"curl", "-s", "-f", "-o", live, "--max-time", "5", url}).empty() &&
-                   std::filesystem::exists(live) && std::filesystem::file_size(live) > 0;
-        },
-        60s));
-    EXPECT_EQ(RunTool({"identify", "-format", "%m", live}), "JPEG");
+    EXPECT_TRUE(WaitFor([&] { return LivePictureServed(port); }, 60s));
 
     program.Signal(SIGTERM);
     const std::optional<int> status = program.WaitEnd(kEndAfterClose);
@@ -268,6 +274,105 @@ TEST_F(ProgramRun, UnderATrayHostTheIconEmbedsAndItsDoubleClickShowsTheHiddenFra
         },
         30s))
         << "a double click on the icon shows the frame";
+}
+
+// With a program password the start-up runs as without one: the camera and the web server
+// answer while the password question waits, and the main window stays away until it is answered.
+TEST_F(ProgramRun, WithAProgramPasswordTheCamerasAndTheWebServerRunBeforeAnyoneTypes) {
+    m_key.WriteString("Open1", WriteTestPatternCamera());
+    m_key.WriteString("Password", "plain:Gate 7");
+    const int port = ServeOnTheWeb();
+
+    Program program;
+    EXPECT_TRUE(WaitFor([&] { return LivePictureServed(port); }, kStartAndEnd))
+        << "the camera's picture on the web port";
+    EXPECT_TRUE(WaitFor([&] { return qm::test::HasWindowTitled(program, "^Password$"); }, 60s))
+        << "the restore at the start asks for the password";
+    EXPECT_FALSE(MainWindowVisible(program)) << "nobody has typed it";
+
+    program.Signal(SIGTERM);
+    const std::optional<int> status = program.WaitEnd(kEndAfterClose);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+struct HandOverCase {
+    const char* name;
+    bool shown;
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HandOver : public ProgramRun, public testing::WithParamInterface<HandOverCase> {};
+
+// A start naming a camera file while the program runs on the same settings hands the file over
+// and ends: the running program opens it beside its own cameras and records both for the next
+// start; no second program contends for them.
+TEST_P(HandOver, ACameraFileGoesToTheRunningProgram) {
+    const std::string door = WriteTestPatternCamera();
+    const std::string cam3 = (m_dir / "Cam3.qlm").string();
+    std::ofstream(cam3) << "[Capture Settings]\nDevice Name = Test Pattern\nSourceType = 1\n"
+                        << "[Save Image]\nDirectory = " << (m_dir / "Images3").string() << "/\n";
+    m_key.WriteString("Open1", door);
+    std::vector<std::string> expected{door, cam3};
+    std::optional<Program> first;
+    if (GetParam().shown) {
+        first.emplace();
+        ASSERT_TRUE(WaitFor([&] { return MainWindowVisible(*first); }, kStartAndEnd));
+    } else {
+        // "/a" with an empty start list: the first runs hidden, without a camera and a tray.
+        m_key.WriteDword("DisableTaskbarIcon", 1);
+        first.emplace(std::vector<std::string>{"/a"});
+        expected = {cam3};
+    }
+    ASSERT_TRUE(WaitFor(
+        [] { return std::filesystem::exists(CSingleInstance::DefaultFolder() / "socket"); }, 60s));
+
+    Program second({cam3});
+    ASSERT_TRUE(second.WaitEnd(kStartAndEnd).has_value())
+        << "the second start hands the file over and ends";
+    EXPECT_TRUE(WaitFor([&] { return MainWindowVisible(*first); }, 60s));
+
+    // The hand-over's open comes before the close the signal asks.
+    first->Signal(SIGTERM);
+    ASSERT_TRUE(first->WaitEnd(kEndAfterClose).has_value());
+    std::vector<std::string> reopened;
+    for (int n = 1; n <= 3; ++n) {
+        const std::string entry = m_key.ReadString("Open" + std::to_string(n));
+        if (!entry.empty()) {
+            reopened.push_back(entry);
+        }
+    }
+    EXPECT_EQ(reopened, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandOver,
+                         testing::Values(HandOverCase{"Shown", true},
+                                         HandOverCase{"HiddenWithoutTray", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The program keeps ten recent files: the camera it opens comes first, and only the oldest of
+// the ten it found goes.
+TEST_F(ProgramRun, TenRecentFilesOutliveARun) {
+    const std::string door = WriteTestPatternCamera();
+    m_key.WriteString("Open1", door);
+    std::vector<std::string> files;
+    for (int n = 1; n <= 10; ++n) {
+        files.push_back((m_dir / ("c" + std::to_string(n) + ".qlm")).string());
+        qm::WriteProfileString("Recent File List", "File" + std::to_string(n), files.back());
+    }
+    Program program;
+    ASSERT_TRUE(WaitFor([&] { return MainWindowVisible(program); }, kStartAndEnd));
+    program.Signal(SIGTERM);
+    ASSERT_TRUE(program.WaitEnd(kEndAfterClose).has_value());
+    files.insert(files.begin(), door);
+    for (int n = 1; n <= 10; ++n) {
+        EXPECT_EQ(qm::GetProfileString("Recent File List", "File" + std::to_string(n)),
+                  files[static_cast<size_t>(n - 1)]);
+    }
+    EXPECT_EQ(qm::GetProfileString("Recent File List", "File11"), "");
 }
 
 } // namespace
