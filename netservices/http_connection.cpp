@@ -19,6 +19,9 @@
 namespace {
 
 constexpr const char* kHtmlType = "text/html; charset=utf-8";
+constexpr const char* kPlainTextType = "text/plain; charset=utf-8";
+// What a client turned away because the server is busy is told to wait before asking again.
+constexpr const char* kBusyRetryAfterSeconds = "1";
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() &&
@@ -353,6 +356,20 @@ void CHttpConnection::Redirect(const std::string& location) {
         AppendHeader("Location", location);
         AppendToBuffer("\r\n");
     }
+}
+
+void CHttpConnection::AnswerBusy() {
+    if (m_request.m_status == 0) {
+        m_request.m_status = kHttpUnavailable;
+        AppendToBuffer(BusyAnswer());
+    }
+}
+
+std::string CHttpConnection::BusyAnswer() {
+    const std::string text = qm::LoadString(IDS_HTTP_LOGIN_BUSY);
+    return StatusLines(kHttpUnavailable) + "Retry-After: " + kBusyRetryAfterSeconds +
+           "\r\nContent-type: " + kPlainTextType +
+           "\r\nContent-length: " + std::to_string(text.size()) + "\r\n\r\n" + text;
 }
 
 void CHttpConnection::AddResponseHeader(const std::string& name, const std::string& value) {

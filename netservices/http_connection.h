@@ -70,6 +70,10 @@ public:
     void AppendText(int status, const std::string& type, const std::string& text);
     // A header that goes out right after the status line, whichever status it is.
     void AddResponseHeader(const std::string& name, const std::string& value);
+    // 503 for a client the server has no room or no time for: it says so in words, and a
+    // program is told when to ask again.
+    void AnswerBusy();
+    static std::string BusyAnswer();
 
     // A file made for this answer only; deleted with the connection.
     void SetTemporaryFile(const std::string& path) { m_temporaryFile = path; }

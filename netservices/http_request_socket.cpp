@@ -1,6 +1,5 @@
 #include "netservices/http_request_socket.h"
 
-#include "netservices/http_status.h"
 #include "platform/tick_clock.h"
 
 #include <cerrno>
@@ -57,7 +56,7 @@ void CRequestSocket::Close() {
 }
 
 void CRequestSocket::RefuseAtOnce(int fd) {
-    const std::string busy = StatusLines(kHttpUnavailable) + "\r\n";
+    const std::string busy = BusyAnswer();
     // Sent at once, not held back for the close: a close that finds input still unread drops
     // what it has not sent.
     send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -86,7 +85,9 @@ bool CRequestSocket::CloseIfLate(std::uint64_t now, const Deadlines& deadlines) 
                           : still > deadlines.idle ||
                                 (!m_answering && (age > deadlines.request ||
                                                   (!HasReadHeader() && age > deadlines.header)));
-    if (late) {
+    if (late && IsWaitingForLogin()) {
+        GiveUpSlot(); // its password was not looked at: it is told the server is busy
+    } else if (late) {
         Close();
     }
     return late;

@@ -54,8 +54,8 @@ public:
     void Close();
 
     // The answer to a client the server has no room for, on a socket just accepted: what the
-    // client sent already is read (so that closing sends no reset), 503 is sent, the socket
-    // closed. Nothing is kept of it.
+    // client sent already is read (so that closing sends no reset), the busy answer is sent,
+    // the socket closed. Nothing is kept of it.
     static void RefuseAtOnce(int fd);
 
 protected:

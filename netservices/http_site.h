@@ -81,8 +81,10 @@ protected:
     // The port the server listens on, once it does (the settings may say 0: any).
     void SetListeningPort(int port) { m_settings.port = port; }
     // Passwords are then compared on a worker, the result delivered to this site's thread;
-    // without it they are compared where the request is answered.
-    void CheckPasswordsOnWorker(CHttpPasswordChecker::Deliver deliver);
+    // without it they are compared where the request is answered. maxWaiting: connections that
+    // may wait for a check at once; more are told the server is busy.
+    void CheckPasswordsOnWorker(CHttpPasswordChecker::Deliver deliver,
+                                size_t maxWaiting = CHttpPasswordChecker::kMaxWaitingAddresses);
     // Waits for the check under way and drops the others; their connections get no answer.
     void StopPasswordChecks();
 
@@ -95,7 +97,8 @@ private:
     // built for a request, when there is no login.
     void FitPageToLogin(const std::string& page) const;
     void Logout(CHttpConnection& connection);
-    void FinishLogin(std::uint64_t check, const std::string& password, bool verified);
+    void FinishLogin(std::uint64_t check, const std::string& password,
+                     CHttpPasswordChecker::Result result);
 
     BOOL MapCameraUrl(CServedTarget& target, CHttpConnection& connection);
     // The camera's current frame from memory, or 404 with the reason it has none.

@@ -3,10 +3,7 @@
 #include "netservices/http_path.h"
 #include "netservices/http_request.h"
 #include "netservices/http_site.h"
-#include "netservices/http_status.h"
 #include "platform/ascii_case.h"
-#include "platform/string_ids.h"
-#include "platform/string_table.h"
 
 #include <algorithm>
 #include <fstream>
@@ -27,8 +24,6 @@ constexpr const char* kTargetArgument = "Target";
 constexpr const char* kRefusedArgument = "Refused";
 constexpr const char* kBusyArgument = "Busy";
 constexpr size_t kMaxTargetLength = 2048;
-// What a client turned away for too many checks is told to wait before asking again.
-constexpr const char* kRetryAfterSeconds = "1";
 // Parts of the shipped pages that only mean something with a login, such as "Log out".
 constexpr std::string_view kLoginPartStart = "<!LoginStart>";
 constexpr std::string_view kLoginPartEnd = "<!LoginEnd>";
@@ -123,8 +118,8 @@ std::string WithoutLoginParts(std::string page) {
 
 } // namespace
 
-void CHttpSite::CheckPasswordsOnWorker(CHttpPasswordChecker::Deliver deliver) {
-    m_checker = std::make_unique<CHttpPasswordChecker>(std::move(deliver));
+void CHttpSite::CheckPasswordsOnWorker(CHttpPasswordChecker::Deliver deliver, size_t maxWaiting) {
+    m_checker = std::make_unique<CHttpPasswordChecker>(std::move(deliver), maxWaiting);
 }
 
 void CHttpSite::StopPasswordChecks() {
@@ -155,8 +150,8 @@ CHttpSite::Login CHttpSite::CheckLogin(CHttpConnection& connection) {
     if (check == CHttpLogin::Check::Hash && m_checker) {
         const std::uint64_t number = m_lastCheck + 1;
         if (m_checker->Check(request.m_clientAddress, m_login.GetPasswordHash(), password,
-                             [this, number, password](bool verified) {
-                                 FinishLogin(number, password, verified);
+                             [this, number, password](CHttpPasswordChecker::Result result) {
+                                 FinishLogin(number, password, result);
                              })) {
             m_lastCheck = number;
             m_waitingForLogin[number] = &connection;
@@ -180,8 +175,12 @@ CHttpSite::Login CHttpSite::CheckLogin(CHttpConnection& connection) {
     return Login::Decided;
 }
 
-void CHttpSite::FinishLogin(std::uint64_t check, const std::string& password, bool verified) {
-    m_login.FinishCheck(password, verified);
+void CHttpSite::FinishLogin(std::uint64_t check, const std::string& password,
+                            CHttpPasswordChecker::Result result) {
+    using Result = CHttpPasswordChecker::Result;
+    if (result != Result::TurnedAway) {
+        m_login.FinishCheck(password, result == Result::Verified);
+    }
     auto waiting = m_waitingForLogin.find(check);
     if (waiting == m_waitingForLogin.end()) {
         return;
@@ -189,10 +188,12 @@ void CHttpSite::FinishLogin(std::uint64_t check, const std::string& password, bo
     CHttpConnection& connection = *waiting->second;
     m_waitingForLogin.erase(waiting);
     connection.SetLoginCheck(0);
-    if (verified) {
+    if (result == Result::Verified) {
         AcceptLogin(connection);
-    } else {
+    } else if (result == Result::Wrong) {
         RefuseLogin(connection);
+    } else {
+        TurnAwayLogin(connection);
     }
     connection.ResumeAfterLogin();
 }
@@ -233,9 +234,7 @@ void CHttpSite::TurnAwayLogin(CHttpConnection& connection) {
         connection.Redirect(LoginPageUrl(TargetOf(request), kBusyArgument));
         return;
     }
-    connection.AddResponseHeader("Retry-After", kRetryAfterSeconds);
-    connection.AppendText(kHttpUnavailable, "text/plain; charset=utf-8",
-                          qm::LoadString(IDS_HTTP_LOGIN_BUSY));
+    connection.AnswerBusy();
 }
 
 void CHttpSite::FitPageToLogin(const std::string& page) const {

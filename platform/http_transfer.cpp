@@ -45,6 +45,7 @@ struct TransferState {
     std::uint64_t written = 0;
     bool tooLarge = false;
     bool writeFailed = false;
+    std::string otherBody{};
 };
 
 size_t OnBody(char* data, size_t, size_t size, void* userData) {
@@ -57,6 +58,8 @@ size_t OnBody(char* data, size_t, size_t size, void* userData) {
     long status = 0;
     curl_easy_getinfo(state.curl, CURLINFO_RESPONSE_CODE, &status);
     if (status != kHttpOk) {
+        state.otherBody.append(
+            data, std::min(size, qm::HttpTransferResult::kMaxOtherBody - state.otherBody.size()));
         return size;
     }
     if (state.memory) {
@@ -243,6 +246,7 @@ HttpTransferResult HttpSession::Transfer(const HttpTransfer& transfer, int fd,
         result.contentType = contentType;
     }
     result.bytesWritten = state.written;
+    result.otherBody = std::move(state.otherBody);
     result.received = code == CURLE_OK;
     result.errorCode = static_cast<int>(code);
     result.cancelled = code == CURLE_ABORTED_BY_CALLBACK;

@@ -78,6 +78,10 @@ struct HttpTransferResult {
     std::string redirectUrl;
     // The final answer's Content-Type as the server sent it; empty when it sent none.
     std::string contentType;
+    // The start of an answer's body that was not written (not 200): the server's own words on
+    // why, when it gives them.
+    std::string otherBody;
+    static constexpr size_t kMaxOtherBody = 1024;
 };
 
 // Why no answer came, for a program's own words: the server's name is not known, nothing accepted

@@ -1,5 +1,6 @@
 #include "viewer/http_frame_transfer.h"
 
+#include "platform/ascii_case.h"
 #include "platform/string_table.h"
 #include "platform/user_services.h"
 #include "viewer/viewer_ids.h"
@@ -48,13 +49,30 @@ int CameraNumberOf(const std::string& url) {
     return number;
 }
 
-// Why the server gave no picture although it answered.
-std::string StatusText(const std::string& url, long status) {
-    const int camera = CameraNumberOf(url);
-    if (status == kStatusNotFound && camera > 0) {
-        return FormatString(IDS_NO_SUCH_CAMERA, camera);
+// The server's own words in a plain-text body, on one line; empty when it gave none.
+std::string ReasonOf(const HttpTransferResult& answer) {
+    if (!StartsWithNoCase(answer.contentType, "text/plain")) {
+        return {};
     }
-    return FormatString(IDS_HTTP_ERROR, std::to_string(status).c_str());
+    std::string reason;
+    for (unsigned char c : answer.otherBody) {
+        reason += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+    }
+    const size_t start = reason.find_first_not_of(' ');
+    return start == std::string::npos
+               ? std::string()
+               : reason.substr(start, reason.find_last_not_of(' ') + 1 - start);
+}
+
+// Why the server gave no picture although it answered. Quillmere answers 404 with its reason for
+// an open camera that has no picture, and without one for a number that names no open camera.
+std::string StatusText(const std::string& url, const HttpTransferResult& answer) {
+    const int camera = CameraNumberOf(url);
+    if (answer.status == kStatusNotFound && camera > 0) {
+        const std::string reason = ReasonOf(answer);
+        return reason.empty() ? FormatString(IDS_NO_SUCH_CAMERA, camera) : reason;
+    }
+    return FormatString(IDS_HTTP_ERROR, std::to_string(answer.status).c_str());
 }
 
 } // namespace
@@ -88,7 +106,7 @@ FetchResult HttpFrameTransfer::Fetch(const std::string& url, int fd) {
         // No answer at all: the address could not be opened; there is nothing to try again.
         return {false, answer.cancelled ? std::string() : NoAnswerText(url, answer)};
     }
-    std::string text = answer.received ? StatusText(url, answer.status) : answer.errorText;
+    std::string text = answer.received ? StatusText(url, answer) : answer.errorText;
     // A picture that came cut or too large would come the same way again.
     if (answer.status == kStatusOk) {
         return {false, text};

@@ -25,8 +25,11 @@ CHttpServer::CHttpServer(CHttpServerSettings settings, CHttpCameraDirectory* cam
     : CHttpSite(std::move(settings), cameras), m_limits(limits),
       m_slots(kMaxConnections, limits.connectionsPerAddress), m_timer(this) {
     Bind(wxEVT_TIMER, &CHttpServer::OnTimer, this);
-    // The GUI thread runs every camera's frames: a password hash must not hold it.
-    CheckPasswordsOnWorker([this](std::function<void()> task) { CallAfter(std::move(task)); });
+    // The GUI thread runs every camera's frames: a password hash must not hold it. A connection
+    // waiting for its check keeps its slot: those waiting may hold half the slots, so that a
+    // flood of guesses from many addresses leaves room for everybody else.
+    CheckPasswordsOnWorker([this](std::function<void()> task) { CallAfter(std::move(task)); },
+                           kMaxConnections / 2);
 }
 
 CHttpServer::~CHttpServer() {

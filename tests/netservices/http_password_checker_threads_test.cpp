@@ -25,22 +25,26 @@ TEST(HttpPasswordChecker, ResultsComeBackOnTheOwnersThreadInTheOrderAskedByEachA
     qm::DispatchQueue queue;
     const std::string hash = HashHttpPassword("open sesame", 1000);
     const std::thread::id owner = std::this_thread::get_id();
-    std::vector<std::pair<int, bool>> results;
+    using Result = CHttpPasswordChecker::Result;
+    std::vector<std::pair<int, Result>> results;
     {
         CHttpPasswordChecker checker(Into(queue));
         const char* guesses[] = {"open", "open sesame", "", "open sesame!", "open sesame"};
         for (int i = 0; i < 5; ++i) {
             EXPECT_TRUE(checker.Check("10.0.0." + std::to_string(i), hash, guesses[i],
-                                      [&, i](bool verified) {
+                                      [&, i](Result result) {
                                           EXPECT_EQ(std::this_thread::get_id(), owner);
-                                          results.emplace_back(i, verified);
+                                          results.emplace_back(i, result);
                                       }));
         }
         EXPECT_TRUE(qm::test::RunQueueUntil(
             queue, [&] { return results.size() == 5; }, 60s));
     }
-    const std::vector<std::pair<int, bool>> expected = {
-        {0, false}, {1, true}, {2, false}, {3, false}, {4, true}};
+    const std::vector<std::pair<int, Result>> expected = {{0, Result::Wrong},
+                                                          {1, Result::Verified},
+                                                          {2, Result::Wrong},
+                                                          {3, Result::Wrong},
+                                                          {4, Result::Verified}};
     EXPECT_EQ(results, expected);
 }
 
@@ -52,7 +56,8 @@ TEST(HttpPasswordChecker, DeletingItWithChecksWaitingDropsThem) {
     {
         CHttpPasswordChecker checker(Into(queue));
         for (int i = 0; i < 20; ++i) {
-            checker.Check("10.0.0." + std::to_string(i), hash, "guess", [&](bool) { ++delivered; });
+            checker.Check("10.0.0." + std::to_string(i), hash, "guess",
+                          [&](CHttpPasswordChecker::Result) { ++delivered; });
         }
     }
     queue.RunPending();
@@ -66,8 +71,9 @@ TEST(HttpPasswordChecker, AnAddressWaitsBehindItsOwnChecksNotBehindAFloodFromOth
     std::vector<std::string> order;
     CHttpPasswordChecker checker(Into(queue));
     auto ask = [&](const std::string& address) {
-        return checker.Check(address, hash, "guess",
-                             [&order, address](bool) { order.push_back(address); });
+        return checker.Check(
+            address, hash, "guess",
+            [&order, address](CHttpPasswordChecker::Result) { order.push_back(address); });
     };
     // Every flooding address gets one check waiting, and no more.
     std::vector<std::string> flooding;
@@ -94,6 +100,57 @@ TEST(HttpPasswordChecker, AnAddressWaitsBehindItsOwnChecksNotBehindAFloodFromOth
     }
     EXPECT_GE(taken, CHttpPasswordChecker::kMaxWaitingAddresses - 21);
     EXPECT_LE(taken, CHttpPasswordChecker::kMaxWaitingAddresses + 2);
+}
+
+// Once as many checks wait as may, an address that guessed wrong lately is turned away at once,
+// while one that did not takes the place of the newest guess and is checked next.
+TEST(HttpPasswordChecker, AtItsLimitGuessersAreTurnedAwayAndAnotherAddressGoesFirst) {
+    using Result = CHttpPasswordChecker::Result;
+    qm::DispatchQueue queue;
+    const std::string quick = HashHttpPassword("right", 1000);
+    // Slow enough that the checks below are still waiting while more are asked.
+    const std::string slow = HashHttpPassword("right", 200000);
+    constexpr size_t kMaxWaiting = 4;
+    constexpr size_t kGuessers = 8;
+    CHttpPasswordChecker checker(Into(queue), kMaxWaiting);
+    std::vector<std::pair<std::string, Result>> results;
+    auto ask = [&](const std::string& address, const std::string& hash,
+                   const std::string& password) {
+        return checker.Check(address, hash, password, [&results, address](Result result) {
+            results.emplace_back(address, result);
+        });
+    };
+    auto guesser = [](size_t i) { return "127.0.0." + std::to_string(10 + i); };
+    for (size_t i = 0; i < kGuessers; ++i) {
+        ASSERT_TRUE(ask(guesser(i), quick, "guess"));
+        ASSERT_TRUE(qm::test::RunQueueUntil(
+            queue, [&] { return results.size() == i + 1; }, 60s));
+    }
+    results.clear();
+
+    size_t refusedAtOnce = 0;
+    for (size_t i = 0; i < kGuessers; ++i) {
+        refusedAtOnce += ask(guesser(i), slow, "guess again") ? 0 : 1;
+    }
+    EXPECT_GE(refusedAtOnce, kGuessers - kMaxWaiting - 1);
+    EXPECT_TRUE(ask("127.0.0.2", slow, "right")) << "an address that did not guess finds room";
+    ASSERT_TRUE(qm::test::RunQueueUntil(
+        queue, [&] { return !results.empty() && results.back().first == "127.0.0.2"; }, 120s));
+
+    std::vector<std::string> checkedBefore;
+    int turnedAway = 0;
+    for (const auto& [address, result] : results) {
+        if (result == Result::TurnedAway) {
+            ++turnedAway;
+            EXPECT_NE(address, "127.0.0.2");
+        } else if (address != "127.0.0.2") {
+            EXPECT_EQ(result, Result::Wrong) << address;
+            checkedBefore.push_back(address);
+        }
+    }
+    EXPECT_EQ(results.back().second, Result::Verified);
+    EXPECT_EQ(turnedAway, 1) << "one guess gave up its place";
+    EXPECT_LE(checkedBefore.size(), 1u) << "only the check under way went first";
 }
 
 // A site whose passwords are compared on the checker's thread, with a connection that records

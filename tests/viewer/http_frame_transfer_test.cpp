@@ -110,6 +110,31 @@ TEST_F(HttpFrameTransferTest, StatusOtherThanOkIsTriedOnceMoreThenReported) {
     EXPECT_EQ(Requests().size(), 2u);
 }
 
+// A 404 that says why in plain text (an open camera whose source fails) is told in the server's
+// words; without them the number names no open camera.
+TEST_F(HttpFrameTransferTest, NotFoundTellsTheServersReason) {
+    const std::string reason =
+        "Downloading... No picture from the camera. It is tried again in 38 s.";
+    struct Case {
+        std::vector<std::string> options;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{"--status", "404", "--reason", reason}, reason},
+        {{"--status", "404", "--reason", "  two\r\nlines \n"}, "two  lines"},
+        {{"--status", "404", "--reason", " \r\n"}, qm::FormatString(IDS_NO_SUCH_CAMERA, 1)},
+        {{"--status", "404"}, qm::FormatString(IDS_NO_SUCH_CAMERA, 1)},
+        {{"--status", "500", "--reason", reason}, qm::FormatString(IDS_HTTP_ERROR, "500")},
+    };
+    for (const Case& c : cases) {
+        auto server = StartServer("*", c.options);
+        qm::HttpFrameTransfer transfer(kTestLimits);
+        const qm::FetchResult result = transfer.Fetch(Url(*server, ""), m_fd);
+        EXPECT_FALSE(result.good);
+        EXPECT_EQ(result.errorText, c.text) << c.options.back();
+    }
+}
+
 // The viewer's Stop (a wake of the transfer) withdraws the login question it is waiting on.
 TEST_F(HttpFrameTransferTest, WakeWithdrawsTheLoginQuestion) {
     auto server = StartServer("*", {"--basic", "viewer:pw"});

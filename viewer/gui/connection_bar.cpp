@@ -20,6 +20,29 @@ CConnectionBar::CConnectionBar(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
                                     FromDIP(wxSize(36, -1)), wxTE_READONLY | wxTE_RIGHT);
     m_spin = new wxSpinButton(this, IDC_CAMERA_SPIN, wxDefaultPosition, wxDefaultSize,
                               wxSP_VERTICAL | wxSP_ARROW_KEYS);
+    // The arrows hold the number shown, so that each is greyed only at its end of the range.
+    m_spin->SetRange(qm::OrlendisDocData::kMinCamera, qm::OrlendisDocData::kMaxCamera);
+    m_cameraNumber->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_UP || event.GetKeyCode() == WXK_DOWN) {
+            StepCamera(event.GetKeyCode() == WXK_UP ? 1 : -1);
+        } else {
+            event.Skip();
+        }
+    });
+    auto wheel = [this](wxMouseEvent& event) {
+        if (event.GetWheelRotation() != 0) {
+            StepCamera(event.GetWheelRotation() > 0 ? 1 : -1);
+        }
+    };
+    m_cameraNumber->Bind(wxEVT_MOUSEWHEEL, wheel);
+    // GTK gives the wheel over a read-only field to the bar beneath it.
+    Bind(wxEVT_MOUSEWHEEL, [this, wheel](wxMouseEvent& event) {
+        if (m_cameraNumber->GetRect().Contains(event.GetPosition())) {
+            wheel(event);
+        } else {
+            event.Skip();
+        }
+    });
     m_password = new wxTextCtrl(this, IDC_PASSWORD, wxEmptyString, wxDefaultPosition,
                                 FromDIP(wxSize(100, -1)), wxTE_PASSWORD);
     m_rate =
@@ -64,6 +87,19 @@ int CConnectionBar::GetCameraNumber() const {
 
 void CConnectionBar::SetCameraNumber(int cameraNumber) {
     m_cameraNumber->SetValue(wxString::Format("%d", cameraNumber));
+    m_spin->SetValue(cameraNumber);
+}
+
+void CConnectionBar::StepCamera(int delta) {
+    const int number = m_spin->GetValue() + delta;
+    if (number < m_spin->GetMin() || number > m_spin->GetMax()) {
+        return;
+    }
+    m_spin->SetValue(number);
+    wxSpinEvent step(delta > 0 ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN, IDC_CAMERA_SPIN);
+    step.SetPosition(number);
+    step.SetEventObject(m_spin);
+    m_spin->GetEventHandler()->ProcessEvent(step);
 }
 
 std::string CConnectionBar::GetPassword() const {

@@ -8,7 +8,8 @@ class wxSpinButton;
 class wxTextCtrl;
 
 // The row under the toolbar that says which camera to watch: server, camera number (changed
-// only by its arrows), password and fetch rate.
+// only by its arrows, and by the Up and Down keys and the wheel over the number, never typed),
+// password and fetch rate.
 class CConnectionBar : public wxPanel {
 public:
     explicit CConnectionBar(wxWindow* parent);
@@ -23,6 +24,9 @@ public:
     void SetRate(int rate);
 
 private:
+    // Moves the arrows one step, as a click on one would, within their range.
+    void StepCamera(int delta);
+
     wxTextCtrl* m_server;
     wxTextCtrl* m_cameraNumber;
     wxTextCtrl* m_password;

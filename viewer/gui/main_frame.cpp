@@ -412,8 +412,7 @@ void CMainFrame::OnRateChanged(wxScrollEvent&) {
 }
 
 void CMainFrame::OnSpin(wxSpinEvent& event) {
-    // The arrows only step the document's number; the control keeps no value of its own.
-    event.Veto();
+    // The arrows have moved to the new number; the document takes the same step.
     if (COrlendisView* view = GetOrlendisView()) {
         view->OnCameraSpin(event.GetEventType() == wxEVT_SPIN_UP ? 1 : -1);
     }

@@ -11,6 +11,7 @@
 #include "platform/user_services.h"
 #include "support/camera_window_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
@@ -28,6 +29,9 @@ using qm::test::PumpUntil;
 using qm::test::PumpWhile;
 
 constexpr auto kSpell = 10s;
+// Frames missed in a row that only a server holding the window's thread explains: a second of
+// the camera's five frames a second.
+constexpr long kMissedRunOfTheServer = 5;
 // What a client waits for any one answer at most; far above what an answer takes.
 constexpr auto kClientPatience = 60s;
 
@@ -137,13 +141,20 @@ protected:
         EXPECT_TRUE(image && ReadTestPatternStamp(*image->GetDIB(), image->GetBits(), stamp));
         return {static_cast<long>(m_window->GetFrameNumber()), static_cast<long>(stamp.counter)};
     }
-    // The share of the device's frames the window took in while serving until done.
-    double KeptWhile(const std::function<bool()>& busy) {
-        const Frames before = FramesNow();
-        PumpWhile(busy);
-        const Frames after = FramesNow();
-        const long drawn = after.drawn - before.drawn;
-        return drawn > 0 ? static_cast<double>(after.taken - before.taken) / drawn : 0.0;
+    // Serves until done, and returns the longest run of the device's frames the window missed
+    // meanwhile (frames drawn between two it took in).
+    long LongestMissedRunWhile(const std::function<bool()>& busy) {
+        Frames last = FramesNow();
+        long longest = 0;
+        PumpWhile([&] {
+            if (static_cast<long>(m_window->GetFrameNumber()) != last.taken) {
+                const Frames now = FramesNow();
+                longest = std::max(longest, now.drawn - last.drawn - 1);
+                last = now;
+            }
+            return busy();
+        });
+        return longest;
     }
 
     qm::test::CWebFixture web;
@@ -152,13 +163,13 @@ protected:
 };
 
 // (a) One client on 64 connections that reconnect at once (wrk): the camera keeps its frames and
-// a client on another address gets every picture it asks for.
+// a client on another address gets every picture it asks for. A busy machine may keep the window
+// from a frame now and then, quiet or not; a server that held the window's thread would keep it
+// from a run of them.
 TEST_F(HttpServerLoad, OneFloodingAddressLeavesTheFramesAndTheOtherClients) {
     StartServer();
     StartCamera();
     const int port = m_server->GetPort();
-    Clock::time_point quietEnd = Clock::now() + kSpell;
-    const double quiet = KeptWhile([&] { return Clock::now() < quietEnd; });
 
     // wrk, a process of its own on other cores, as a client on another computer would be, from
     // 127.0.0.1.
@@ -178,7 +189,7 @@ TEST_F(HttpServerLoad, OneFloodingAddressLeavesTheFramesAndTheOtherClients) {
         }
         return answers;
     });
-    const double busy = KeptWhile([&] {
+    const long missedRun = LongestMissedRunWhile([&] {
         return other.wait_for(0ms) != std::future_status::ready ||
                flood.wait_for(0ms) != std::future_status::ready;
     });
@@ -191,10 +202,10 @@ TEST_F(HttpServerLoad, OneFloodingAddressLeavesTheFramesAndTheOtherClients) {
         EXPECT_TRUE(IsStatus(answer, 200)) << answer.substr(0, 40);
         EXPECT_NE(answer.find("\r\n\r\n\xFF\xD8"), std::string::npos) << "a whole JPEG";
     }
-    EXPECT_GE(busy, 0.95 * quiet) << "frames kept: " << busy << " while flooded, " << quiet
-                                  << " quiet; " << answers.size()
-                                  << " answers to the other client; wrk:\n"
-                                  << wrk;
+    EXPECT_LT(missedRun, kMissedRunOfTheServer)
+        << "frames missed in a row while flooded; " << answers.size()
+        << " answers to the other client; wrk:\n"
+        << wrk;
 }
 
 // (b) Slow headers from eight addresses take every slot: a ninth address is still served, and

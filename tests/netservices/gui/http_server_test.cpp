@@ -615,6 +615,116 @@ TEST_F(HttpServer, RightPasswordFromAnotherAddressIsAcceptedThroughAFloodFromTwe
     EXPECT_GT(turnedAway, 0) << "the flood was fast enough to be turned away";
 }
 
+// Guesses from eighty addresses, two at once from each, as fast as they are answered: the
+// connections waiting for their check would hold every slot. The right password from another
+// address, once every guesser has been told it is wrong, is checked before the guesses, and
+// then it and the session it opened are answered every time. Every 503 says it is busy and when
+// to come back.
+TEST_F(HttpServer, RightPasswordAndItsSessionAreAnsweredThroughGuessesFromEighty) {
+    CHttpServerSettings settings;
+    // Cheaper than the stored one, so that every guesser is told once in reasonable time, yet far
+    // too dear to keep up with the guesses.
+    settings.passwordHash = HashHttpPassword("right", 20000);
+    const std::string busyWords = qm::LoadString(IDS_HTTP_LOGIN_BUSY);
+    constexpr int kFloodAddresses = 80;
+    constexpr int kGuessesAtOnce = 2;
+    constexpr int kVisits = 20;
+    const int port = Start(settings).GetPort();
+    auto ask = [port](const std::string& from, const std::string& request) {
+        const int fd = ConnectTo(port, from.c_str());
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        std::string answer = ReadAll(fd);
+        close(fd);
+        return answer;
+    };
+    std::atomic<bool> stop = false;
+    std::atomic<int> toldWrong = 0; // addresses told their guess was wrong at least once
+    std::vector<std::future<std::vector<std::string>>> flooders;
+    for (int i = 0; i < kFloodAddresses; ++i) {
+        flooders.push_back(std::async(std::launch::async, [&, i] {
+            const std::string from = "127.0.0." + std::to_string(10 + i);
+            std::vector<std::string> answers;
+            bool wrong = false;
+            for (int n = 0; !stop; ++n) {
+                std::vector<int> connections;
+                for (int k = 0; k < kGuessesAtOnce; ++k) {
+                    const std::string request = "GET /doc$1/live.jpg?Password=guess" +
+                                                std::to_string(n) + "-" + std::to_string(k) +
+                                                " HTTP/1.0\r\n\r\n";
+                    connections.push_back(ConnectTo(port, from.c_str()));
+                    send(connections.back(), request.data(), request.size(), MSG_NOSIGNAL);
+                }
+                bool busy = false;
+                for (int fd : connections) {
+                    answers.push_back(ReadAll(fd));
+                    close(fd);
+                    busy = busy || Status(answers.back()) == 503;
+                    if (!wrong && Status(answers.back()) == 302) {
+                        wrong = true;
+                        ++toldWrong;
+                    }
+                }
+                // Eighty threads that never paused would starve the test machine, not the
+                // server: a pause after a busy answer still sends hundreds of guesses a second.
+                if (busy) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            }
+            return answers;
+        }));
+    }
+    struct Visits {
+        std::string login;
+        std::vector<std::string> byPassword;
+        std::vector<std::string> bySession;
+    };
+    auto visitor = std::async(std::launch::async, [&] {
+        Visits visits;
+        // The bound only ends a test whose guessers are never answered.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (toldWrong < kFloodAddresses && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        visits.login = ask("127.0.0.2", "GET /doc$1/live.jpg?Password=right HTTP/1.0\r\n\r\n");
+        const std::string cookie = HeaderValue(visits.login, "Set-Cookie");
+        const std::string session = cookie.substr(0, cookie.find(';'));
+        for (int i = 0; i < kVisits; ++i) {
+            visits.bySession.push_back(ask(
+                "127.0.0.2", "GET /doc$1/live.jpg HTTP/1.0\r\nCookie: " + session + "\r\n\r\n"));
+            visits.byPassword.push_back(
+                ask("127.0.0.3", "GET /doc$1/live.jpg?Password=right HTTP/1.0\r\n\r\n"));
+        }
+        stop = true;
+        return visits;
+    });
+    const Visits visits = PumpUntil(visitor);
+    EXPECT_EQ(toldWrong, kFloodAddresses) << "every guesser was told its guess is wrong";
+
+    EXPECT_EQ(Status(visits.login), 200) << visits.login;
+    EXPECT_EQ(HeaderValue(visits.login, "Set-Cookie").rfind("QmSession=", 0), 0u) << visits.login;
+    for (const std::vector<std::string>* answers : {&visits.bySession, &visits.byPassword}) {
+        for (const std::string& answer : *answers) {
+            EXPECT_EQ(Status(answer), 200) << answer.substr(0, answer.find("\r\n\r\n"));
+            EXPECT_EQ(HeaderValue(answer, "Content-type"), "image/jpeg");
+        }
+    }
+    int turnedAway = 0;
+    for (auto& flooder : flooders) {
+        for (const std::string& answer : PumpUntil(flooder)) {
+            if (Status(answer) == 503) {
+                ++turnedAway;
+                EXPECT_EQ(HeaderValue(answer, "Retry-After"), "1") << answer;
+                EXPECT_NE(answer.find(busyWords), std::string::npos) << answer;
+            } else {
+                EXPECT_EQ(Status(answer), 302) << answer;
+                EXPECT_EQ(HeaderValue(answer, "Location").rfind("/login.htm?Refused=1", 0), 0u)
+                    << answer;
+            }
+        }
+    }
+    EXPECT_GT(turnedAway, 0) << "the guesses came faster than they are checked";
+}
+
 // A person whose address is out of checks is sent back to the form, which says to try again in
 // a moment; the password was not looked at, so it is not called wrong.
 TEST_F(HttpServer, FormTurnedAwayForTooManyChecksIsToldToTryAgain) {

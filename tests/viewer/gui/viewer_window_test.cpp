@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <set>
 #include <signal.h>
 #include <spawn.h>
@@ -36,6 +37,7 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/prntbase.h>
+#include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -282,6 +284,65 @@ TEST_F(ViewerWindow, CameraNumberStaysWithinOneToTwenty) {
     EXPECT_TRUE(Doc()->IsModified());
 }
 
+// The Camera ID goes down as well as up, by its arrows and by the Up and Down keys and the wheel
+// over the number, within 1 to 20; the arrows hold the number shown.
+TEST_F(ViewerWindow, CameraIdGoesDownAsWellAsUp) {
+    auto* camera = dynamic_cast<wxTextCtrl*>(m_frame->FindWindow(IDC_CAMERA_ID));
+    auto* arrows = dynamic_cast<wxSpinButton*>(m_frame->FindWindow(IDC_CAMERA_SPIN));
+    ASSERT_TRUE(camera && arrows);
+    auto toCamera = [camera](wxEvent& event) {
+        event.SetEventObject(camera);
+        camera->GetEventHandler()->ProcessEvent(event);
+    };
+    struct Way {
+        const char* name;
+        std::function<void(int delta)> step;
+    };
+    const Way ways[] = {
+        // What GTK does for a click on an arrow, and for the keys and the wheel over them.
+        {"arrows",
+         [&](int delta) {
+             gtk_spin_button_spin(GTK_SPIN_BUTTON(arrows->GetHandle()),
+                                  delta > 0 ? GTK_SPIN_STEP_FORWARD : GTK_SPIN_STEP_BACKWARD, 1);
+         }},
+        {"keys",
+         [&](int delta) {
+             wxKeyEvent key(wxEVT_KEY_DOWN);
+             key.m_keyCode = delta > 0 ? WXK_UP : WXK_DOWN;
+             toCamera(key);
+         }},
+        {"wheel",
+         [&](int delta) {
+             wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+             wheel.m_wheelRotation = delta * 120;
+             wheel.m_wheelDelta = 120;
+             toCamera(wheel);
+         }},
+    };
+    for (const Way& way : ways) {
+        for (int i = 0; i < 3; ++i) {
+            way.step(1);
+        }
+        EXPECT_EQ(Doc()->cameraNumber, 4) << way.name;
+        EXPECT_EQ(camera->GetValue(), "4") << way.name;
+        for (int i = 0; i < 5; ++i) {
+            way.step(-1);
+        }
+        EXPECT_EQ(Doc()->cameraNumber, 1) << way.name;
+        EXPECT_EQ(camera->GetValue(), "1") << way.name;
+        EXPECT_EQ(arrows->GetValue(), 1) << way.name;
+    }
+    for (int i = 0; i < 25; ++i) {
+        ways[0].step(1);
+    }
+    EXPECT_EQ(Doc()->cameraNumber, 20);
+    ways[2].step(1);
+    EXPECT_EQ(camera->GetValue(), "20");
+    ways[1].step(-1);
+    EXPECT_EQ(Doc()->cameraNumber, 19);
+    EXPECT_EQ(arrows->GetValue(), 19);
+}
+
 // Typed keys go to the window that has the display's keyboard focus, which the window manager
 // gives the frame once it is raised: the keys are typed only then. (Another program's window may
 // take that focus at any time, so the test command runs this test alone.)
@@ -457,6 +518,10 @@ TEST_F(ViewerWindow, FaultsAreToldAndAFailingServerIsAskedAtTheSlidersPace) {
     auto silent = StartServer("*");
     kill(silent->Pid(), SIGSTOP);
     auto good = StartServer("*");
+    const std::string reason =
+        "Downloading... No picture from the camera. It is tried again in 38 s.";
+    auto failingCamera = StartServer("*", {"--status", "404", "--reason", reason});
+    auto noCamera = StartServer("*", {"--status", "404"});
     const std::string host = "127.0.0.1";
     auto address = [&](const qm::test::PeerProcess& server) {
         return host + ":" + std::to_string(server.Port());
@@ -478,6 +543,8 @@ TEST_F(ViewerWindow, FaultsAreToldAndAFailingServerIsAskedAtTheSlidersPace) {
          qm::FormatString(IDS_NO_ANSWER_IN_TIME, host.c_str(),
                           std::to_string(silent->Port()).c_str()),
          10000},
+        {address(*failingCamera), "", 100, reason, 1000},
+        {address(*noCamera), "", 100, qm::FormatString(IDS_NO_SUCH_CAMERA, 1), 1000},
         {address(*good), "", 100, "", 50},
         {address(*good), "", 95, "", 500},
     };
