@@ -193,10 +193,14 @@ void CImageSource::AnnounceFrame(CImageSourceClient& client) {
     client.m_waiting = FALSE;
     // A frame that could not be converted is not announced: the window has none to show.
     if (client.m_currentFrame) {
-        m_lastSignOfLife = qm::TickCount();
-        m_reopen.Reset();
+        NoteSignOfLife();
         qm::PostMessage(client.GetSafeHwnd(), UM_NEWFRAME, 0, 1);
     }
+}
+
+void CImageSource::NoteSignOfLife() {
+    m_lastSignOfLife = qm::TickCount();
+    m_reopen.Reset();
 }
 
 void CImageSource::HandOutFrame(const BITMAPINFOHEADER& format, const BYTE* bits,

@@ -82,7 +82,8 @@ public:
     // What a client shows as the error: the source's text, or what concerns that client alone
     // (on a shared device, a wish the device refused).
     virtual std::string GetClientErrorText(const CImageSourceClient& client);
-    // TRUE once the device's stream ended by itself (unplugged, failed) until it is opened again.
+    // TRUE while the device is away: its stream ended by itself (unplugged, failed) and it was
+    // not opened again, or a source that fetches its pictures got none within its time limit.
     virtual BOOL HasStreamEnded();
     virtual int GetType();
     virtual void OnSize(UINT type, int width, int height);
@@ -109,9 +110,9 @@ public:
     int GetSharedInterval() const;
     // The pace at which the clients reopen a device that fell silent: one for all of them.
     CReopenSchedule& GetReopenSchedule() { return m_reopen; }
-    // The tick at which a frame was last handed to any client, or a device's own dialog closed;
-    // 0 before either. A client passed over while the device serves others has no reason to
-    // reopen it.
+    // The tick at which a frame was last handed to any client, a source that fetches got its
+    // picture again (changed or not), or a device's own dialog closed; 0 before any. A client
+    // passed over while the device serves others has no reason to reopen it.
     std::uint64_t GetLastSignOfLife() const { return m_lastSignOfLife; }
     // While a device's own dialog shows, the device is stopped for the dialog, which works on it:
     // nobody may reopen it meanwhile.
@@ -128,6 +129,8 @@ protected:
     // Serves every waiting client in client order, all with the same rotation.
     void HandOutFrame(const BITMAPINFOHEADER& format, const BYTE* bits, std::size_t length,
                       int rotation);
+    // The device answered (with a frame or a picture like the last): it is not silent.
+    void NoteSignOfLife();
     // Held by a source's ShowSettingsDialog for the time its dialog shows.
     class DialogScope {
     public:

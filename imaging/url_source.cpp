@@ -8,6 +8,7 @@
 #include "platform/file_transfer.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/tick_clock.h"
 
 #include <algorithm>
 #include <cctype>
@@ -228,6 +229,7 @@ CImage* CUrlSource::RequestFrame(CImageSourceClient* client) {
         m_previousPicture.reset();
         m_loginRefused = false;
         m_lastFailed = false;
+        m_awaitingAnswer = false;
     }
     m_source = device;
     // One fetch at a time: a finished one waits for its UM_FILEREADY.
@@ -250,6 +252,15 @@ void CUrlSource::StartDownload(CImageSourceClient& client) {
     download.mayAskUser = !m_loginRefused;
     download.limits = CurrentLimits();
     download.cancel = false;
+    const std::uint64_t now = qm::TickCount();
+    m_answerLimitMs = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(download.limits.stall).count());
+    // A camera asked again after nobody asked for a while waits afresh, unless it failed.
+    if (!m_awaitingAnswer || (!m_lastFailed && now - m_lastAsked > m_answerLimitMs)) {
+        m_awaitingAnswer = true;
+        m_askedAt = now;
+    }
+    m_lastAsked = now;
     // A camera that keeps failing goes on showing why while it retries.
     if (!m_lastFailed) {
         m_errorText = qm::LoadString(IDS_DOWNLOADING);
@@ -279,6 +290,8 @@ void CUrlSource::OnFileReady() {
         return;
     }
     m_lastFailed = false;
+    m_awaitingAnswer = false;
+    NoteSignOfLife();
     KeepFrameSize(*picture);
     if (!HandOn(std::move(picture))) {
         return;
@@ -332,9 +345,33 @@ bool CUrlSource::HandOn(std::unique_ptr<CImage> picture) {
     return true;
 }
 
+BOOL CUrlSource::HasStreamEnded() {
+    return m_lastFailed || IsOverdue(qm::TickCount()) ? TRUE : FALSE;
+}
+
+std::string CUrlSource::GetErrorText() {
+    const std::uint64_t now = qm::TickCount();
+    return IsOverdue(now) ? NoAnswerText(now) : m_errorText;
+}
+
+bool CUrlSource::IsOverdue(std::uint64_t now) const {
+    return m_fetching && m_awaitingAnswer && now - m_askedAt > m_answerLimitMs;
+}
+
+std::string CUrlSource::NoAnswerText(std::uint64_t now) const {
+    const std::string where = IsUrlSourceAddress(m_source) ? HostOf(m_source) : m_source;
+    return qm::FormatString(IDS_TRANSFER_NO_ANSWER, where.c_str(),
+                            static_cast<int>((now - m_askedAt) / 1000));
+}
+
 void CUrlSource::Stop(BOOL) {
     if (!m_fetching) {
         return;
+    }
+    // A fetch given up past the time limit is one the camera did not answer.
+    if (const std::uint64_t now = qm::TickCount(); IsOverdue(now)) {
+        m_lastFailed = true;
+        m_errorText = NoAnswerText(now);
     }
     m_fetching = false;
     m_download->cancel = true;

@@ -5,6 +5,7 @@
 #include "platform/http_transfer.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,12 @@ public:
     // meanwhile); a worker still fetching then is let go, and the next request starts another.
     void Stop(BOOL full) override;
     std::string GetSourceInfo() override;
+    // Away from the fetch that failed, or that got no picture within the time limit, up to the
+    // next one that gets a picture, changed or not: an unchanged picture is a camera that works.
+    BOOL HasStreamEnded() override;
+    // While a fetch goes past the time limit: no answer from the server or the file, and since
+    // when.
+    std::string GetErrorText() override;
 
     static BOOL EnumDevices(std::vector<std::string>& names);
     // Tests lower the limits of the downloads started afterwards.
@@ -74,6 +81,9 @@ private:
     // The camera's frame size is the size of the pictures it fetches, so that pages and
     // keywords give the picture's real size.
     void KeepFrameSize(const CImage& picture);
+    // The source was asked for a picture more than the time limit ago and got none since.
+    bool IsOverdue(std::uint64_t now) const;
+    std::string NoAnswerText(std::uint64_t now) const;
 
     std::shared_ptr<CUrlDownload> m_download; // the worker's, from the first request on
     bool m_fetching = false;                  // running, or finished and not yet decoded
@@ -81,6 +91,12 @@ private:
     std::string m_source;
     bool m_loginRefused = false;
     bool m_lastFailed = false;
+    // The wait for a picture goes on over fetches that fail or are cancelled, from the tick it
+    // began; the time limit is the transfer's: no byte for that long is no answer.
+    bool m_awaitingAnswer = false;
+    std::uint64_t m_askedAt = 0;
+    std::uint64_t m_lastAsked = 0;
+    std::uint64_t m_answerLimitMs = 0;
 };
 
 // The worker of a URL source, until quit: each request fetches an address into the picture

@@ -244,7 +244,12 @@ DWORD CCaptureWnd::GetFrameDuration() {
 }
 
 LRESULT CCaptureWnd::OnFileReady(WPARAM, LPARAM) {
+    const std::uint64_t lastSign = m_pSource->GetLastSignOfLife();
     m_pSource->OnFileReady();
+    // A camera that answers with the picture it had is back as much as one with a new picture.
+    if (m_awaitingDevice && m_pSource->GetLastSignOfLife() != lastSign) {
+        DeviceBack();
+    }
     if (m_pSource->GetType() == kUrlSourceType) {
         Invalidate(FALSE);
     }
@@ -529,7 +534,8 @@ void CCaptureWnd::ReopenSource(std::uint64_t now) {
     m_sourceOpen = m_pSource->Open();
     m_pSource->GetReopenSchedule().Attempted(now, m_sourceOpen != FALSE);
     m_lastFrame = now;
-    const bool back = m_sourceOpen && (!resume || Start());
+    // A source that fetches its pictures is back when one comes, not when it opens.
+    const bool back = m_sourceOpen && !m_pSource->HasStreamEnded() && (!resume || Start());
     m_awaitingDevice = !back;
     m_resumeAfterReopen = back ? FALSE : resume;
     if (!m_running) {

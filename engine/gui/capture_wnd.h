@@ -72,7 +72,7 @@ public:
     // 100-ns units of a device source; 0 for other sources.
     virtual DWORD GetFrameDuration();
     // A new picture of the current frame, which it borrows, owned by the caller; null without a
-    // frame.
+    // frame or while the device is away.
     CImageEntry* NewImageEntry(int eventType, int counter) override;
     std::uint64_t GetFrameNumber() const override { return m_currentFrame ? m_frameNumber : 0; }
     std::string GetSourceError() const override;
@@ -98,8 +98,11 @@ public:
     const std::string& GetOpenDeviceName() const { return m_openDeviceName; }
     int GetOpenSourceType() const { return m_openSourceType; }
     BOOL IsFrameTimerRunning() const { return m_frameTimer.IsRunning(); }
-    // The device went silent or away and the window waits for it to deliver again.
-    bool IsAwaitingDevice() const override { return m_awaitingDevice; }
+    // The device went silent or away and the window waits for it to deliver again; also from
+    // the moment the source knows it is away, before the frame timer finds out.
+    bool IsAwaitingDevice() const override {
+        return m_awaitingDevice || (m_pSource && m_pSource->HasStreamEnded());
+    }
     // What the window shows without a picture: the source's error and the retry.
     std::string GetStatusText() const;
     // The status text, on one line.

@@ -10,7 +10,8 @@
 
 CImageEntry* CCaptureWnd::NewImageEntry(int eventType, int counter) {
     CCaptureCamera* camera = GetCamera();
-    if (!m_currentFrame || !camera) {
+    // While the device is away its last frame would be stamped with a time it was not taken at.
+    if (!m_currentFrame || !camera || IsAwaitingDevice()) {
         return nullptr;
     }
     auto entry = std::make_unique<CImageEntry>();

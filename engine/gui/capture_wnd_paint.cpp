@@ -82,8 +82,7 @@ const CImage* CCaptureWnd::GetShownImage() const {
         if (!GetCheckMask()) {
             return m_sourceOpen ? m_currentFrame.get() : nullptr;
         }
-        return m_displayMode == kDisplayMask ? m_motion.GetMaskImage()
-                                             : m_motion.GetDisplayImage();
+        return m_displayMode == kDisplayMask ? m_motion.GetMaskImage() : m_motion.GetDisplayImage();
     default:
         return m_motion.GetDisplayImage();
     }
@@ -103,7 +102,7 @@ void CCaptureWnd::OnThemeChanged(wxSysColourChangedEvent& event) {
 
 const CImage* CCaptureWnd::GetPaintedImage() const {
     // While the device is away its last picture would pass for a live one.
-    const CImage* image = m_awaitingDevice ? nullptr : GetShownImage();
+    const CImage* image = IsAwaitingDevice() ? nullptr : GetShownImage();
     return image && image->IsValid() && image->GetHeight() > 0 ? image : nullptr;
 }
 

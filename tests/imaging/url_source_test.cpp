@@ -5,6 +5,7 @@
 #include "imaging/url_source_fixture.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "platform/tick_clock.h"
 #include "platform/user_services.h"
 #include "support/lighttpd_peer.h"
 #include "support/peer_process.h"
@@ -62,6 +63,7 @@ protected:
     void TearDown() override {
         qm::InstallUserServices({});
         CUrlSource::SetTransferLimits(qm::kFrameTransferLimits);
+        qm::SetTickSource({});
     }
 
     // Replaces the served picture at once, as a camera that writes and renames does.
@@ -309,6 +311,59 @@ TEST_F(UrlSourceTest, StalledServerEndsWithinTheLimitsAndRecovers) {
     EXPECT_EQ(camera.m_client.m_newFrames, 1);
     // No picture goes through a file.
     EXPECT_TRUE(m_tmp.WaitUntilNoneLeft());
+}
+
+// A camera is away from a fetch that fails, or from the moment a fetch has gone without a
+// picture past the time limit, up to the next picture, which counts when it is the same as the
+// last: an unchanged picture is a camera that works.
+TEST_F(UrlSourceTest, AwayOnlyWhileItFailsOrGivesNoPictureInTime) {
+    CUrlSource::SetTransferLimits({10s, 5s, 60s, qm::kMiB});
+    std::uint64_t now = 1000000;
+    qm::SetTickSource([&] { return now; });
+    UrlCamera camera(Url("/cam.jpg"));
+    CUrlSource& source = camera.m_source;
+    ASSERT_TRUE(camera.Request());
+    EXPECT_FALSE(source.HasStreamEnded());
+
+    const struct {
+        const char* what;
+        const char* served; // null: the file is away
+        bool away;
+    } steps[] = {
+        {"the same picture again", "cam.jpg", false},
+        {"the picture away", nullptr, true},
+        {"the same picture back", "cam.jpg", false},
+        {"the same picture once more", "cam.jpg", false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.served) {
+            Publish("a.jpg");
+        } else {
+            std::filesystem::remove(m_served / "cam.jpg");
+        }
+        now += 1000;
+        const std::uint64_t lastSign = source.GetLastSignOfLife();
+        ASSERT_TRUE(camera.Request());
+        EXPECT_EQ(source.HasStreamEnded() != FALSE, step.away);
+        EXPECT_EQ(source.GetLastSignOfLife() != lastSign, !step.away);
+        EXPECT_EQ(camera.m_client.m_newFrames, 1);
+    }
+
+    ::kill(m_peer->Pid(), SIGSTOP);
+    const int reports = camera.m_fileReadies;
+    camera.m_client.m_waiting = TRUE;
+    source.RequestFrame(&camera.m_client);
+    now += 5000;
+    EXPECT_FALSE(source.HasStreamEnded()) << "within the time limit";
+    EXPECT_EQ(source.GetErrorText(), qm::LoadString(2070));
+    now += 2000;
+    EXPECT_TRUE(source.HasStreamEnded()) << "past the time limit";
+    EXPECT_EQ(source.GetErrorText(), qm::FormatString(IDS_TRANSFER_NO_ANSWER, "127.0.0.1", 7));
+    ::kill(m_peer->Pid(), SIGCONT);
+    ASSERT_TRUE(qm::test::RunQueueUntil(
+        camera.m_queue, [&] { return camera.m_fileReadies > reports; }, 60s));
+    EXPECT_FALSE(source.HasStreamEnded()) << "the late picture is an answer";
 }
 
 TEST_F(UrlSourceTest, StopDuringAHangingDownloadLetsTheWorkerGo) {

@@ -1,8 +1,10 @@
 #include "engine/gui/capture_wnd.h"
+#include "engine/image_entry.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "imaging/url_source.h"
 #include "platform/dispatch_queue.h"
+#include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
 #include "support/camera_window_fixture.h"
@@ -45,6 +47,11 @@ protected:
         CameraWindowOf::SetUp();
         m_frame->Show();
     }
+    // A camera with a file of its own, so that pictures of it can be stored.
+    void PrepareCamera() override {
+        m_doc.SetPathName((m_folder.Path() / "Gate.qlm").string());
+        m_doc.ScanImageFolder("", nullptr);
+    }
     void TearDown() override {
         CameraWindowOf::TearDown();
         qm::SetTickSource({});
@@ -60,6 +67,19 @@ protected:
         EXPECT_TRUE(qm::test::RunQueueUntil(m_queue, done, 30s));
         m_queue.RunPending();
         qm::test::RunEventRounds(5);
+    }
+    // One frame request that the source answers with a picture, changed or not.
+    bool TickAnswered() {
+        m_now += 1000;
+        m_window->OnTimer(CCaptureWnd::kFrameTimerId);
+        const bool answered = qm::test::RunQueueUntil(
+            m_queue, [&] { return m_window->GetSource()->GetLastSignOfLife() == m_now; }, 30s);
+        m_queue.RunPending();
+        return answered;
+    }
+    // Whether a picture of the current frame can be stamped now.
+    bool CanStampPicture() {
+        return std::unique_ptr<CImageEntry>(m_window->NewImageEntry(EVT_TIMER, 0)) != nullptr;
     }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_peer->Port()); }
     bool NoPictures() const { return std::filesystem::is_empty(ImageFolder()); }
@@ -91,6 +111,41 @@ TEST_F(UrlCameraWindow, HangingServerShowsWhyAndFramesComeAfterIt) {
         std::system(("import -window root " + std::string(shot) + "-frame.png").c_str());
     }
     EXPECT_TRUE(NoPictures());
+}
+
+// A file camera whose picture never changes: away while its file is gone, with no picture
+// stamped meanwhile, back at the first read once the file is there again, and back for good,
+// well past the silence after which a camera without frames is reopened.
+TEST_F(UrlCameraWindow, AnUnchangedFileThatCameBackIsBackAtOnceAndStaysBack) {
+    const std::filesystem::path file = m_served / "cam.jpg";
+    const std::filesystem::path away = m_served / "away.jpg";
+    ASSERT_TRUE(m_window->SetSource(file.string(), 3));
+    ASSERT_TRUE(m_window->Start());
+    TickUntil([&] { return m_window->m_currentFrame != nullptr; });
+    EXPECT_TRUE(CanStampPicture());
+
+    std::filesystem::rename(file, away);
+    TickUntil([&] {
+        return m_window->GetSource()->GetErrorText() == qm::LoadString(IDS_CANNOT_READ_SOURCE);
+    });
+    EXPECT_TRUE(m_window->IsAwaitingDevice());
+    EXPECT_FALSE(CanStampPicture());
+    EXPECT_EQ(m_window->GetPaintedImage(), nullptr);
+    // The frame timer finds the camera away and tries it again.
+    TickUntil([&] { return m_window->IsAwaitingDevice(); });
+    EXPECT_FALSE(CanStampPicture());
+
+    std::filesystem::rename(away, file);
+    ASSERT_TRUE(TickAnswered());
+    EXPECT_FALSE(m_window->IsAwaitingDevice());
+    EXPECT_TRUE(m_window->IsRunning());
+    for (int second = 0; second < 60; ++second) {
+        ASSERT_TRUE(TickAnswered()) << second;
+        ASSERT_FALSE(m_window->IsAwaitingDevice()) << second;
+        ASSERT_TRUE(m_window->IsRunning()) << second;
+    }
+    EXPECT_TRUE(CanStampPicture());
+    EXPECT_NE(m_window->GetPaintedImage(), nullptr);
 }
 
 } // namespace
