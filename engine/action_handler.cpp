@@ -9,7 +9,11 @@
 #include "imaging/avi_writer.h"
 #include "imaging/image.h"
 #include "platform/installed_hook.h"
+#include "platform/string_ids.h"
+#include "platform/string_table.h"
+#include "platform/string_table_format.h"
 #include "platform/tick_clock.h"
+#include "platform/user_services.h"
 
 #include <cstdio>
 #include <tuple>
@@ -65,15 +69,22 @@ BOOL CActionHandler::Start() {
 
     const CCaptureSettings settings = m_pCamera->Records().Capture();
     CKestraLibrary* sound = GetServices().soundLibrary;
-    if (!m_soundObject && settings.m_alarmRecording && settings.m_recordSound && sound &&
-        sound->IsBound()) {
-        void* object = sound->KESTRA_CreateObject();
-        if (object &&
-            sound->KESTRA_CreateBuffer(object, settings.m_soundDevice, settings.m_soundFormat)) {
-            sound->KESTRA_SetNotifyWnd(object, capture->GetSafeHwnd());
-            m_soundObject = object;
-        } else if (object) {
-            sound->KESTRA_CloseKestra(object);
+    if (!m_soundObject && settings.m_alarmRecording && settings.m_recordSound) {
+        m_noSoundReason = qm::LoadString(IDS_NO_SOUND_LIBRARY);
+        if (sound && sound->IsBound()) {
+            m_noSoundReason =
+                qm::FormatString(IDS_SOUND_DEVICE_NOT_OPENED, settings.m_soundDevice.c_str(),
+                                 settings.m_soundFormat.c_str());
+            void* object = sound->KESTRA_CreateObject();
+            if (object && sound->KESTRA_CreateBuffer(object, settings.m_soundDevice,
+                                                     settings.m_soundFormat)) {
+                sound->KESTRA_SetNotifyWnd(object, capture->GetSafeHwnd());
+                m_soundObject = object;
+                m_noSoundReason =
+                    qm::FormatString(IDS_NO_SOUND_ARRIVED, settings.m_soundDevice.c_str());
+            } else if (object) {
+                sound->KESTRA_CloseKestra(object);
+            }
         }
     }
     return TRUE;
@@ -384,6 +395,7 @@ void CActionHandler::StartAviRecording(const CImageEntry& frame) {
                                               static_cast<UINT>(capture->GetFrameInterval()),
                                               image->GetWidth(), image->GetHeight(), FALSE);
     m_recordingRecord = std::move(record);
+    m_recordingHasSound = false;
     m_recordingCount = 0;
     m_recordingStart = qm::TickCount();
 }
@@ -419,6 +431,7 @@ void CActionHandler::StopAviRecording(BOOL keep) {
         return;
     }
     if (keep) {
+        TellWhenSoundIsMissing(*record);
         CImageEntry* added = record.get();
         m_pStore->AppendImage(std::move(record));
         m_pStore->NotifyViews(nullptr, HINT_IMAGEADDED, added);
@@ -439,5 +452,18 @@ void CActionHandler::OnAudioData(const BYTE* buffer, DWORD length) {
     WAVEFORMATEX format{};
     if (sound->KESTRA_GetFormat(m_soundObject, &format)) {
         m_recorder->AddAudio(&format, buffer, length);
+        m_recordingHasSound = true;
     }
+}
+
+// A recording kept without the sound its camera asks for is told, each one; the notices of one
+// camera are counted as repeats of one.
+void CActionHandler::TellWhenSoundIsMissing(const CImageEntry& record) const {
+    const CCaptureSettings settings = m_pCamera->Records().Capture();
+    if (m_recordingHasSound || !settings.m_recordSound) {
+        return;
+    }
+    qm::ShowNotice("recording without sound", m_pCamera->GetTitle(),
+                   qm::FormatString(IDS_RECORDING_WITHOUT_SOUND, record.GetFullPath().c_str(),
+                                    m_noSoundReason.c_str()));
 }

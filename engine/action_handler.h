@@ -216,6 +216,7 @@ private:
 
     void UpdateAviRecording(DWORD level);
     void StartAviRecording(const CImageEntry& frame);
+    void TellWhenSoundIsMissing(const CImageEntry& record) const;
 
     std::atomic<bool> m_running{false};
     // Raw frames of buffer type 2 in memory, not yet stamped by the worker; shared with the
@@ -225,6 +226,10 @@ private:
     std::unique_ptr<CImageEntry> m_recordingRecord;
     std::unique_ptr<CAviWriter> m_recorder;
     void* m_soundObject = nullptr;
+    // Why a recording would have no sound, in the words of its notice; set when monitoring
+    // starts with "Add Sound".
+    std::string m_noSoundReason;
+    bool m_recordingHasSound = false;
     Ring m_preAlarmRing;
     Ring m_preTriggerRing;
     CCameraContext* m_pCamera = nullptr;

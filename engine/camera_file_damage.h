@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+// A camera file holds a few hundred short lines; anything far larger is some other file, which
+// must not be read into memory nor be overwritten by a later save.
+constexpr std::uintmax_t kMaxCameraFileSize = 1024 * 1024;
 
 // What is wrong with a camera file's bytes, found before a key is read. The file still opens
 // with what can be read of it (its other settings keep their defaults), and the user is told.

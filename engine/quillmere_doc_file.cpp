@@ -21,9 +21,6 @@ namespace {
 
 constexpr char kTemplateFile[] = "Default.qm";
 constexpr char kMaskSuffix[] = "Mask.bmp";
-// A camera file holds a few hundred short lines; anything far larger is some other file, which
-// must not be read into memory nor be overwritten by a later save.
-constexpr std::uintmax_t kMaxCameraFileSize = 1024 * 1024;
 constexpr int kMaskDepth = 24;
 constexpr int kStartListSize = 9;
 constexpr int kReopenListSize = 9;

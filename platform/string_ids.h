@@ -520,4 +520,9 @@ constexpr UINT IDS_TRAY_ICON_CHOICE = 40996;
 constexpr UINT IDS_NOTICES_CAPTION = 40700;
 constexpr UINT IDS_NOTICE_REPEATED = 40701; // %d how often, %s the time of the last
 constexpr UINT IDS_MENU_LAST_NOTICES = 40702;
-constexpr UINT IDS_SOUND_OUTPUT_FAILED = 40703; // %s the sound file, %s the reason
+constexpr UINT IDS_SOUND_OUTPUT_FAILED = 40703; // %s the sound file, %s the output, %s the reason
+// A kept alarm recording without the sound its camera asks for ("%s" the file, "%s" why).
+constexpr UINT IDS_RECORDING_WITHOUT_SOUND = 40704;
+constexpr UINT IDS_NO_SOUND_LIBRARY = 40705;
+constexpr UINT IDS_SOUND_DEVICE_NOT_OPENED = 40706; // %s the device, %s the format
+constexpr UINT IDS_NO_SOUND_ARRIVED = 40707;        // %s the device

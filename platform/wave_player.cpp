@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <alsa/asoundlib.h>
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -95,9 +97,30 @@ bool ReadWave(const std::string& path, WaveSound& sound) {
     return false;
 }
 
+constexpr char kOutputName[] = "default";
+
+// The library's first complaint on this thread since ClearLibraryMessage: what it found wrong
+// ("cannot find card '0'"), where its error code alone would read as if the sound file were
+// missing.
+thread_local std::string t_libraryMessage;
+
+void ClearLibraryMessage() {
+    t_libraryMessage.clear();
+}
+
 // The library's own complaints would go to standard error at every try, several lines each;
-// a failure is told by the program, once.
-void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+// a failure is told by the program, once, with the first of them.
+void KeepAlsaError(const char*, int, const char*, int, const char* format, ...) {
+    if (!t_libraryMessage.empty()) {
+        return;
+    }
+    char message[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+    t_libraryMessage = message;
+}
 
 // What tells whether the sound output may have changed since it failed: the sound devices and
 // the sound configuration files, with their times.
@@ -122,7 +145,8 @@ std::string SoundOutputState() {
 // Opens the output; 0, or the library's error code.
 int Play(const WaveSound& sound, const std::atomic<bool>& stop) {
     snd_pcm_t* pcm = nullptr;
-    if (const int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0); error < 0) {
+    ClearLibraryMessage();
+    if (const int error = snd_pcm_open(&pcm, kOutputName, SND_PCM_STREAM_PLAYBACK, 0); error < 0) {
         return error;
     }
     if (snd_pcm_set_params(pcm, sound.m_format, SND_PCM_ACCESS_RW_INTERLEAVED, sound.m_channels,
@@ -158,7 +182,7 @@ int Play(const WaveSound& sound, const std::atomic<bool>& stop) {
 // sound devices or their configuration change; a sound file not tried since is tried once.
 class Player {
 public:
-    Player() { snd_lib_error_set_handler(IgnoreAlsaError); }
+    Player() { snd_lib_error_set_handler(KeepAlsaError); }
     ~Player() {
         if (m_thread.joinable()) {
             m_thread.join();
@@ -225,9 +249,13 @@ private:
             m_told = m_told || tell;
         }
         if (tell) {
-            const std::string reason = std::string(snd_strerror(error)) + ".";
-            ShowNotice("sound output", {},
-                       FormatString(IDS_SOUND_OUTPUT_FAILED, file.c_str(), reason.c_str()));
+            std::string reason = snd_strerror(error);
+            if (!t_libraryMessage.empty()) {
+                reason = t_libraryMessage + ": " + reason;
+            }
+            ShowNotice(
+                "sound output", {},
+                FormatString(IDS_SOUND_OUTPUT_FAILED, file.c_str(), kOutputName, reason.c_str()));
         }
     }
 

@@ -1,5 +1,6 @@
 #include "shell/startup_cameras.h"
 
+#include "engine/camera_file_damage.h"
 #include "platform/format_string.h"
 #include "platform/registry.h"
 #include "platform/registry_profile.h"
@@ -9,6 +10,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <vector>
 
 namespace {
@@ -16,8 +20,18 @@ namespace {
 constexpr int kMaxReopened = 99;
 constexpr int kMaxStartList = 9;
 
+// What an awaited file looked like at the previous look, and whether its damage was told.
+struct FileLook {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time;
+    bool damageTold = false;
+
+    bool SameFile(const FileLook& other) const { return size == other.size && time == other.time; }
+};
+
 std::vector<std::string> g_toTryAgain;
 std::vector<std::string> g_awaited;
+std::map<std::string, FileLook> g_lastLook;
 
 CRegistry ProgramKey() {
     CRegistry key(HKEY_CURRENT_USER);
@@ -50,12 +64,50 @@ void Forget(std::vector<std::string>& list, const std::string& path) {
     list.erase(std::remove(list.begin(), list.end(), path), list.end());
 }
 
+// A file that came back is opened only once it reads whole and has stopped changing since the
+// previous look: one still being copied or written would open with the defaults for all it
+// lacks yet. One that stays damaged is told, as its opening would, and awaited on.
+bool ReadsWhole(const std::string& path) {
+    std::error_code error;
+    FileLook look{std::filesystem::file_size(path, error),
+                  std::filesystem::last_write_time(path, error)};
+    if (error) {
+        return false;
+    }
+    const auto last = g_lastLook.find(path);
+    if (last == g_lastLook.end() || !last->second.SameFile(look)) {
+        g_lastLook[path] = look;
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::string text;
+    if (look.size <= kMaxCameraFileSize) {
+        text.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    // A file too large or unreadable is told by its opening, which refuses it.
+    if (!file.is_open() || file.bad() || look.size > kMaxCameraFileSize) {
+        return true;
+    }
+    const CameraFileDamage damage = CheckCameraFileText(text);
+    if (!damage.Any()) {
+        return true;
+    }
+    if (!last->second.damageTold) {
+        last->second.damageTold = true;
+        qm::ShowNotice("camera file damaged", path,
+                       qm::FormatString(IDS_CAMERA_FILE_DAMAGED, path.c_str(),
+                                        DescribeCameraFileDamage(damage).c_str()));
+    }
+    return false;
+}
+
 } // namespace
 
 bool ReopenPreviousCameras(const CStartupCameraActions& actions) {
     CRegistry key = ProgramKey();
     g_toTryAgain.clear();
     g_awaited.clear();
+    g_lastLook.clear();
     bool opened = false;
     for (int n = 1; n <= kMaxReopened; ++n) {
         const std::string path = key.ReadString(OpenValue(n));
@@ -87,11 +139,16 @@ void OpenCamerasThatAreBack(const std::function<bool(const std::string& path)>& 
     const std::vector<std::string> awaited = g_awaited;
     for (const std::string& path : awaited) {
         if (IsMissing(path)) {
+            g_lastLook.erase(path);
             continue;
         }
-        // Back but refusing to open (damaged, half copied) is told by the opening itself; it
+        if (!ReadsWhole(path)) {
+            continue;
+        }
+        // Whole but refusing to open (too large, unreadable) is told by the opening itself; it
         // stays in the reopen list for the next start, not watched any more.
         Forget(g_awaited, path);
+        g_lastLook.erase(path);
         if (openCamera(path)) {
             Forget(g_toTryAgain, path);
         }

@@ -5,6 +5,7 @@
 #include "imaging/image.h"
 #include "kestra_test_device.h"
 #include "platform/tick_clock.h"
+#include "platform/user_services.h"
 #include "support/avi_probe.h"
 #include "support/temp_dir.h"
 
@@ -488,6 +489,69 @@ TEST_F(AlarmEngine, RecordingWithSoundCarriesTheSoundBuffers) {
     EXPECT_EQ(probe["streams.stream.1.codec_type"], "audio");
     EXPECT_EQ(probe["streams.stream.1.sample_rate"], "8000");
     EXPECT_EQ(qm::test::PacketTimes(probe, 1).size(), 3u);
+}
+
+// A recording kept without the sound its camera asks for says so, naming the file and why;
+// one with its sound says nothing. Each such recording is told as the same kind for the camera,
+// so that the notices count it as a repeat.
+TEST_F(AlarmEngine, ARecordingThatWasToHaveSoundAndHasNoneIsTold) {
+    const struct {
+        const char* name;
+        bool library;
+        const char* device;
+        bool sound;
+        const char* told;
+    } cases[] = {
+        {"without the library", false, qm::test::kKestraTestDevice, false,
+         "the sound-capture library is not loaded"},
+        {"a device that is not there", true, "unplugged", false,
+         "the sound device \"unplugged\" cannot record"},
+        {"a silent device", true, qm::test::kKestraTestDevice, false,
+         "no sound came from the sound device \"kestratest\""},
+        {"with its sound", true, qm::test::kKestraTestDevice, true, nullptr},
+    };
+    qm::test::DeclareKestraTestDevice(qm::test::KestraTestSamples());
+    CKestraLibrary library;
+    ASSERT_TRUE(library.Load());
+    std::vector<qm::Notice> notices;
+    qm::InstallUserServices(
+        {.notice = [&](const qm::Notice& notice) { notices.push_back(notice); }});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.clear();
+        InstallServices(c.library ? &library : nullptr);
+        m_doc.Records().Edit([&](CCameraRecordSet& records) {
+            CCaptureSettings& capture = records.m_captureSettings;
+            capture.m_alarmRecording = TRUE;
+            capture.m_recordSound = TRUE;
+            capture.m_recordingAfterMotion = 0;
+            capture.m_soundDevice = c.device;
+            capture.m_soundFormat = qm::test::kKestraTestFormat;
+        });
+        ASSERT_TRUE(Engine().Start());
+        for (int recording = 0; recording < 2; ++recording) {
+            Checks(5, kMotion, true);
+            if (c.sound) {
+                const std::vector<BYTE> sound(1600, 0x11);
+                Engine().OnAudioData(sound.data(), static_cast<DWORD>(sound.size()));
+            }
+            Checks(11, kQuiet, true);
+        }
+        Engine().Stop();
+        if (!c.told) {
+            EXPECT_TRUE(notices.empty()) << notices.front().text;
+            continue;
+        }
+        ASSERT_EQ(notices.size(), 2u) << "one for each recording";
+        for (const qm::Notice& notice : notices) {
+            EXPECT_EQ(notice.kind, notices.front().kind);
+            EXPECT_EQ(notice.camera, m_doc.GetTitle());
+            EXPECT_NE(notice.text.find("has no sound"), std::string::npos) << notice.text;
+            EXPECT_NE(notice.text.find(".avi"), std::string::npos) << notice.text;
+            EXPECT_NE(notice.text.find(c.told), std::string::npos) << notice.text;
+        }
+    }
+    qm::InstallUserServices({});
 }
 
 TEST_F(AlarmEngine, StartOpensEveryRateLimitAndFailsWithoutACaptureWindow) {

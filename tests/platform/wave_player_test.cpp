@@ -113,8 +113,8 @@ TEST(WavePlayer, StopCutsALongSoundShort) {
 }
 
 // An alarm sound on a machine without the sound device: the user hears of it once, by a notice
-// that names the file, nothing reaches the terminal, and no later alarm tries it again until the
-// sound configuration changes.
+// that names the file, the output and its fault, nothing reaches the terminal, and no later alarm
+// tries it again until the sound configuration changes.
 TEST(WavePlayer, AnOutputThatCannotOpenIsToldOnceQuietlyAndNotTriedAgainUntilItChanges) {
     const fs::path home = std::getenv("HOME");
     std::ofstream(home / ".asoundrc") << "pcm.!default {\n  type hw\n  card 97\n}\n";
@@ -138,6 +138,11 @@ TEST(WavePlayer, AnOutputThatCannotOpenIsToldOnceQuietlyAndNotTriedAgainUntilItC
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(captured), {}), "");
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find(alarm), std::string::npos) << notices[0];
+    // The output and what the library found wrong with it, not an error code that reads as if
+    // the sound file were missing.
+    EXPECT_NE(notices[0].find("sound output \"default\" cannot be opened"), std::string::npos)
+        << notices[0];
+    EXPECT_NE(notices[0].find("card index 97"), std::string::npos) << notices[0];
 
     // A new file, as an editor saves one: the sound library sees that its configuration changed.
     fs::rename(home / ".asoundrc", home / "failing.asoundrc");

@@ -99,19 +99,24 @@ TEST_F(StartupCameras, ACameraThatIsThereButDidNotOpenStaysToBeTriedAgain) {
 }
 
 // Only the previous run's missing cameras: they count as opened, so neither the most recent
-// file nor a new camera takes their place.
-TEST_F(StartupCameras, AwaitedCamerasOpenOnceTheirFileIsBack) {
+// file nor a new camera takes their place. A file that is back opens once it reads whole and
+// has stopped changing; a half written one is told and awaited on, so it opens with its own
+// values once the rest is there.
+TEST_F(StartupCameras, AwaitedCamerasOpenOnceTheirFileIsBackWhole) {
     qm::test::TempDir dir;
     const std::string late = (dir / "late.qlm").string();
-    const std::string damaged = (dir / "damaged.qlm").string();
+    const std::string half = (dir / "half.qlm").string();
+    const std::string refused = (dir / "refused.qlm").string();
     m_key.WriteString("Open1", late);
-    m_key.WriteString("Open2", damaged);
+    m_key.WriteString("Open2", half);
+    m_key.WriteString("Open3", refused);
     qm::WriteProfileString("Recent File List", "File1", "/cams/recent.qlm");
-    m_missing = {late, damaged};
+    m_missing = {late, half, refused};
 
     EXPECT_TRUE(Run({}));
-    EXPECT_EQ(m_trace, (std::vector<std::string>{"open " + late, "open " + damaged}));
-    EXPECT_EQ(m_notices.size(), 2u);
+    EXPECT_EQ(m_trace,
+              (std::vector<std::string>{"open " + late, "open " + half, "open " + refused}));
+    EXPECT_EQ(m_notices.size(), 3u);
 
     m_trace.clear();
     const auto open = [this](const std::string& path) {
@@ -121,19 +126,34 @@ TEST_F(StartupCameras, AwaitedCamerasOpenOnceTheirFileIsBack) {
     OpenCamerasThatAreBack(open);
     EXPECT_TRUE(m_trace.empty()) << "nothing is back yet";
 
+    const std::string whole = "[Capture Settings]\nDelay = 3\n[Save Image]\nEnable = 1\n";
     std::ofstream(late) << "[Save Image]\n";
-    std::ofstream(damaged) << "x";
-    m_missing = {damaged};
+    std::ofstream(half) << whole.substr(0, whole.size() - 5);
+    std::ofstream(refused) << whole;
+    m_missing = {refused};
     OpenCamerasThatAreBack(open);
-    EXPECT_EQ(m_trace, (std::vector<std::string>{"open " + late, "open " + damaged}));
-    EXPECT_TRUE(CamerasAwaited().empty());
-    EXPECT_EQ(CamerasToTryAgain(), std::vector<std::string>{damaged})
-        << "the damaged one, told by its opening, waits for the next start";
+    EXPECT_TRUE(m_trace.empty()) << "a file just back may still be written";
+    OpenCamerasThatAreBack(open);
+    EXPECT_EQ(m_trace, (std::vector<std::string>{"open " + late, "open " + refused}));
+    EXPECT_EQ(CamerasAwaited(), std::vector<std::string>{half}) << "the half file is awaited on";
+    EXPECT_EQ(CamerasToTryAgain(), (std::vector<std::string>{half, refused}))
+        << "the one whole but refused, told by its opening, waits for the next start";
+    ASSERT_EQ(m_notices.size(), 4u) << "the half file is told";
+    EXPECT_NE(m_notices.back().find(half), std::string::npos) << m_notices.back();
+    EXPECT_NE(m_notices.back().find("Enable"), std::string::npos) << "names the cut line";
 
     m_trace.clear();
     OpenCamerasThatAreBack(open);
+    OpenCamerasThatAreBack(open);
     EXPECT_TRUE(m_trace.empty());
-    EXPECT_EQ(m_notices.size(), 2u) << "each is told once";
+    EXPECT_EQ(m_notices.size(), 4u) << "each is told once";
+
+    std::ofstream(half, std::ios::app) << whole.substr(whole.size() - 5);
+    OpenCamerasThatAreBack(open);
+    OpenCamerasThatAreBack(open);
+    EXPECT_EQ(m_trace, std::vector<std::string>{"open " + half});
+    EXPECT_TRUE(CamerasAwaited().empty());
+    EXPECT_EQ(CamerasToTryAgain(), std::vector<std::string>{refused});
 }
 
 TEST_F(StartupCameras, WithoutPreviousCamerasTheMostRecentFileOpensElseANewCamera) {
