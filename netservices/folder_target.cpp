@@ -103,6 +103,21 @@ bool CFolderTarget::Delete(const std::string& remoteName) {
     return true;
 }
 
+std::optional<bool> CFolderTarget::Holds(const std::string& remoteName) {
+    if (!CheckName(remoteName)) {
+        return false;
+    }
+    struct stat status {};
+    if (stat(GetPath(remoteName).c_str(), &status) == 0) {
+        return S_ISREG(status.st_mode);
+    }
+    if (errno == ENOENT) {
+        return false;
+    }
+    SetSystemError(errno);
+    return std::nullopt;
+}
+
 bool CFolderTarget::CheckName(const std::string& name) {
     if (!IsSafeRemoteName(name)) {
         m_errorText = qm::LoadString(IDS_UPLOAD_UNSAFE_NAME);

@@ -4,6 +4,7 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,9 @@ constexpr long kStalledBytesPerSecond = 1;
 // The server's replies that say its disk is full (or the user's share of it used up).
 constexpr long kFtpNoRoom = 452;
 constexpr long kFtpNoStorage = 552;
+// A transfer the server ended on its side after taking the data: it could not store them.
+constexpr long kFtpTransferAborted = 426;
+constexpr long kFtpFirstRefusal = 400;
 
 constexpr std::string_view kFtpScheme = "ftp://";
 
@@ -36,6 +40,18 @@ bool IsControlFree(const std::string& text) {
 
 int AbortOnStop(void* stopRequested, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const std::atomic<bool>*>(stopRequested)->load() ? 1 : 0;
+}
+
+// Keeps the server's last reply line ("550 ...") for its own words on a refusal.
+size_t KeepReply(char* data, size_t size, size_t count, void* lastReply) {
+    std::string line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    if (line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) && IsControlFree(line)) {
+        *static_cast<std::string*>(lastReply) = line;
+    }
+    return size * count;
 }
 
 struct CurlList {
@@ -163,7 +179,7 @@ bool CFtpConnection::Put(const std::string& localPath, const std::string& remote
     Prepare(FileUrl(remoteName));
     curl_easy_setopt(Handle(m_handle), CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(Handle(m_handle), CURLOPT_READDATA, file.get());
-    if (!Perform()) {
+    if (!Perform(true)) {
         return false;
     }
     // What the server holds now, by its SIZE answer; a server without one is taken at its word.
@@ -192,6 +208,21 @@ bool CFtpConnection::Delete(const std::string& remoteName) {
     return CheckName(remoteName) && SendCommands({"DELE " + remoteName});
 }
 
+std::optional<bool> CFtpConnection::Holds(const std::string& remoteName) {
+    if (!CheckName(remoteName)) {
+        return false;
+    }
+    Prepare(FileUrl(remoteName));
+    curl_easy_setopt(Handle(m_handle), CURLOPT_NOBODY, 1L);
+    if (Perform()) {
+        return true;
+    }
+    if (m_result == CURLE_REMOTE_FILE_NOT_FOUND) {
+        return false;
+    }
+    return std::nullopt;
+}
+
 void CFtpConnection::Prepare(const std::string& url) {
     CURL* curl = Handle(m_handle);
     // Resetting keeps the open connection, so the login is made once.
@@ -214,11 +245,15 @@ void CFtpConnection::Prepare(const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortOnStop);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_stopRequested);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_curlError);
+    m_lastReply.clear();
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &KeepReply);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_lastReply);
 }
 
-bool CFtpConnection::Perform() {
+bool CFtpConnection::Perform(bool storing) {
     m_curlError[0] = '\0';
-    CURLcode result = curl_easy_perform(Handle(m_handle));
+    const CURLcode result = curl_easy_perform(Handle(m_handle));
+    m_result = result;
     if (result == CURLE_OK) {
         return true;
     }
@@ -230,8 +265,12 @@ bool CFtpConnection::Perform() {
     } else if (result == CURLE_OPERATION_TIMEDOUT || result == CURLE_FTP_ACCEPT_TIMEOUT) {
         m_errorText = qm::FormatString(IDS_TRANSFER_NO_ANSWER, host.c_str(),
                                        static_cast<int>(kNoAnswerSeconds));
-    } else if (reply == kFtpNoRoom || reply == kFtpNoStorage) {
+    } else if (reply == kFtpNoRoom || reply == kFtpNoStorage ||
+               (storing && reply == kFtpTransferAborted)) {
         m_errorText = qm::FormatString(IDS_TRANSFER_DISK_FULL, host.c_str());
+    } else if (reply >= kFtpFirstRefusal && !m_lastReply.empty()) {
+        // libcurl's own text would describe its side of the refusal, not the server's reason.
+        m_errorText = m_lastReply;
     } else {
         m_errorText = m_curlError[0] ? m_curlError : curl_easy_strerror(result);
     }

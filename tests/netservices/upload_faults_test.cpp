@@ -110,17 +110,16 @@ TEST_P(UploadFaults, NamesWithControlBytesFailTheirStep) {
     EXPECT_EQ(run.ListLines().back(), picture + "=" + picture);
 }
 
-// A folder's rename either moves the picture or leaves it where it was: a name held by a folder
-// keeps the picture under its file name until the name is free.
-TEST(UploadFolder, RenameOntoAFolderKeepsThePictureUnderItsName) {
+// A name held by a folder cannot take its picture: the pass publishes nothing and removes what
+// it put, and once the name is free the next run publishes the page with the picture.
+TEST(UploadFolder, ANameHeldByAFolderPublishesNothingUntilItIsFree) {
     UploadRun run(UploadMode::Folder);
     std::filesystem::create_directory(run.Target() / "qlm_ts.jpg");
     std::string picture = run.AddTimerPicture(0);
     run.Upload();
-    EXPECT_EQ(
-        run.TargetFiles(),
-        (Files{{"qlm_ts.jpg", "<dir>"}, {picture, "picture 0"}, {"cam.htm", "qlm_ts.jpg\n"}}));
-    EXPECT_EQ(run.ListLines().back(), picture + "=" + picture);
+    EXPECT_EQ(run.TargetFiles(), (Files{{"qlm_ts.jpg", "<dir>"}}));
+    EXPECT_FALSE(run.Uploader().GetLastFailure().empty());
+    EXPECT_FALSE(std::filesystem::exists(run.ListFile()));
 
     std::filesystem::remove(run.Target() / "qlm_ts.jpg");
     run.Upload();
@@ -128,7 +127,7 @@ TEST(UploadFolder, RenameOntoAFolderKeepsThePictureUnderItsName) {
     EXPECT_EQ(run.ListLines().back(), picture + "=qlm_ts.jpg");
 }
 
-// A failed put gets no line, so the next run puts the picture again.
+// A refused put publishes nothing and writes no line, so the next run puts the picture again.
 TEST(UploadFtp, PicturesRefusedByTheServerAreTriedAgain) {
     UploadRun run(UploadMode::PassiveFtp);
     std::string picture = run.AddTimerPicture(0);
@@ -136,7 +135,10 @@ TEST(UploadFtp, PicturesRefusedByTheServerAreTriedAgain) {
         [](CCameraRecordSet& records) { records.m_uploadSettings.m_userName = "reader"; });
     run.Upload();
     EXPECT_TRUE(run.TargetFiles().empty());
-    EXPECT_EQ(run.ListLines(), std::vector<std::string>{run.ListTarget()});
+    EXPECT_TRUE(run.ListLines().empty());
+    // The server's own words, not libcurl's.
+    EXPECT_EQ(run.Uploader().GetLastFailure().rfind("550 ", 0), 0u)
+        << run.Uploader().GetLastFailure();
 
     run.ChangeSettings(
         [](CCameraRecordSet& records) { records.m_uploadSettings.m_userName = "user"; });
@@ -339,14 +341,15 @@ TEST(UploadFtp, StopEndsASlowTransfer) {
     CFtpUploader& uploader = run.Uploader();
     bool stopped = false;
     run.Upload(uploader, [&] {
-        if (!stopped && uploader.GetLogText().find("Upload file ts_") != std::string::npos) {
+        if (!stopped &&
+            uploader.GetLogText().find("Upload file qlm_ts.jpg.tmp") != std::string::npos) {
             EXPECT_FALSE(uploader.StartUpload());
             uploader.RequestStop();
             stopped = true;
         }
     });
     EXPECT_EQ(run.m_released, std::vector<DWORD>{CActionHandler::kUploadUser});
-    EXPECT_NE(uploader.GetLogText().find("Upload file ts_"), std::string::npos);
+    EXPECT_NE(uploader.GetLogText().find("Upload file qlm_ts.jpg.tmp"), std::string::npos);
     EXPECT_EQ(uploader.GetLogText().find("Rename"), std::string::npos);
 }
 
