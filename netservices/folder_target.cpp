@@ -57,6 +57,12 @@ bool CFolderTarget::Put(const std::string& localPath, const std::string& remoteN
     }
     qm::AtomicFile target(GetPath(remoteName));
     bool copied = target.IsOpen();
+    if (!copied && errno == ENOENT) {
+        // The folder went away since the connect (removed, or its mount gone).
+        std::fclose(source);
+        m_errorText = qm::LoadString(IDS_NO_DESTINATION_DIRECTORY);
+        return false;
+    }
     unsigned long long sent = 0;
     std::array<char, kCopyBlock> block;
     while (copied) {

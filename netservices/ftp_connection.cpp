@@ -4,12 +4,14 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <curl/curl.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -42,15 +44,21 @@ int AbortOnStop(void* stopRequested, curl_off_t, curl_off_t, curl_off_t, curl_of
     return static_cast<const std::atomic<bool>*>(stopRequested)->load() ? 1 : 0;
 }
 
-// Keeps the server's last reply line ("550 ...") for its own words on a refusal.
-size_t KeepReply(char* data, size_t size, size_t count, void* lastReply) {
+// Keeps the server's reply lines ("550 ...") to a request: its own words on a refusal.
+size_t KeepReply(char* data, size_t size, size_t count, void* replies) {
     std::string line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
         line.pop_back();
     }
-    if (line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) && IsControlFree(line)) {
-        *static_cast<std::string*>(lastReply) = line;
+    if (line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+        IsControlFree(line)) {
+        static_cast<std::vector<std::string>*>(replies)->push_back(line);
     }
+    return size * count;
+}
+
+// Nothing is downloaded; what libcurl hands over for a file's size goes nowhere.
+size_t IgnoreBody(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
@@ -200,8 +208,15 @@ bool CFtpConnection::Rename(const std::string& from, const std::string& to) {
     if (!CheckName(from) || !CheckName(to)) {
         return false;
     }
-    // "*": the name to replace need not exist.
-    return SendCommands({"*DELE " + to, "RNFR " + from, "RNTO " + to});
+    // Most servers replace the name in one step, so it always holds a whole file.
+    if (SendCommands({"RNFR " + from, "RNTO " + to})) {
+        return true;
+    }
+    // One that refused to replace it took the old name ("350") first; "*": the name to replace
+    // need not exist.
+    const bool fromFound = std::any_of(m_replies.begin(), m_replies.end(),
+                                       [](const std::string& r) { return r.rfind("350", 0) == 0; });
+    return fromFound && SendCommands({"*DELE " + to, "RNFR " + from, "RNTO " + to});
 }
 
 bool CFtpConnection::Delete(const std::string& remoteName) {
@@ -245,9 +260,10 @@ void CFtpConnection::Prepare(const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortOnStop);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_stopRequested);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_curlError);
-    m_lastReply.clear();
+    m_replies.clear();
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &KeepReply);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_lastReply);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_replies);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &IgnoreBody);
 }
 
 bool CFtpConnection::Perform(bool storing) {
@@ -268,9 +284,9 @@ bool CFtpConnection::Perform(bool storing) {
     } else if (reply == kFtpNoRoom || reply == kFtpNoStorage ||
                (storing && reply == kFtpTransferAborted)) {
         m_errorText = qm::FormatString(IDS_TRANSFER_DISK_FULL, host.c_str());
-    } else if (reply >= kFtpFirstRefusal && !m_lastReply.empty()) {
+    } else if (reply >= kFtpFirstRefusal && !m_replies.empty()) {
         // libcurl's own text would describe its side of the refusal, not the server's reason.
-        m_errorText = m_lastReply;
+        m_errorText = m_replies.back();
     } else {
         m_errorText = m_curlError[0] ? m_curlError : curl_easy_strerror(result);
     }

@@ -73,7 +73,7 @@ struct CFtpUploader::WorkEntry {
     std::string name;     // the picture's file name
     std::string previous; // its name on the target by the list file; empty when not there
     CImageEntry* record = nullptr;
-    std::string onTarget; // its name on the target after this pass; empty when not there
+    std::string onTarget;  // its name on the target after this pass; empty when not there
     std::string local;     // the picture's file
     std::string publishAs; // the name this pass publishes it under; empty when none
     bool put = false;      // its file goes to the target (else it is renamed there)
@@ -397,8 +397,8 @@ CFtpUploader::PassOutcome CFtpUploader::UploadFiles(CUploadTarget& target,
         }
         // A picture on the target under another name moves there with static names; without
         // them it is put again under its own, as the earlier page still shows the other name.
-        entry.put = entry.onTarget.empty() ||
-                    (!settings.staticNames && entry.onTarget != entry.publishAs);
+        entry.put =
+            entry.onTarget.empty() || (!settings.staticNames && entry.onTarget != entry.publishAs);
     }
 
     // The published names keep the previous page's files until every new file is on the target
