@@ -244,7 +244,8 @@ TEST(UploadFailures, EachFailureSaysWhy) {
          },
          qm::FormatString(IDS_TRANSFER_NO_ANSWER, "127.0.0.1", 20)},
         {"full folder", UploadMode::Folder, nullptr, "", true},
-        {"full FTP folder", UploadMode::PassiveFtp, nullptr, "", true},
+        {"full FTP folder", UploadMode::PassiveFtp, nullptr,
+         qm::FormatString(IDS_TRANSFER_DISK_FULL, "127.0.0.1"), true},
     };
     const std::filesystem::path log = CAppServices::GetAppDir() + "QLM_Err.log";
     for (const Case& c : cases) {
@@ -282,8 +283,9 @@ TEST(UploadFailures, EachFailureSaysWhy) {
             std::string::npos)
             << c.name;
         if (c.needsSmallDisk) {
-            // What a failed put left on the target is not taken for the picture.
-            EXPECT_EQ(run.ListLines(), std::vector<std::string>{run.ListTarget()}) << c.name;
+            // What a failed put left on the target is neither taken for the picture nor kept.
+            EXPECT_TRUE(run.ListLines().empty()) << c.name;
+            EXPECT_TRUE(run.TargetFiles().empty()) << c.name;
         }
     }
 }
