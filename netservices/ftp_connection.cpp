@@ -24,6 +24,7 @@ constexpr long kFtpNoStorage = 552;
 // A transfer the server ended on its side after taking the data: it could not store them.
 constexpr long kFtpTransferAborted = 426;
 constexpr long kFtpFirstRefusal = 400;
+constexpr size_t kLongestReply = 200;
 
 constexpr std::string_view kFtpScheme = "ftp://";
 
@@ -52,6 +53,8 @@ size_t KeepReply(char* data, size_t size, size_t count, void* replies) {
     }
     if (line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
         IsControlFree(line)) {
+        // Enough for a reason; the status pane and the error log take one line.
+        line.resize(std::min(line.size(), kLongestReply));
         static_cast<std::vector<std::string>*>(replies)->push_back(line);
     }
     return size * count;
@@ -212,11 +215,12 @@ bool CFtpConnection::Rename(const std::string& from, const std::string& to) {
     if (SendCommands({"RNFR " + from, "RNTO " + to})) {
         return true;
     }
-    // One that refused to replace it took the old name ("350") first; "*": the name to replace
-    // need not exist.
-    const bool fromFound = std::any_of(m_replies.begin(), m_replies.end(),
-                                       [](const std::string& r) { return r.rfind("350", 0) == 0; });
-    return fromFound && SendCommands({"*DELE " + to, "RNFR " + from, "RNTO " + to});
+    // One that refused to replace it took the old name ("350") and then answered RNTO with a
+    // refusal (a silent one answered nothing); "*": the name to replace need not exist.
+    auto accepted = [](const std::string& reply) { return reply.rfind("350", 0) == 0; };
+    const bool refused =
+        std::any_of(m_replies.begin(), m_replies.end(), accepted) && !accepted(m_replies.back());
+    return refused && SendCommands({"*DELE " + to, "RNFR " + from, "RNTO " + to});
 }
 
 bool CFtpConnection::Delete(const std::string& remoteName) {
