@@ -57,6 +57,12 @@ bool CFolderTarget::Put(const std::string& localPath, const std::string& remoteN
     }
     qm::AtomicFile target(GetPath(remoteName));
     bool copied = target.IsOpen();
+    if (!copied && errno == ENOENT) {
+        // The folder went away since the connect (removed, or its mount gone).
+        std::fclose(source);
+        m_errorText = qm::LoadString(IDS_NO_DESTINATION_DIRECTORY);
+        return false;
+    }
     unsigned long long sent = 0;
     std::array<char, kCopyBlock> block;
     while (copied) {
@@ -101,6 +107,21 @@ bool CFolderTarget::Delete(const std::string& remoteName) {
         return false;
     }
     return true;
+}
+
+std::optional<bool> CFolderTarget::Holds(const std::string& remoteName) {
+    if (!CheckName(remoteName)) {
+        return false;
+    }
+    struct stat status {};
+    if (stat(GetPath(remoteName).c_str(), &status) == 0) {
+        return S_ISREG(status.st_mode);
+    }
+    if (errno == ENOENT) {
+        return false;
+    }
+    SetSystemError(errno);
+    return std::nullopt;
 }
 
 bool CFolderTarget::CheckName(const std::string& name) {

@@ -17,6 +17,7 @@ public:
     // One rename in the target folder: the only copy is never deleted first.
     bool Rename(const std::string& from, const std::string& to) override;
     bool Delete(const std::string& remoteName) override;
+    std::optional<bool> Holds(const std::string& remoteName) override;
 
     // The target folder and a file in it, joined with one separator each.
     const std::string& GetFolder() const { return m_folder; }

@@ -5,11 +5,14 @@
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <curl/curl.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -19,6 +22,10 @@ constexpr long kStalledBytesPerSecond = 1;
 // The server's replies that say its disk is full (or the user's share of it used up).
 constexpr long kFtpNoRoom = 452;
 constexpr long kFtpNoStorage = 552;
+// A transfer the server ended on its side after taking the data: it could not store them.
+constexpr long kFtpTransferAborted = 426;
+constexpr long kFtpFirstRefusal = 400;
+constexpr size_t kLongestReply = 200;
 
 constexpr std::string_view kFtpScheme = "ftp://";
 
@@ -37,6 +44,26 @@ bool IsControlFree(const std::string& text) {
 
 int AbortOnStop(void* stopRequested, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const std::atomic<bool>*>(stopRequested)->load() ? 1 : 0;
+}
+
+// Keeps the server's reply lines ("550 ...") to a request: its own words on a refusal.
+size_t KeepReply(char* data, size_t size, size_t count, void* replies) {
+    std::string line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    if (line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+        IsControlFree(line)) {
+        // Enough for a reason; the status pane and the error log take one line.
+        line.resize(std::min(line.size(), kLongestReply));
+        static_cast<std::vector<std::string>*>(replies)->push_back(line);
+    }
+    return size * count;
+}
+
+// Nothing is downloaded; what libcurl hands over for a file's size goes nowhere.
+size_t IgnoreBody(char*, size_t size, size_t count, void*) {
+    return size * count;
 }
 
 struct CurlList {
@@ -164,7 +191,7 @@ bool CFtpConnection::Put(const std::string& localPath, const std::string& remote
     Prepare(FileUrl(remoteName));
     curl_easy_setopt(Handle(m_handle), CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(Handle(m_handle), CURLOPT_READDATA, file.get());
-    if (!Perform()) {
+    if (!Perform(true)) {
         return false;
     }
     // What the server holds now, by its SIZE answer; a server without one is taken at its word.
@@ -185,12 +212,35 @@ bool CFtpConnection::Rename(const std::string& from, const std::string& to) {
     if (!CheckName(from) || !CheckName(to)) {
         return false;
     }
-    // "*": the name to replace need not exist.
-    return SendCommands({"*DELE " + to, "RNFR " + from, "RNTO " + to});
+    // Most servers replace the name in one step, so it always holds a whole file.
+    if (SendCommands({"RNFR " + from, "RNTO " + to})) {
+        return true;
+    }
+    // One that refused to replace it took the old name ("350") and then answered RNTO with a
+    // refusal (a silent one answered nothing); "*": the name to replace need not exist.
+    auto accepted = [](const std::string& reply) { return reply.rfind("350", 0) == 0; };
+    const bool refused =
+        std::any_of(m_replies.begin(), m_replies.end(), accepted) && !accepted(m_replies.back());
+    return refused && SendCommands({"*DELE " + to, "RNFR " + from, "RNTO " + to});
 }
 
 bool CFtpConnection::Delete(const std::string& remoteName) {
     return CheckName(remoteName) && SendCommands({"DELE " + remoteName});
+}
+
+std::optional<bool> CFtpConnection::Holds(const std::string& remoteName) {
+    if (!CheckName(remoteName)) {
+        return false;
+    }
+    Prepare(FileUrl(remoteName));
+    curl_easy_setopt(Handle(m_handle), CURLOPT_NOBODY, 1L);
+    if (Perform()) {
+        return true;
+    }
+    if (m_result == CURLE_REMOTE_FILE_NOT_FOUND) {
+        return false;
+    }
+    return std::nullopt;
 }
 
 void CFtpConnection::Prepare(const std::string& url) {
@@ -215,11 +265,16 @@ void CFtpConnection::Prepare(const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortOnStop);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_stopRequested);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_curlError);
+    m_replies.clear();
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &KeepReply);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_replies);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &IgnoreBody);
 }
 
-bool CFtpConnection::Perform() {
+bool CFtpConnection::Perform(bool storing) {
     m_curlError[0] = '\0';
-    CURLcode result = curl_easy_perform(Handle(m_handle));
+    const CURLcode result = curl_easy_perform(Handle(m_handle));
+    m_result = result;
     if (result == CURLE_OK) {
         return true;
     }
@@ -231,8 +286,12 @@ bool CFtpConnection::Perform() {
     } else if (result == CURLE_OPERATION_TIMEDOUT || result == CURLE_FTP_ACCEPT_TIMEOUT) {
         m_errorText = qm::FormatString(IDS_TRANSFER_NO_ANSWER, host.c_str(),
                                        static_cast<int>(kNoAnswerSeconds));
-    } else if (reply == kFtpNoRoom || reply == kFtpNoStorage) {
+    } else if (reply == kFtpNoRoom || reply == kFtpNoStorage ||
+               (storing && reply == kFtpTransferAborted)) {
         m_errorText = qm::FormatString(IDS_TRANSFER_DISK_FULL, host.c_str());
+    } else if (reply >= kFtpFirstRefusal && !m_replies.empty()) {
+        // libcurl's own text would describe its side of the refusal, not the server's reason.
+        m_errorText = m_replies.back();
     } else {
         m_errorText = m_curlError[0] ? m_curlError : curl_easy_strerror(result);
     }

@@ -3,7 +3,9 @@
 #include "netservices/upload_target.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
+#include <vector>
 
 // The address of an FTP server as a server name gives it: "ftp://[user@]host[:port][/path]".
 // The path and any user in the name are not used: the login comes from the camera's settings.
@@ -37,15 +39,18 @@ public:
     void Disconnect() override;
     BOOL IsConnected() const override { return m_handle != nullptr; }
     bool Put(const std::string& localPath, const std::string& remoteName) override;
-    // DELE to, RNFR from, RNTO to: a name already taken is replaced.
+    // RNFR from, RNTO to; where the server will not replace a name already taken, DELE to first.
     bool Rename(const std::string& from, const std::string& to) override;
     bool Delete(const std::string& remoteName) override;
+    // By the server's SIZE answer; a server without one is taken to hold the file.
+    std::optional<bool> Holds(const std::string& remoteName) override;
 
 private:
     // Sets what every request has: login, mode, time limits, the stop check.
     void Prepare(const std::string& url);
-    // Runs the request; false with the error text on failure.
-    bool Perform();
+    // Runs the request; false with the error text on failure. storing: the request sends a
+    // file, whose refusal by the server after the data means it could not keep them.
+    bool Perform(bool storing = false);
     // Sends the commands after changing to the directory, without a transfer.
     bool SendCommands(std::initializer_list<std::string> commands);
     std::string ServerUrl() const;
@@ -61,4 +66,6 @@ private:
     const std::atomic<bool>& m_stopRequested;
     void* m_handle = nullptr; // CURL*
     char m_curlError[256] = {};
+    int m_result = 0;                   // the last request's CURLcode
+    std::vector<std::string> m_replies; // the server's reply lines to it
 };

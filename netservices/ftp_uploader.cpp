@@ -22,12 +22,14 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kMaxPasses = 3;
-constexpr char kPageSuffix[] = ".tmp";
+// Added to a published name while its new file is on the way.
+constexpr char kTempSuffix[] = ".tmp";
 constexpr char kListFileError[] = "WriteLogFile error";
 constexpr char kUploadError[] = "Upload failed";
 
@@ -71,7 +73,15 @@ struct CFtpUploader::WorkEntry {
     std::string name;     // the picture's file name
     std::string previous; // its name on the target by the list file; empty when not there
     CImageEntry* record = nullptr;
-    std::string onTarget; // its name on the target after this pass; empty when not there
+    std::string onTarget;  // its name on the target after this pass; empty when not there
+    std::string local;     // the picture's file
+    std::string publishAs; // the name this pass publishes it under; empty when none
+    bool put = false;      // its file goes to the target (else it is renamed there)
+};
+
+struct CFtpUploader::PassOutcome {
+    BOOL anyMarked = FALSE; // the page marked a picture for upload
+    bool published = false; // its page and every picture it names are in place
 };
 
 CFtpUploader::CFtpUploader(CCameraContext* camera)
@@ -178,7 +188,7 @@ void CFtpUploader::Run() {
     if (!target || Connect(*target, settings) != 0) {
         return;
     }
-    const std::string page = settings.imageDir + settings.pageName + kPageSuffix;
+    const std::string page = settings.imageDir + settings.pageName + kTempSuffix;
     // The pictures of the last page this run published, with their upload marks.
     std::shared_ptr<CImageListCopy> published;
     for (int pass = 0; pass < kMaxPasses && !m_stopRequested.load(); ++pass) {
@@ -206,11 +216,14 @@ void CFtpUploader::Run() {
             std::lock_guard lock(m_lock);
             m_picturesInTransfer = images->GetMarkedOriginals();
         }
-        const BOOL anyMarked = UploadFiles(*target, *images, settings);
+        const PassOutcome outcome = UploadFiles(*target, *images, settings);
+        if (!outcome.published) {
+            break;
+        }
         if (!m_stopRequested.load()) {
             published = images;
         }
-        if (!anyMarked) {
+        if (!outcome.anyMarked) {
             break;
         }
     }
@@ -288,21 +301,33 @@ void CFtpUploader::Disconnect(CUploadTarget& target) {
     target.Disconnect();
 }
 
-std::vector<CFtpUploader::WorkEntry> CFtpUploader::MakeWorkList(const CImageListCopy& images,
+std::vector<CFtpUploader::WorkEntry> CFtpUploader::MakeWorkList(CUploadTarget& target,
+                                                                const CImageListCopy& images,
                                                                 const Settings& settings) {
     std::vector<WorkEntry> entries;
     for (const auto& record : images.GetRecords()) {
         if (record->m_flags.load() & IEF_UPLOAD) {
-            entries.push_back({record->BuildFileName(), {}, record.get(), {}});
+            WorkEntry& entry = entries.emplace_back();
+            entry.name = record->BuildFileName();
+            entry.record = record.get();
         }
     }
     const size_t marked = entries.size();
+    // The list says what the target held; a folder emptied or a server reset since then does
+    // not, and a page naming what is gone would be published. A target that cannot answer
+    // is taken at the list's word.
+    bool asking = true;
     for (const UploadListLine& line : ReadUploadList(settings.imageDir + kUploadListFileName,
                                                      settings.server + settings.directory)) {
         auto picture =
             std::find_if(entries.begin(), entries.begin() + marked,
                          [&](const WorkEntry& entry) { return entry.name == line.name; });
         if (picture != entries.begin() + marked) {
+            std::optional<bool> held = asking ? target.Holds(line.uploadName) : std::nullopt;
+            asking = held.has_value();
+            if (held == false) {
+                continue;
+            }
             if (picture->previous.empty()) {
                 picture->previous = line.uploadName;
                 picture->onTarget = line.uploadName;
@@ -313,19 +338,23 @@ std::vector<CFtpUploader::WorkEntry> CFtpUploader::MakeWorkList(const CImageList
             }
             continue;
         }
-        entries.push_back({line.name, line.uploadName, nullptr, line.uploadName});
+        WorkEntry& gone = entries.emplace_back();
+        gone.name = line.name;
+        gone.previous = line.uploadName;
+        gone.onTarget = line.uploadName;
     }
     return entries;
 }
 
-BOOL CFtpUploader::UploadFiles(CUploadTarget& target, const CImageListCopy& images,
-                               const Settings& settings) {
-    std::vector<WorkEntry> entries = MakeWorkList(images, settings);
+CFtpUploader::PassOutcome CFtpUploader::UploadFiles(CUploadTarget& target,
+                                                    const CImageListCopy& images,
+                                                    const Settings& settings) {
+    std::vector<WorkEntry> entries = MakeWorkList(target, images, settings);
     auto marked = [](const WorkEntry& entry) {
         return entry.record && (entry.record->m_flags.load() & IEF_UPLOAD);
     };
     const std::string pageName = settings.pageName;
-    const std::string pageTemp = pageName + kPageSuffix;
+    const std::string pageTemp = pageName + kTempSuffix;
 
     // Every remote name this pass writes goes to one picture only: the page's names and the
     // names of pictures already in place are taken from the start.
@@ -345,8 +374,7 @@ BOOL CFtpUploader::UploadFiles(CUploadTarget& target, const CImageListCopy& imag
         return false;
     };
 
-    const int total = static_cast<int>(std::count_if(entries.begin(), entries.end(), marked)) *
-                      (settings.staticNames ? 2 : 1);
+    const int total = static_cast<int>(std::count_if(entries.begin(), entries.end(), marked)) * 2;
     int handled = 0;
     auto progress = [&] {
         ++handled;
@@ -355,78 +383,121 @@ BOOL CFtpUploader::UploadFiles(CUploadTarget& target, const CImageListCopy& imag
     };
 
     m_progress.store(0);
-    BOOL anyMarked = FALSE;
-    // After a stop request nothing more is sent; the list file still records what was done.
-    auto stopped = [this] { return m_stopRequested.load(); };
+    PassOutcome outcome;
+    // Each marked picture gets the name it is published under: its upload name with static
+    // names, else its own; a name that cannot be had leaves it under its own.
     for (WorkEntry& entry : entries) {
         if (!marked(entry)) {
             continue;
         }
-        anyMarked = TRUE;
-        if (stopped()) {
-            break;
-        }
-        const std::string local = settings.imageDir + entry.record->GetFolderPath() + entry.name;
-        if (access(local.c_str(), F_OK) != 0) {
+        outcome.anyMarked = TRUE;
+        entry.local = settings.imageDir + entry.record->GetFolderPath() + entry.name;
+        if (access(entry.local.c_str(), F_OK) != 0) {
             BeginStep(qm::FormatString(IDS_LOG_UPLOAD_FILE, Printable(entry.name).c_str()));
             EndStep(false, qm::LoadString(IDS_UPLOAD_PICTURE_GONE));
             entry.record->m_flags.fetch_and(static_cast<std::uint16_t>(~IEF_UPLOAD));
             progress();
             continue;
         }
-        // With static names off a picture is published under its own name; one listed under
-        // another name is put again under its own.
-        bool put = entry.previous.empty() ||
-                   (!settings.staticNames && entry.previous != entry.record->m_uploadName);
-        if (put && claim(entry.name, entry) && Put(target, local, entry.name)) {
-            entry.onTarget = entry.name;
+        const std::string wanted = settings.staticNames ? entry.record->m_uploadName : entry.name;
+        if (!IsSafeRemoteName(wanted)) {
+            BeginStep(Printable(wanted));
+            EndStep(false, qm::LoadString(IDS_UPLOAD_UNSAFE_NAME));
+        } else if (claim(wanted, entry)) {
+            entry.publishAs = wanted;
         }
-        progress();
+        if (entry.publishAs.empty() && wanted != entry.name && claim(entry.name, entry)) {
+            entry.publishAs = entry.name;
+        }
+        // A picture on the target under another name moves there with static names; without
+        // them it is put again under its own, as the earlier page still shows the other name.
+        entry.put =
+            entry.onTarget.empty() || (!settings.staticNames && entry.onTarget != entry.publishAs);
     }
 
-    if (!stopped()) {
-        Put(target, settings.imageDir + pageTemp, pageTemp);
-    }
-
-    if (settings.staticNames) {
-        for (WorkEntry& entry : entries) {
-            if (stopped()) {
+    // The published names keep the previous page's files until every new file is on the target
+    // whole under a temporary name: a failure on the way leaves the published set as it was.
+    std::vector<std::string> staged;
+    auto discard = [&](std::string failed) {
+        if (m_stopRequested.load()) {
+            return;
+        }
+        if (!failed.empty()) {
+            staged.push_back(std::move(failed));
+        }
+        for (const std::string& name : staged) {
+            // A target that cannot delete one will not delete the next either.
+            if (!Delete(target, name)) {
                 break;
             }
-            if (!marked(entry)) {
-                continue;
-            }
-            const std::string& uploadName = entry.record->m_uploadName;
-            if (claim(uploadName, entry)) {
-                // Only a whole copy is renamed: what a failed put left is put over.
-                const std::string& from = entry.onTarget;
-                if ((!from.empty() && Rename(target, from, uploadName)) ||
-                    Put(target, settings.imageDir + entry.record->GetFolderPath() + entry.name,
-                        uploadName)) {
-                    entry.onTarget = uploadName;
+        }
+    };
+    for (WorkEntry& entry : entries) {
+        if (!marked(entry) || entry.publishAs.empty() || !entry.put) {
+            continue;
+        }
+        if (m_stopRequested.load()) {
+            return outcome;
+        }
+        const std::string temp = entry.publishAs + kTempSuffix;
+        const bool put = Put(target, entry.local, temp);
+        progress();
+        if (!put) {
+            discard(temp);
+            return outcome;
+        }
+        staged.push_back(temp);
+    }
+    if (m_stopRequested.load()) {
+        return outcome;
+    }
+    if (!Put(target, settings.imageDir + pageTemp, pageTemp)) {
+        discard(pageTemp);
+        return outcome;
+    }
+    staged.push_back(pageTemp);
+
+    // Only renames are left: the pictures move onto their names, the oldest first (each takes
+    // the name the next newer one leaves), and the page comes last.
+    bool committed = true;
+    bool moved = false;
+    for (WorkEntry& entry : entries) {
+        if (!marked(entry) || entry.publishAs.empty() || entry.onTarget == entry.publishAs) {
+            continue;
+        }
+        const std::string from = entry.put ? entry.publishAs + kTempSuffix : entry.onTarget;
+        committed = !m_stopRequested.load() && Rename(target, from, entry.publishAs);
+        progress();
+        if (!committed) {
+            break;
+        }
+        std::erase(staged, from);
+        entry.onTarget = entry.publishAs;
+        moved = true;
+    }
+    committed = committed && !m_stopRequested.load() && Rename(target, pageTemp, pageName);
+    if (committed) {
+        std::erase(staged, pageTemp);
+        if (!settings.staticNames && settings.deleteOldFiles) {
+            for (const WorkEntry& entry : entries) {
+                // A name that a picture of this pass holds is never deleted for a stale line.
+                if (!entry.record && !claimed.contains(entry.previous) && !m_stopRequested.load()) {
+                    Delete(target, entry.previous);
                 }
             }
-            progress();
         }
+        m_lastUpload.store(qm::CurrentTime());
+    } else {
+        discard({});
     }
-
-    if (!stopped()) {
-        Rename(target, pageTemp, pageName);
-    }
-
-    if (!settings.staticNames && settings.deleteOldFiles && !stopped()) {
-        for (const WorkEntry& entry : entries) {
-            // A name that a picture of this pass holds is never deleted for a stale line.
-            if (!entry.record && !claimed.contains(entry.previous)) {
-                Delete(target, entry.previous);
-            }
-        }
-    }
-
+    outcome.published = committed;
     m_progress.store(100);
-    m_lastUpload.store(qm::CurrentTime());
     PostStatus();
+    if (!committed && !moved) {
+        return outcome;
+    }
 
+    // What lies on the target now, also after a rename failed on the way.
     std::vector<UploadListLine> lines;
     for (const WorkEntry& entry : entries) {
         if (entry.record && !entry.onTarget.empty()) {
@@ -437,7 +508,7 @@ BOOL CFtpUploader::UploadFiles(CUploadTarget& target, const CImageListCopy& imag
                          settings.server + settings.directory, qm::CurrentTime(), lines)) {
         WriteErrorLog(kListFileError);
     }
-    return anyMarked;
+    return outcome;
 }
 
 bool CFtpUploader::Put(CUploadTarget& target, const std::string& localPath,
@@ -453,7 +524,12 @@ bool CFtpUploader::Put(CUploadTarget& target, const std::string& localPath,
 
 bool CFtpUploader::Rename(CUploadTarget& target, const std::string& from, const std::string& to) {
     BeginStep(qm::FormatString(IDS_LOG_RENAME, Printable(to).c_str()));
-    return EndStep(target.Rename(from, to), target.GetErrorText());
+    if (EndStep(target.Rename(from, to), target.GetErrorText())) {
+        return true;
+    }
+    NoteFailure(target.GetErrorText().empty() ? qm::LoadString(IDS_LOG_FAILED)
+                                              : target.GetErrorText());
+    return false;
 }
 
 bool CFtpUploader::Delete(CUploadTarget& target, const std::string& remoteName) {

@@ -20,9 +20,12 @@ class CImageListCopy;
 class CUploadTarget;
 
 // A camera's upload job: on a thread of its own it builds the camera's page with upload names,
-// puts new pictures on an FTP server or into a folder, renames those whose published name
-// moved, puts the page, deletes pictures that left it, and remembers in "qm_list.txt" what lies
-// on the target under which name. The camera keeps one; its window stops and deletes it.
+// puts new pictures and the page on an FTP server or into a folder under temporary names, and
+// once all of them are there whole, renames them and those whose published name moved onto
+// their names, the page last; then it deletes pictures that left the page and remembers in
+// "qm_list.txt" what lies on the target under which name. A pass that fails on the way leaves
+// the published page and its pictures as they were. The camera keeps one; its window stops and
+// deletes it.
 class CFtpUploader {
 public:
     // Reads "PassiveFTP" from the program key.
@@ -62,6 +65,7 @@ public:
 private:
     struct Settings;
     struct WorkEntry;
+    struct PassOutcome;
 
     void UploadThread();
     void Run();
@@ -70,9 +74,11 @@ private:
     std::unique_ptr<CUploadTarget> MakeTarget(const Settings& settings);
     UINT Connect(CUploadTarget& target, const Settings& settings);
     void Disconnect(CUploadTarget& target);
-    // One pass over the pictures the page build marked; FALSE when none was marked.
-    BOOL UploadFiles(CUploadTarget& target, const CImageListCopy& images, const Settings& settings);
-    std::vector<WorkEntry> MakeWorkList(const CImageListCopy& images, const Settings& settings);
+    // One pass over the pictures the page build marked.
+    PassOutcome UploadFiles(CUploadTarget& target, const CImageListCopy& images,
+                            const Settings& settings);
+    std::vector<WorkEntry> MakeWorkList(CUploadTarget& target, const CImageListCopy& images,
+                                        const Settings& settings);
 
     bool Put(CUploadTarget& target, const std::string& localPath, const std::string& remoteName);
     bool Rename(CUploadTarget& target, const std::string& from, const std::string& to);

@@ -2,6 +2,7 @@
 
 #include "platform/win_types.h"
 
+#include <optional>
 #include <string>
 
 // Where an upload puts its files: an FTP server or a folder. Remote names are single file
@@ -20,6 +21,8 @@ public:
     // Success means the file is under the new name afterwards.
     virtual bool Rename(const std::string& from, const std::string& to) = 0;
     virtual bool Delete(const std::string& remoteName) = 0;
+    // Whether a file lies under the name; none when the target could not tell.
+    virtual std::optional<bool> Holds(const std::string& remoteName) = 0;
 
     // What the last failed step reported; empty when it said nothing.
     const std::string& GetErrorText() const { return m_errorText; }

@@ -3,7 +3,9 @@
 #include "netservices/upload_test_run.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
+#include "support/command_output.h"
 #include "support/file_text.h"
+#include "support/private_mounts.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -110,17 +112,16 @@ TEST_P(UploadFaults, NamesWithControlBytesFailTheirStep) {
     EXPECT_EQ(run.ListLines().back(), picture + "=" + picture);
 }
 
-// A folder's rename either moves the picture or leaves it where it was: a name held by a folder
-// keeps the picture under its file name until the name is free.
-TEST(UploadFolder, RenameOntoAFolderKeepsThePictureUnderItsName) {
+// A name held by a folder cannot take its picture: the pass publishes nothing and removes what
+// it put, and once the name is free the next run publishes the page with the picture.
+TEST(UploadFolder, ANameHeldByAFolderPublishesNothingUntilItIsFree) {
     UploadRun run(UploadMode::Folder);
     std::filesystem::create_directory(run.Target() / "qlm_ts.jpg");
     std::string picture = run.AddTimerPicture(0);
     run.Upload();
-    EXPECT_EQ(
-        run.TargetFiles(),
-        (Files{{"qlm_ts.jpg", "<dir>"}, {picture, "picture 0"}, {"cam.htm", "qlm_ts.jpg\n"}}));
-    EXPECT_EQ(run.ListLines().back(), picture + "=" + picture);
+    EXPECT_EQ(run.TargetFiles(), (Files{{"qlm_ts.jpg", "<dir>"}}));
+    EXPECT_FALSE(run.Uploader().GetLastFailure().empty());
+    EXPECT_FALSE(std::filesystem::exists(run.ListFile()));
 
     std::filesystem::remove(run.Target() / "qlm_ts.jpg");
     run.Upload();
@@ -128,7 +129,7 @@ TEST(UploadFolder, RenameOntoAFolderKeepsThePictureUnderItsName) {
     EXPECT_EQ(run.ListLines().back(), picture + "=qlm_ts.jpg");
 }
 
-// A failed put gets no line, so the next run puts the picture again.
+// A refused put publishes nothing and writes no line, so the next run puts the picture again.
 TEST(UploadFtp, PicturesRefusedByTheServerAreTriedAgain) {
     UploadRun run(UploadMode::PassiveFtp);
     std::string picture = run.AddTimerPicture(0);
@@ -136,7 +137,10 @@ TEST(UploadFtp, PicturesRefusedByTheServerAreTriedAgain) {
         [](CCameraRecordSet& records) { records.m_uploadSettings.m_userName = "reader"; });
     run.Upload();
     EXPECT_TRUE(run.TargetFiles().empty());
-    EXPECT_EQ(run.ListLines(), std::vector<std::string>{run.ListTarget()});
+    EXPECT_TRUE(run.ListLines().empty());
+    // The server's own words, not libcurl's.
+    EXPECT_EQ(run.Uploader().GetLastFailure().rfind("550 ", 0), 0u)
+        << run.Uploader().GetLastFailure();
 
     run.ChangeSettings(
         [](CCameraRecordSet& records) { records.m_uploadSettings.m_userName = "user"; });
@@ -240,7 +244,8 @@ TEST(UploadFailures, EachFailureSaysWhy) {
          },
          qm::FormatString(IDS_TRANSFER_NO_ANSWER, "127.0.0.1", 20)},
         {"full folder", UploadMode::Folder, nullptr, "", true},
-        {"full FTP folder", UploadMode::PassiveFtp, nullptr, "", true},
+        {"full FTP folder", UploadMode::PassiveFtp, nullptr,
+         qm::FormatString(IDS_TRANSFER_DISK_FULL, "127.0.0.1"), true},
     };
     const std::filesystem::path log = CAppServices::GetAppDir() + "QLM_Err.log";
     for (const Case& c : cases) {
@@ -278,8 +283,9 @@ TEST(UploadFailures, EachFailureSaysWhy) {
             std::string::npos)
             << c.name;
         if (c.needsSmallDisk) {
-            // What a failed put left on the target is not taken for the picture.
-            EXPECT_EQ(run.ListLines(), std::vector<std::string>{run.ListTarget()}) << c.name;
+            // What a failed put left on the target is neither taken for the picture nor kept.
+            EXPECT_TRUE(run.ListLines().empty()) << c.name;
+            EXPECT_TRUE(run.TargetFiles().empty()) << c.name;
         }
     }
 }
@@ -339,16 +345,151 @@ TEST(UploadFtp, StopEndsASlowTransfer) {
     CFtpUploader& uploader = run.Uploader();
     bool stopped = false;
     run.Upload(uploader, [&] {
-        if (!stopped && uploader.GetLogText().find("Upload file ts_") != std::string::npos) {
+        if (!stopped &&
+            uploader.GetLogText().find("Upload file qlm_ts.jpg.tmp") != std::string::npos) {
             EXPECT_FALSE(uploader.StartUpload());
             uploader.RequestStop();
             stopped = true;
         }
     });
     EXPECT_EQ(run.m_released, std::vector<DWORD>{CActionHandler::kUploadUser});
-    EXPECT_NE(uploader.GetLogText().find("Upload file ts_"), std::string::npos);
+    EXPECT_NE(uploader.GetLogText().find("Upload file qlm_ts.jpg.tmp"), std::string::npos);
     EXPECT_EQ(uploader.GetLogText().find("Rename"), std::string::npos);
 }
+
+// A fault on the way of a run leaves the published set as it was: the previous page, and under
+// each name it shows the picture it showed, whole; what the run put is removed, and the failure
+// is told. The run after the fault is mended publishes the new set whole.
+struct PublishFault {
+    const char* name;
+    UploadMode mode;
+    bool smallDisk; // the target folder is a small disk of its own
+    // Makes the next run fail.
+    std::function<void(UploadRun& run)> arrange;
+    // The failure that run tells.
+    std::function<std::string(UploadRun& run)> failure;
+    std::function<void(UploadRun& run)> mend;
+};
+
+void PrintTo(const PublishFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+// The disk fills while the next run's picture, larger than the room, is written.
+void LeaveLittleRoom(UploadRun& run) {
+    qm::test::FillDisk(run.Target());
+    const std::filesystem::path filler = run.Target() / "filler";
+    std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - 8 * 1024);
+}
+
+void FreeTheRoom(UploadRun& run) {
+    std::filesystem::remove(run.Target() / "filler");
+}
+
+std::string ServerDiskFull(UploadRun&) {
+    return qm::FormatString(IDS_TRANSFER_DISK_FULL, "127.0.0.1");
+}
+
+const PublishFault kPublishFaults[] = {
+    {"FtpDiskFills", UploadMode::PassiveFtp, true, LeaveLittleRoom, ServerDiskFull, FreeTheRoom},
+    // The server's data connection comes to the program here, which libcurl misreports.
+    {"ActiveFtpDiskFills", UploadMode::ActiveFtp, true, LeaveLittleRoom, ServerDiskFull,
+     FreeTheRoom},
+    {"FtpServerFallsSilent", UploadMode::PassiveFtp, false,
+     [](UploadRun& run) { std::ofstream(run.Target().parent_path() / "silent"); },
+     [](UploadRun&) { return qm::FormatString(IDS_TRANSFER_NO_ANSWER, "127.0.0.1", 20); },
+     [](UploadRun&) {}},
+    {"FolderDiskFills", UploadMode::Folder, true, LeaveLittleRoom,
+     [](UploadRun& run) {
+         return qm::FormatString(IDS_TRANSFER_DISK_FULL, (run.Target().string() + "/").c_str());
+     },
+     FreeTheRoom},
+    {"FolderRemovedMidRun", UploadMode::Folder, false,
+     [](UploadRun& run) {
+         run.Camera().View().m_onListRequest = [&run] {
+             std::filesystem::remove_all(run.Target());
+             run.Camera().View().m_onListRequest = nullptr;
+         };
+     },
+     [](UploadRun&) { return qm::LoadString(IDS_NO_DESTINATION_DIRECTORY); },
+     [](UploadRun& run) { std::filesystem::create_directory(run.Target()); }},
+};
+
+class PublishFaults : public testing::TestWithParam<PublishFault> {
+protected:
+    // A picture ImageMagick can judge, of its own colour; a large one is noise.
+    static std::string Jpeg(int colour, bool large = false) {
+        return qm::test::CommandOutput("convert -size " + std::string(large ? "200x200" : "40x30") +
+                                       " xc:'rgb(" + std::to_string(colour * 60) + ",90,200)'" +
+                                       (large ? " +noise Random" : "") + " jpg:-");
+    }
+
+    // The page lists the names; each holds the picture given for it, whole by ImageMagick.
+    static void ExpectPublished(UploadRun& run,
+                                const std::vector<std::pair<std::string, std::string>>& set) {
+        std::string page;
+        for (const auto& [name, bytes] : set) {
+            page += name + "\n";
+            const std::filesystem::path file = run.Target() / name;
+            EXPECT_TRUE(qm::test::ReadFile(file) == bytes)
+                << name << " does not hold the picture the page shows there";
+            EXPECT_EQ(qm::test::RunText("identify -regard-warnings -format %m '" + file.string() +
+                                        "' 2>/dev/null"),
+                      "JPEG")
+                << name;
+        }
+        EXPECT_EQ(qm::test::ReadFile(run.Target() / "cam.htm"), page);
+        for (const auto& [name, bytes] : run.TargetFiles()) {
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        }
+    }
+};
+
+TEST_P(PublishFaults, ThePublishedSetStaysWholeAndTheFailureIsTold) {
+    const PublishFault& fault = GetParam();
+    if (fault.smallDisk && qm::test::RunInPrivateMounts()) {
+        return;
+    }
+    UploadRun run(fault.mode);
+    if (fault.smallDisk) {
+        qm::test::MountSmallDisk(run.Target(), 256 * 1024);
+    }
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 4; ++i) {
+        pictures.push_back(Jpeg(i, i == 3));
+        ASSERT_GT(pictures.back().size(), 100u);
+    }
+    ASSERT_GT(pictures[3].size(), 32u * 1024);
+    for (int i = 0; i < 3; ++i) {
+        run.Camera().AddPicture(EVT_TIMER, i, 0, "", pictures[i]);
+    }
+    run.Upload();
+    const auto before = std::vector<std::pair<std::string, std::string>>{
+        {"qlm_ts2.jpg", pictures[0]}, {"qlm_ts1.jpg", pictures[1]}, {"qlm_ts.jpg", pictures[2]}};
+    ExpectPublished(run, before);
+    const std::string list = qm::test::ReadFile(run.ListFile());
+
+    fault.arrange(run);
+    run.Camera().AddPicture(EVT_TIMER, 3, 0, "", pictures[3]);
+    run.Upload();
+    EXPECT_EQ(run.Uploader().GetLastFailure(), fault.failure(run));
+    if (std::filesystem::exists(run.Target())) {
+        ExpectPublished(run, before);
+    }
+    EXPECT_EQ(qm::test::ReadFile(run.ListFile()), list);
+
+    fault.mend(run);
+    run.Upload();
+    EXPECT_EQ(run.Uploader().GetLastFailure(), "");
+    ExpectPublished(
+        run,
+        {{"qlm_ts2.jpg", pictures[1]}, {"qlm_ts1.jpg", pictures[2]}, {"qlm_ts.jpg", pictures[3]}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PublishFaults, testing::ValuesIn(kPublishFaults),
+                         [](const testing::TestParamInfo<PublishFault>& info) {
+                             return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Targets, UploadFaults,
                          testing::Values(UploadMode::Folder, UploadMode::PassiveFtp),

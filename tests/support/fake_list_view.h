@@ -26,6 +26,9 @@ public:
         switch (message) {
         case UM_GETIMAGELIST:
             ++m_listRequests;
+            if (m_onListRequest) {
+                m_onListRequest();
+            }
             return AnswerImageListRequest(wParam, m_store);
         case UM_GETIMAGECOUNT:
             return static_cast<LRESULT>(m_store.GetImages().size());
@@ -44,6 +47,8 @@ public:
 
     int m_redrawn = 0;
     int m_listRequests = 0;
+    // Runs as a worker's list request is answered: between an upload's connect and its puts.
+    std::function<void()> m_onListRequest;
     // Sees each record handed back done, as the view redraws it.
     std::function<void(const CImageEntry&)> m_onRedraw;
     std::vector<std::string> m_deleted; // relative paths, in order
