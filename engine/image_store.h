@@ -116,6 +116,9 @@ public:
     // After the folder setting changed away from previousDir: the records close against the
     // folder they came from, the new folder is read and the views reload.
     void ChangeImageFolder(const std::string& previousDir);
+    // The image folder is there again after it went (a mount that went away and came back):
+    // the records close against it and its pictures are read again, as after a change of folder.
+    void ReadImageFolderAgain() { ChangeImageFolder(GetImageDir()); }
 
     // The camera's image folder, ending in "/".
     virtual std::string GetImageDir() const = 0;

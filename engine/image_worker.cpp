@@ -46,8 +46,7 @@ int PriorityClassOf(int rest) {
     return rest > kNormalBacklog ? 0 : -1;
 }
 
-// What tells a folder from one made again in its place; none while it is missing.
-using FolderIdentity = std::optional<std::pair<dev_t, ino_t>>;
+using FolderIdentity = CImageWorkerHost::FolderIdentity;
 
 FolderIdentity IdentityOf(const std::string& folder) {
     struct stat status {};
@@ -123,7 +122,8 @@ private:
     void HandBackRemoved(size_t index);
     void WorkPass();
     void ApplyRetention(const Retention& retention);
-    // Notes whether the image folder went, or was made again, since the last look.
+    // Notes whether the image folder went, or was made again, since the last look; a folder
+    // that is there again is read again by the view.
     void WatchImageFolder();
     // After the image folder went: the records whose files went with it, which nothing else
     // holds, leave the list. A picture still to be written stays and makes the folder again.
@@ -165,7 +165,6 @@ private:
     CUploadHold m_uploadHold;
     // Since when each picture the upload holds has been due to go.
     std::unordered_map<const CImageEntry*, std::chrono::steady_clock::time_point> m_dueSince;
-    std::optional<FolderIdentity> m_imageFolder; // none before the first look
     bool m_imageFolderChanged = false;
 };
 
@@ -332,11 +331,19 @@ void ImageWorker::ApplyRetention(const Retention& retention) {
 }
 
 void ImageWorker::WatchImageFolder() {
-    const FolderIdentity folder = IdentityOf(m_store.GetImageDir());
-    if (m_imageFolder && *m_imageFolder != folder) {
+    // Another folder setting (the camera's file read after the worker started) is no change
+    // of the folder.
+    const std::string path = m_store.GetImageDir();
+    const FolderIdentity folder = IdentityOf(path);
+    const auto& seen = m_host.m_imageFolderSeen;
+    if (seen && seen->first == path && seen->second != folder) {
         m_imageFolderChanged = true;
+        // A mount that came back holds pictures the records no longer know of.
+        if (folder) {
+            qm::PostMessage(m_host.m_listView, UM_IMAGEFOLDERBACK);
+        }
     }
-    m_imageFolder = folder;
+    m_host.m_imageFolderSeen.emplace(path, folder);
 }
 
 void ImageWorker::DropRecordsOfVanishedFiles() {

@@ -8,6 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <utility>
 
 class CActionHandler;
 class CCameraRecords;
@@ -42,6 +46,11 @@ struct CImageWorkerHost {
     std::chrono::milliseconds m_idleWait{std::chrono::seconds(1)};
     // Set when the worker ended on its own after a failed pass; the view starts it again.
     std::atomic<bool> m_ended{false};
+    // The image folder as the worker last saw it: its path, and what tells it from one made
+    // again in its place (none while it was missing). Kept across the worker's restarts, so a
+    // folder that went and came back while the view read it again is still noticed.
+    using FolderIdentity = std::optional<std::pair<dev_t, ino_t>>;
+    std::optional<std::pair<std::string, FolderIdentity>> m_imageFolderSeen;
 };
 
 // The thread function: completes the camera's pending pictures, applies the retention limits and

@@ -52,6 +52,9 @@ constexpr UINT WM_GRAPHNOTIFY = WM_USER + 13;
 // Posted by the image worker to the image list view when a picture could not be written and was
 // dropped: wParam the error number (0 when unknown). Sent once until a picture is written again.
 constexpr UINT UM_SAVEFAILED = WM_USER + 15;
+// Posted by the image worker to the image list view when the image folder is there again after
+// it went, or was made again (a mount that went away and came back): its pictures are read again.
+constexpr UINT UM_IMAGEFOLDERBACK = WM_USER + 16;
 // Posted by the Create AVI worker to its dialog: wParam the picture's index, lParam what
 // happened to it (CreateAviStatus, shell/create_avi_job.h).
 constexpr UINT UM_CREATEAVISTATUS = WM_USER + 14;
@@ -142,6 +145,7 @@ inline constexpr WindowMessage kWindowMessages[] = {
     QM_WINDOW_MESSAGE(UM_DISKFULL, kImageListView),
     QM_WINDOW_MESSAGE(WM_GRAPHNOTIFY, kPictureControl),
     QM_WINDOW_MESSAGE(UM_SAVEFAILED, kImageListView),
+    QM_WINDOW_MESSAGE(UM_IMAGEFOLDERBACK, kImageListView),
     QM_WINDOW_MESSAGE(UM_CREATEAVISTATUS, kCreateAviDialog),
     QM_WINDOW_MESSAGE(UM_PAGEFETCHED, kHtmlView),
     QM_WINDOW_MESSAGE(UM_TABLAYOUT, kTabStrip),

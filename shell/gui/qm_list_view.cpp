@@ -43,6 +43,7 @@ wxBEGIN_EVENT_TABLE(CQMListCtrl, wxListCtrl)
     EVT_USER_MESSAGE(UM_GETIMAGECOUNT, CQMListCtrl::OnGetImageCount)
     EVT_USER_MESSAGE(UM_DISKFULL, CQMListCtrl::OnDiskFullMessage)
     EVT_USER_MESSAGE(UM_SAVEFAILED, CQMListCtrl::OnSaveFailedMessage)
+    EVT_USER_MESSAGE(UM_IMAGEFOLDERBACK, CQMListCtrl::OnImageFolderBackMessage)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -130,6 +131,13 @@ LRESULT CQMListCtrl::OnDiskFullMessage(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CQMListCtrl::OnSaveFailedMessage(WPARAM wParam, LPARAM lParam) {
     return m_view ? m_view->OnSaveFailed(wParam, lParam) : 0;
+}
+
+LRESULT CQMListCtrl::OnImageFolderBackMessage(WPARAM, LPARAM) {
+    if (m_view) {
+        m_view->OnImageFolderBack();
+    }
+    return 0;
 }
 
 int CSortHeaderCtrl::SetSortColumn(int column, bool ascending) {
@@ -541,6 +549,17 @@ LRESULT CQMListView::OnSaveFailed(WPARAM wParam, LPARAM) {
                    qm::FormatString(IDS_PICTURES_NOT_WRITTEN, m_camera.GetTitle().c_str(),
                                     m_camera.GetImageDir().c_str(), reason.c_str()));
     return 0;
+}
+
+// The worker is stopped while the records are read again, and only a running worker asks: one
+// stopped meanwhile (the camera's settings are open) leaves the store to whoever stopped it.
+void CQMListView::OnImageFolderBack() {
+    if (!m_worker.IsRunning()) {
+        return;
+    }
+    ControlWorkerThread(kStopWorker);
+    m_camera.ReadImageFolderAgain();
+    ControlWorkerThread(kStartWorker);
 }
 
 void CQMListView::ControlWorkerThread(int mode) {

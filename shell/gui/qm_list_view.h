@@ -43,6 +43,7 @@ private:
     LRESULT OnGetImageCount(WPARAM wParam, LPARAM lParam);
     LRESULT OnDiskFullMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnSaveFailedMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnImageFolderBackMessage(WPARAM wParam, LPARAM lParam);
 
     qm::gui::WindowMessageTarget m_messages{*this};
     CQMListView* m_view;
@@ -112,6 +113,8 @@ public:
     virtual LRESULT OnDiskFull(WPARAM wParam, LPARAM lParam);
     // A picture could not be written and was dropped (wParam the error number, or 0).
     virtual LRESULT OnSaveFailed(WPARAM wParam, LPARAM lParam);
+    // The image folder is there again after it went: its pictures are read again.
+    void OnImageFolderBack();
 
     // Printing: the pages of the selection, and one page drawn on a device context whose
     // printable area is width by height pixels at the given resolutions.

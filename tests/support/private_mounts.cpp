@@ -108,6 +108,15 @@ void MakeReadOnly(const std::filesystem::path& folder) {
         << folder << ": " << std::strerror(errno);
 }
 
+void BindFolder(const std::filesystem::path& folder, const std::filesystem::path& onto) {
+    ASSERT_EQ(mount(folder.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr), 0)
+        << folder << " onto " << onto << ": " << std::strerror(errno);
+}
+
+void Unmount(const std::filesystem::path& folder) {
+    ASSERT_EQ(umount2(folder.c_str(), MNT_DETACH), 0) << folder << ": " << std::strerror(errno);
+}
+
 void HideFiles(std::initializer_list<std::filesystem::path> files) {
     for (const std::filesystem::path& file : files) {
         if (std::filesystem::exists(file)) {

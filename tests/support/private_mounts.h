@@ -22,6 +22,10 @@ bool RunInPrivateMounts();
 // folder bound onto itself read-only. Both fail the test when they fail.
 void MountSmallDisk(const std::filesystem::path& folder, std::size_t bytes);
 void MakeReadOnly(const std::filesystem::path& folder);
+// In the child: what folder holds shows at onto too, as a disk mounted there; and the mount at
+// folder goes, as a disk that is taken away. Both fail the test when they fail.
+void BindFolder(const std::filesystem::path& folder, const std::filesystem::path& onto);
+void Unmount(const std::filesystem::path& folder);
 // In the child: each of the files that exists is hidden under one that is empty and no program
 // (/dev/null bound over it), as on a system that never had it. Fails the test when it fails.
 void HideFiles(std::initializer_list<std::filesystem::path> files);

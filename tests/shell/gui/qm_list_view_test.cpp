@@ -7,6 +7,7 @@
 #include "shell/gui/shell_ids.h"
 #include "shell/gui/tab_strip_wnd.h"
 #include "support/file_text.h"
+#include "support/private_mounts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -197,6 +198,68 @@ TEST(ListView, PicturesGoneWithTheirFolderLeaveTheList) {
                   static_cast<LRESULT>(left));
         std::filesystem::remove_all(away);
     }
+}
+
+// The image folder is a disk that goes away and comes back while the camera runs: its pictures
+// leave the list while it is away, and once it is back they are listed again, with those put on
+// it meanwhile, and the count limit keeps the folder within it.
+TEST(ListView, PicturesOfAnImageFolderWhoseDiskCameBackAreListedAgainWithinTheLimit) {
+    if (qm::test::RunInPrivateMounts()) {
+        return;
+    }
+    const std::vector<std::string> timer = {"ts_26-12-15_09-00-00.jpg", "ts_26-12-15_09-00-01.jpg",
+                                            "ts_26-12-15_09-00-02.jpg", "ts_26-12-15_09-00-03.jpg",
+                                            "ts_26-12-15_09-00-04.jpg", "ts_26-12-15_09-00-05.jpg"};
+    ListViewWindow window;
+    const std::filesystem::path disk = window.Images().string() + ".disk";
+    qm::test::MountSmallDisk(disk, 1 << 20);
+    qm::test::BindFolder(disk, window.Images());
+    window.AddEmptyFile(timer[0]);
+    window.AddEmptyFile(timer[1]);
+    window.Open();
+    window.Camera().Records().Edit([](CCameraRecordSet& records) {
+        records.m_eventSettings.m_limitTimerPictures = TRUE;
+        records.m_eventSettings.m_timerPicturesKept = 3;
+    });
+    const auto stored = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(disk)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // The reader runs in the application's idle time.
+    const auto pumpUntil = [&](const std::function<bool()>& done) {
+        return window.PumpUntil([&] {
+            while (window.Camera().OnIdle()) {
+            }
+            return done();
+        });
+    };
+    ASSERT_TRUE(pumpUntil([&] {
+        return window.RowNames() == std::vector<std::string>{timer[0], timer[1]};
+    })) << ::testing::PrintToString(window.RowNames())
+        << " listed, " << ::testing::PrintToString(stored()) << " stored";
+
+    qm::test::Unmount(window.Images());
+    EXPECT_TRUE(pumpUntil([&] { return window.RowNames().empty(); }))
+        << window.RowNames().size() << " rows";
+    for (size_t i = 2; i < timer.size(); ++i) {
+        std::ofstream(disk / timer[i]).put('x');
+    }
+    qm::test::BindFolder(disk, window.Images());
+
+    const std::vector<std::string> newest(timer.end() - 3, timer.end());
+    std::vector<std::string> onDisk;
+    EXPECT_TRUE(pumpUntil([&] {
+        onDisk = stored();
+        return window.RowNames() == newest && onDisk == newest;
+    })) << ::testing::PrintToString(window.RowNames())
+        << " listed, " << ::testing::PrintToString(onDisk) << " stored";
+    EXPECT_EQ(qm::SendMessage(window.Camera().GetListView(), UM_GETIMAGECOUNT, 0, 0), 3);
+    qm::test::Unmount(window.Images());
+    qm::test::Unmount(disk);
 }
 
 TEST(ListView, StoppingTheWorkerReturnsAndAWorkerThatEndedMayStartAgain) {
