@@ -390,9 +390,13 @@ TEST_F(StartupOrder, WithAPasswordTheStartAndAnAlarmsBringToFrontAskForIt) {
     m_key.WriteString("Open2", second);
 
     ASSERT_TRUE(Start({}));
-    EXPECT_EQ(m_trace.back(), "main window hidden") << "Cancel at the start-up's prompt hides it";
-    EXPECT_EQ(m_dialogs.asked, Trace{"password"});
+    EXPECT_EQ(m_trace.back(), "main window hidden");
+    EXPECT_TRUE(m_dialogs.asked.empty()) << "the start-up runs to its end before anyone types";
+    EXPECT_TRUE(
+        RunEventsUntil([this] { return m_dialogs.asked.size() == 1; }, 10s, IdleHandlers::Run))
+        << "the start-up's restore asks from the event loop";
     CMainFrame* frame = CMainFrame::Get();
+    EXPECT_FALSE(frame->IsShown()) << "Cancel at the start-up's prompt keeps it hidden";
     EXPECT_TRUE(frame->IsLocked());
 
     // The event loop's first idle time, which lets the last opened camera's window come up.
