@@ -362,8 +362,13 @@ void CActionHandler::UpdateAviRecording(DWORD level) {
             }
         }
         m_recordingHold = kHoldOffChecks;
-        if (++m_recordingCount > alarmLimit) {
+        if (++m_recordingCount > alarmLimit && !m_alarmReached) {
             m_alarmReached = TRUE;
+            // A recording that reached the alarm is kept: without a sound object it is told
+            // now, while it still runs; one whose sound object stays silent when it ends.
+            if (!m_soundObject && m_recordingRecord) {
+                TellWhenSoundIsMissing(*m_recordingRecord);
+            }
         }
         m_lastMotionTick = now;
     } else if (m_recordingHold > 0) {
@@ -396,6 +401,7 @@ void CActionHandler::StartAviRecording(const CImageEntry& frame) {
                                               image->GetWidth(), image->GetHeight(), FALSE);
     m_recordingRecord = std::move(record);
     m_recordingHasSound = false;
+    m_noSoundTold = false;
     m_recordingCount = 0;
     m_recordingStart = qm::TickCount();
 }
@@ -456,13 +462,14 @@ void CActionHandler::OnAudioData(const BYTE* buffer, DWORD length) {
     }
 }
 
-// A recording kept without the sound its camera asks for is told, each one; the notices of one
-// camera are counted as repeats of one.
-void CActionHandler::TellWhenSoundIsMissing(const CImageEntry& record) const {
+// A recording kept without the sound its camera asks for is told, each one once; the notices of
+// one camera are counted as repeats of one.
+void CActionHandler::TellWhenSoundIsMissing(const CImageEntry& record) {
     const CCaptureSettings settings = m_pCamera->Records().Capture();
-    if (m_recordingHasSound || !settings.m_recordSound) {
+    if (m_recordingHasSound || m_noSoundTold || !settings.m_recordSound) {
         return;
     }
+    m_noSoundTold = true;
     qm::ShowNotice("recording without sound", m_pCamera->GetTitle(),
                    qm::FormatString(IDS_RECORDING_WITHOUT_SOUND, record.GetFullPath().c_str(),
                                     m_noSoundReason.c_str()));

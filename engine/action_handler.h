@@ -216,7 +216,7 @@ private:
 
     void UpdateAviRecording(DWORD level);
     void StartAviRecording(const CImageEntry& frame);
-    void TellWhenSoundIsMissing(const CImageEntry& record) const;
+    void TellWhenSoundIsMissing(const CImageEntry& record);
 
     std::atomic<bool> m_running{false};
     // Raw frames of buffer type 2 in memory, not yet stamped by the worker; shared with the
@@ -230,6 +230,7 @@ private:
     // starts with "Add Sound".
     std::string m_noSoundReason;
     bool m_recordingHasSound = false;
+    bool m_noSoundTold = false;
     Ring m_preAlarmRing;
     Ring m_preTriggerRing;
     CCameraContext* m_pCamera = nullptr;

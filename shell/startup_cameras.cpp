@@ -66,7 +66,8 @@ void Forget(std::vector<std::string>& list, const std::string& path) {
 
 // A file that came back is opened only once it reads whole and has stopped changing since the
 // previous look: one still being copied or written would open with the defaults for all it
-// lacks yet. One that stays damaged is told, as its opening would, and awaited on.
+// lacks yet. One that stays damaged is told, with the reasons its opening would give, and
+// awaited on.
 bool ReadsWhole(const std::string& path) {
     std::error_code error;
     FileLook look{std::filesystem::file_size(path, error),
@@ -95,7 +96,7 @@ bool ReadsWhole(const std::string& path) {
     if (!last->second.damageTold) {
         last->second.damageTold = true;
         qm::ShowNotice("camera file damaged", path,
-                       qm::FormatString(IDS_CAMERA_FILE_DAMAGED, path.c_str(),
+                       qm::FormatString(IDS_CAMERA_FILE_BACK_CUT, path.c_str(),
                                         DescribeCameraFileDamage(damage).c_str()));
     }
     return false;

@@ -12,7 +12,6 @@ namespace qm::gui {
 
 namespace {
 constexpr int kFloatCaptionExtra = 15;
-constexpr int kFullScreenExtra = 25;
 
 bool IsOnScreen(const wxPoint& point) {
     return point != wxDefaultPosition && wxDisplay::GetFromPoint(point) != wxNOT_FOUND;
@@ -64,12 +63,16 @@ void FloatPaneAtPictureSize(wxAuiManager& dock, wxWindow& pane, int pictureWidth
     const int height = pictureHeight / divisor + buttonRow;
     info.FloatingSize(width, height + kFloatCaptionExtra);
     dock.Update();
-    wxWindow* frame = wxGetTopLevelParent(&pane);
+    auto* frame = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(&pane));
     if (!frame) {
         return;
     }
+    const bool wasFullScreen = frame->IsFullScreen();
+    if (wasFullScreen) {
+        frame->ShowFullScreen(false);
+    }
     frame->SetClientSize(width, height);
-    if (!IsOnScreen(frame->GetPosition())) {
+    if (wasFullScreen || !IsOnScreen(frame->GetPosition())) {
         frame->Move(IsOnScreen(place.beforeFullScreen)
                         ? place.beforeFullScreen
                         : DisplayOf(*frame).GetClientArea().GetTopLeft());
@@ -80,19 +83,18 @@ void FloatPaneFullScreen(wxAuiManager& dock, wxWindow& pane, PaneFloatPlace& pla
     wxAuiPaneInfo& info = dock.GetPane(&pane);
     info.Float();
     dock.Update();
-    wxWindow* frame = wxGetTopLevelParent(&pane);
+    auto* frame = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(&pane));
     if (!frame) {
         return;
     }
     frame->SetWindowStyle(frame->GetWindowStyle() | wxSTAY_ON_TOP);
     // A second "Full Screen" keeps the place before the first.
-    if (IsOnScreen(frame->GetPosition())) {
+    if (!frame->IsFullScreen() && IsOnScreen(frame->GetPosition())) {
         place.beforeFullScreen = frame->GetPosition();
     }
-    const wxRect screen = DisplayOf(*frame).GetGeometry();
-    frame->SetClientSize(screen.width, screen.height + kFullScreenExtra);
-    // The client area, not the frame, starts at the screen's corner.
-    frame->Move(screen.GetTopLeft() - (frame->ClientToScreen({0, 0}) - frame->GetScreenPosition()));
+    // The window manager's full-screen state: the window covers exactly the screen it stands on,
+    // which a window manager would not let a window larger than the screen do.
+    frame->ShowFullScreen(true);
 }
 
 } // namespace qm::gui

@@ -15,17 +15,18 @@ namespace qm::gui {
 void AppendPaneMenuItems(wxMenu& menu, const wxAuiManager* dock, wxWindow& pane);
 void TogglePaneFloating(wxAuiManager& dock, wxWindow& pane);
 void TogglePaneOnTop(wxWindow& pane);
-// Where a pane's floating window stood before "Full Screen", which puts its frame (caption and
-// borders) beyond the screen's edges; wxDefaultPosition while none was kept.
+// Where a pane's floating window stood before "Full Screen"; wxDefaultPosition while none was
+// kept.
 struct PaneFloatPlace {
     wxPoint beforeFullScreen = wxDefaultPosition;
 };
 
 // Floats the pane with a client area of the picture's size divided by divisor, plus the pane's
-// button row. A window that stands off the screen (after "Full Screen") goes back to its place
-// before it, or to the screen's corner.
+// button row. A window in full screen, or one that stands off the screen, goes back to its place
+// before "Full Screen", or to the screen's corner.
 void FloatPaneAtPictureSize(wxAuiManager& dock, wxWindow& pane, int pictureWidth, int pictureHeight,
                             int divisor, int buttonRow, const PaneFloatPlace& place);
+// Floats the pane, on top, in a window that covers exactly the screen it stands on.
 void FloatPaneFullScreen(wxAuiManager& dock, wxWindow& pane, PaneFloatPlace& place);
 
 } // namespace qm::gui

@@ -140,6 +140,7 @@ TEST_F(StartupCameras, AwaitedCamerasOpenOnceTheirFileIsBackWhole) {
         << "the one whole but refused, told by its opening, waits for the next start";
     ASSERT_EQ(m_notices.size(), 4u) << "the half file is told";
     EXPECT_NE(m_notices.back().find(half), std::string::npos) << m_notices.back();
+    EXPECT_NE(m_notices.back().find("not whole"), std::string::npos) << m_notices.back();
     EXPECT_NE(m_notices.back().find("Enable"), std::string::npos) << "names the cut line";
 
     m_trace.clear();

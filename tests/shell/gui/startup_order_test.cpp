@@ -251,7 +251,7 @@ TEST_F(StartupOrder, ANamedFileThatDoesNotOpenEndsTheStartBeforeTheMainWindowSho
 
 // The program runs without the camera, says so, and opens it once its file is there; the next
 // start reopens it.
-TEST_F(StartupOrder, AMissingNamedFileIsToldAndOpensOnceItIsThere) {
+TEST_F(StartupOrder, AMissingNamedFileIsToldAndOpensOnceItIsThereWhole) {
     const std::string late = (m_dir / "late.qlm").string();
 
     ASSERT_TRUE(Start({late}));
@@ -262,9 +262,27 @@ TEST_F(StartupOrder, AMissingNamedFileIsToldAndOpensOnceItIsThere) {
     EXPECT_TRUE(m_dialogs.told.empty()) << ::testing::PrintToString(m_dialogs.told);
     EXPECT_TRUE(CQuillmereDoc::GetOpenDocuments().empty());
 
-    WriteCamera("late.qlm");
-    ASSERT_TRUE(RunEventsUntil([] { return CQuillmereDoc::GetOpenDocuments().size() == 1; }));
-    EXPECT_EQ(CQuillmereDoc::GetOpenDocuments().front()->GetPathName(), late);
+    // Written in two halves, as a copy over a slow mount comes: the first half is told and not
+    // opened, the whole file opens with its own values.
+    const std::string images = (m_dir / "Images").string() + "/";
+    const std::string whole =
+        "[Capture Settings]\nDelay = 7\n[Save Image]\nDirectory = " + images + "\n";
+    const size_t halfway = whole.size() - 8;
+    std::ofstream(late) << whole.substr(0, halfway);
+    ASSERT_TRUE(RunEventsUntil([] { return Notices().size() == 2; }, std::chrono::seconds(60)))
+        << "the half file is told";
+    EXPECT_NE(Notices()[0].find(late), std::string::npos) << Notices()[0];
+    EXPECT_NE(Notices()[0].find("not whole"), std::string::npos) << Notices()[0];
+    EXPECT_NE(Notices()[0].find("Directory"), std::string::npos) << "names the cut line";
+    EXPECT_TRUE(CQuillmereDoc::GetOpenDocuments().empty());
+
+    std::ofstream(late, std::ios::app) << whole.substr(halfway);
+    ASSERT_TRUE(RunEventsUntil([] { return CQuillmereDoc::GetOpenDocuments().size() == 1; },
+                               std::chrono::seconds(60)));
+    CQuillmereDoc* opened = CQuillmereDoc::GetOpenDocuments().front();
+    EXPECT_EQ(opened->GetPathName(), late);
+    EXPECT_EQ(opened->Records().Capture().m_startDelay, 7);
+    EXPECT_EQ(opened->Records().Capture().m_imageDir, images);
     ASSERT_TRUE(Close());
     EXPECT_EQ(m_key.ReadString("Open1"), late);
 }

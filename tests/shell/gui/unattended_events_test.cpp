@@ -70,6 +70,8 @@ struct UnattendedCase {
     // The notice's words (in the error log); empty for none.
     std::vector<const char*> told;
     bool privateMounts = false;
+    // The recording asks for sound, on a machine without a sound device.
+    bool addSound = false;
 };
 
 void PrintTo(const UnattendedCase& c, std::ostream* out) {
@@ -198,6 +200,12 @@ protected:
             << "the main window and no message box; widths " << ::testing::PrintToString(titled);
     }
 
+    // The default sound output, and every other device, is a card that is not there.
+    static void DeclareNoSoundDevice() {
+        std::ofstream(fs::path(std::getenv("HOME")) / ".asoundrc")
+            << "pcm.!default {\n  type hw\n  card 97\n}\n";
+    }
+
     void EndWithSigterm(qm::test::ProgramProcess& program) {
         program.Signal(SIGTERM);
         const std::optional<int> status = program.WaitEnd(kCloseLimit);
@@ -274,11 +282,16 @@ TEST_P(UnattendedEvent, NeitherWaitsForAnyoneNorHoldsTheCamera) {
     const std::string name = c.name;
     const std::string testPattern = "Test Pattern";
 
-    if (name == "CaptureAviOnAFreshProfile") {
+    if (name.starts_with("CaptureAvi")) {
         SceneFeeder scene(m_dir / "scene.bmp");
+        std::string avi = "[AVI]\nCapture AVI = 1\nInclude next seconds = 500\n";
+        if (c.addSound) {
+            DeclareNoSoundDevice();
+            avi += "Add Sound = 1\nSound Device = default\nSound Format = 8000 Hz, 16 Bit, Mono\n";
+        }
         WriteCamera((m_dir / "scene.bmp").string(), 3,
                     "DoMotionDetection = 1\nTimer = 100\nMaxTrouble = 0\nTrigger = 20\n",
-                    "Enable = 0\n", "[AVI]\nCapture AVI = 1\nInclude next seconds = 500\n");
+                    "Enable = 0\n", avi);
         qm::test::ProgramProcess program("quillmere");
         ASSERT_TRUE(WaitFor([&] { return !Files("ts_").empty(); }, kStartLimit))
             << "the camera monitors";
@@ -299,6 +312,14 @@ TEST_P(UnattendedEvent, NeitherWaitsForAnyoneNorHoldsTheCamera) {
 
         const std::vector<fs::path> recordings = Files("av_");
         ASSERT_EQ(recordings.size(), 1u) << "one recording for one alarm";
+        const std::vector<std::string> logged = LoggedSinceStart();
+        EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                                [&](const std::string& line) {
+                                    return line.find(recordings[0].filename().string() +
+                                                     " has no sound") != std::string::npos;
+                                }),
+                  c.addSound ? 1 : 0)
+            << ::testing::PrintToString(logged);
         auto probe = qm::test::ProbeAvi(recordings[0]);
         EXPECT_EQ(probe["streams.stream.0.codec_name"], "mjpeg");
         EXPECT_EQ(qm::test::DecodeErrors(recordings[0].string()), "");
@@ -352,10 +373,8 @@ TEST_P(UnattendedEvent, NeitherWaitsForAnyoneNorHoldsTheCamera) {
         WriteCamera(testPattern, 1, {},
                     "Add Logo = 1\nLogo Image = " + (m_dir / "logo.png").string() + "\n");
     } else if (name == "NoSoundDevice") {
-        // The default output is a card that is not there; every check of the moving pattern
-        // is an alarm that plays the default sound.
-        std::ofstream(fs::path(std::getenv("HOME")) / ".asoundrc")
-            << "pcm.!default {\n  type hw\n  card 97\n}\n";
+        // Every check of the moving pattern is an alarm that plays the default sound.
+        DeclareNoSoundDevice();
         WriteCamera(testPattern, 1,
                     "DoMotionDetection = 1\nTimer = 100\nMaxTrouble = 0\nTrigger = 1\n", {}, {},
                     true);
@@ -378,12 +397,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, UnattendedEvent,
     testing::Values(
         UnattendedCase{"CaptureAviOnAFreshProfile", {}},
+        UnattendedCase{"CaptureAviWithSoundAndNoSoundDevice", {"has no sound"}, false, true},
         UnattendedCase{"FullImageDiskWithNoMinimum", {"could not be written into"}, true},
         UnattendedCase{"ReadOnlySettingsFolder", {"cannot be saved", "is read-only"}, true},
         UnattendedCase{"DamagedSettingsFile", {"was damaged", "\"Open2\"=sz:\"/tmp/cut"}},
         UnattendedCase{"BadScheduleLine", {"[Time Activity] Time 2"}},
         UnattendedCase{"UnreadableLogo", {"logo.png cannot be read"}},
-        UnattendedCase{"NoSoundDevice", {"Camera.wav cannot be played"}}),
+        UnattendedCase{"NoSoundDevice",
+                       {"Camera.wav cannot be played: the sound output \"default\" cannot be "
+                        "opened (Invalid card index 97"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

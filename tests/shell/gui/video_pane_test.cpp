@@ -2,6 +2,7 @@
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "imaging/image_source_client.h"
+#include "platform/child_process.h"
 #include "platform/dispatch.h"
 #include "platform/dispatch_queue.h"
 #include "platform/tick_clock.h"
@@ -15,9 +16,12 @@
 #include "support/temp_dir.h"
 #include "support/test_capture_wnd.h"
 #include "support/window_manager.h"
+#include "support/x_window_id.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <wx/aui/framemanager.h>
 #include <wx/display.h>
 #include <wx/frame.h>
@@ -25,6 +29,36 @@
 namespace {
 
 using qm::test::kTestSourceType;
+
+// Where the X server has the window and how large: the judge of what the user sees, whatever
+// the toolkit believes. Empty when it cannot tell.
+wxRect XGeometryOf(const wxWindow& window) {
+    const std::string id = qm::test::XWindowIdOf(window);
+    if (id.empty()) {
+        return {};
+    }
+    std::istringstream info(
+        qm::RunChildProcess({"xwininfo", "-id", id}, "", std::chrono::seconds(30)).output);
+    wxRect geometry;
+    for (std::string line; std::getline(info, line);) {
+        const auto valueOf = [&](const std::string& label, int& value) {
+            if (const size_t at = line.find(label); at != std::string::npos) {
+                value = std::atoi(line.c_str() + at + label.size());
+            }
+        };
+        valueOf("Absolute upper-left X:", geometry.x);
+        valueOf("Absolute upper-left Y:", geometry.y);
+        valueOf("Width:", geometry.width);
+        valueOf("Height:", geometry.height);
+    }
+    return geometry;
+}
+
+std::string Shown(const wxRect& rect) {
+    std::ostringstream text;
+    text << rect.width << "x" << rect.height << " at " << rect.x << "," << rect.y;
+    return text.str();
+}
 using qm::test::TestCaptureWnd;
 
 class VideoPane : public ::testing::Test {
@@ -175,33 +209,60 @@ TEST_F(VideoPane, ACloseAskedWhileThePopupMenuRunsComesAfterTheMenu) {
     EXPECT_TRUE(close.cameAfter);
 }
 
-// "Full Screen" puts the floating window's frame (caption, borders) beyond the screen's edges;
-// 1:1 afterwards brings it back where it stood, its caption within reach.
-TEST_F(VideoPane, OneToOneAfterFullScreenPutsTheWindowBackOnTheScreen) {
+// "Full Screen" from the docked pane covers exactly the screen, the whole picture on it, under a
+// window manager and each time it is chosen; 1:1 puts the window back where it stood, at the
+// picture's size.
+TEST_F(VideoPane, FullScreenCoversExactlyTheScreenAndOneToOnePutsItBack) {
     const qm::test::ScopedWindowManager windowManager;
     wxAuiManager dock(m_frame);
-    dock.AddPane(m_pane, wxAuiPaneInfo().Name("Video").Left());
+    dock.AddPane(m_pane, wxAuiPaneInfo().Name("Video").Caption("Video Window").Left());
     m_pane->SetDockManager(&dock);
     m_frame->Show();
     dock.Update();
-    const auto onScreen = [](const wxWindow* window) {
-        return wxDisplay::GetFromPoint(window->GetPosition()) != wxNOT_FOUND;
-    };
-
-    Command(MenuIdOf(ID_FULL_SCREEN));
-    wxWindow* floating = wxGetTopLevelParent(m_pane);
-    ASSERT_NE(floating, m_frame);
     const wxRect screen = wxDisplay(0u).GetGeometry();
-    EXPECT_TRUE(qm::test::RunEventsUntil(
-        [&] { return floating->GetClientSize().x >= screen.width; }, std::chrono::seconds(10)))
-        << "the client area fills the screen";
-    const bool frameOffScreen = !onScreen(floating);
+    const wxSize oneToOne(m_pane->GetCaptureWnd()->GetImageWidth(),
+                          m_pane->GetCaptureWnd()->GetImageHeight() +
+                              CVideoPaneDlg::kButtonRowHeight);
 
-    Command(MenuIdOf(ID_SIZE_FULL));
-    EXPECT_TRUE(
-        qm::test::RunEventsUntil([&] { return onScreen(floating); }, std::chrono::seconds(10)))
-        << floating->GetPosition().x << "," << floating->GetPosition().y
-        << (frameOffScreen ? " (full screen had put the frame off the screen)" : "");
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        wxRect before;
+        if (round > 1) {
+            before = XGeometryOf(*wxGetTopLevelParent(m_pane));
+        }
+        Command(MenuIdOf(ID_FULL_SCREEN));
+        wxWindow* floating = wxGetTopLevelParent(m_pane);
+        ASSERT_NE(floating, m_frame);
+        wxRect seen;
+        EXPECT_TRUE(qm::test::RunEventsUntil(
+            [&] {
+                seen = XGeometryOf(*floating);
+                return seen == screen && floating->GetSize() == screen.GetSize();
+            },
+            std::chrono::seconds(20)))
+            << "the window is " << Shown(seen) << " on a screen of " << Shown(screen);
+        const wxRect picture = m_pane->GetCaptureWnd()->GetScreenRect();
+        EXPECT_TRUE(screen.Contains(picture)) << "the picture " << Shown(picture);
+        EXPECT_GE(picture.width, screen.width * 9 / 10) << "the picture fills the screen's width";
+        if (const char* folder = std::getenv("QM_SCREENSHOT_DIR"); folder && round == 1) {
+            qm::test::RunEventsFor(std::chrono::milliseconds(500));
+            qm::RunChildProcess(
+                {"import", "-window", "root", std::string(folder) + "/full_screen.png"}, "",
+                std::chrono::seconds(30));
+        }
+
+        Command(MenuIdOf(ID_SIZE_FULL));
+        EXPECT_TRUE(qm::test::RunEventsUntil(
+            [&] {
+                seen = XGeometryOf(*floating);
+                return floating->GetClientSize() == oneToOne && seen.width < screen.width &&
+                       screen.Contains(seen) &&
+                       (round == 1 || seen.GetPosition() == before.GetPosition());
+            },
+            std::chrono::seconds(20)))
+            << "the window is " << Shown(seen) << ", client " << floating->GetClientSize().x << "x"
+            << floating->GetClientSize().y << "; it stood " << Shown(before);
+    }
     dock.GetPane(m_pane).Dock();
     dock.Update();
     m_pane->SetDockManager(nullptr);
