@@ -141,20 +141,27 @@ protected:
         EXPECT_TRUE(image && ReadTestPatternStamp(*image->GetDIB(), image->GetBits(), stamp));
         return {static_cast<long>(m_window->GetFrameNumber()), static_cast<long>(stamp.counter)};
     }
-    // Serves until done, and returns the longest run of the device's frames the window missed
-    // meanwhile (frames drawn between two it took in).
-    long LongestMissedRunWhile(const std::function<bool()>& busy) {
-        Frames last = FramesNow();
-        long longest = 0;
+    // What the window made of the device's frames while serving until done.
+    struct Kept {
+        long drawn = 0;
+        long taken = 0;
+        long longestMissedRun = 0; // frames drawn between two it took in
+    };
+    Kept KeptWhile(const std::function<bool()>& busy) {
+        const Frames first = FramesNow();
+        Frames last = first;
+        Kept kept;
         PumpWhile([&] {
             if (static_cast<long>(m_window->GetFrameNumber()) != last.taken) {
                 const Frames now = FramesNow();
-                longest = std::max(longest, now.drawn - last.drawn - 1);
+                kept.longestMissedRun = std::max(kept.longestMissedRun, now.drawn - last.drawn - 1);
                 last = now;
             }
             return busy();
         });
-        return longest;
+        kept.drawn = last.drawn - first.drawn;
+        kept.taken = last.taken - first.taken;
+        return kept;
     }
 
     qm::test::CWebFixture web;
@@ -165,7 +172,7 @@ protected:
 // (a) One client on 64 connections that reconnect at once (wrk): the camera keeps its frames and
 // a client on another address gets every picture it asks for. A busy machine may keep the window
 // from a frame now and then, quiet or not; a server that held the window's thread would keep it
-// from a run of them.
+// from a run of them, or from many.
 TEST_F(HttpServerLoad, OneFloodingAddressLeavesTheFramesAndTheOtherClients) {
     StartServer();
     StartCamera();
@@ -189,7 +196,7 @@ TEST_F(HttpServerLoad, OneFloodingAddressLeavesTheFramesAndTheOtherClients) {
         }
         return answers;
     });
-    const long missedRun = LongestMissedRunWhile([&] {
+    const Kept kept = KeptWhile([&] {
         return other.wait_for(0ms) != std::future_status::ready ||
                flood.wait_for(0ms) != std::future_status::ready;
     });
@@ -202,10 +209,13 @@ TEST_F(HttpServerLoad, OneFloodingAddressLeavesTheFramesAndTheOtherClients) {
         EXPECT_TRUE(IsStatus(answer, 200)) << answer.substr(0, 40);
         EXPECT_NE(answer.find("\r\n\r\n\xFF\xD8"), std::string::npos) << "a whole JPEG";
     }
-    EXPECT_LT(missedRun, kMissedRunOfTheServer)
-        << "frames missed in a row while flooded; " << answers.size()
-        << " answers to the other client; wrk:\n"
+    EXPECT_LT(kept.longestMissedRun, kMissedRunOfTheServer)
+        << "frames missed in a row while flooded; wrk:\n"
         << wrk;
+    // The machine's share of missed frames is a few in a hundred; a server whose turns held the
+    // window's thread for a good part of a frame's time would take a quarter or more.
+    EXPECT_GE(4 * kept.taken, 3 * kept.drawn)
+        << kept.taken << " of " << kept.drawn << " frames taken while flooded";
 }
 
 // (b) Slow headers from eight addresses take every slot: a ninth address is still served, and
