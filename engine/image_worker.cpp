@@ -338,8 +338,10 @@ void ImageWorker::WatchImageFolder() {
     const auto& seen = m_host.m_imageFolderSeen;
     if (seen && seen->first == path && seen->second != folder) {
         m_imageFolderChanged = true;
-        // A mount that came back holds pictures the records no longer know of.
-        if (folder) {
+        // A mount that came back holds pictures the records no longer know of. A folder made
+        // where none was, by the first picture saved, holds only what the records know.
+        if (folder && (seen->second || m_host.m_recordsLeftWithFolder)) {
+            m_host.m_recordsLeftWithFolder = false;
             qm::PostMessage(m_host.m_listView, UM_IMAGEFOLDERBACK);
         }
     }
@@ -357,6 +359,7 @@ void ImageWorker::DropRecordsOfVanishedFiles() {
         if (record->m_flags.load() == 0 && !std::filesystem::exists(record->GetFullPath(), error) &&
             !error) {
             DeleteRecord(i);
+            m_host.m_recordsLeftWithFolder = true;
         } else {
             ++i;
         }

@@ -51,6 +51,8 @@ struct CImageWorkerHost {
     // folder that went and came back while the view read it again is still noticed.
     using FolderIdentity = std::optional<std::pair<dev_t, ino_t>>;
     std::optional<std::pair<std::string, FolderIdentity>> m_imageFolderSeen;
+    // Records left the list with their vanished folder: its return must bring them back.
+    bool m_recordsLeftWithFolder = false;
 };
 
 // The thread function: completes the camera's pending pictures, applies the retention limits and

@@ -28,6 +28,8 @@ using qm::test::PumpUntil;
 using qm::test::ReadAll;
 using qm::test::RunWhileServing;
 
+using GuessAnswers = std::vector<std::future<std::vector<std::string>>>;
+
 class HttpServer : public testing::Test {
 protected:
     void SetUp() override {
@@ -87,6 +89,26 @@ protected:
             }
         }
         return {};
+    }
+
+    // Every answer to a wrong guess either says so (the login page, refused) or is busy with its
+    // retry time and its text; returns how many were busy.
+    static int ExpectToldWrongOrBusy(GuessAnswers& guessers, const std::string& busyWords) {
+        int busy = 0;
+        for (auto& guesser : guessers) {
+            for (const std::string& answer : PumpUntil(guesser)) {
+                if (Status(answer) == 503) {
+                    ++busy;
+                    EXPECT_EQ(HeaderValue(answer, "Retry-After"), "1") << answer;
+                    EXPECT_NE(answer.find(busyWords), std::string::npos) << answer;
+                } else {
+                    EXPECT_EQ(Status(answer), 302) << answer;
+                    EXPECT_EQ(HeaderValue(answer, "Location").rfind("/login.htm?Refused=1", 0), 0u)
+                        << answer;
+                }
+            }
+        }
+        return busy;
     }
 
     CWebFixture web;
@@ -553,7 +575,7 @@ TEST_F(HttpServer, RightPasswordFromAnotherAddressIsAcceptedThroughAFloodFromTwe
         };
         std::atomic<bool> stop = false;
         std::atomic<int> guesses = 0;
-        std::vector<std::future<std::vector<std::string>>> flooders;
+        GuessAnswers flooders;
         for (int i = 0; i < kFloodAddresses; ++i) {
             flooders.push_back(std::async(std::launch::async, [&, i] {
                 const std::string from = "127.0.0." + std::to_string(10 + i);
@@ -598,19 +620,7 @@ TEST_F(HttpServer, RightPasswordFromAnotherAddressIsAcceptedThroughAFloodFromTwe
             EXPECT_EQ(HeaderValue(accepted, "Location"), "/a%20b.htm") << accepted;
             EXPECT_EQ(HeaderValue(accepted, "Set-Cookie").rfind("QmSession=", 0), 0u) << accepted;
         }
-        for (auto& flooder : flooders) {
-            for (const std::string& answer : PumpUntil(flooder)) {
-                if (Status(answer) == 503) {
-                    ++turnedAway;
-                    EXPECT_EQ(HeaderValue(answer, "Retry-After"), "1") << answer;
-                    EXPECT_NE(answer.find(busyWords), std::string::npos) << answer;
-                } else {
-                    EXPECT_EQ(Status(answer), 302) << answer;
-                    EXPECT_EQ(HeaderValue(answer, "Location").rfind("/login.htm?Refused=1", 0), 0u)
-                        << answer;
-                }
-            }
-        }
+        turnedAway += ExpectToldWrongOrBusy(flooders, busyWords);
     }
     EXPECT_GT(turnedAway, 0) << "the flood was fast enough to be turned away";
 }
@@ -639,7 +649,7 @@ TEST_F(HttpServer, RightPasswordAndItsSessionAreAnsweredThroughGuessesFromEighty
     };
     std::atomic<bool> stop = false;
     std::atomic<int> toldWrong = 0; // addresses told their guess was wrong at least once
-    std::vector<std::future<std::vector<std::string>>> flooders;
+    GuessAnswers flooders;
     for (int i = 0; i < kFloodAddresses; ++i) {
         flooders.push_back(std::async(std::launch::async, [&, i] {
             const std::string from = "127.0.0." + std::to_string(10 + i);
@@ -708,21 +718,8 @@ TEST_F(HttpServer, RightPasswordAndItsSessionAreAnsweredThroughGuessesFromEighty
             EXPECT_EQ(HeaderValue(answer, "Content-type"), "image/jpeg");
         }
     }
-    int turnedAway = 0;
-    for (auto& flooder : flooders) {
-        for (const std::string& answer : PumpUntil(flooder)) {
-            if (Status(answer) == 503) {
-                ++turnedAway;
-                EXPECT_EQ(HeaderValue(answer, "Retry-After"), "1") << answer;
-                EXPECT_NE(answer.find(busyWords), std::string::npos) << answer;
-            } else {
-                EXPECT_EQ(Status(answer), 302) << answer;
-                EXPECT_EQ(HeaderValue(answer, "Location").rfind("/login.htm?Refused=1", 0), 0u)
-                    << answer;
-            }
-        }
-    }
-    EXPECT_GT(turnedAway, 0) << "the guesses came faster than they are checked";
+    EXPECT_GT(ExpectToldWrongOrBusy(flooders, busyWords), 0)
+        << "the guesses came faster than they are checked";
 }
 
 // A person whose address is out of checks is sent back to the form, which says to try again in
