@@ -46,12 +46,13 @@ status=0
 # keyboard) or judge the pixels on the screen run alone
 # afterwards: another test's window could take their input or cover theirs. So does the web
 # server's flood, which judges the frames a camera keeps while the GUI thread is busy serving: it
-# needs that thread to get its share of the cores.
+# needs that thread to get its share of the cores. So does Full Screen's test, which needs the
+# window manager that another test may start and end meanwhile.
 # Xvfb regenerates itself each time its last client leaves, and refuses the clients that connect
 # meanwhile ("cannot open display"): with window tests starting and ending in parallel that
 # moment comes often, so the server is told not to reset.
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
-alone='^(Table/CloseBySignal(WithChanges)?\.|CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ViewerWindow\.LockKeyPanes|ModuleWindow\.(TheMainWindowsKeysRest|CtrlTabAlternatesTheFocus)|ProgramRun\.UnderATrayHost|ViewerWindow\.TypedTGoesIntoTheEdits|ScheduleEditor\.SelectionMovedByKeyboard|MultiView\.EachCellShowsItsCamera|HttpServerLoad\.OneFloodingAddress|ScreenSource\.ColouredRectangle|PictureCtrl\.EachNewPictureAndFrame|(TimeView|VideoPane)\.ACloseAskedWhileThePopupMenu|PlaybackBehindPage\.AStopBehind|CaptureWindow\.(FramesArePainted|NewFramesAndNewSizes|AWindowBehindAnotherPage))'
+alone='^(Table/CloseBySignal(WithChanges)?\.|CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ViewerWindow\.LockKeyPanes|ModuleWindow\.(TheMainWindowsKeysRest|CtrlTabAlternatesTheFocus)|ProgramRun\.UnderATrayHost|ViewerWindow\.TypedTGoesIntoTheEdits|ScheduleEditor\.SelectionMovedByKeyboard|MultiView\.EachCellShowsItsCamera|HttpServerLoad\.OneFloodingAddress|ScreenSource\.ColouredRectangle|PictureCtrl\.EachNewPictureAndFrame|(TimeView|VideoPane)\.ACloseAskedWhileThePopupMenu|VideoPane\.FullScreenCoversExactly|PlaybackBehindPage\.AStopBehind|CaptureWindow\.(FramesArePainted|NewFramesAndNewSizes|AWindowBehindAnotherPage))'
 ctest_log="$scratch/ctest.log"
 "${xvfb[@]}" \
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 \
