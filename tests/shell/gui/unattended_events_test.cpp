@@ -315,8 +315,10 @@ TEST_P(UnattendedEvent, NeitherWaitsForAnyoneNorHoldsTheCamera) {
         const std::vector<std::string> logged = LoggedSinceStart();
         EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
                                 [&](const std::string& line) {
-                                    return line.find(recordings[0].filename().string() +
-                                                     " has no sound") != std::string::npos;
+                                    // By its whole path: the error log is shared with other
+                                    // runs, whose recordings may take the same second.
+                                    return line.find(recordings[0].string() + " has no sound") !=
+                                           std::string::npos;
                                 }),
                   c.addSound ? 1 : 0)
             << ::testing::PrintToString(logged);
