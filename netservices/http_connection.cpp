@@ -352,10 +352,22 @@ void CHttpConnection::AppendText(int status, const std::string& type, const std:
 }
 
 void CHttpConnection::Redirect(const std::string& location) {
-    if (AppendStatus(kHttpRedirect)) {
-        AppendHeader("Location", location);
-        AppendToBuffer("\r\n");
+    if (!AppendStatus(kHttpRedirect)) {
+        return;
     }
+    // The password goes only to a path of this server, never to another host.
+    const bool ownPath = location.size() > 0 && location[0] == '/' &&
+                         (location.size() == 1 || (location[1] != '/' && location[1] != '\\'));
+    if (m_carriedArgument.empty() || !ownPath) {
+        AppendHeader("Location", location);
+    } else {
+        const size_t query = location.find('?');
+        const char* joint = query == std::string::npos     ? "?"
+                            : query + 1 == location.size() ? ""
+                                                           : "&";
+        AppendHeader("Location", location + joint + m_carriedArgument);
+    }
+    AppendToBuffer("\r\n");
 }
 
 void CHttpConnection::AnswerBusy() {

@@ -64,7 +64,12 @@ public:
     void AppendErrorStatus(int status);
     void AppendHeader(const std::string& name, const std::string& value);
     void AppendNumberHeader(const std::string& name, unsigned long long value);
+    // A location of this server gets the argument CarryIntoRedirects gave, if any.
     void Redirect(const std::string& location);
+    // The request was let in by the password in its query, as a script that keeps no cookie
+    // sends it: a redirect to a page of this server carries argument ("Password=...") on, so
+    // that the script lands on the page rather than on the login.
+    void CarryIntoRedirects(const std::string& argument) { m_carriedArgument = argument; }
     // A whole answer whose body is text of the given content type, errors that explain
     // themselves included.
     void AppendText(int status, const std::string& type, const std::string& text);
@@ -107,4 +112,5 @@ private:
     size_t m_memoryOffset = 0;
     std::string m_temporaryFile;
     std::uint64_t m_loginCheck = 0;
+    std::string m_carriedArgument;
 };

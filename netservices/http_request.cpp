@@ -89,3 +89,13 @@ std::string GetQueryArgument(const std::string& query, const std::string& name) 
     }
     return {};
 }
+
+std::vector<std::string> SplitQuery(const std::string& query) {
+    std::vector<std::string> arguments;
+    for (size_t start = 0; start <= query.size();) {
+        const size_t end = std::min(query.find('&', start), query.size());
+        arguments.push_back(query.substr(start, end - start));
+        start = end + 1;
+    }
+    return arguments;
+}

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 // One parsed request of the web server.
 class CRequest {
@@ -37,3 +38,7 @@ std::string DecodeFormValue(const std::string& value);
 // The text after "name=" in the query up to the next "&"; the name is compared with case and
 // must start the query or follow a "&". Empty when there is none.
 std::string GetQueryArgument(const std::string& query, const std::string& name);
+
+// The arguments of a query as they stand between its "&", in their order, not decoded; an empty
+// query has one empty argument.
+std::vector<std::string> SplitQuery(const std::string& query);

@@ -258,13 +258,27 @@ BOOL CHttpSite::ServeLivePicture(CHttpCamera& camera, CServedTarget& target,
 }
 
 void CHttpSite::HandleQuery(CHttpConnection& connection) {
-    const std::string& query = connection.GetRequest().m_query;
-    size_t equals = query.find('=');
-    if (equals == std::string::npos || m_settings.disallowAdmin || !m_cameras) {
+    if (m_settings.disallowAdmin || !m_cameras) {
         return;
     }
-    std::string name = qm::AsciiLower(query.substr(0, equals));
-    if (name.compare(0, 4, "doc$") != 0 || qm::AsciiLower(query.substr(equals + 1)) != "switcher") {
+    // The switch is the query's only argument besides the password, which a script sends with
+    // every request.
+    const std::string passwordKey = std::string(kPasswordArgument) + "=";
+    std::vector<std::string> arguments = SplitQuery(connection.GetRequest().m_query);
+    std::erase_if(arguments, [&](const std::string& argument) {
+        return argument.compare(0, passwordKey.size(), passwordKey) == 0;
+    });
+    if (arguments.size() != 1) {
+        return;
+    }
+    const std::string& argument = arguments.front();
+    size_t equals = argument.find('=');
+    if (equals == std::string::npos) {
+        return;
+    }
+    std::string name = qm::AsciiLower(argument.substr(0, equals));
+    if (name.compare(0, 4, "doc$") != 0 ||
+        qm::AsciiLower(argument.substr(equals + 1)) != "switcher") {
         return;
     }
     size_t end = 0;

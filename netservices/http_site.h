@@ -38,6 +38,10 @@ struct CHttpSessions {
 
 class CHttpSite {
 public:
+    // The query argument that carries the password, for programs and scripts that keep no
+    // cookie.
+    static constexpr const char* kPasswordArgument = "Password";
+
     CHttpSite(CHttpServerSettings settings, CHttpCameraDirectory* cameras);
     virtual ~CHttpSite();
     CHttpSite(const CHttpSite&) = delete;
@@ -69,8 +73,8 @@ public:
     BOOL RedirectToIndex(CHttpConnection& connection);
     // TRUE when the URL was taken here; target then says what to serve.
     BOOL MapUrlToFile(CServedTarget& target, CHttpConnection& connection);
-    // "doc$N=switcher" in the query of a GET switches that camera's monitoring and redirects to
-    // the URL without the query.
+    // "doc$N=switcher" in the query of a GET, alone or beside the password argument, switches
+    // that camera's monitoring and redirects to the URL without the switch.
     void HandleQuery(CHttpConnection& connection);
 
     // A new empty file in the server's private folder, for a page built for one request.

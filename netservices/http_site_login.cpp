@@ -30,11 +30,8 @@ constexpr std::string_view kLoginPartEnd = "<!LoginEnd>";
 
 std::vector<std::string> ArgumentNames(const std::string& query) {
     std::vector<std::string> names;
-    for (size_t start = 0; start <= query.size();) {
-        size_t end = std::min(query.find('&', start), query.size());
-        std::string argument = query.substr(start, end - start);
+    for (const std::string& argument : SplitQuery(query)) {
         names.push_back(argument.substr(0, argument.find('=')));
-        start = end + 1;
     }
     return names;
 }
@@ -142,8 +139,8 @@ CHttpSite::Login CHttpSite::CheckLogin(CHttpConnection& connection) {
         }
         return Login::Decided;
     }
-    std::string password =
-        DecodeFormValue(GetQueryArgument(form ? request.m_body : request.m_query, "Password"));
+    std::string password = DecodeFormValue(
+        GetQueryArgument(form ? request.m_body : request.m_query, kPasswordArgument));
     CHttpLogin::Check check = password.empty()
                                   ? CHttpLogin::Check::Refused
                                   : m_login.BeginCheck(password, request.m_clientAddress);
@@ -213,7 +210,14 @@ void CHttpSite::AcceptLogin(CHttpConnection& connection) {
     connection.AddResponseHeader("Set-Cookie", CHttpLogin::CookieValue(token));
     if (request.m_url == kLoginPage) {
         connection.Redirect(PageAfterLogin(request));
+        return;
     }
+    // Any other page was asked for with the password in its query. Encoded anew, so that
+    // only what the password is goes into the header.
+    const std::string password =
+        DecodeFormValue(GetQueryArgument(request.m_query, kPasswordArgument));
+    connection.CarryIntoRedirects(std::string(kPasswordArgument) + "=" +
+                                  PercentEncodePath(password));
 }
 
 void CHttpSite::RefuseLogin(CHttpConnection& connection) {
@@ -222,7 +226,7 @@ void CHttpSite::RefuseLogin(CHttpConnection& connection) {
     if (request.m_url == kLoginPage && !form && IsLoginPageQuery(request.m_query)) {
         return; // the login page itself
     }
-    const bool refused = form || HasArgument(request.m_query, "Password");
+    const bool refused = form || HasArgument(request.m_query, kPasswordArgument);
     connection.Redirect(LoginPageUrl(TargetOf(request), refused ? kRefusedArgument : nullptr));
 }
 

@@ -221,9 +221,10 @@ TEST_F(HttpConnection, IndexTemplateIsReadAtEachRequest) {
     EXPECT_EQ(Get(site, "/Index.htm").Body(), "<html>index page</html>");
 }
 
-// "doc$N=switcher" as the only query argument switches camera N and redirects to the page
-// without it, so a reload does not switch again; the path form switches and redirects to the
-// index. "HttpServerDisallowAdmin" switches nothing and serves the page asked for.
+// "doc$N=switcher" as the only query argument (the password's aside) switches camera N and
+// redirects to the page without it, so a reload does not switch again; the path form switches
+// and redirects to the index. "HttpServerDisallowAdmin" switches nothing and serves the page
+// asked for. Without a password set, the password argument is ignored and not carried on.
 TEST_F(HttpConnection, SwitcherInQueryAndPath) {
     struct Case {
         const char* url;
@@ -236,6 +237,10 @@ TEST_F(HttpConnection, SwitcherInQueryAndPath) {
         {"/index.htm?doc$1=switcher", false, 302, "/index.htm", 1},
         {"/Index.htm?DOC$1=Switcher", false, 302, "/Index.htm", 1},
         {"/index.htm?doc$1=switcher&x=1", false, 200, "", 0},
+        {"/index.htm?doc$1=switcher&Password=x", false, 302, "/index.htm", 1},
+        {"/index.htm?Password=x&doc$1=switcher", false, 302, "/index.htm", 1},
+        {"/index.htm?Password=x&doc$1=switcher&x=1", false, 200, "", 0},
+        {"/index.htm?Password=x", false, 200, "", 0},
         {"/index.htm?doc$2=switcher", false, 200, "", 0},
         {"/index.htm?doc$1=switcher", true, 200, "", 0},
         {"/doc$1/switcher", false, 302, "/index.htm", 1},

@@ -265,6 +265,7 @@ TEST_F(HttpServer, AnswersByRequestAndLogin) {
         std::vector<Header> headers;
         std::vector<std::string> bodyHas;
         std::vector<std::string> bodyLacks;
+        int switched = 0; // times camera 1 was switched
     };
     const std::string form = "/login.htm?Target=%2Fdoc%241%2Flive.htm";
     const Case cases[] = {
@@ -302,13 +303,15 @@ TEST_F(HttpServer, AnswersByRequestAndLogin) {
          302,
          {{"Location", "/index.htm"}},
          {},
-         {"index page"}},
+         {"index page"},
+         1},
         {Login::NoPassword,
          {"/Doc$1/live.htm?doc$1=switcher"},
          302,
          {{"Location", "/Doc$1/live.htm"}},
          {},
-         {}},
+         {},
+         1},
         // A camera without a picture says why.
         {Login::NoPassword,
          {"/doc$2/live.jpg"},
@@ -404,8 +407,56 @@ TEST_F(HttpServer, AnswersByRequestAndLogin) {
          {{"Location", "/login.htm?Refused=1&Target=/doc$1/live.jpg"}},
          {},
          {}},
+        // A script sends the password with each request, the switch included, in either
+        // order; a redirect carries it on to the page, where the script lands.
+        {Login::LoggedOut,
+         {"/index.htm?doc$1=switcher&Password=pass+word"},
+         302,
+         {{"Location", "/index.htm?Password=pass%20word"}},
+         {},
+         {},
+         1},
+        {Login::LoggedOut,
+         {"-L", "/index.htm?Password=pass%20word&doc$1=switcher"},
+         302,
+         {{"Location", "/index.htm?Password=pass%20word"}},
+         {"HTTP/1.0 200", "index page"},
+         {},
+         1},
+        {Login::LoggedOut,
+         {"-L", "/?Password=pass+word"},
+         302,
+         {{"Location", "/index.htm?Password=pass%20word"}},
+         {"HTTP/1.0 200", "index page"},
+         {}},
+        {Login::LoggedOut,
+         {"/doc$1/switcher?Password=pass+word"},
+         302,
+         {{"Location", "/index.htm?Password=pass%20word"}},
+         {},
+         {},
+         1},
+        {Login::LoggedOut,
+         {"--interface", "127.0.0.5", "/index.htm?doc$1=switcher&Password=wrong"},
+         302,
+         {{"Location", "/login.htm?Refused=1&Target=/index.htm"}},
+         {},
+         {}},
         // Logged in: pages served, the form leads on, the logout ends the session.
         {Login::LoggedIn, {"/doc$1/live.htm"}, 200, {}, {"live template"}, {}},
+        {Login::LoggedIn,
+         {"/index.htm?doc$1=switcher"},
+         302,
+         {{"Location", "/index.htm"}},
+         {},
+         {},
+         1},
+        {Login::LoggedIn,
+         {"-L", "/"},
+         302,
+         {{"Location", "/index.htm"}},
+         {"HTTP/1.0 200", "index page"},
+         {}},
         {Login::LoggedIn, {"/login.htm"}, 200, {}, {"login page"}, {}},
         {Login::LoggedIn, {"/doc$1/out.htm"}, 200, {}, {"camera links", "Log out"}, {}},
         {Login::LoggedIn,
@@ -457,6 +508,7 @@ TEST_F(HttpServer, AnswersByRequestAndLogin) {
         if (c.login == Login::LoggedIn) {
             options.insert(options.end(), {"-b", cookies, "-c", cookies});
         }
+        const int togglesBefore = web.camera.m_toggles;
         const std::string answer = Curl(c.request.back(), options);
         const std::string line = c.request.back() + " " + std::to_string(int(c.login));
         const size_t headerEnd = answer.find("\r\n\r\n");
@@ -483,8 +535,8 @@ TEST_F(HttpServer, AnswersByRequestAndLogin) {
         for (const std::string& text : c.bodyLacks) {
             EXPECT_EQ(body.find(text), std::string::npos) << line << ": " << text << "\n" << body;
         }
+        EXPECT_EQ(web.camera.m_toggles - togglesBefore, c.switched) << line;
     }
-    EXPECT_EQ(web.camera.m_toggles, 2);
 }
 
 // Stands for a camera's frame timer on the GUI thread.
