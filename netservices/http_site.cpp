@@ -35,6 +35,12 @@ bool IsFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A name the web server makes pages for from the web root's templates.
+bool IsPageName(const std::string& name) {
+    const std::string lower = qm::AsciiLower(name);
+    return lower.ends_with(".htm") || lower.ends_with(".html");
+}
+
 // The camera number of "doc$N..." text after its prefix and where the digits end; 0 when none.
 int CameraNumber(const std::string& text, size_t from, size_t& end) {
     int number = 0;
@@ -227,7 +233,22 @@ BOOL CHttpSite::MapCameraUrl(CServedTarget& target, CHttpConnection& connection)
         return TRUE;
     }
     CResolvedPath templateFile = ResolveInside(m_settings.root, kCameraTemplates + name);
-    if (templateFile.status == 0 && !templateFile.isFolder && IsFile(templateFile.path)) {
+    const bool templateIsFile =
+        templateFile.status == 0 && !templateFile.isFolder && IsFile(templateFile.path);
+    // A page that neither the image folder nor a template file gives is made from a template
+    // that is missing or no file: told as the index page's, not answered as a name unknown.
+    if (!templateIsFile && IsPageName(name) &&
+        (templateFile.status == kHttpNotFound ||
+         (templateFile.status == 0 && templateFile.isFolder))) {
+        const std::string templatePath =
+            templateFile.status == 0
+                ? templateFile.path
+                : (std::filesystem::path(m_settings.root + kCameraTemplates + name))
+                      .lexically_normal()
+                      .string();
+        return AnswerUnreadableServerTemplate(templatePath, connection) ? TRUE : FALSE;
+    }
+    if (templateIsFile) {
         if (AnswerUnreadableServerTemplate(templateFile.path, connection)) {
             return TRUE;
         }

@@ -1,6 +1,5 @@
 #include "netservices/unreadable_template.h"
 
-#include "engine/error_log.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/string_table_format.h"
@@ -16,17 +15,21 @@
 
 namespace {
 
-// Once per template, whichever setting names it.
+// A web client may ask for any number of page names whose templates are missing: past this many
+// the answers still say why, but nobody is told and nothing more is remembered.
+constexpr size_t kMaxTold = 256;
+
+// Once per template, whichever setting names it. The notice is the one line in the error log:
+// the program writes every new notice there.
 void TellOnce(const std::string& templatePath, const std::string& text) {
     static std::mutex mutex;
     static std::set<std::string> reported;
     {
         std::lock_guard lock(mutex);
-        if (!reported.insert(templatePath).second) {
+        if (reported.size() >= kMaxTold || !reported.insert(templatePath).second) {
             return;
         }
     }
-    WriteErrorLog(text);
     qm::ShowNotice(text);
 }
 

@@ -3,9 +3,9 @@
 #include <string>
 
 // Tells the user that a page template cannot be read: once per template for the life of the
-// program, in the error log and in a message box that does not hold up the caller (a web
-// request, an upload). Each caller reports its own failure on top, as before. An empty path
-// names no template and is not told. This is a camera's own template, which its "HTML Page"
+// program, in a notice that does not hold up the caller (a web request, an upload) and that the
+// program writes to the error log. Each caller reports its own failure on top, as before. An empty
+// path names no template and is not told. This is a camera's own template, which its "HTML Page"
 // settings name.
 void ReportUnreadableTemplate(const std::string& templatePath);
 

@@ -374,6 +374,15 @@ TEST_P(UnattendedEvent, NeitherWaitsForAnyoneNorHoldsTheCamera) {
         std::ofstream(m_dir / "logo.png") << "not a picture";
         WriteCamera(testPattern, 1, {},
                     "Add Logo = 1\nLogo Image = " + (m_dir / "logo.png").string() + "\n");
+    } else if (name == "MissingCameraPageTemplate") {
+        // The shipped pages in a web root of the user's own, whose camera page template has gone.
+        WriteCamera(testPattern, 1);
+        fs::create_directories(m_dir / "HttpRoot" / "doc$");
+        for (const char* page : {"index.htm", "login.htm", "pictures.js"}) {
+            fs::copy_file(fs::path(qm::ProgramFolder()) / "HttpRoot" / page,
+                          m_dir / "HttpRoot" / page);
+        }
+        m_key.WriteString("HttpServerRoot", (m_dir / "HttpRoot").string());
     } else if (name == "NoSoundDevice") {
         // Every check of the moving pattern is an alarm that plays the default sound.
         DeclareNoSoundDevice();
@@ -385,10 +394,32 @@ TEST_P(UnattendedEvent, NeitherWaitsForAnyoneNorHoldsTheCamera) {
     qm::test::ProgramProcess program("quillmere", arguments);
     ASSERT_TRUE(WaitFor([&] { return Files("ts_").size() >= 2; }, kStartLimit))
         << "the camera monitors";
+    const std::string missingTemplate = (m_dir / "HttpRoot" / "doc$" / "live.htm").string();
+    if (name == "MissingCameraPageTemplate") {
+        // The index page's link to the camera, followed twice.
+        for (int asked = 0; asked < 2; ++asked) {
+            const std::string answer =
+                RunTool({"curl", "-s", "-i", "--max-time", "20",
+                         "http://127.0.0.1:" + std::to_string(m_port) + "/Doc$1/live.htm"});
+            EXPECT_EQ(answer.rfind("HTTP/1.0 404", 0), 0u) << answer;
+            EXPECT_NE(answer.find("live.htm cannot be read (No such file or directory)"),
+                      std::string::npos)
+                << answer;
+        }
+    }
     ExpectTheProgramRunsOn(program);
     EndWithSigterm(program);
     captured.reset();
     ExpectPicturesWhole();
+    if (name == "MissingCameraPageTemplate") {
+        const std::vector<std::string> logged = LoggedSinceStart();
+        EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                                [&](const std::string& line) {
+                                    return line.find(missingTemplate) != std::string::npos;
+                                }),
+                  1)
+            << "told once, in one line; " << ::testing::PrintToString(logged);
+    }
     if (name == "NoSoundDevice") {
         const std::string errors = ReadBytes(m_dir / "stderr.txt");
         EXPECT_EQ(errors.find("ALSA"), std::string::npos) << errors;
@@ -405,6 +436,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnattendedCase{"DamagedSettingsFile", {"was damaged", "\"Open2\"=sz:\"/tmp/cut"}},
         UnattendedCase{"BadScheduleLine", {"[Time Activity] Time 2"}},
         UnattendedCase{"UnreadableLogo", {"logo.png cannot be read"}},
+        UnattendedCase{"MissingCameraPageTemplate",
+                       {"live.htm cannot be read (No such file or directory)"}},
         UnattendedCase{"NoSoundDevice",
                        {"Camera.wav cannot be played: the sound output \"default\" cannot be "
                         "opened (Invalid card index 97"}}),
