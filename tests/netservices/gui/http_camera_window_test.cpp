@@ -5,6 +5,7 @@
 #include "netservices/gui/http_server.h"
 #include "netservices/gui/http_test_client.h"
 #include "netservices/http_document_camera.h"
+#include "netservices/http_password.h"
 #include "netservices/http_test_site.h"
 #include "platform/user_services.h"
 #include "support/camera_window_fixture.h"
@@ -102,6 +103,27 @@ TEST_F(HttpCameraWindow, SwitcherStartsThroughTheVideoPaneThenStops) {
     Curl("/doc$1/switcher", body);
     EXPECT_FALSE(m_doc.m_actionHandler.IsRunning());
     EXPECT_EQ(m_starts, 1);
+}
+
+// A script that sends the password with each request, keeping no cookie, switches the camera
+// as a logged-in browser does, whichever order the arguments come in.
+TEST_F(HttpCameraWindow, SwitcherWithThePasswordInTheQuery) {
+    CHttpServerSettings settings;
+    settings.root = web.root().string();
+    settings.port = 0;
+    settings.passwordHash = HashHttpPassword("pw");
+    m_server = std::make_unique<CHttpServer>(settings, &m_cameras);
+    ASSERT_TRUE(m_server->Start());
+    const auto body = web.dir / "answer.htm";
+    for (const char* url :
+         {"/index.htm?doc$1=switcher&Password=pw", "/index.htm?Password=pw&doc$1=switcher"}) {
+        const bool wasRunning = m_doc.m_actionHandler.IsRunning();
+        std::string head = Curl(url, body);
+        EXPECT_EQ(head.rfind("HTTP/1.0 302", 0), 0u) << url << "\n" << head;
+        EXPECT_NE(head.find("Location: /index.htm?Password=pw\r\n"), std::string::npos) << head;
+        EXPECT_NE(m_doc.m_actionHandler.IsRunning(), wasRunning) << url;
+    }
+    EXPECT_EQ(m_starts, 1) << "started through the video pane";
 }
 
 TEST_F(HttpCameraWindow, TemplatesAndTheIndexAreBuiltForTheOpenCameras) {
