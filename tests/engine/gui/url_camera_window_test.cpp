@@ -135,9 +135,11 @@ TEST_F(UrlCameraWindow, AnUnchangedFileThatCameBackIsBackAtOnceAndStaysBack) {
     EXPECT_TRUE(m_window->IsAwaitingDevice());
     EXPECT_FALSE(CanStampPicture());
     EXPECT_EQ(m_window->GetPaintedImage(), nullptr);
-    // The frame timer finds the camera away and tries it again.
+    // The frame timer finds the camera away and asks it again at the next frame, as at every
+    // one: the window says why and nothing of a later try.
     TickUntil([&] { return m_window->IsAwaitingDevice(); });
     EXPECT_FALSE(CanStampPicture());
+    EXPECT_EQ(m_window->GetStatusText(), qm::LoadString(IDS_CANNOT_READ_SOURCE));
 
     std::filesystem::rename(away, file);
     ASSERT_TRUE(TickAnswered());
