@@ -102,6 +102,11 @@ std::string FailureText(const qm::HttpTransferResult& result, const std::string&
     return result.errorText;
 }
 
+// Each piece of a picture that arrives shows the GUI thread that the camera answers.
+auto PieceCounter(CUrlDownload& download) {
+    return [&download](std::uint64_t) { ++download.pieces; };
+}
+
 void FetchOverHttp(CUrlDownload& download, qm::HttpSession& session) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -115,7 +120,7 @@ void FetchOverHttp(CUrlDownload& download, qm::HttpSession& session) {
     transfer.maxRedirects = kMaxRedirects;
     transfer.limits = download.limits;
     transfer.cancel = &download.cancel;
-    transfer.onWritten = [&download](std::uint64_t) { ++download.pieces; };
+    transfer.onWritten = PieceCounter(download);
     qm::HttpTransferResult result = get(transfer);
     auto succeeded = [&] { return result.received && result.status == kHttpOk; };
 
@@ -141,8 +146,7 @@ void FetchOverHttp(CUrlDownload& download, qm::HttpSession& session) {
 void ReadPictureFile(CUrlDownload& download) {
     download.loginRefused = false;
     download.succeeded = qm::TransferFileToMemory(download.url, download.picture, download.limits,
-                                                  &download.cancel,
-                                                  [&download](std::uint64_t) { ++download.pieces; })
+                                                  &download.cancel, PieceCounter(download))
                              .received;
     if (!download.succeeded) {
         download.errorText = qm::LoadString(IDS_CANNOT_READ_SOURCE);

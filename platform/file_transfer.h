@@ -29,9 +29,9 @@ FileTransferResult TransferFileToFile(const std::string& path, int fd, const Tra
                                       const std::atomic<bool>* cancel = nullptr);
 // The same into memory: the file replaces what body held (its capacity stays). onRead, when
 // given, is called on the calling thread after each piece, with the bytes read so far.
-FileTransferResult TransferFileToMemory(
-    const std::string& path, std::vector<unsigned char>& body, const TransferLimits& limits,
-    const std::atomic<bool>* cancel = nullptr,
-    const std::function<void(std::uint64_t read)>& onRead = {});
+FileTransferResult TransferFileToMemory(const std::string& path, std::vector<unsigned char>& body,
+                                        const TransferLimits& limits,
+                                        const std::atomic<bool>* cancel = nullptr,
+                                        const std::function<void(std::uint64_t read)>& onRead = {});
 
 } // namespace qm
