@@ -102,6 +102,11 @@ std::string FailureText(const qm::HttpTransferResult& result, const std::string&
     return result.errorText;
 }
 
+// Each piece of a picture that arrives shows the GUI thread that the camera answers.
+auto PieceCounter(CUrlDownload& download) {
+    return [&download](std::uint64_t) { ++download.pieces; };
+}
+
 void FetchOverHttp(CUrlDownload& download, qm::HttpSession& session) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -115,6 +120,7 @@ void FetchOverHttp(CUrlDownload& download, qm::HttpSession& session) {
     transfer.maxRedirects = kMaxRedirects;
     transfer.limits = download.limits;
     transfer.cancel = &download.cancel;
+    transfer.onWritten = PieceCounter(download);
     qm::HttpTransferResult result = get(transfer);
     auto succeeded = [&] { return result.received && result.status == kHttpOk; };
 
@@ -139,9 +145,9 @@ void FetchOverHttp(CUrlDownload& download, qm::HttpSession& session) {
 // that stopped answering holds this worker, never the capture window.
 void ReadPictureFile(CUrlDownload& download) {
     download.loginRefused = false;
-    download.succeeded =
-        qm::TransferFileToMemory(download.url, download.picture, download.limits, &download.cancel)
-            .received;
+    download.succeeded = qm::TransferFileToMemory(download.url, download.picture, download.limits,
+                                                  &download.cancel, PieceCounter(download))
+                             .received;
     if (!download.succeeded) {
         download.errorText = qm::LoadString(IDS_CANNOT_READ_SOURCE);
     }
@@ -232,9 +238,16 @@ CImage* CUrlSource::RequestFrame(CImageSourceClient* client) {
         m_awaitingAnswer = false;
     }
     m_source = device;
-    // One fetch at a time: a finished one waits for its UM_FILEREADY.
     if (m_fetching) {
-        return nullptr;
+        const std::uint64_t now = qm::TickCount();
+        WatchFetch(now);
+        // One fetch at a time: a finished one waits for its UM_FILEREADY.
+        if (!IsWorkerHeld(now)) {
+            return nullptr;
+        }
+        m_fetching = false;
+        m_download->cancel = true;
+        LetWorkerGo();
     }
     StartDownload(*client);
     return nullptr;
@@ -253,10 +266,13 @@ void CUrlSource::StartDownload(CImageSourceClient& client) {
     download.limits = CurrentLimits();
     download.cancel = false;
     const std::uint64_t now = qm::TickCount();
-    m_answerLimitMs = static_cast<std::uint64_t>(
+    m_stallMs = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(download.limits.stall).count());
+    m_totalMs = static_cast<std::uint64_t>(download.limits.total.count());
+    m_fetchAskedAt = m_lastPieceAt = now;
+    m_piecesSeen = download.pieces;
     // A camera asked again after nobody asked for a while waits afresh, unless it failed.
-    if (!m_awaitingAnswer || (!m_lastFailed && now - m_lastAsked > m_answerLimitMs)) {
+    if (!m_awaitingAnswer || (!m_lastFailed && now - m_lastAsked > m_stallMs)) {
         m_awaitingAnswer = true;
         m_askedAt = now;
     }
@@ -346,16 +362,38 @@ bool CUrlSource::HandOn(std::unique_ptr<CImage> picture) {
 }
 
 BOOL CUrlSource::HasStreamEnded() {
-    return m_lastFailed || IsOverdue(qm::TickCount()) ? TRUE : FALSE;
+    WatchFetch(qm::TickCount());
+    return m_lastFailed ? TRUE : FALSE;
 }
 
 std::string CUrlSource::GetErrorText() {
     const std::uint64_t now = qm::TickCount();
+    WatchFetch(now);
     return IsOverdue(now) ? NoAnswerText(now) : m_errorText;
 }
 
+void CUrlSource::WatchFetch(std::uint64_t now) {
+    if (!m_fetching) {
+        return;
+    }
+    if (const std::uint64_t pieces = m_download->pieces; pieces != m_piecesSeen) {
+        m_piecesSeen = pieces;
+        m_lastPieceAt = now;
+    }
+    // Pieces that come again later do not make up for the silence: the camera is back with
+    // its next picture.
+    if (IsOverdue(now)) {
+        m_lastFailed = true;
+        m_errorText = NoAnswerText(now);
+    }
+}
+
 bool CUrlSource::IsOverdue(std::uint64_t now) const {
-    return m_fetching && m_awaitingAnswer && now - m_askedAt > m_answerLimitMs;
+    return m_fetching && (now - m_lastPieceAt > m_stallMs || now - m_fetchAskedAt > m_totalMs);
+}
+
+bool CUrlSource::IsWorkerHeld(std::uint64_t now) const {
+    return m_fetching && now - m_fetchAskedAt > m_totalMs + kStopWaitMs;
 }
 
 std::string CUrlSource::NoAnswerText(std::uint64_t now) const {
@@ -368,11 +406,8 @@ void CUrlSource::Stop(BOOL) {
     if (!m_fetching) {
         return;
     }
-    // A fetch given up past the time limit is one the camera did not answer.
-    if (const std::uint64_t now = qm::TickCount(); IsOverdue(now)) {
-        m_lastFailed = true;
-        m_errorText = NoAnswerText(now);
-    }
+    // A fetch given up past its limits is one the camera did not answer.
+    WatchFetch(qm::TickCount());
     m_fetching = false;
     m_download->cancel = true;
     if (!m_download->finished.Wait(std::chrono::milliseconds(kStopWaitMs))) {

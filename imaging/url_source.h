@@ -33,6 +33,9 @@ struct CUrlDownload {
     qm::Event finished{true, true};
     // Set by the worker when it has let go of its handle and is about to end.
     qm::Event ended{true, false};
+    // Counts the pieces of picture that arrived, over every fetch: while it moves, the camera
+    // answers, however slowly.
+    std::atomic<std::uint64_t> pieces = 0;
     bool succeeded = false;
     std::string errorText;
     bool loginRefused = false;
@@ -59,10 +62,12 @@ public:
     // meanwhile); a worker still fetching then is let go, and the next request starts another.
     void Stop(BOOL full) override;
     std::string GetSourceInfo() override;
-    // Away from the fetch that failed, or that got no picture within the time limit, up to the
-    // next one that gets a picture, changed or not: an unchanged picture is a camera that works.
+    // Away from the fetch that failed, that got no byte for the transfer's stall limit or no
+    // whole picture within its time limit, up to the next one that gets a picture, changed or
+    // not: an unchanged picture is a camera that works, and a picture on its way slowly is no
+    // silence.
     BOOL HasStreamEnded() override;
-    // While a fetch goes past the time limit: no answer from the server or the file, and since
+    // While a fetch is past those limits: no answer from the server or the file, and since
     // when.
     std::string GetErrorText() override;
 
@@ -81,8 +86,15 @@ private:
     // The camera's frame size is the size of the pictures it fetches, so that pages and
     // keywords give the picture's real size.
     void KeepFrameSize(const CImage& picture);
-    // The source was asked for a picture more than the time limit ago and got none since.
+    // Notes whether a piece arrived since the last look, and takes a fetch past its limits as
+    // a failure that the camera is away from; the fetch goes on.
+    void WatchFetch(std::uint64_t now);
+    // The fetch under way got no byte for the stall limit, or no whole picture within the time
+    // limit.
     bool IsOverdue(std::uint64_t now) const;
+    // The worker should have ended the fetch by its limits long ago: something no limit reaches
+    // holds it (a read of a network file system blocked in the kernel).
+    bool IsWorkerHeld(std::uint64_t now) const;
     std::string NoAnswerText(std::uint64_t now) const;
 
     std::shared_ptr<CUrlDownload> m_download; // the worker's, from the first request on
@@ -92,11 +104,17 @@ private:
     bool m_loginRefused = false;
     bool m_lastFailed = false;
     // The wait for a picture goes on over fetches that fail or are cancelled, from the tick it
-    // began; the time limit is the transfer's: no byte for that long is no answer.
+    // began: the no-answer text counts from there.
     bool m_awaitingAnswer = false;
     std::uint64_t m_askedAt = 0;
     std::uint64_t m_lastAsked = 0;
-    std::uint64_t m_answerLimitMs = 0;
+    // The fetch under way, measured by the transfer's own limits: when it was asked, and when
+    // a piece of it was last seen to arrive.
+    std::uint64_t m_fetchAskedAt = 0;
+    std::uint64_t m_lastPieceAt = 0;
+    std::uint64_t m_piecesSeen = 0;
+    std::uint64_t m_stallMs = 0;
+    std::uint64_t m_totalMs = 0;
 };
 
 // The worker of a URL source, until quit: each request fetches an address into the picture

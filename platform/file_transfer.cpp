@@ -104,10 +104,14 @@ FileTransferResult TransferFileToFile(const std::string& path, int fd, const Tra
 
 FileTransferResult TransferFileToMemory(const std::string& path, std::vector<unsigned char>& body,
                                         const TransferLimits& limits,
-                                        const std::atomic<bool>* cancel) {
+                                        const std::atomic<bool>* cancel,
+                                        const std::function<void(std::uint64_t read)>& onRead) {
     body.clear();
-    return CopyFileWithin(path, limits, cancel, [&body](const char* data, std::size_t size) {
+    return CopyFileWithin(path, limits, cancel, [&](const char* data, std::size_t size) {
         body.insert(body.end(), data, data + size);
+        if (onRead) {
+            onRead(body.size());
+        }
         return true;
     });
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,11 @@ struct FileTransferResult {
 // when cancel is set it ends within a few tens of milliseconds (while the file is silent).
 FileTransferResult TransferFileToFile(const std::string& path, int fd, const TransferLimits& limits,
                                       const std::atomic<bool>* cancel = nullptr);
-// The same into memory: the file replaces what body held (its capacity stays).
+// The same into memory: the file replaces what body held (its capacity stays). onRead, when
+// given, is called on the calling thread after each piece, with the bytes read so far.
 FileTransferResult TransferFileToMemory(const std::string& path, std::vector<unsigned char>& body,
                                         const TransferLimits& limits,
-                                        const std::atomic<bool>* cancel = nullptr);
+                                        const std::atomic<bool>* cancel = nullptr,
+                                        const std::function<void(std::uint64_t read)>& onRead = {});
 
 } // namespace qm

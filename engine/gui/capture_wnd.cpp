@@ -464,18 +464,26 @@ void CCaptureWnd::Stop(BOOL full) {
 }
 
 void CCaptureWnd::Halt(BOOL full) {
-    m_running = FALSE;
-    if (CCaptureCamera* camera = GetCamera()) {
-        camera->ActionHandler().SetRunning(FALSE);
-    }
+    StopChecks();
     if (full) {
         m_frameTimer.Stop();
     }
     m_waiting = FALSE;
     m_pSource->Stop(full);
+    Invalidate(TRUE);
+}
+
+void CCaptureWnd::StopChecks() {
+    m_running = FALSE;
+    if (CCaptureCamera* camera = GetCamera()) {
+        camera->ActionHandler().SetRunning(FALSE);
+    }
     m_repaintOnFrame = TRUE;
     SetDisplayMode(kDisplayImage);
-    Invalidate(TRUE);
+}
+
+bool CCaptureWnd::IsReopenedWhenSilent() const {
+    return m_pSource->GetType() != kUrlSourceType;
 }
 
 void CCaptureWnd::OnTimer(int timerId) {
@@ -497,7 +505,7 @@ void CCaptureWnd::OnTimer(int timerId) {
         }
         const std::uint64_t now = qm::TickCount();
         if (IsDeviceLost(now)) {
-            if (m_pSource->GetReopenSchedule().IsDue(now)) {
+            if (IsReopenedWhenSilent() && m_pSource->GetReopenSchedule().IsDue(now)) {
                 ReopenSource(now);
                 return;
             }
@@ -513,8 +521,13 @@ bool CCaptureWnd::IsDeviceLost(std::uint64_t now) {
     if (leftReleased || m_pSource->IsDialogShown()) {
         return false;
     }
-    if (m_awaitingDevice || m_pSource->HasStreamEnded() ||
-        m_pSource->GetReopenSchedule().IsDeviceAway()) {
+    if (m_awaitingDevice || m_pSource->HasStreamEnded()) {
+        return true;
+    }
+    if (!IsReopenedWhenSilent()) {
+        return false;
+    }
+    if (m_pSource->GetReopenSchedule().IsDeviceAway()) {
         return true;
     }
     // A camera passed over while its shared device serves the others (a refused input) has no
@@ -534,7 +547,7 @@ void CCaptureWnd::ReopenSource(std::uint64_t now) {
     m_sourceOpen = m_pSource->Open();
     m_pSource->GetReopenSchedule().Attempted(now, m_sourceOpen != FALSE);
     m_lastFrame = now;
-    // A source that fetches its pictures is back when one comes, not when it opens.
+    // A device whose stream has ended again by the time it opened is not back.
     const bool back = m_sourceOpen && !m_pSource->HasStreamEnded() && (!resume || Start());
     m_awaitingDevice = !back;
     m_resumeAfterReopen = back ? FALSE : resume;
@@ -548,9 +561,15 @@ void CCaptureWnd::AwaitDevice() {
     m_awaitingDevice = true;
     if (m_running) {
         m_resumeAfterReopen = TRUE;
-        Halt(FALSE);
+        if (IsReopenedWhenSilent()) {
+            Halt(FALSE);
+        } else {
+            // The fetch under way goes on: its picture is the one that tells the camera is
+            // back.
+            StopChecks();
+        }
     }
-    // The retry's count-down.
+    // Why there is no picture, and a device's count-down to its next try.
     Invalidate(FALSE);
 }
 

@@ -171,6 +171,12 @@ private:
     void StartFrameTimer();
     // Everything a stop does but giving the source away.
     void Halt(BOOL full);
+    // Monitoring's checks stop; the source and the frame timer go on.
+    void StopChecks();
+    // A device that falls silent is closed and opened again on its source's schedule. A source
+    // that fetches its pictures is asked at every frame and tells for itself when it gets none:
+    // a reopen would only cut the fetch under way.
+    bool IsReopenedWhenSilent() const;
     // Whether the source has fallen silent or its device went away (and is still away).
     bool IsDeviceLost(std::uint64_t now);
     // Closes and opens the source again; monitoring goes on at once when the device is back.

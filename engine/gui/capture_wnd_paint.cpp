@@ -58,7 +58,7 @@ std::vector<wxString> WrapText(wxDC& dc, const std::string& text, int width) {
 std::string CCaptureWnd::GetStatusText() const {
     std::string text = m_pSource->GetClientErrorText(*this);
     const CReopenSchedule& schedule = m_pSource->GetReopenSchedule();
-    if (m_awaitingDevice && schedule.IsRetrying()) {
+    if (m_awaitingDevice && schedule.IsRetrying() && IsReopenedWhenSilent()) {
         const std::uint64_t now = qm::TickCount();
         const std::uint64_t next = schedule.GetNextAttempt();
         const int seconds = static_cast<int>(next > now ? (next - now + 999) / 1000 : 0);

@@ -3,6 +3,7 @@
 #include "imaging/image.h"
 #include "imaging/image_magick.h"
 #include "imaging/url_source_fixture.h"
+#include "platform/child_process.h"
 #include "platform/string_ids.h"
 #include "platform/string_table.h"
 #include "platform/tick_clock.h"
@@ -364,6 +365,34 @@ TEST_F(UrlSourceTest, AwayOnlyWhileItFailsOrGivesNoPictureInTime) {
     ASSERT_TRUE(qm::test::RunQueueUntil(
         camera.m_queue, [&] { return camera.m_fileReadies > reports; }, 60s));
     EXPECT_FALSE(source.HasStreamEnded()) << "the late picture is an answer";
+}
+
+// A worker still on a fetch well past the transfer's time limit is held where no limit reaches
+// it: the camera, never reopened, leaves it and asks again.
+TEST_F(UrlSourceTest, AFetchHeldPastItsTimeLimitIsLeftAndAskedAgain) {
+    auto peer = [&](const std::string& path) {
+        return qm::RunChildProcess({"curl", "-s", Url(path)}, "", 30s).output;
+    };
+    // Its stall limit ends the held fetch by itself only long after the test.
+    CUrlSource::SetTransferLimits({10s, 60s, 60s, qm::kMiB});
+    std::uint64_t now = 1000000;
+    qm::SetTickSource([&] { return now; });
+    UrlCamera camera(Url("/cam.jpg"));
+    peer("/pace?stop=5");
+    camera.m_client.m_waiting = TRUE;
+    camera.m_source.RequestFrame(&camera.m_client);
+    ASSERT_TRUE(qm::test::WaitFor([&] { return peer("/requests") == "/cam.jpg\n"; }, 30s));
+    now += 60000 + CUrlSource::kStopWaitMs;
+    camera.m_source.RequestFrame(&camera.m_client);
+    EXPECT_TRUE(camera.m_source.HasStreamEnded()) << "past the time limit";
+
+    peer("/pace");
+    now += 1;
+    camera.m_source.RequestFrame(&camera.m_client);
+    ASSERT_TRUE(qm::test::RunQueueUntil(
+        camera.m_queue, [&] { return camera.m_client.m_newFrames == 1; }, 60s));
+    EXPECT_FALSE(camera.m_source.HasStreamEnded());
+    EXPECT_EQ(peer("/requests"), "/cam.jpg\n/cam.jpg\n");
 }
 
 TEST_F(UrlSourceTest, StopDuringAHangingDownloadLetsTheWorkerGo) {

@@ -3,9 +3,16 @@
 #include "support/peer_process.h"
 #include "support/queue_events.h"
 
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +87,61 @@ TEST(UrlSourceThreads, FailingCamerasKeepTheirOwnErrors) {
     sources.clear();
     ::kill(stalled.Pid(), SIGCONT);
     EXPECT_TRUE(tmp.WaitUntilNoneLeft());
+    CUrlSource::SetTransferLimits(qm::kFrameTransferLimits);
+}
+
+// A picture that comes in pieces over several stall limits, from a server or through a FIFO a
+// writer fills slowly, is watched from the test's thread while the worker receives it: the
+// camera is never away, and the picture comes.
+TEST(UrlSourceThreads, APictureComingSlowlyIsNoSilence) {
+    qm::test::ClearProxyVariables();
+    qm::test::TempDir served;
+    ASSERT_EQ(std::system(("convert -size 160x120 gradient:red-blue '" +
+                           (served.Path() / "cam.jpg").string() + "'")
+                              .c_str()),
+              0);
+    std::ifstream file(served.Path() / "cam.jpg", std::ios::binary);
+    const std::string picture{std::istreambuf_iterator<char>(file), {}};
+    PeerProcess peer(qm::test::HttpPeerArguments(served.Path()));
+    ASSERT_GT(peer.Port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.Port());
+    ASSERT_EQ(std::system(("curl -s -o /dev/null '" + url + "/pace?pieces=20&over=3'").c_str()), 0);
+    const std::filesystem::path fifo = served.Path() / "door.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CUrlSource::SetTransferLimits({2s, 1s, 20s, qm::kMiB});
+
+    for (const std::string& device : {url + "/cam.jpg", fifo.string()}) {
+        SCOPED_TRACE(device);
+        std::thread writer;
+        if (device == fifo.string()) {
+            writer = std::thread([&] {
+                const int fd = ::open(fifo.c_str(), O_WRONLY);
+                for (std::size_t at = 0; at < picture.size(); at += picture.size() / 20 + 1) {
+                    std::this_thread::sleep_for(150ms);
+                    ::write(fd, picture.data() + at,
+                            std::min(picture.size() - at, picture.size() / 20 + 1));
+                }
+                ::close(fd);
+            });
+        }
+        UrlCamera camera(device);
+        camera.m_client.m_waiting = TRUE;
+        camera.m_source.RequestFrame(&camera.m_client);
+        bool away = false;
+        qm::test::RunQueueUntil(
+            camera.m_queue,
+            [&] {
+                away = away || camera.m_source.HasStreamEnded();
+                return camera.m_fileReadies > 0;
+            },
+            60s);
+        camera.m_queue.RunPending();
+        if (writer.joinable()) {
+            writer.join();
+        }
+        EXPECT_FALSE(away);
+        EXPECT_EQ(camera.m_client.m_newFrames, 1);
+    }
     CUrlSource::SetTransferLimits(qm::kFrameTransferLimits);
 }
 

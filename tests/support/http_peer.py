@@ -17,6 +17,12 @@ by their extension, "image/jpeg" when it tells nothing) and a few scripted answe
   /requests            the path of every earlier request, one per line
   /clients             the client port of every earlier request, one per line: requests made
                        on one kept connection share it
+  /pace?over=<s>&pieces=<n>&stop=<k>&turns=<a>,<b>   from then on every file of the folder is
+                       sent in <n> pieces (20 unless given), the first at once and the others
+                       spread over <s> seconds; with stop, only the first <k> pieces come and the
+                       connection then stays open in silence; with turns, whatever file is asked
+                       for, the files named are sent one after the other in turn. /pace alone
+                       sends files at once again.
 """
 import http.server
 import mimetypes
@@ -30,6 +36,8 @@ FOLDER = sys.argv[1]
 SEEN = []
 PATHS = []
 CLIENTS = []
+PACE = {}
+TURNS = [0]
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -60,6 +68,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if parts[0] == "clients":
             self.send_body(200, "".join("%d\n" % c for c in CLIENTS).encode(), "text/plain")
+            return
+        if parts[0] == "pace":
+            PACE.clear()
+            PACE.update(query)
+            self.send_body(200, b"paced", "text/plain")
             return
         PATHS.append(self.path)
         CLIENTS.append(self.client_address[1])
@@ -123,6 +136,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_file(url.path[1:])
 
     def send_file(self, name):
+        if PACE.get("turns"):
+            turns = PACE["turns"].split(",")
+            name = turns[TURNS[0] % len(turns)]
+            TURNS[0] += 1
         path = os.path.join(FOLDER, name)
         try:
             with open(path, "rb") as f:
@@ -130,7 +147,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             self.send_body(404, b"not found", "text/plain")
             return
-        self.send_body(200, body, mimetypes.guess_type(name)[0] or "image/jpeg")
+        content_type = mimetypes.guess_type(name)[0] or "image/jpeg"
+        if PACE:
+            self.send_paced(body, content_type, dict(PACE))
+        else:
+            self.send_body(200, body, content_type)
+
+    def send_paced(self, body, content_type, pace):
+        count = min(int(pace.get("pieces", "20")), max(len(body), 1))
+        stop = int(pace.get("stop", count))
+        pause = float(pace.get("over", "0")) / max(count - 1, 1)
+        size = -(-len(body) // count)
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            for index in range(count):
+                if index == stop:
+                    time.sleep(3600)
+                if index > 0:
+                    time.sleep(pause)
+                self.wfile.write(body[index * size:(index + 1) * size])
+                self.wfile.flush()
+        except OSError:
+            self.close_connection = True
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)

@@ -25,7 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // A camera window on a URL source whose server python3 runs: the test moves the clock and runs
-// the window's messages as the event loop would.
+// the window's messages as the event loop would. It never runs the event loop itself, where the
+// window's own frame timer would ask the source between the test's requests, for a picture
+// from before the test changed what is served.
 class UrlCameraWindow : public qm::test::CameraWindowOf<> {
 protected:
     UrlCameraWindow() : CameraWindowOf({{40, 40}, {320, 240}, wxBORDER_NONE}) {}
@@ -59,14 +61,20 @@ protected:
         unsetenv("TMPDIR");
     }
 
-    // Ticks the frame timer and runs messages until the source reported, then lets the window
-    // paint what it shows.
+    // Ticks the frame timer and runs messages until the source reported.
     void TickUntil(const std::function<bool()>& done) {
         m_now += 1000;
         m_window->OnTimer(CCaptureWnd::kFrameTimerId);
         EXPECT_TRUE(qm::test::RunQueueUntil(m_queue, done, 30s));
         m_queue.RunPending();
-        qm::test::RunEventRounds(5);
+    }
+    // With QM_SCREENSHOT set, the screen once the window painted what it shows (for a look by
+    // eye: the frame timer may ask the source meanwhile).
+    void Screenshot(const std::string& name) {
+        if (const char* shot = std::getenv("QM_SCREENSHOT")) {
+            qm::test::RunEventRounds(5);
+            std::system(("import -window root " + std::string(shot) + name).c_str());
+        }
     }
     // One frame request that the source answers with a picture, changed or not.
     bool TickAnswered() {
@@ -100,16 +108,12 @@ TEST_F(UrlCameraWindow, HangingServerShowsWhyAndFramesComeAfterIt) {
     EXPECT_NE(error, "");
     EXPECT_NE(error, qm::LoadString(2070));
     EXPECT_FALSE(m_window->m_currentFrame);
-    if (const char* shot = std::getenv("QM_SCREENSHOT")) {
-        std::system(("import -window root " + std::string(shot) + "-error.png").c_str());
-    }
+    Screenshot("-error.png");
 
     TickUntil([&] { return m_window->m_currentFrame != nullptr; });
     ASSERT_TRUE(m_window->m_currentFrame);
     EXPECT_EQ(m_window->GetImageWidth(), 640);
-    if (const char* shot = std::getenv("QM_SCREENSHOT")) {
-        std::system(("import -window root " + std::string(shot) + "-frame.png").c_str());
-    }
+    Screenshot("-frame.png");
     EXPECT_TRUE(NoPictures());
 }
 
@@ -131,9 +135,11 @@ TEST_F(UrlCameraWindow, AnUnchangedFileThatCameBackIsBackAtOnceAndStaysBack) {
     EXPECT_TRUE(m_window->IsAwaitingDevice());
     EXPECT_FALSE(CanStampPicture());
     EXPECT_EQ(m_window->GetPaintedImage(), nullptr);
-    // The frame timer finds the camera away and tries it again.
+    // The frame timer finds the camera away and asks it again at the next frame, as at every
+    // one: the window says why and nothing of a later try.
     TickUntil([&] { return m_window->IsAwaitingDevice(); });
     EXPECT_FALSE(CanStampPicture());
+    EXPECT_EQ(m_window->GetStatusText(), qm::LoadString(IDS_CANNOT_READ_SOURCE));
 
     std::filesystem::rename(away, file);
     ASSERT_TRUE(TickAnswered());
