@@ -199,6 +199,7 @@ constexpr UINT IDS_PASSWORD_CAPTION = 40212;
 constexpr UINT IDS_TRAY_RESTORE = 40213;
 constexpr UINT IDS_TRAY_EXIT = 40214;
 constexpr UINT IDS_PROGRAM_SETTINGS_CAPTION = 40215;
+constexpr UINT IDS_WRONG_PASSWORD = 40216;
 constexpr UINT IDS_CHANGES_RECOVERED = 40292;     // %s the camera, %s the copy
 constexpr UINT IDS_CHANGES_NOT_RECOVERED = 40293; // %s the camera, %s the copy, %s the reason
 
