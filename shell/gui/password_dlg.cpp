@@ -21,7 +21,8 @@ CPasswordDlg::CPasswordDlg(wxWindow* parent)
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(m_wrongEntry, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     column->Add(row, 0, wxEXPAND);
-    SetSizer(column);
+    m_wrongEntry->Hide();
+    SetSizerAndFit(column);
     SetEscapeId(wxID_CANCEL);
     m_edit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { EndModal(wxID_OK); });
     // The toolkit turns Escape into a click on a Cancel button, and this dialog has none.
