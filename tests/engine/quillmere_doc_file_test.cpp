@@ -218,17 +218,33 @@ TEST_F(CameraDocument, ACopyHoldsTheMaskUnderItsOwnNameAndOpensAsTheSameCamera) 
     EXPECT_TRUE(doc.IsModified());
     EXPECT_TRUE(AutoStartList().empty());
 
-    CQuillmereDoc opened;
-    ASSERT_TRUE(opened.OnOpenDocument(copy));
-    ASSERT_NE(opened.GetMask(), nullptr);
-    ASSERT_EQ(opened.GetMask()->GetWidth(), 320);
-    for (const auto& [x, y] : {std::pair{50, 40}, std::pair{5, 5}}) {
-        BYTE want[3] = {};
-        BYTE got[3] = {};
-        doc.GetMask()->GetPixelRGB(x, y, want[0], want[1], want[2]);
-        opened.GetMask()->GetPixelRGB(x, y, got[0], got[1], got[2]);
-        EXPECT_TRUE(std::equal(got, got + 3, want)) << x << "," << y;
+    auto expectSameMask = [&](const std::string& file) {
+        CQuillmereDoc opened;
+        ASSERT_TRUE(opened.OnOpenDocument(file));
+        ASSERT_NE(opened.GetMask(), nullptr);
+        ASSERT_EQ(opened.GetMask()->GetWidth(), 320);
+        for (const auto& [x, y] : {std::pair{50, 40}, std::pair{5, 5}}) {
+            BYTE want[3] = {};
+            BYTE got[3] = {};
+            doc.GetMask()->GetPixelRGB(x, y, want[0], want[1], want[2]);
+            opened.GetMask()->GetPixelRGB(x, y, got[0], got[1], got[2]);
+            EXPECT_TRUE(std::equal(got, got + 3, want)) << file << " at " << x << "," << y;
+        }
+    };
+    expectSameMask(copy);
+
+    // A mask as the mask dialog makes one, white, then painted.
+    mask = std::make_unique<CImage>();
+    ASSERT_TRUE(mask->Create(320, 240, 24, 0));
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const bool painted = x >= 34 && x < 66 && y >= 24 && y < 56;
+            mask->SetPixelRGB(x, y, 255, painted ? 36 : 255, painted ? 0 : 255);
+        }
     }
+    doc.SetMask(std::move(mask));
+    ASSERT_TRUE(doc.SaveCopy(Path("Door (recovered 2).qlm")));
+    expectSameMask(Path("Door (recovered 2).qlm"));
     EXPECT_TRUE(m_messages.empty());
 }
 
