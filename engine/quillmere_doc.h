@@ -38,7 +38,9 @@ public:
     // write is reported and leaves the camera modified.
     BOOL OnSaveDocument(const std::string& path);
     // Writes the camera as it stands into another file, a copy that keeps unsaved changes: the
-    // camera's own file, its mask and the start-up lists stay as they are. Nothing is reported.
+    // same files a save writes (the mask beside it under the copy's own mask name), while the
+    // camera's own file, its mask and the start-up lists stay as they are. Nothing is reported;
+    // errno tells why a copy was not written.
     BOOL SaveCopy(const std::string& path);
     BOOL IsModified() const { return m_modified; }
     void SetModifiedFlag(BOOL modified = TRUE) {
@@ -170,6 +172,14 @@ private:
     bool LoadCameraFileLines(const std::string& path);
     void ReadTemplate();
     void LoadMask(const std::string& cameraFile);
+    // What a save and a copy both write: the camera file and the files beside it.
+    struct CameraFilesWrite {
+        bool tooLarge = false; // the file would not open again; nothing was written
+        std::string unwritten; // the file that could not be written; empty when all were
+        int reason = 0;        // errno of that
+        bool Written() const { return !tooLarge && unwritten.empty(); }
+    };
+    CameraFilesWrite WriteCameraFiles(const std::string& path);
     // "AutoStart%d" of the program key and the Startup entry that starts the list's cameras.
     void UpdateStartList(const std::string& path) const;
     void RecordForReopening(const std::string& path) const;

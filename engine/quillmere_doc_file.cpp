@@ -192,28 +192,49 @@ std::string CQuillmereDoc::LoadLogo() {
     return {};
 }
 
-BOOL CQuillmereDoc::OnSaveDocument(const std::string& path) {
-    SetModifiedFlag(FALSE);
+CQuillmereDoc::CameraFilesWrite CQuillmereDoc::WriteCameraFiles(const std::string& path) {
+    CameraFilesWrite result;
     WriteCameraFile(*this, m_iniFile);
     // Lines gain a CR and new keys on the way out: a file that opened may grow past what
     // opening accepts, and such a file could never be opened again.
     if (m_iniFile.GetSavedSize() > kMaxCameraFileSize) {
-        SetModifiedFlag(TRUE);
-        qm::MessageBox(qm::FormatString(IDS_CAMERA_FILE_TOO_LARGE, path.c_str(),
-                                        std::to_string(kMaxCameraFileSize).c_str()),
-                       qm::MB_ICONSTOP);
-        return FALSE;
+        result.tooLarge = true;
+        return result;
     }
-    if (m_pMask) {
-        m_pMask->SaveAs(GetMaskFileName(path), kImageTypeBmp);
+    // The mask first: a camera file whose mask was lost would open as a different camera.
+    auto failed = [&](const std::string& file) {
+        result.unwritten = file;
+        result.reason = errno != 0 ? errno : EIO;
+        return result;
+    };
+    errno = 0;
+    if (m_pMask && !m_pMask->SaveAs(GetMaskFileName(path), kImageTypeBmp)) {
+        return failed(GetMaskFileName(path));
     }
     errno = 0;
     if (!m_iniFile.Save(path)) {
-        int reason = errno;
+        return failed(path);
+    }
+    return result;
+}
+
+BOOL CQuillmereDoc::OnSaveDocument(const std::string& path) {
+    SetModifiedFlag(FALSE);
+    const CameraFilesWrite written = WriteCameraFiles(path);
+    if (!written.Written()) {
         SetModifiedFlag(TRUE);
-        qm::MessageBox(qm::FormatString(IDS_CAMERA_FILE_SAVE_FAILED, path.c_str(),
-                                        GetSystemErrorText(static_cast<DWORD>(reason)).c_str()),
-                       qm::MB_ICONSTOP);
+        const std::string reason = GetSystemErrorText(static_cast<DWORD>(written.reason));
+        std::string text;
+        if (written.tooLarge) {
+            text = qm::FormatString(IDS_CAMERA_FILE_TOO_LARGE, path.c_str(),
+                                    std::to_string(kMaxCameraFileSize).c_str());
+        } else if (written.unwritten == path) {
+            text = qm::FormatString(IDS_CAMERA_FILE_SAVE_FAILED, path.c_str(), reason.c_str());
+        } else {
+            text = qm::FormatString(IDS_MASK_SAVE_FAILED, written.unwritten.c_str(), path.c_str(),
+                                    reason.c_str());
+        }
+        qm::MessageBox(text, qm::MB_ICONSTOP);
         return FALSE;
     }
     // The next start opens these paths: only a file that was written may be named there.
@@ -226,8 +247,9 @@ BOOL CQuillmereDoc::OnSaveDocument(const std::string& path) {
 }
 
 BOOL CQuillmereDoc::SaveCopy(const std::string& path) {
-    WriteCameraFile(*this, m_iniFile);
-    return m_iniFile.Save(path);
+    const CameraFilesWrite written = WriteCameraFiles(path);
+    errno = written.tooLarge ? EFBIG : written.reason;
+    return written.Written() ? TRUE : FALSE;
 }
 
 void CQuillmereDoc::UpdateStartList(const std::string& path) const {

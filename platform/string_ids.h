@@ -103,6 +103,7 @@ constexpr UINT IDS_CAMERA_FILE_NO_SECTION = 40509;
 constexpr UINT IDS_CAMERA_FILE_CUT = 40510;        // the line left out
 constexpr UINT IDS_CAMERA_FILE_UNREADABLE = 40511; // the file, the system's reason
 constexpr UINT IDS_SCHEDULE_ENTRIES_DROPPED = 40512; // the file, the entries
+constexpr UINT IDS_MASK_SAVE_FAILED = 40513;       // the mask, the camera file, the system's reason
 constexpr UINT IDS_CAMERA_FILE_MISSING = 40530;    // the file
 constexpr UINT IDS_CAMERA_FILE_BACK_CUT = 40531;   // the file, the reasons
 constexpr UINT IDS_MANUAL_NOT_OPENED = 40532;      // the manual page
@@ -198,6 +199,7 @@ constexpr UINT IDS_PASSWORD_CAPTION = 40212;
 constexpr UINT IDS_TRAY_RESTORE = 40213;
 constexpr UINT IDS_TRAY_EXIT = 40214;
 constexpr UINT IDS_PROGRAM_SETTINGS_CAPTION = 40215;
+constexpr UINT IDS_WRONG_PASSWORD = 40216;
 constexpr UINT IDS_CHANGES_RECOVERED = 40292;     // %s the camera, %s the copy
 constexpr UINT IDS_CHANGES_NOT_RECOVERED = 40293; // %s the camera, %s the copy, %s the reason
 

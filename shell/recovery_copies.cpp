@@ -1,5 +1,6 @@
 #include "shell/recovery_copies.h"
 
+#include "engine/quillmere_doc.h"
 #include "platform/registry_profile.h"
 
 namespace {
@@ -29,8 +30,12 @@ std::filesystem::path FreeRecoveryCopyName(const std::string& cameraFile, const 
         const std::string mark =
             number == 1 ? " (recovered)" : " (recovered " + std::to_string(number) + ")";
         std::filesystem::path candidate = place / (stem + mark + extension);
+        // A mask left beside an earlier copy would be opened with this one.
         std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error))) {
+        auto taken = [&](const std::filesystem::path& file) {
+            return std::filesystem::exists(std::filesystem::symlink_status(file, error));
+        };
+        if (!taken(candidate) && !taken(CQuillmereDoc::GetMaskFileName(candidate.string()))) {
             return candidate;
         }
     }

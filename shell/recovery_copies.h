@@ -8,8 +8,9 @@
 // program. Each lies beside its camera file, or in the settings folder for a camera without
 // one, under a name no file has yet; the next start tells the user where.
 
-// A free name for the copy: "Door.qlm" gives "Door (recovered).qlm" in the same folder, then
-// "Door (recovered 2).qlm" and so on; without a file, the title's stem names it in folder.
+// A free name for the copy, and for its mask: "Door.qlm" gives "Door (recovered).qlm" in the
+// same folder, then "Door (recovered 2).qlm" and so on; without a file, the title's stem names it
+// in folder.
 std::filesystem::path FreeRecoveryCopyName(const std::string& cameraFile, const std::string& title,
                                            const std::filesystem::path& folder);
 

@@ -16,6 +16,7 @@
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
 
 namespace {
@@ -94,18 +95,23 @@ CScheduleEditor::CScheduleEditor(wxWindow* parent) {
         wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnModeWeekdays(); }, IDC_WEEKDAYS);
     for (int id : kSpinIds) {
         auto* spin = static_cast<wxSpinButton*>(FindWindow(id));
-        // The control only proposes a step; its own value stays in the middle of its range so
-        // that both arrows always answer.
+        // The control only proposes a step; its own value goes back to the middle of its range
+        // so that both arrows always answer. Not from inside its own event: the toolkit then
+        // takes the value it had before as a second change, back the other way.
         spin->SetRange(-1000, 1000);
         spin->SetValue(0);
-        spin->Bind(wxEVT_SPIN_UP, [this, id, spin](wxSpinEvent&) {
-            OnSpin(id, -1);
-            spin->SetValue(0);
-        });
-        spin->Bind(wxEVT_SPIN_DOWN, [this, id, spin](wxSpinEvent&) {
-            OnSpin(id, +1);
-            spin->SetValue(0);
-        });
+        auto step = [this, id, spin](int delta) {
+            OnSpin(id, delta);
+            CallAfter([spin = wxWeakRef<wxSpinButton>(spin)] {
+                if (spin) {
+                    spin->SetValue(0);
+                }
+            });
+        };
+        // The toolkit draws the arrows as "+" and "-" (the Up and Down keys alike): each steps
+        // the way it says.
+        spin->Bind(wxEVT_SPIN_UP, [step](wxSpinEvent&) { step(+1); });
+        spin->Bind(wxEVT_SPIN_DOWN, [step](wxSpinEvent&) { step(-1); });
     }
     // Keyboard and mouse alike: a selection that moved without showing its entry would have the
     // next write-back copy the old entry's values into it.

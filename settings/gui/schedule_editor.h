@@ -64,7 +64,7 @@ public:
     void WriteBack();
     void OnModeDays();
     void OnModeWeekdays();
-    // An up-down control's proposed change (the upper arrow −1, the lower +1) on its edit.
+    // An up-down control's step on its edit: +1 for its "+" arrow and the Up key, -1 for "-".
     void OnSpin(int spinId, int delta);
     // Shows the selected row's entry, or disables the entry controls when none is selected.
     void ShowSelectedEntry();

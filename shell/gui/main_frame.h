@@ -72,9 +72,9 @@ public:
     // (a later start does, from the hand-over thread).
     static HWND GetAwayFrame();
 
-    // Asks for the password: wxID_OK with the text, else wxID_CANCEL. Tests put their own
-    // answers here; by default the password dialog asks.
-    using PasswordPrompt = std::function<int(std::string& entered)>;
+    // Asks for the password, told whether the last entry was wrong: wxID_OK with the text,
+    // else wxID_CANCEL. Tests put their own answers here; by default the password dialog asks.
+    using PasswordPrompt = std::function<int(std::string& entered, bool afterWrongEntry)>;
     void SetPasswordPrompt(PasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
     // The dialog of a prompt that is running, brought to the front by a second request.
     bool IsPasswordPromptRunning() const { return m_promptRunning; }
@@ -106,7 +106,7 @@ private:
     void ApplyStoredPosition();
     void SaveBarsAndPosition();
     void PlaceUploadGauge();
-    int AskPassword(std::string& entered);
+    int AskPassword(std::string& entered, bool afterWrongEntry);
     // The cameras stopped by a close, started again when a save prompt cancels it.
     void OnCloseWindow(wxCloseEvent& event);
     void OnSize(wxSizeEvent& event);

@@ -35,14 +35,14 @@ LRESULT CMainFrame::OnRestoreMessage(WPARAM, LPARAM) {
     return 0;
 }
 
-int CMainFrame::AskPassword(std::string& entered) {
+int CMainFrame::AskPassword(std::string& entered, bool afterWrongEntry) {
     if (m_passwordPrompt) {
-        return m_passwordPrompt(entered);
+        return m_passwordPrompt(entered, afterWrongEntry);
     }
     if (!m_passwordDlg) {
         m_passwordDlg = new CPasswordDlg(this);
     }
-    return m_passwordDlg->Ask(entered);
+    return m_passwordDlg->Ask(entered, afterWrongEntry);
 }
 
 void CMainFrame::OnRestore() {
@@ -56,15 +56,12 @@ void CMainFrame::OnRestore() {
         }
         m_promptRunning = true;
         bool unlocked = false;
-        for (;;) {
+        for (bool wrong = false; !unlocked; wrong = true) {
             std::string entered;
-            if (AskPassword(entered) != wxID_OK) {
+            if (AskPassword(entered, wrong) != wxID_OK) {
                 break;
             }
-            if (IsProgramPassword(m_programPassword, entered)) {
-                unlocked = true;
-                break;
-            }
+            unlocked = IsProgramPassword(m_programPassword, entered);
         }
         m_promptRunning = false;
         if (!unlocked) {

@@ -188,6 +188,92 @@ TEST_F(CameraDocument, MaskBesideTheFileIsLoadedAs24Bits) {
     EXPECT_EQ(saved.GetHeight(), 8);
 }
 
+// A copy of unsaved changes is the whole camera: opened, it has the same mask as the camera,
+// from a mask under the copy's own name; the camera itself stays as it was.
+TEST_F(CameraDocument, ACopyHoldsTheMaskUnderItsOwnNameAndOpensAsTheSameCamera) {
+    WriteCamera("Door.qlm");
+    const std::string painted = Path("painted.bmp");
+    ASSERT_EQ(std::system(("convert -size 320x240 xc:white -fill 'rgb(0,36,255)' -draw "
+                           "'rectangle 40,30 71,61' -type TrueColor BMP3:" +
+                           painted)
+                              .c_str()),
+              0);
+    CQuillmereDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("Door.qlm")));
+    auto mask = std::make_unique<CImage>();
+    ASSERT_TRUE(mask->Load(painted));
+    doc.SetMask(std::move(mask));
+    doc.m_autoStart = TRUE;
+    doc.SetModifiedFlag(TRUE);
+
+    const std::string copy = Path("Door (recovered).qlm");
+    ASSERT_TRUE(doc.SaveCopy(copy));
+    EXPECT_EQ(std::system(("compare -metric AE " + painted + " '" +
+                           Path("Door (recovered)Mask.bmp") + "' null: 2>/dev/null")
+                              .c_str()),
+              0)
+        << "the copy's mask is the camera's";
+    EXPECT_FALSE(fs::exists(m_dir / "DoorMask.bmp")) << "the camera's own mask file is untouched";
+    EXPECT_EQ(doc.GetPathName(), Path("Door.qlm"));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(AutoStartList().empty());
+
+    auto expectSameMask = [&](const std::string& file) {
+        CQuillmereDoc opened;
+        ASSERT_TRUE(opened.OnOpenDocument(file));
+        ASSERT_NE(opened.GetMask(), nullptr);
+        ASSERT_EQ(opened.GetMask()->GetWidth(), 320);
+        for (const auto& [x, y] : {std::pair{50, 40}, std::pair{5, 5}}) {
+            BYTE want[3] = {};
+            BYTE got[3] = {};
+            doc.GetMask()->GetPixelRGB(x, y, want[0], want[1], want[2]);
+            opened.GetMask()->GetPixelRGB(x, y, got[0], got[1], got[2]);
+            EXPECT_TRUE(std::equal(got, got + 3, want)) << file << " at " << x << "," << y;
+        }
+    };
+    expectSameMask(copy);
+
+    // A mask as the mask dialog makes one, white, then painted.
+    mask = std::make_unique<CImage>();
+    ASSERT_TRUE(mask->Create(320, 240, 24, 0));
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const bool painted = x >= 34 && x < 66 && y >= 24 && y < 56;
+            mask->SetPixelRGB(x, y, 255, painted ? 36 : 255, painted ? 0 : 255);
+        }
+    }
+    doc.SetMask(std::move(mask));
+    ASSERT_TRUE(doc.SaveCopy(Path("Door (recovered 2).qlm")));
+    expectSameMask(Path("Door (recovered 2).qlm"));
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// A mask that cannot be written fails the save and the copy alike, before the camera file: the
+// file keeps what it held rather than losing its mask without a word.
+TEST_F(CameraDocument, AMaskThatCannotBeWrittenFailsTheSaveAndTheCopy) {
+    WriteCamera("Door.qlm");
+    const std::string before = ReadText(m_dir / "Door.qlm");
+    CQuillmereDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("Door.qlm")));
+    auto mask = std::make_unique<CImage>();
+    ASSERT_TRUE(mask->Create(320, 240, 24, 0));
+    doc.SetMask(std::move(mask));
+    doc.SetModifiedFlag(TRUE);
+    // A folder where each mask would go.
+    fs::create_directory(m_dir / "DoorMask.bmp");
+    fs::create_directory(m_dir / "Door (recovered)Mask.bmp");
+
+    EXPECT_FALSE(doc.OnSaveDocument(Path("Door.qlm")));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(ReadText(m_dir / "Door.qlm"), before);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find(Path("DoorMask.bmp")), std::string::npos) << m_messages[0];
+
+    EXPECT_FALSE(doc.SaveCopy(Path("Door (recovered).qlm")));
+    EXPECT_FALSE(fs::exists(m_dir / "Door (recovered).qlm"));
+    EXPECT_EQ(m_messages.size(), 1u) << "a copy tells nothing itself";
+}
+
 TEST_F(CameraDocument, UnreadableMaskAndLogoAreReportedAndLeftOut) {
     WriteCamera("Door.qlm", "Add Logo = 1\nLogo Image = " + Path("logo.png") + "\n");
     Write("DoorMask.bmp", std::string("BM\0\0junk", 9));

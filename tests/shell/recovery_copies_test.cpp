@@ -10,8 +10,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The copy lies beside the camera file under a name no file has, never the camera file's own;
-// a camera without a file takes its title in the given folder.
+// The copy lies beside the camera file under a name no file has, nor its mask name, never the
+// camera file's own; a camera without a file takes its title in the given folder.
 TEST(RecoveryCopies, TheCopyTakesAFreeNameBesideItsCamera) {
     qm::test::TempDir dir;
     const fs::path camera = dir / "Door.qlm";
@@ -21,6 +21,10 @@ TEST(RecoveryCopies, TheCopyTakesAFreeNameBesideItsCamera) {
     std::ofstream(dir / "Door (recovered).qlm") << "earlier\n";
     EXPECT_EQ(FreeRecoveryCopyName(camera.string(), "Door.qlm", dir / "settings"),
               dir / "Door (recovered 2).qlm");
+    // A mask left behind by a copy since removed would come with a copy of that name.
+    std::ofstream(dir / "Door (recovered 2)Mask.bmp") << "BM";
+    EXPECT_EQ(FreeRecoveryCopyName(camera.string(), "Door.qlm", dir / "settings"),
+              dir / "Door (recovered 3).qlm");
     EXPECT_EQ(FreeRecoveryCopyName("", "unnamed1", dir / "settings"),
               dir / "settings" / "unnamed1 (recovered).qlm");
 }

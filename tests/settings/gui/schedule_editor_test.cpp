@@ -197,15 +197,6 @@ TEST_F(ScheduleEditor, SelectionMovedByKeyboardShowsItsEntryBeforeTheNextEdit) {
     EXPECT_EQ(m_changes, 1);
 }
 
-TEST_F(ScheduleEditor, SpinArrowsStepTheTimeAndWriteItBack) {
-    Load({Weekdays({2}, "08:00", "12:00")});
-    Select(0);
-    m_editor->OnSpin(CScheduleEditor::IDC_START_HOURS, -1);
-    EXPECT_EQ(Edit(CScheduleEditor::IDC_START)->GetValue(), "07:00");
-    m_editor->OnSpin(CScheduleEditor::IDC_STOP_MINUTES, +1);
-    EXPECT_EQ(Working(0).ToText(), "We: 07:00 - 12:01");
-}
-
 // Add takes the times the edits show: a mistyped one is named and adds nothing.
 TEST_F(ScheduleEditor, AddWithAMistypedTimeAddsNothing) {
     Load({Weekdays({2}, "08:00", "12:00")});

@@ -439,10 +439,12 @@ struct ChangesCase {
     Made made;
     bool confirmed; // the camera sheet's OK, which marks the camera changed
     Signals signals;
+    bool masked = false; // the camera has a motion mask
 };
 
 const ChangesCase kChanges[] = {
     {"OpenedCameraChanged_Sigterm", Made::OpenedCamera, true, Signals::Sigterm},
+    {"MaskedCameraChanged_Sigterm", Made::OpenedCamera, true, Signals::Sigterm, true},
     {"OpenedCameraChanged_TwoSignals", Made::OpenedCamera, true, Signals::Two},
     {"FreshProfileChanged_TwoSignals", Made::FreshProfile, true, Signals::Two},
     {"FreshProfileAsMade_Sigint", Made::FreshProfile, false, Signals::Sigint},
@@ -471,6 +473,7 @@ protected:
                 }
             }
         }
+        std::sort(copies.begin(), copies.end());
         return copies;
     }
 
@@ -492,10 +495,11 @@ protected:
     fs::path m_settings = qm::RegistryStore::FilePath(qm::RegistryRoot::CurrentUser).parent_path();
 };
 
-// {a camera file changed in its sheet, the camera a first start makes itself, changed or as it
-// was made, a new camera as made} x {SIGTERM, SIGINT, two signals}: the program ends within the
-// prompt's bound; a changed camera's file stays as it was and its changes are kept in a copy the
-// next start tells of; a camera as it was made closes without a question.
+// {a camera file changed in its sheet, with a mask or without, the camera a first start makes
+// itself, changed or as it was made, a new camera as made} x {SIGTERM, SIGINT, two signals}: the
+// program ends within the prompt's bound; a changed camera's file stays as it was and its changes
+// are kept in a copy the next start tells of, with the camera's mask beside it; a camera as it
+// was made closes without a question.
 TEST_P(CloseBySignalWithChanges, EndsWithinTheBoundAndKeepsTheChangesInACopy) {
     const ChangesCase& c = GetParam();
     std::string original;
@@ -505,6 +509,13 @@ TEST_P(CloseBySignalWithChanges, EndsWithinTheBoundAndKeepsTheChangesInACopy) {
                                 << (m_dir / "Images").string() << "/\n";
         m_key.WriteString("Open1", m_camera.string());
         original = qm::test::ReadFile(m_camera);
+    }
+    const fs::path mask = m_dir / "DoorMask.bmp";
+    if (c.masked) {
+        ASSERT_EQ(
+            RunTool({"convert", "-size", "320x240", "xc:white", "-fill", "rgb(0,36,255)", "-draw",
+                     "rectangle 40,30 71,61", "-type", "TrueColor", "BMP3:" + mask.string()}),
+            "");
     }
 
     ProgramProcess program("quillmere");
@@ -572,7 +583,16 @@ TEST_P(CloseBySignalWithChanges, EndsWithinTheBoundAndKeepsTheChangesInACopy) {
     const fs::path expected = c.made == Made::OpenedCamera
                                   ? m_dir / "Door (recovered).qlm"
                                   : m_settings / "unnamed1 (recovered).qlm";
-    ASSERT_EQ(copies, std::vector<fs::path>{expected});
+    const fs::path expectedMask = m_dir / "Door (recovered)Mask.bmp";
+    const std::vector<fs::path> made =
+        c.masked ? std::vector<fs::path>{expected, expectedMask} : std::vector<fs::path>{expected};
+    ASSERT_EQ(copies, made);
+    if (c.masked) {
+        const qm::ChildOutcome compared = qm::RunChildProcess(
+            {"compare", "-metric", "AE", mask.string(), expectedMask.string(), "null:"}, "", 30s);
+        EXPECT_TRUE(compared.ExitedWith(0))
+            << "the copy opens with the camera's mask; pixels that differ: " << compared.errors;
+    }
     const std::string kept = qm::test::ReadFile(expected);
     EXPECT_NE(kept.find("Device Name = "), std::string::npos) << kept;
     if (c.made == Made::OpenedCamera) {

@@ -14,9 +14,12 @@
 #include "shell/gui/frame_combo_box.h"
 #include "shell/gui/main_frame.h"
 #include "shell/gui/main_menus.h"
+#include "shell/gui/password_dlg.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/shell_ids.h"
 #include "support/fake_program.h"
+#include "support/find_window.h"
+#include "support/gui_events.h"
 #include "support/num_lock.h"
 #include "support/program_process.h"
 #include "support/recording_tray.h"
@@ -24,6 +27,7 @@
 #include "support/temp_dir.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -36,6 +40,7 @@
 #include <wx/gauge.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -71,8 +76,9 @@ protected:
         auto tray = std::make_unique<MenuRecordingTray>();
         m_tray = tray.get();
         m_frame = new CMainFrame(&m_manager, std::move(tray));
-        m_frame->SetPasswordPrompt([this](std::string& entered) {
+        m_frame->SetPasswordPrompt([this](std::string& entered, bool afterWrongEntry) {
             ++m_prompts;
+            m_toldWrong.push_back(afterWrongEntry);
             if (m_duringPrompt) {
                 m_duringPrompt();
             }
@@ -96,6 +102,7 @@ protected:
     std::deque<std::string> m_answers;
     std::function<void()> m_duringPrompt;
     int m_prompts = 0;
+    std::vector<bool> m_toldWrong;
 };
 
 TEST_F(MainFrame, WithoutPasswordTheTrayDoubleClickShowsTheHiddenFrameAtOnce) {
@@ -116,6 +123,7 @@ TEST_F(MainFrame, PasswordIsAskedUntilRightAndCancelLeavesTheFrameHiddenAndLocke
     m_answers = {"gate 7", "Gate 7"};
     m_frame->OnRestore();
     EXPECT_EQ(m_prompts, 2);
+    EXPECT_EQ(m_toldWrong, (std::vector<bool>{false, true})) << "the second prompt tells why";
     EXPECT_TRUE(m_frame->IsShown());
     EXPECT_FALSE(m_frame->IsLocked());
 
@@ -147,6 +155,66 @@ TEST_F(MainFrame, ASecondRequestDuringThePromptAsksNothingMore) {
     m_frame->OnRestore();
     EXPECT_EQ(m_prompts, 1);
     EXPECT_TRUE(m_frame->IsShown());
+}
+
+// The password dialog itself, worked by its own events: OK on a wrong password brings it back
+// saying so, Escape cancels it as Cancel would (the frame stays hidden and locked), and the next
+// prompt starts without the word.
+TEST_F(MainFrame, ThePasswordDialogTellsAWrongPasswordAndEscapeCancelsIt) {
+    m_key.WriteString("Password", "plain:Gate 7");
+    MakeFrame();
+    m_frame->SetPasswordPrompt({});
+    std::vector<std::string> seen;
+    // Each step runs on the password dialog once it is modal again: a step that ends one run
+    // comes before the next run starts.
+    std::deque<std::function<void(CPasswordDlg&)>> steps;
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<CPasswordDlg*>(window);
+            if (dialog && dialog->IsModal() && !steps.empty()) {
+                const auto step = steps.front();
+                steps.pop_front();
+                step(*dialog);
+                return;
+            }
+        }
+    });
+    poll.Start(20);
+    auto typeAndPressOk = [&](CPasswordDlg& dialog, const char* text) {
+        seen.push_back(dialog.TellsWrongEntry() ? "told wrong" : "plain");
+        qm::test::FindTextField(&dialog)->SetValue(text);
+        wxWindow* ok = dialog.FindWindow(wxID_OK);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+        click.SetEventObject(ok);
+        ok->GetEventHandler()->ProcessEvent(click);
+    };
+    auto pressEscape = [&](CPasswordDlg& dialog) {
+        seen.push_back(dialog.TellsWrongEntry() ? "told wrong" : "plain");
+        if (const char* folder = std::getenv("QM_SCREENSHOT_DIR")) {
+            qm::test::RunEventsFor(std::chrono::milliseconds(500));
+            qm::RunChildProcess(
+                {"import", "-window", "root", std::string(folder) + "/password_wrong_entry.png"},
+                "", std::chrono::seconds(30));
+        }
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(qm::test::FindTextField(&dialog));
+        dialog.GetEventHandler()->ProcessEvent(escape);
+    };
+
+    steps = {[&](CPasswordDlg& dialog) { typeAndPressOk(dialog, "gate 7"); }, pressEscape};
+    m_frame->OnRestore();
+    EXPECT_EQ(seen, (std::vector<std::string>{"plain", "told wrong"}));
+    EXPECT_FALSE(m_frame->IsShown()) << "Escape cancels";
+    EXPECT_TRUE(m_frame->IsLocked());
+
+    seen.clear();
+    steps = {[&](CPasswordDlg& dialog) { typeAndPressOk(dialog, "Gate 7"); }};
+    m_frame->OnRestore();
+    EXPECT_EQ(seen, std::vector<std::string>{"plain"}) << "a new prompt starts afresh";
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_FALSE(m_frame->IsLocked());
 }
 
 // SIGINT or SIGTERM closes the frame from inside the dialog's own loop; the dialog is the frame's
