@@ -69,6 +69,9 @@ protected:
     }
 
     TestCaptureWnd& Capture() { return *static_cast<TestCaptureWnd*>(Frame().GetCaptureWnd()); }
+    // Read right after the command that set it, before any event runs: the image list puts its
+    // own text there whenever it gets the keyboard focus, which a display shared with other
+    // programs hands out at any moment.
     std::string StatusText() const {
         return CMainFrame::Get()->GetStatusBar()->GetStatusText(0).utf8_string();
     }
@@ -82,11 +85,11 @@ protected:
 // frame's size. Before the first frame there is nothing to save, and the message pane says so.
 TEST_F(SaveImage, SnapshotIsListedAndShownAtOnceAndWrittenAtTheFramesSize) {
     m_window->Command(ID_SAVE_IMAGE);
+    EXPECT_EQ(StatusText(), "No image saved. The camera has not delivered a picture yet.");
     m_window->Pump(100);
     EXPECT_TRUE(m_window->Camera().GetImages().empty()) << "no frame yet";
     EXPECT_EQ(m_window->List().GetItemCount(), 0);
     EXPECT_TRUE(PictureFiles(m_window->Images()).empty());
-    EXPECT_EQ(StatusText(), "No image saved. The camera has not delivered a picture yet.");
 
     Capture().Source().Deliver(*GreenFrame());
     m_window->Pump(100);
@@ -160,7 +163,6 @@ TEST_F(SaveImage, NoSnapshotOfTheLastPictureWhileTheDeviceIsAway) {
     for (const SnapshotWay& way : kSnapshotWays) {
         CMainFrame::Get()->SetStatusText(qm::LoadString(IDS_READY));
         way.ask(Frame());
-        m_window->Pump(100);
         EXPECT_TRUE(m_window->Camera().GetImages().empty()) << way.name;
         EXPECT_EQ(StatusText(),
                   "No image saved. No picture from the camera. It is tried again in 5 s.")
