@@ -113,6 +113,8 @@ private:
         int m_triggerKept;
         BOOL m_limitTimer;
         int m_timerKept;
+        // New pictures wait for a page of the upload.
+        BOOL m_uploadOn;
     };
 
     // Brings the snapshot up to the array; the GUI thread is asked only when the array changed.
@@ -131,8 +133,10 @@ private:
     // Hands the record at index to the view for deletion and drops it from the snapshot.
     void DeleteRecord(size_t index);
     // Of the records of the types without any flag, the oldest `due` are to go: deletes up to
-    // `most` of them, passing over those the upload holds.
-    void DeleteOldestUnflagged(std::initializer_list<int> eventTypes, int due, int most);
+    // `most` of them, passing over those the upload holds and, while it is on, those that wait
+    // for its page.
+    void DeleteOldestUnflagged(std::initializer_list<int> eventTypes, int due, int most,
+                               BOOL uploadOn);
     // Reads which pictures the running upload sends, and forgets the ones it no longer does.
     void ReadUploadHold();
     // True while the running upload sends the picture, which is due to go, and it has waited
@@ -163,8 +167,8 @@ private:
     // This pass kept a picture for the upload.
     bool m_heldInPass = false;
     CUploadHold m_uploadHold;
-    // Since when each picture the upload holds has been due to go.
-    std::unordered_map<const CImageEntry*, std::chrono::steady_clock::time_point> m_dueSince;
+    // Since when each picture the upload holds, by record id, has been due to go.
+    std::unordered_map<std::uint64_t, std::chrono::steady_clock::time_point> m_dueSince;
     bool m_imageFolderChanged = false;
 };
 
@@ -258,19 +262,15 @@ void ImageWorker::WorkPass() {
 
 void ImageWorker::ReadUploadHold() {
     m_uploadHold = m_handler.GetUploadHold();
-    std::erase_if(m_dueSince, [&](const auto& due) {
-        return std::find(m_uploadHold.m_pictures.begin(), m_uploadHold.m_pictures.end(),
-                         due.first) == m_uploadHold.m_pictures.end();
-    });
+    std::erase_if(m_dueSince, [&](const auto& due) { return !m_uploadHold.Holds(due.first); });
 }
 
 bool ImageWorker::IsHeldByUpload(const CImageEntry* record) {
-    const auto& sent = m_uploadHold.m_pictures;
-    if (std::find(sent.begin(), sent.end(), record) == sent.end()) {
+    if (!m_uploadHold.Holds(record->m_id)) {
         return false;
     }
     const auto now = std::chrono::steady_clock::now();
-    const auto since = m_dueSince.try_emplace(record, now).first->second;
+    const auto since = m_dueSince.try_emplace(record->m_id, now).first->second;
     if (now - since >= m_uploadHold.m_limit) {
         return false;
     }
@@ -278,9 +278,13 @@ bool ImageWorker::IsHeldByUpload(const CImageEntry* record) {
     return true;
 }
 
-void ImageWorker::DeleteOldestUnflagged(std::initializer_list<int> eventTypes, int due, int most) {
+void ImageWorker::DeleteOldestUnflagged(std::initializer_list<int> eventTypes, int due, int most,
+                                        BOOL uploadOn) {
     // A picture the upload holds stays one of those due: it goes once the hold ends, and no
-    // newer picture goes in its place.
+    // newer picture goes in its place. So does a new picture no page has had the chance to
+    // show: the pictures of the published page carry upload marks and stay, so taking the
+    // oldest picture without a flag would take each new one as it comes, and the page would
+    // never show another.
     for (size_t i = 0; i < m_snapshot.size() && due > 0 && most > 0;) {
         const CImageEntry* record = m_snapshot[i];
         if (std::find(eventTypes.begin(), eventTypes.end(), record->m_eventType) ==
@@ -290,7 +294,7 @@ void ImageWorker::DeleteOldestUnflagged(std::initializer_list<int> eventTypes, i
             continue;
         }
         --due;
-        if (IsHeldByUpload(record)) {
+        if ((uploadOn && record->m_awaitingPage.load()) || IsHeldByUpload(record)) {
             ++i;
         } else {
             DeleteRecord(i);
@@ -320,13 +324,15 @@ void ImageWorker::ApplyRetention(const Retention& retention) {
         DeleteOldestUnflagged({EVT_MOTION, EVT_INACTIVITY},
                               m_counts[EVT_MOTION] + m_counts[EVT_INACTIVITY] -
                                   retention.m_motionKept,
-                              std::numeric_limits<int>::max());
+                              std::numeric_limits<int>::max(), retention.m_uploadOn);
     }
     if (retention.m_triggerKept != 0) {
-        DeleteOldestUnflagged({EVT_TRIGGER}, m_counts[EVT_TRIGGER] - retention.m_triggerKept, 1);
+        DeleteOldestUnflagged({EVT_TRIGGER}, m_counts[EVT_TRIGGER] - retention.m_triggerKept, 1,
+                              retention.m_uploadOn);
     }
     if (retention.m_limitTimer) {
-        DeleteOldestUnflagged({EVT_TIMER}, m_counts[EVT_TIMER] - retention.m_timerKept, 1);
+        DeleteOldestUnflagged({EVT_TIMER}, m_counts[EVT_TIMER] - retention.m_timerKept, 1,
+                              retention.m_uploadOn);
     }
 }
 
@@ -375,7 +381,8 @@ ImageWorker::Retention ImageWorker::ReadRetention() const {
                 events.m_motionPicturesKept,
                 records.m_switchSettings.m_triggerPicturesKept,
                 events.m_limitTimerPictures,
-                events.m_timerPicturesKept};
+                events.m_timerPicturesKept,
+                records.m_uploadSettings.m_uploadOn};
     });
 }
 

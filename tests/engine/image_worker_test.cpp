@@ -325,7 +325,7 @@ class FakeUploadJob : public CUploadJob {
 public:
     struct State {
         std::atomic<bool> running{false};
-        std::vector<const CImageEntry*> sending;
+        std::vector<std::uint64_t> sending;
         std::atomic<std::chrono::milliseconds> limit{std::chrono::hours(1)};
     };
     explicit FakeUploadJob(State& state) : m_state(state) {}
@@ -334,7 +334,7 @@ public:
         return TRUE;
     }
     BOOL IsRunning() const override { return m_state.running.load() ? TRUE : FALSE; }
-    std::vector<const CImageEntry*> GetPicturesInTransfer() const override {
+    std::vector<std::uint64_t> GetPicturesInTransfer() const override {
         return m_state.sending;
     }
     std::chrono::milliseconds GetTransferTimeLimit() const override { return m_state.limit.load(); }
@@ -378,7 +378,7 @@ TEST_F(ImageWorker, AnUploadKeepsOnlyThePicturesItSendsAndThoseForOneTransferTim
         const CImageEntry* sentDeleted = add(EVT_MOTION, kNow - 96, IEF_DELETE);
         const std::string deleted = add(EVT_MOTION, kNow - 95, IEF_DELETE)->GetRelativePath();
         const std::string sent[] = {sentTimer->GetRelativePath(), sentDeleted->GetRelativePath()};
-        upload.sending = {sentTimer, sentDeleted};
+        upload.sending = {sentTimer->m_id, sentDeleted->m_id};
 
         camera.m_host.m_debug = TRUE;
         m_status.m_lines.clear();
