@@ -166,6 +166,7 @@ private:
     bool m_heldBack = false;
     // This pass kept a picture for the upload.
     bool m_heldInPass = false;
+    bool m_uploadWasRunning = false;
     CUploadHold m_uploadHold;
     // Since when each picture the upload holds, by record id, has been due to go.
     std::unordered_map<std::uint64_t, std::chrono::steady_clock::time_point> m_dueSince;
@@ -428,6 +429,12 @@ bool ImageWorker::RunPass() {
     }
 
     const bool uploadRunning = m_handler.IsUploadRunning();
+    // A run's end gave the published page's marks back: the deletions they held may go now, and
+    // a picture that came during the run, after its last page, starts the next one.
+    if (m_uploadWasRunning && !uploadRunning) {
+        m_position = 0;
+    }
+    m_uploadWasRunning = uploadRunning;
     const int rest = static_cast<int>(m_snapshot.size()) - m_position;
     const int priorityClass = uploadRunning ? -1 : PriorityClassOf(rest);
     if (priorityClass != m_priorityClass) {

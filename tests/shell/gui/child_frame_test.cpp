@@ -1,5 +1,6 @@
 #include "engine/action_transports.h"
 #include "engine/gui/capture_wnd.h"
+#include "engine/image_store.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "imaging/image_source_client.h"
@@ -39,6 +40,7 @@
 #include <thread>
 #include <wx/app.h>
 #include <wx/docview.h>
+#include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/stattext.h>
 
@@ -537,6 +539,213 @@ TEST_F(ChildFrame, ClosingMidUploadStopsItStartsNoOtherAndKeepsThePicture) {
     // The transports name the dial-up line of this test.
     m_services.reset();
 }
+
+// How a camera publishes: its timer pictures' count limit below or above the four pictures of
+// its page, its names shifting up as new pictures come or down as the user deletes newer ones,
+// into a folder or to an FTP server.
+struct PublishCase {
+    int kept;
+    bool namesShiftDown;
+    bool ftp;
+};
+
+class PublishingCamera : public ChildFrame, public testing::WithParamInterface<PublishCase> {
+protected:
+    static constexpr int kPagePictures = 4;
+
+    // The list file's lines after its time and target: picture file name and published name.
+    std::vector<std::pair<std::string, std::string>> ListLines(const fs::path& folder) const {
+        std::vector<std::pair<std::string, std::string>> lines;
+        std::istringstream text(qm::test::ReadFile(folder / "qm_list.txt"));
+        int number = 0;
+        for (std::string line; std::getline(text, line);) {
+            if (++number > 2) {
+                line.erase(line.find_last_not_of('\r') + 1);
+                const size_t equals = line.find('=');
+                lines.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+            }
+        }
+        return lines;
+    }
+    static int TimerPicturesIn(const fs::path& folder) {
+        int pictures = 0;
+        for (const auto& file : fs::directory_iterator(folder)) {
+            pictures += file.path().filename().string().starts_with("ts_");
+        }
+        return pictures;
+    }
+};
+
+// The shipped page template at four pictures a page, a camera taking timer pictures through its
+// window, its image worker and its upload: each new picture stays until a page showed it, the
+// disk holds the larger of the limit and the page, and every published name holds the very
+// picture its list line names, with no other picture left on the target.
+TEST_P(PublishingCamera, EveryNewPictureReachesThePageUnderItsOwnName) {
+    const PublishCase c = GetParam();
+    qm::test::TempDir server;
+    fs::create_directories(server.Path() / "up");
+    std::optional<qm::test::PeerProcess> peer;
+    if (c.ftp) {
+        peer.emplace(std::vector<std::string>{
+            "/usr/bin/python3", (qm::test::SourceDir() / "tests/netservices/ftp_peer.py").string(),
+            server.Path().string()});
+        ASSERT_GT(peer->Port(), 0);
+    }
+    CDialUpManager dialUp;
+    qm::EngineServices services;
+    services.transports = MakeNetworkTransports(dialUp);
+    m_services.reset();
+    m_services.emplace(services);
+    std::string page = qm::test::ReadFile(qm::test::SourceDir() / "resources/Source.htm");
+    page.replace(page.find("Max=20"), 6, "Max=" + std::to_string(kPagePictures));
+    std::ofstream(m_dir / "page.tpl", std::ios::binary) << page;
+
+    const fs::path folder = m_dir / "Images";
+    OpenCamera(folder.string() + "/", kTestSourceType, FALSE);
+    CQuillmereDoc& camera = Camera();
+    camera.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_timerPictures = TRUE;
+        records.m_eventSettings.m_timerPeriod = CEventSettings::kMinTimerPeriod;
+        records.m_eventSettings.m_limitTimerPictures = TRUE;
+        records.m_eventSettings.m_timerPicturesKept = c.kept;
+        records.m_eventSettings.m_freeSpaceMinimum = 0;
+        records.m_captureSettings.m_useSubFolder = FALSE;
+        records.m_captureSettings.m_motionDetection = FALSE;
+        records.m_captureSettings.m_motionCheckPeriod = 0;
+        records.m_uploadSettings.m_uploadOn = TRUE;
+        records.m_uploadSettings.m_rateLimitOn = FALSE;
+        records.m_uploadSettings.m_server = c.ftp
+                                                ? "ftp://127.0.0.1:" + std::to_string(peer->Port())
+                                                : server.Path().string() + "/";
+        records.m_uploadSettings.m_userName = "user";
+        records.m_uploadSettings.m_password = "secret";
+        records.m_uploadSettings.m_serverFolder = "up/";
+        records.m_htmlSettings.m_templateFile = (m_dir / "page.tpl").string();
+        records.m_htmlSettings.m_pageName = "cam.htm";
+        records.m_htmlSettings.m_staticNames = TRUE;
+    });
+    camera.m_actionHandler.Start();
+    ASSERT_TRUE(camera.m_actionHandler.IsRunning());
+
+    // Each frame of a new colour, so no two pictures are alike.
+    CImage frame;
+    frame.Create(64, 48, 24, -1);
+    BYTE colour = 0;
+    TestCaptureWnd& window = *static_cast<TestCaptureWnd*>(m_child->GetCaptureWnd());
+    auto newestId = [&] {
+        std::uint64_t newest = 0;
+        for (const auto& record : camera.GetImages()) {
+            newest = std::max(newest, record->m_id);
+        }
+        return newest;
+    };
+    std::vector<std::string> phase;
+    auto take = [&](int pictures) {
+        for (int picture = 0; picture < pictures; ++picture) {
+            const std::uint64_t before = newestId();
+            std::fill(frame.GetBits(), frame.GetBits() + frame.GetImageSize(), ++colour);
+            ASSERT_TRUE(qm::test::RunQueueUntil(
+                m_queue,
+                [&] {
+                    if (newestId() != before) {
+                        return true;
+                    }
+                    window.Source().Deliver(frame);
+                    return false;
+                },
+                std::chrono::seconds(10)));
+            phase.push_back(camera.GetImages().back()->BuildFileName(FMT_JPG));
+        }
+    };
+
+    int expected = 0; // timer pictures on disk once the upload and the worker are done
+    auto settleAndCheck = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        const bool settled = qm::test::RunQueueUntil(
+            m_queue,
+            [&] {
+                return !camera.m_actionHandler.IsUploadRunning() &&
+                       !camera.m_actionHandler.IsUploadDue() && !WorkPending(camera) &&
+                       TimerPicturesIn(folder) == expected;
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(settled) << TimerPicturesIn(folder) << " timer pictures, not " << expected
+                             << " running " << camera.m_actionHandler.IsUploadRunning() << " due "
+                             << camera.m_actionHandler.IsUploadDue() << " pending "
+                             << WorkPending(camera);
+        const auto lines = ListLines(folder);
+        const std::string published = qm::test::ReadFile(server.Path() / "up/cam.htm");
+        std::set<std::string> onTarget{"cam.htm"};
+        std::set<std::string> listed;
+        for (const auto& [name, uploadName] : lines) {
+            listed.insert(name);
+            onTarget.insert(uploadName);
+            EXPECT_NE(published.find("src=\"" + uploadName + "\""), std::string::npos) << name;
+            EXPECT_TRUE(qm::test::ReadFile(server.Path() / "up" / uploadName) ==
+                        qm::test::ReadFile(folder / name))
+                << uploadName << " holds another picture than " << name;
+        }
+        for (const std::string& name : phase) {
+            EXPECT_TRUE(listed.contains(name)) << name << " reached no page";
+        }
+        EXPECT_EQ(static_cast<int>(lines.size()), std::min(expected, kPagePictures));
+        std::set<std::string> files;
+        for (const auto& file : fs::directory_iterator(server.Path() / "up")) {
+            files.insert(file.path().filename().string());
+        }
+        EXPECT_EQ(files, onTarget);
+        phase.clear();
+    };
+    const int bound = std::max(c.kept, kPagePictures);
+
+    take(kPagePictures);
+    expected = kPagePictures;
+    settleAndCheck("first page");
+    take(3);
+    expected = std::min(expected + 3, bound);
+    settleAndCheck("three new pictures");
+
+    if (c.namesShiftDown) {
+        // The user deletes the two newest pictures: the older ones move down two names, the
+        // next picture takes one name back.
+        CQMListView& list = *m_child->GetListView();
+        const std::vector<CImageEntry*>& rows = list.GetRows();
+        list.GetListCtrl()->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+        std::vector<CImageEntry*> newest(rows.begin(), rows.end());
+        std::sort(newest.begin(), newest.end(), [](const CImageEntry* a, const CImageEntry* b) {
+            return CompareImageTime(b, a) < 0;
+        });
+        for (int picture = 0; picture < 2; ++picture) {
+            const auto row = std::find(rows.begin(), rows.end(), newest[picture]) - rows.begin();
+            list.GetListCtrl()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        }
+        wxCommandEvent remove(wxEVT_MENU, MenuIdOf(ID_EDIT_DELETE));
+        remove.SetEventObject(m_child);
+        m_child->ProcessWindowEvent(remove);
+        take(1);
+        expected = std::min(expected - 2 + 1, bound);
+        settleAndCheck("two newest deleted, one new picture");
+    } else {
+        take(2);
+        expected = std::min(expected + 2, bound);
+        settleAndCheck("two new pictures");
+    }
+    camera.m_actionHandler.Stop();
+    m_manager.CloseDocuments(false);
+    m_services.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PublishingCamera,
+                         testing::Values(PublishCase{2, false, false}, PublishCase{2, true, false},
+                                         PublishCase{6, false, false}, PublishCase{6, true, false},
+                                         PublishCase{2, false, true}, PublishCase{2, true, true},
+                                         PublishCase{6, false, true}, PublishCase{6, true, true}),
+                         [](const testing::TestParamInfo<PublishCase>& info) {
+                             const PublishCase& c = info.param;
+                             return std::string(c.kept < 4 ? "LimitBelowPage" : "LimitAbovePage") +
+                                    (c.namesShiftDown ? "NamesDown" : "NamesUp") +
+                                    (c.ftp ? "Ftp" : "Folder");
+                         });
 
 // A camera closed while a mail hangs on a server that stopped answering and while pictures
 // wait for the worker loses none of them: the close waits out the mail, every picture is on
