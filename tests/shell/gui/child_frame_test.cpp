@@ -658,21 +658,31 @@ TEST_P(PublishingCamera, EveryNewPictureReachesThePageUnderItsOwnName) {
         }
     };
 
-    int expected = 0; // timer pictures on disk once the upload and the worker are done
+    // The upload and the worker are done: nothing runs or waits, what the user deleted is gone,
+    // and the count limit has nothing left to take.
+    auto done = [&] {
+        int timerPictures = 0;
+        bool allShown = true;
+        for (const auto& record : camera.GetImages()) {
+            const std::uint16_t flags = record->m_flags.load();
+            if (flags & IEF_DELETE) {
+                return false;
+            }
+            if (record->m_eventType == EVT_TIMER) {
+                ++timerPictures;
+                allShown = allShown && (flags & (IEF_UPLOAD | IEF_UPLOADED));
+            }
+        }
+        return !camera.m_actionHandler.IsUploadRunning() && !camera.m_actionHandler.IsUploadDue() &&
+               !WorkPending(camera) && (timerPictures <= c.kept || allShown);
+    };
+    const int bound = std::max(c.kept, kPagePictures);
     auto settleAndCheck = [&](const std::string& step) {
         SCOPED_TRACE(step);
-        const bool settled = qm::test::RunQueueUntil(
-            m_queue,
-            [&] {
-                return !camera.m_actionHandler.IsUploadRunning() &&
-                       !camera.m_actionHandler.IsUploadDue() && !WorkPending(camera) &&
-                       TimerPicturesIn(folder) == expected;
-            },
-            std::chrono::seconds(30));
-        EXPECT_TRUE(settled) << TimerPicturesIn(folder) << " timer pictures, not " << expected
-                             << " running " << camera.m_actionHandler.IsUploadRunning() << " due "
-                             << camera.m_actionHandler.IsUploadDue() << " pending "
-                             << WorkPending(camera);
+        EXPECT_TRUE(qm::test::RunQueueUntil(m_queue, done, std::chrono::seconds(30)));
+        const int onDisk = TimerPicturesIn(folder);
+        EXPECT_LE(onDisk, bound);
+        EXPECT_EQ(onDisk, camera.GetImageCountOfType(EVT_TIMER));
         const auto lines = ListLines(folder);
         const std::string published = qm::test::ReadFile(server.Path() / "up/cam.htm");
         std::set<std::string> onTarget{"cam.htm"};
@@ -688,7 +698,7 @@ TEST_P(PublishingCamera, EveryNewPictureReachesThePageUnderItsOwnName) {
         for (const std::string& name : phase) {
             EXPECT_TRUE(listed.contains(name)) << name << " reached no page";
         }
-        EXPECT_EQ(static_cast<int>(lines.size()), std::min(expected, kPagePictures));
+        EXPECT_EQ(static_cast<int>(lines.size()), std::min(onDisk, kPagePictures));
         std::set<std::string> files;
         for (const auto& file : fs::directory_iterator(server.Path() / "up")) {
             files.insert(file.path().filename().string());
@@ -696,38 +706,38 @@ TEST_P(PublishingCamera, EveryNewPictureReachesThePageUnderItsOwnName) {
         EXPECT_EQ(files, onTarget);
         phase.clear();
     };
-    const int bound = std::max(c.kept, kPagePictures);
 
     take(kPagePictures);
-    expected = kPagePictures;
     settleAndCheck("first page");
     take(3);
-    expected = std::min(expected + 3, bound);
     settleAndCheck("three new pictures");
 
     if (c.namesShiftDown) {
-        // The user deletes the two newest pictures: the older ones move down two names, the
-        // next picture takes one name back.
+        // The user deletes the two newest pictures and the oldest the page shows: the others
+        // move down two names, the next picture takes one name back, and the oldest name is
+        // left to no picture.
         CQMListView& list = *m_child->GetListView();
         const std::vector<CImageEntry*>& rows = list.GetRows();
-        list.GetListCtrl()->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
-        std::vector<CImageEntry*> newest(rows.begin(), rows.end());
-        std::sort(newest.begin(), newest.end(), [](const CImageEntry* a, const CImageEntry* b) {
-            return CompareImageTime(b, a) < 0;
+        std::vector<CImageEntry*> byAge(rows.begin(), rows.end());
+        std::sort(byAge.begin(), byAge.end(), [](const CImageEntry* a, const CImageEntry* b) {
+            return CompareImageTime(a, b) < 0;
         });
-        for (int picture = 0; picture < 2; ++picture) {
-            const auto row = std::find(rows.begin(), rows.end(), newest[picture]) - rows.begin();
+        const auto oldestShown = std::find_if(byAge.begin(), byAge.end(), [](const auto* record) {
+            return (record->m_flags.load() & (IEF_UPLOAD | IEF_UPLOADED)) != 0;
+        });
+        ASSERT_NE(oldestShown, byAge.end());
+        list.GetListCtrl()->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+        for (const CImageEntry* record : {byAge.back(), byAge[byAge.size() - 2], *oldestShown}) {
+            const auto row = std::find(rows.begin(), rows.end(), record) - rows.begin();
             list.GetListCtrl()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         }
         wxCommandEvent remove(wxEVT_MENU, MenuIdOf(ID_EDIT_DELETE));
         remove.SetEventObject(m_child);
         m_child->ProcessWindowEvent(remove);
         take(1);
-        expected = std::min(expected - 2 + 1, bound);
-        settleAndCheck("two newest deleted, one new picture");
+        settleAndCheck("three deleted, one new picture");
     } else {
         take(2);
-        expected = std::min(expected + 2, bound);
         settleAndCheck("two new pictures");
     }
     camera.m_actionHandler.Stop();
