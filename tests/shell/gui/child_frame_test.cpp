@@ -293,6 +293,19 @@ protected:
         }
     }
     CQuillmereDoc& Camera() { return m_document->GetCamera(); }
+    // The camera uploads its page "cam.htm", made from "page.tpl" of the test's folder, into
+    // "up/" of server: a folder, or the test's pyftpdlib.
+    void UploadTo(const std::string& server) {
+        Camera().Records().Edit([&](CCameraRecordSet& records) {
+            records.m_uploadSettings.m_uploadOn = TRUE;
+            records.m_uploadSettings.m_server = server;
+            records.m_uploadSettings.m_userName = "user";
+            records.m_uploadSettings.m_password = "secret";
+            records.m_uploadSettings.m_serverFolder = "up/";
+            records.m_htmlSettings.m_templateFile = (m_dir / "page.tpl").string();
+            records.m_htmlSettings.m_pageName = "cam.htm";
+        });
+    }
     // Pumps until the camera has read its folder and its worker has done every pending save
     // and overlay, for at most twenty seconds.
     bool PumpUntilWorkDone(const fs::path& folder) {
@@ -471,16 +484,9 @@ TEST_F(ChildFrame, ClosingMidUploadStopsItStartsNoOtherAndKeepsThePicture) {
                                          "<!TableEntryEnd>";
     OpenCamera((m_dir / "Images").string() + "/", kTestSourceType, FALSE);
     CQuillmereDoc& camera = Camera();
-    camera.Records().Edit([&](CCameraRecordSet& records) {
-        records.m_uploadSettings.m_uploadOn = TRUE;
-        records.m_uploadSettings.m_server = "ftp://127.0.0.1:" + std::to_string(peer.Port());
-        records.m_uploadSettings.m_userName = "user";
-        records.m_uploadSettings.m_password = "secret";
-        records.m_uploadSettings.m_serverFolder = "up/";
-        records.m_htmlSettings.m_templateFile = (m_dir / "page.tpl").string();
-        records.m_htmlSettings.m_pageName = "cam.htm";
-        records.m_eventSettings.m_imageType = FMT_BMP;
-    });
+    UploadTo("ftp://127.0.0.1:" + std::to_string(peer.Port()));
+    camera.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_eventSettings.m_imageType = FMT_BMP; });
     // About 1.4 MB of noise, which the throttled server takes in over half a minute.
     auto entry = std::make_unique<CImageEntry>();
     ASSERT_TRUE(entry->InitNew(&camera, nullptr, 1734141786, EVT_SNAPSHOT, 0));
@@ -612,18 +618,11 @@ TEST_P(PublishingCamera, EveryNewPictureReachesThePageUnderItsOwnName) {
         records.m_captureSettings.m_useSubFolder = FALSE;
         records.m_captureSettings.m_motionDetection = FALSE;
         records.m_captureSettings.m_motionCheckPeriod = 0;
-        records.m_uploadSettings.m_uploadOn = TRUE;
         records.m_uploadSettings.m_rateLimitOn = FALSE;
-        records.m_uploadSettings.m_server = c.ftp
-                                                ? "ftp://127.0.0.1:" + std::to_string(peer->Port())
-                                                : server.Path().string() + "/";
-        records.m_uploadSettings.m_userName = "user";
-        records.m_uploadSettings.m_password = "secret";
-        records.m_uploadSettings.m_serverFolder = "up/";
-        records.m_htmlSettings.m_templateFile = (m_dir / "page.tpl").string();
-        records.m_htmlSettings.m_pageName = "cam.htm";
         records.m_htmlSettings.m_staticNames = TRUE;
     });
+    UploadTo(c.ftp ? "ftp://127.0.0.1:" + std::to_string(peer->Port())
+                   : server.Path().string() + "/");
     camera.m_actionHandler.Start();
     ASSERT_TRUE(camera.m_actionHandler.IsRunning());
 
