@@ -134,7 +134,7 @@ private:
     void DeleteRecord(size_t index);
     // Of the records of the types without any flag, the oldest `due` are to go: deletes up to
     // `most` of them, passing over those the upload holds and, while it is on, those that wait
-    // for its page.
+    // for its page and those newer than the oldest `due` records of the types.
     void DeleteOldestUnflagged(std::initializer_list<int> eventTypes, int due, int most,
                                BOOL uploadOn);
     // Reads which pictures the running upload sends, and forgets the ones it no longer does.
@@ -283,14 +283,20 @@ void ImageWorker::DeleteOldestUnflagged(std::initializer_list<int> eventTypes, i
                                         BOOL uploadOn) {
     // A picture the upload holds stays one of those due: it goes once the hold ends, and no
     // newer picture goes in its place. So does a new picture no page has had the chance to
-    // show: the pictures of the published page carry upload marks and stay, so taking the
-    // oldest picture without a flag would take each new one as it comes, and the page would
-    // never show another.
-    for (size_t i = 0; i < m_snapshot.size() && due > 0 && most > 0;) {
+    // show. With an upload on, only the oldest pictures over the limit may go at all: the
+    // pictures of the published page carry upload marks and stay, and taking the oldest picture
+    // without a flag instead would take each new one as it comes.
+    int overLimit = due;
+    for (size_t i = 0;
+         i < m_snapshot.size() && due > 0 && most > 0 && (!uploadOn || overLimit > 0);) {
         const CImageEntry* record = m_snapshot[i];
         if (std::find(eventTypes.begin(), eventTypes.end(), record->m_eventType) ==
-                eventTypes.end() ||
-            record->m_flags.load() != 0) {
+            eventTypes.end()) {
+            ++i;
+            continue;
+        }
+        --overLimit;
+        if (record->m_flags.load() != 0) {
             ++i;
             continue;
         }
