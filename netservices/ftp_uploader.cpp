@@ -497,11 +497,11 @@ CFtpUploader::PassOutcome CFtpUploader::UploadFiles(CUploadTarget& target,
         const bool stepAside = free == moves.end();
         // No move is free only when names go round: one of them steps aside, after which no
         // other waits for the name it takes.
-        auto moving = stepAside ? std::find_if(moves.begin(), moves.end(),
-                                               [&](const Move& move) {
-                                                   return sitsOnTargetOfAnother(move.from);
-                                               })
-                                : free;
+        auto moving =
+            stepAside
+                ? std::find_if(moves.begin(), moves.end(),
+                               [&](const Move& move) { return sitsOnTargetOfAnother(move.from); })
+                : free;
         Move& move = *moving;
         const std::string to = move.entry->publishAs + (stepAside ? kTempSuffix : "");
         committed = !m_stopRequested.load() && Rename(target, move.from, to);

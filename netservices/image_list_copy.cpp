@@ -88,8 +88,7 @@ BOOL CImageListCopy::SettleRun(HWND listView, const CImageListCopy* published,
                                const CImageListCopy* offered) {
     RunSettlement settlement(published, offered);
     CImageListRequest* request = &settlement;
-    return listView &&
-                   qm::SendMessage(listView, UM_GETIMAGELIST, reinterpret_cast<WPARAM>(request))
+    return listView && qm::SendMessage(listView, UM_GETIMAGELIST, reinterpret_cast<WPARAM>(request))
                ? TRUE
                : FALSE;
 }

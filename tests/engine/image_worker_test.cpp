@@ -377,9 +377,7 @@ public:
         return TRUE;
     }
     BOOL IsRunning() const override { return m_state.running.load() ? TRUE : FALSE; }
-    std::vector<std::uint64_t> GetPicturesInTransfer() const override {
-        return m_state.sending;
-    }
+    std::vector<std::uint64_t> GetPicturesInTransfer() const override { return m_state.sending; }
     std::chrono::milliseconds GetTransferTimeLimit() const override { return m_state.limit.load(); }
 
 private:
