@@ -299,6 +299,7 @@ void CActionHandler::QueueImage(std::unique_ptr<CImageEntry> record) {
         break;
     }
     if (uploadOn) {
+        record->m_awaitingPage.store(true);
         SetUploadDue();
     }
     CImageEntry* added = record.get();

@@ -107,6 +107,11 @@ BOOL CActionHandler::CompleteImage(CImageEntry* record) {
         }
         StartMailThread();
         StartUploadIfDue();
+        // A picture the rate limit keeps from an upload of its own, with none running that
+        // could show it, waits for no page.
+        if (!m_upload.IsDue() && !m_upload.IsRunning()) {
+            record->m_awaitingPage.store(false);
+        }
     });
     // The mail thread releases its own use when it ends; releasing it here would hang up in
     // the middle of a mail.

@@ -3,6 +3,7 @@
 #include "platform/win_types.h"
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -10,7 +11,6 @@
 #include <vector>
 
 class CCameraContext;
-class CImageEntry;
 
 // One transfer of an upload gives up after this long without an answer or progress.
 constexpr std::chrono::seconds kUploadTransferLimit{20};
@@ -59,9 +59,9 @@ public:
     virtual std::string GetLogText() const { return {}; }
     // A run started while logging is on writes each step to the log text.
     virtual void SetLogging(BOOL /*logging*/) {}
-    // The camera's records of the pictures the run under way sends (those its page names);
-    // compared, never followed. None between runs.
-    virtual std::vector<const CImageEntry*> GetPicturesInTransfer() const { return {}; }
+    // The ids (CImageEntry::m_id) of the camera's records of the pictures the run under way
+    // sends (those its page names). None between runs.
+    virtual std::vector<std::uint64_t> GetPicturesInTransfer() const { return {}; }
     // How long one of its transfers may go without an answer or progress: the image worker
     // keeps a picture the run sends no longer than this past the time it was due to go.
     virtual std::chrono::milliseconds GetTransferTimeLimit() const { return kUploadTransferLimit; }

@@ -1,5 +1,11 @@
 #include "engine/camera_upload.h"
 
+#include <algorithm>
+
+bool CUploadHold::Holds(std::uint64_t id) const {
+    return std::find(m_pictures.begin(), m_pictures.end(), id) != m_pictures.end();
+}
+
 CCameraUpload::~CCameraUpload() {
     DeleteJob();
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,7 +13,9 @@
 // What a running upload asks the image worker to keep: the pictures it sends, each for at most
 // the limit past the time it was due to go. Empty when no upload runs.
 struct CUploadHold {
-    std::vector<const CImageEntry*> m_pictures;
+    std::vector<std::uint64_t> m_pictures; // record ids
+    // Whether a picture's id is among them.
+    bool Holds(std::uint64_t id) const;
     std::chrono::milliseconds m_limit{0};
 };
 

@@ -5,6 +5,7 @@
 #include "imaging/image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -34,13 +35,18 @@ bool InRange(int value, int low, int high) {
     return value >= low && value <= high;
 }
 
+std::uint64_t NextRecordId() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 } // namespace
 
 const char* GetEventPrefix(int eventType) {
     return Lookup(kEventPrefixes, eventType);
 }
 
-CImageEntry::CImageEntry() = default;
+CImageEntry::CImageEntry() : m_id(NextRecordId()) {}
 
 CImageEntry::~CImageEntry() {
     ReleaseImage();

@@ -117,6 +117,9 @@ public:
 
     static constexpr BYTE kNoSubIndex = 255;
 
+    // Names this record for other threads, which may not follow it: unlike its address, which a
+    // later record may take, no other record of this run of the program has it.
+    const std::uint64_t m_id;
     CImageFolder* m_pFolder = nullptr;
     // The name the picture gets on the upload target; set by the page builder for an upload run.
     std::string m_uploadName;
@@ -129,6 +132,9 @@ public:
     BYTE m_eventType = EVT_NONE;
     BYTE m_subIndex = 0;
     bool m_selected = false;
+    // A new picture taken while the camera uploads, which no upload run has yet had the chance
+    // to put on its page: the count limits keep it until one has.
+    std::atomic<bool> m_awaitingPage{false};
 
 private:
     // The camera the picture's folder belongs to; null for a picture in no folder.

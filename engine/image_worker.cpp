@@ -113,6 +113,8 @@ private:
         int m_triggerKept;
         BOOL m_limitTimer;
         int m_timerKept;
+        // New pictures wait for a page of the upload.
+        BOOL m_uploadOn;
     };
 
     // Brings the snapshot up to the array; the GUI thread is asked only when the array changed.
@@ -131,8 +133,10 @@ private:
     // Hands the record at index to the view for deletion and drops it from the snapshot.
     void DeleteRecord(size_t index);
     // Of the records of the types without any flag, the oldest `due` are to go: deletes up to
-    // `most` of them, passing over those the upload holds.
-    void DeleteOldestUnflagged(std::initializer_list<int> eventTypes, int due, int most);
+    // `most` of them, passing over those the upload holds and, while it is on, those that wait
+    // for its page and those newer than the oldest `due` records of the types.
+    void DeleteOldestUnflagged(std::initializer_list<int> eventTypes, int due, int most,
+                               BOOL uploadOn);
     // Reads which pictures the running upload sends, and forgets the ones it no longer does.
     void ReadUploadHold();
     // True while the running upload sends the picture, which is due to go, and it has waited
@@ -162,9 +166,10 @@ private:
     bool m_heldBack = false;
     // This pass kept a picture for the upload.
     bool m_heldInPass = false;
+    bool m_uploadWasRunning = false;
     CUploadHold m_uploadHold;
-    // Since when each picture the upload holds has been due to go.
-    std::unordered_map<const CImageEntry*, std::chrono::steady_clock::time_point> m_dueSince;
+    // Since when each picture the upload holds, by record id, has been due to go.
+    std::unordered_map<std::uint64_t, std::chrono::steady_clock::time_point> m_dueSince;
     bool m_imageFolderChanged = false;
 };
 
@@ -258,19 +263,15 @@ void ImageWorker::WorkPass() {
 
 void ImageWorker::ReadUploadHold() {
     m_uploadHold = m_handler.GetUploadHold();
-    std::erase_if(m_dueSince, [&](const auto& due) {
-        return std::find(m_uploadHold.m_pictures.begin(), m_uploadHold.m_pictures.end(),
-                         due.first) == m_uploadHold.m_pictures.end();
-    });
+    std::erase_if(m_dueSince, [&](const auto& due) { return !m_uploadHold.Holds(due.first); });
 }
 
 bool ImageWorker::IsHeldByUpload(const CImageEntry* record) {
-    const auto& sent = m_uploadHold.m_pictures;
-    if (std::find(sent.begin(), sent.end(), record) == sent.end()) {
+    if (!m_uploadHold.Holds(record->m_id)) {
         return false;
     }
     const auto now = std::chrono::steady_clock::now();
-    const auto since = m_dueSince.try_emplace(record, now).first->second;
+    const auto since = m_dueSince.try_emplace(record->m_id, now).first->second;
     if (now - since >= m_uploadHold.m_limit) {
         return false;
     }
@@ -278,19 +279,29 @@ bool ImageWorker::IsHeldByUpload(const CImageEntry* record) {
     return true;
 }
 
-void ImageWorker::DeleteOldestUnflagged(std::initializer_list<int> eventTypes, int due, int most) {
+void ImageWorker::DeleteOldestUnflagged(std::initializer_list<int> eventTypes, int due, int most,
+                                        BOOL uploadOn) {
     // A picture the upload holds stays one of those due: it goes once the hold ends, and no
-    // newer picture goes in its place.
-    for (size_t i = 0; i < m_snapshot.size() && due > 0 && most > 0;) {
+    // newer picture goes in its place. So does a new picture no page has had the chance to
+    // show. With an upload on, only the oldest pictures over the limit may go at all: the
+    // pictures of the published page carry upload marks and stay, and taking the oldest picture
+    // without a flag instead would take each new one as it comes.
+    int overLimit = due;
+    for (size_t i = 0;
+         i < m_snapshot.size() && due > 0 && most > 0 && (!uploadOn || overLimit > 0);) {
         const CImageEntry* record = m_snapshot[i];
         if (std::find(eventTypes.begin(), eventTypes.end(), record->m_eventType) ==
-                eventTypes.end() ||
-            record->m_flags.load() != 0) {
+            eventTypes.end()) {
+            ++i;
+            continue;
+        }
+        --overLimit;
+        if (record->m_flags.load() != 0) {
             ++i;
             continue;
         }
         --due;
-        if (IsHeldByUpload(record)) {
+        if ((uploadOn && record->m_awaitingPage.load()) || IsHeldByUpload(record)) {
             ++i;
         } else {
             DeleteRecord(i);
@@ -320,13 +331,15 @@ void ImageWorker::ApplyRetention(const Retention& retention) {
         DeleteOldestUnflagged({EVT_MOTION, EVT_INACTIVITY},
                               m_counts[EVT_MOTION] + m_counts[EVT_INACTIVITY] -
                                   retention.m_motionKept,
-                              std::numeric_limits<int>::max());
+                              std::numeric_limits<int>::max(), retention.m_uploadOn);
     }
     if (retention.m_triggerKept != 0) {
-        DeleteOldestUnflagged({EVT_TRIGGER}, m_counts[EVT_TRIGGER] - retention.m_triggerKept, 1);
+        DeleteOldestUnflagged({EVT_TRIGGER}, m_counts[EVT_TRIGGER] - retention.m_triggerKept, 1,
+                              retention.m_uploadOn);
     }
     if (retention.m_limitTimer) {
-        DeleteOldestUnflagged({EVT_TIMER}, m_counts[EVT_TIMER] - retention.m_timerKept, 1);
+        DeleteOldestUnflagged({EVT_TIMER}, m_counts[EVT_TIMER] - retention.m_timerKept, 1,
+                              retention.m_uploadOn);
     }
 }
 
@@ -375,7 +388,8 @@ ImageWorker::Retention ImageWorker::ReadRetention() const {
                 events.m_motionPicturesKept,
                 records.m_switchSettings.m_triggerPicturesKept,
                 events.m_limitTimerPictures,
-                events.m_timerPicturesKept};
+                events.m_timerPicturesKept,
+                records.m_uploadSettings.m_uploadOn};
     });
 }
 
@@ -421,6 +435,12 @@ bool ImageWorker::RunPass() {
     }
 
     const bool uploadRunning = m_handler.IsUploadRunning();
+    // A run's end gave the published page's marks back: the deletions they held may go now, and
+    // a picture that came during the run, after its last page, starts the next one.
+    if (m_uploadWasRunning && !uploadRunning) {
+        m_position = 0;
+    }
+    m_uploadWasRunning = uploadRunning;
     const int rest = static_cast<int>(m_snapshot.size()) - m_position;
     const int priorityClass = uploadRunning ? -1 : PriorityClassOf(rest);
     if (priorityClass != m_priorityClass) {

@@ -281,7 +281,10 @@ bool CFtpConnection::Perform(bool storing) {
     long reply = 0;
     curl_easy_getinfo(Handle(m_handle), CURLINFO_RESPONSE_CODE, &reply);
     const std::string host = m_address.host;
-    if (result == CURLE_LOGIN_DENIED) {
+    if (result == CURLE_ABORTED_BY_CALLBACK && m_stopRequested.load()) {
+        // Stopped, not refused: there is no reason to tell.
+        m_errorText.clear();
+    } else if (result == CURLE_LOGIN_DENIED) {
         m_errorText = qm::FormatString(IDS_TRANSFER_LOGIN_REFUSED, host.c_str());
     } else if (result == CURLE_OPERATION_TIMEDOUT || result == CURLE_FTP_ACCEPT_TIMEOUT) {
         m_errorText = qm::FormatString(IDS_TRANSFER_NO_ANSWER, host.c_str(),

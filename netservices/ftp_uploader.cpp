@@ -135,7 +135,7 @@ std::string CFtpUploader::GetLastFailure() const {
     return m_running.load() ? std::string() : m_lastFailure;
 }
 
-std::vector<const CImageEntry*> CFtpUploader::GetPicturesInTransfer() const {
+std::vector<std::uint64_t> CFtpUploader::GetPicturesInTransfer() const {
     std::lock_guard lock(m_lock);
     return m_picturesInTransfer;
 }
@@ -184,13 +184,25 @@ CFtpUploader::Settings CFtpUploader::ReadSettings() const {
 
 void CFtpUploader::Run() {
     const Settings settings = ReadSettings();
-    std::unique_ptr<CUploadTarget> target = MakeTarget(settings);
-    if (!target || Connect(*target, settings) != 0) {
+    std::shared_ptr<CImageListCopy> published;
+    std::shared_ptr<CImageListCopy> offered;
+    if (std::unique_ptr<CUploadTarget> target = MakeTarget(settings);
+        target && Connect(*target, settings) == 0) {
+        RunPasses(*target, settings, published, offered);
+    }
+    if (m_stopRequested.load()) {
         return;
     }
+    // The new pictures had their chance once a run is over, whichever way it ended: those its
+    // last page was made from, or, when it made none, those there are now. A target that takes
+    // no page keeps none of them over the count limits for long.
+    CImageListCopy::SettleRun(m_pCamera->GetListView(), published.get(), offered.get());
+}
+
+void CFtpUploader::RunPasses(CUploadTarget& target, const Settings& settings,
+                             std::shared_ptr<CImageListCopy>& published,
+                             std::shared_ptr<CImageListCopy>& offered) {
     const std::string page = settings.imageDir + settings.pageName + kTempSuffix;
-    // The pictures of the last page this run published, with their upload marks.
-    std::shared_ptr<CImageListCopy> published;
     for (int pass = 0; pass < kMaxPasses && !m_stopRequested.load(); ++pass) {
         auto pause = std::chrono::milliseconds(settings.checkPeriod) + m_passPause;
         if (m_stopEvent.Wait(pause)) {
@@ -208,7 +220,9 @@ void CFtpUploader::Run() {
             break;
         }
         std::shared_ptr<CImageListCopy> images = builder.GetImageList();
-        if (!images) {
+        if (images) {
+            offered = images;
+        } else {
             images = std::make_shared<CImageListCopy>();
         }
         {
@@ -216,7 +230,7 @@ void CFtpUploader::Run() {
             std::lock_guard lock(m_lock);
             m_picturesInTransfer = images->GetMarkedOriginals();
         }
-        const PassOutcome outcome = UploadFiles(*target, *images, settings);
+        const PassOutcome outcome = UploadFiles(target, *images, settings);
         if (!outcome.published) {
             break;
         }
@@ -228,10 +242,7 @@ void CFtpUploader::Run() {
         }
     }
     std::remove(page.c_str());
-    Disconnect(*target);
-    if (published && !m_stopRequested.load()) {
-        published->ReturnUploadMarks(m_pCamera->GetListView());
-    }
+    Disconnect(target);
 }
 
 std::unique_ptr<CUploadTarget> CFtpUploader::MakeTarget(const Settings& settings) {
@@ -457,28 +468,62 @@ CFtpUploader::PassOutcome CFtpUploader::UploadFiles(CUploadTarget& target,
     }
     staged.push_back(pageTemp);
 
-    // Only renames are left: the pictures move onto their names, the oldest first (each takes
-    // the name the next newer one leaves), and the page comes last.
+    // Only renames are left, the page last. A picture moves onto its name once the picture that
+    // lay there has moved away, whichever way the names shift: renamed over, a picture still to
+    // move would be lost and its name would show the wrong one. Pictures whose names go round in
+    // a circle step aside to a spare name first.
+    struct Move {
+        WorkEntry* entry;
+        std::string from;
+    };
+    std::vector<Move> moves;
+    for (WorkEntry& entry : entries) {
+        if (marked(entry) && !entry.publishAs.empty() && entry.onTarget != entry.publishAs) {
+            moves.push_back({&entry, entry.put ? entry.publishAs + kTempSuffix : entry.onTarget});
+        }
+    }
     bool committed = true;
     bool moved = false;
-    for (WorkEntry& entry : entries) {
-        if (!marked(entry) || entry.publishAs.empty() || entry.onTarget == entry.publishAs) {
-            continue;
-        }
-        const std::string from = entry.put ? entry.publishAs + kTempSuffix : entry.onTarget;
-        committed = !m_stopRequested.load() && Rename(target, from, entry.publishAs);
-        progress();
+    auto sitsOnTargetOfAnother = [&](const std::string& name) {
+        return std::any_of(moves.begin(), moves.end(),
+                           [&](const Move& other) { return other.entry->publishAs == name; });
+    };
+    while (committed && !moves.empty()) {
+        auto free = std::find_if(moves.begin(), moves.end(), [&](const Move& move) {
+            return std::none_of(moves.begin(), moves.end(), [&](const Move& other) {
+                return other.from == move.entry->publishAs;
+            });
+        });
+        const bool stepAside = free == moves.end();
+        // No move is free only when names go round: one of them steps aside, after which no
+        // other waits for the name it takes.
+        auto moving =
+            stepAside
+                ? std::find_if(moves.begin(), moves.end(),
+                               [&](const Move& move) { return sitsOnTargetOfAnother(move.from); })
+                : free;
+        Move& move = *moving;
+        const std::string to = move.entry->publishAs + (stepAside ? kTempSuffix : "");
+        committed = !m_stopRequested.load() && Rename(target, move.from, to);
         if (!committed) {
             break;
         }
-        std::erase(staged, from);
-        entry.onTarget = entry.publishAs;
+        std::erase(staged, move.from);
+        move.entry->onTarget = to;
         moved = true;
+        if (stepAside) {
+            move.from = to;
+        } else {
+            progress();
+            moves.erase(moving);
+        }
     }
     committed = committed && !m_stopRequested.load() && Rename(target, pageTemp, pageName);
     if (committed) {
         std::erase(staged, pageTemp);
-        if (!settings.staticNames && settings.deleteOldFiles) {
+        // With static names too: a picture that left the page and whose name no other took
+        // would stay on the target under a name no page shows.
+        if (settings.deleteOldFiles) {
             for (const WorkEntry& entry : entries) {
                 // A name that a picture of this pass holds is never deleted for a stale line.
                 if (!entry.record && !claimed.contains(entry.previous) && !m_stopRequested.load()) {
@@ -577,6 +622,11 @@ void CFtpUploader::ReportFailure(const std::string& text) {
 }
 
 void CFtpUploader::NoteFailure(const std::string& reason) {
+    // A transfer cut short by the stop failed at nothing: the transfer library's word for its
+    // end would tell of a fault that was none.
+    if (m_stopRequested.load()) {
+        return;
+    }
     {
         std::lock_guard lock(m_lock);
         if (!m_lastFailure.empty()) {

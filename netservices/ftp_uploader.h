@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -15,7 +16,6 @@
 #include <vector>
 
 class CCameraContext;
-class CImageEntry;
 class CImageListCopy;
 class CUploadTarget;
 
@@ -23,8 +23,9 @@ class CUploadTarget;
 // puts new pictures and the page on an FTP server or into a folder under temporary names, and
 // once all of them are there whole, renames them and those whose published name moved onto
 // their names, the page last; then it deletes pictures that left the page and remembers in
-// "qm_list.txt" what lies on the target under which name. A pass that fails on the way leaves
-// the published page and its pictures as they were. The camera keeps one; its window stops and
+// "qm_list.txt" what lies on the target under which name. A pass whose put fails leaves the
+// published page and its pictures as they were; one whose rename fails leaves the page, and the
+// pictures moved so far where "qm_list.txt" says. The camera keeps one; its window stops and
 // deletes it.
 class CFtpUploader {
 public:
@@ -51,8 +52,8 @@ public:
     std::string GetLastMessage() const;
     // Why the last run failed, or the first of its steps that did; empty when all went well.
     std::string GetLastFailure() const;
-    // The camera's records of the pictures the page under way names; none between runs.
-    std::vector<const CImageEntry*> GetPicturesInTransfer() const;
+    // The record ids of the pictures the page under way names; none between runs.
+    std::vector<std::uint64_t> GetPicturesInTransfer() const;
     // Each step is written to the log text while set.
     void SetLogging(BOOL logging) { m_logging.store(logging != FALSE); }
 
@@ -68,7 +69,14 @@ private:
     struct PassOutcome;
 
     void UploadThread();
+    // Runs the passes and, unless stopped, gives the camera's records the marks of the last
+    // page published and ends the wait of the new pictures for a page.
     void Run();
+    // The passes on a connected target: the copies of the last page published and of the last
+    // page made.
+    void RunPasses(CUploadTarget& target, const Settings& settings,
+                   std::shared_ptr<CImageListCopy>& published,
+                   std::shared_ptr<CImageListCopy>& offered);
     Settings ReadSettings() const;
     // The target of the settings, or null with the run's message set.
     std::unique_ptr<CUploadTarget> MakeTarget(const Settings& settings);
@@ -109,7 +117,7 @@ private:
     std::string m_logText;
     std::string m_lastMessage;
     std::string m_lastFailure;
-    std::vector<const CImageEntry*> m_picturesInTransfer;
+    std::vector<std::uint64_t> m_picturesInTransfer;
 
     qm::WorkerThread m_thread;
 };

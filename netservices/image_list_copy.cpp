@@ -8,35 +8,52 @@
 namespace {
 
 constexpr std::uint16_t kUploadMarks = IEF_UPLOAD | IEF_UPLOADED;
+// A page lists no picture still to be saved or to be deleted.
+constexpr std::uint16_t kNotListed = IEF_DELETE | IEF_SAVEPENDING;
 
-// The same picture: an address freed meanwhile may hold a new record, which has another name.
-bool SamePicture(const CImageEntry& copy, const CImageEntry& record) {
-    return copy.m_time == record.m_time && copy.m_eventType == record.m_eventType &&
-           copy.m_subIndex == record.m_subIndex && copy.m_counter == record.m_counter;
-}
+using CopiesById = std::unordered_map<std::uint64_t, const CImageEntry*>;
 
-// Sets the camera's records' upload marks from the copies, on the GUI thread.
-class UploadMarksReturn : public CImageListRequest {
+// The end of an upload run on the camera's records, on the GUI thread.
+class RunSettlement : public CImageListRequest {
 public:
-    explicit UploadMarksReturn(std::unordered_map<const CImageEntry*, const CImageEntry*> copies)
-        : m_copies(std::move(copies)) {}
+    RunSettlement(const CImageListCopy* published, const CImageListCopy* offered)
+        : m_marking(published != nullptr), m_offering(offered != nullptr) {
+        if (published) {
+            m_published = published->CopiesById();
+        }
+        if (offered) {
+            m_offered = offered->CopiesById();
+        }
+    }
 
     void CopyImageList(const CImageStore& store) override {
         for (const auto& record : store.GetImages()) {
-            std::uint16_t marks = 0;
-            auto copy = m_copies.find(record.get());
-            if (copy != m_copies.end() && SamePicture(*copy->second, *record)) {
-                marks = copy->second->m_flags.load() & kUploadMarks;
+            if (m_marking) {
+                const CImageEntry* copy = Find(m_published, *record);
+                const std::uint16_t marks = copy ? copy->m_flags.load() & kUploadMarks : 0;
+                // The new marks are set before the old ones go: the image worker, reading the
+                // flags meanwhile, never sees a marked picture unmarked, nor one that waits for
+                // a page neither marked nor waiting.
+                record->m_flags.fetch_or(marks);
+                record->m_flags.fetch_and(static_cast<std::uint16_t>(~(kUploadMarks & ~marks)));
             }
-            // The new marks are set before the old ones go: the image worker, reading the flags
-            // meanwhile, never sees a marked picture unmarked.
-            record->m_flags.fetch_or(marks);
-            record->m_flags.fetch_and(static_cast<std::uint16_t>(~(kUploadMarks & ~marks)));
+            const CImageEntry* listable = m_offering ? Find(m_offered, *record) : record.get();
+            if (listable && !(listable->m_flags.load() & kNotListed)) {
+                record->m_awaitingPage.store(false);
+            }
         }
     }
 
 private:
-    std::unordered_map<const CImageEntry*, const CImageEntry*> m_copies;
+    static const CImageEntry* Find(const CopiesById& copies, const CImageEntry& record) {
+        auto copy = copies.find(record.m_id);
+        return copy == copies.end() ? nullptr : copy->second;
+    }
+
+    bool m_marking;
+    bool m_offering;
+    CopiesById m_published;
+    CopiesById m_offered;
 };
 
 } // namespace
@@ -63,24 +80,29 @@ void CImageListCopy::CopyImageList(const CImageStore& store) {
         copy->m_subIndex = record->m_subIndex;
         copy->m_selected = record->m_selected;
         m_records.push_back(std::move(copy));
-        m_originals.push_back(record.get());
+        m_originals.push_back(record->m_id);
     }
 }
 
-BOOL CImageListCopy::ReturnUploadMarks(HWND listView) const {
-    std::unordered_map<const CImageEntry*, const CImageEntry*> copies;
-    for (size_t i = 0; i < m_records.size(); ++i) {
-        copies.emplace(m_originals[i], m_records[i].get());
-    }
-    UploadMarksReturn marks(std::move(copies));
-    CImageListRequest* request = &marks;
+BOOL CImageListCopy::SettleRun(HWND listView, const CImageListCopy* published,
+                               const CImageListCopy* offered) {
+    RunSettlement settlement(published, offered);
+    CImageListRequest* request = &settlement;
     return listView && qm::SendMessage(listView, UM_GETIMAGELIST, reinterpret_cast<WPARAM>(request))
                ? TRUE
                : FALSE;
 }
 
-std::vector<const CImageEntry*> CImageListCopy::GetMarkedOriginals() const {
-    std::vector<const CImageEntry*> marked;
+std::unordered_map<std::uint64_t, const CImageEntry*> CImageListCopy::CopiesById() const {
+    std::unordered_map<std::uint64_t, const CImageEntry*> copies;
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        copies.emplace(m_originals[i], m_records[i].get());
+    }
+    return copies;
+}
+
+std::vector<std::uint64_t> CImageListCopy::GetMarkedOriginals() const {
+    std::vector<std::uint64_t> marked;
     for (size_t i = 0; i < m_records.size(); ++i) {
         if (m_records[i]->m_flags.load() & kUploadMarks) {
             marked.push_back(m_originals[i]);

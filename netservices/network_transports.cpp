@@ -56,7 +56,7 @@ public:
     std::string GetLastFailure() const override { return m_uploader.GetLastFailure(); }
     std::string GetLogText() const override { return m_uploader.GetLogText(); }
     void SetLogging(BOOL logging) override { m_uploader.SetLogging(logging); }
-    std::vector<const CImageEntry*> GetPicturesInTransfer() const override {
+    std::vector<std::uint64_t> GetPicturesInTransfer() const override {
         return m_uploader.GetPicturesInTransfer();
     }
 

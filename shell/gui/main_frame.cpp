@@ -265,14 +265,9 @@ void CMainFrame::CreateBars() {
     m_aui.GetPane(m_timeToolBar).Hide();
 
     CreateStatusBar(kStatusPanes);
-    const wxString uploadText = qm::gui::LoadText(IDS_UPLOAD_STATUS);
-    const int widths[kStatusPanes] = {-1, GetStatusBar()->GetTextExtent(uploadText).x + 8, 40, 40,
-                                      40};
-    GetStatusBar()->SetStatusWidths(kStatusPanes, widths);
-    wxFrame::SetStatusText(uploadText, kUploadPane);
     m_uploadGauge = new wxGauge(GetStatusBar(), 1, 100);
     m_uploadGauge->Hide();
-    PlaceUploadGauge();
+    SetUploadPaneText(qm::LoadString(IDS_UPLOAD_STATUS));
 
     CRegistry key(qm::GetProfileKey(), HKEY_CURRENT_USER);
     bool visible = true;
@@ -319,6 +314,20 @@ void CMainFrame::SaveBarsAndPosition() {
         const RECT rect{corner.x, corner.y, corner.x + size.x, corner.y + size.y};
         key.WriteBinary("Position", &rect, sizeof rect);
     }
+}
+
+void CMainFrame::SetUploadPaneText(const std::string& text) {
+    // The pane is as wide as "Upload status" at least, and as wide as its text: a failure's
+    // reason is read in full.
+    const wxString shown = wxString::FromUTF8(text);
+    wxStatusBar* bar = GetStatusBar();
+    const int width = std::max(bar->GetTextExtent(qm::gui::LoadText(IDS_UPLOAD_STATUS)).x,
+                               bar->GetTextExtent(shown).x) +
+                      8;
+    const int widths[kStatusPanes] = {-1, width, 40, 40, 40};
+    bar->SetStatusWidths(kStatusPanes, widths);
+    wxFrame::SetStatusText(shown, kUploadPane);
+    PlaceUploadGauge();
 }
 
 void CMainFrame::PlaceUploadGauge() {

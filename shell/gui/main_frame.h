@@ -105,6 +105,8 @@ private:
     void InstallFrameAccelerators();
     void ApplyStoredPosition();
     void SaveBarsAndPosition();
+    // Shows text in the upload pane, which grows to show it whole.
+    void SetUploadPaneText(const std::string& text);
     void PlaceUploadGauge();
     int AskPassword(std::string& entered, bool afterWrongEntry);
     // The cameras stopped by a close, started again when a save prompt cancels it.

@@ -11,12 +11,6 @@
 #include <ctime>
 #include <wx/gauge.h>
 
-namespace {
-
-constexpr int kUploadPane = 1;
-
-} // namespace
-
 // A post may arrive after its camera closed, so the document is used only while it is open.
 LRESULT CMainFrame::ShowUploadStatus(WPARAM wParam, LPARAM) {
     const std::vector<CQuillmereDoc*> documents = CQuillmereDoc::GetOpenDocuments();
@@ -26,7 +20,7 @@ LRESULT CMainFrame::ShowUploadStatus(WPARAM wParam, LPARAM) {
     }
     auto showPane = [this](const std::string& text) {
         m_uploadGauge->Hide();
-        wxFrame::SetStatusText(wxString::FromUTF8(text), kUploadPane);
+        SetUploadPaneText(text);
     };
     if (!doc) {
         showPane(qm::LoadString(IDS_UPLOAD_STATUS));

@@ -293,6 +293,49 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"timerOldestToUpload", EVT_TIMER, 12, 10, IEF_UPLOAD}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The pictures of the published page carry upload marks and stay. With the upload on, a new
+// picture waiting for a page stays too, and so does one among the newest the limit keeps; with
+// it off, the new pictures go as the oldest without a flag.
+TEST_F(ImageWorker, WithAnUploadOnTheCountLimitTakesNoPictureNewerThanOneItKeeps) {
+    struct Case {
+        BOOL uploadOn;
+        bool awaitingPage;
+        std::vector<int> kept; // of the four published and three new pictures, oldest first
+    };
+    for (const Case& c : {Case{TRUE, true, {0, 1, 2, 3, 4, 5, 6}},
+                          Case{TRUE, false, {0, 1, 2, 3, 5, 6}}, Case{FALSE, true, {0, 1, 2, 3}}}) {
+        SCOPED_TRACE(std::string(c.uploadOn ? "upload on" : "upload off") +
+                     (c.awaitingPage ? ", waiting for a page" : ""));
+        m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+            records.m_eventSettings.m_limitTimerPictures = TRUE;
+            records.m_eventSettings.m_timerPicturesKept = 2;
+            records.m_uploadSettings.m_uploadOn = c.uploadOn;
+        });
+        std::vector<std::string> names;
+        for (int picture = 0; picture < 7; ++picture) {
+            CImageEntry* record =
+                AddSaved(EVT_TIMER, kNow - 100 + picture * 10, picture < 4 ? IEF_UPLOADED : 0);
+            record->m_awaitingPage.store(picture >= 4 && c.awaitingPage);
+            names.push_back(record->GetRelativePath());
+        }
+        RunToRest();
+        std::vector<std::string> kept;
+        for (int picture : c.kept) {
+            kept.push_back(names[picture]);
+        }
+        std::vector<std::string> left;
+        for (const auto& record : m_camera.Doc().GetImages()) {
+            left.push_back(record->GetRelativePath());
+        }
+        EXPECT_EQ(left, kept);
+        for (const auto& record : m_camera.Doc().GetImages()) {
+            record->m_flags.store(IEF_DELETE);
+        }
+        RunToRest();
+        m_camera.m_view.m_deleted.clear();
+    }
+}
+
 // "Save Last Only" counts motion and inactivity pictures as one kind: the oldest of either goes
 // first, a picture with work left is passed over, other kinds are not touched.
 TEST_F(ImageWorker, MotionAndInactivityPicturesShareOneCountLimit) {
@@ -325,7 +368,7 @@ class FakeUploadJob : public CUploadJob {
 public:
     struct State {
         std::atomic<bool> running{false};
-        std::vector<const CImageEntry*> sending;
+        std::vector<std::uint64_t> sending;
         std::atomic<std::chrono::milliseconds> limit{std::chrono::hours(1)};
     };
     explicit FakeUploadJob(State& state) : m_state(state) {}
@@ -334,9 +377,7 @@ public:
         return TRUE;
     }
     BOOL IsRunning() const override { return m_state.running.load() ? TRUE : FALSE; }
-    std::vector<const CImageEntry*> GetPicturesInTransfer() const override {
-        return m_state.sending;
-    }
+    std::vector<std::uint64_t> GetPicturesInTransfer() const override { return m_state.sending; }
     std::chrono::milliseconds GetTransferTimeLimit() const override { return m_state.limit.load(); }
 
 private:
@@ -378,7 +419,7 @@ TEST_F(ImageWorker, AnUploadKeepsOnlyThePicturesItSendsAndThoseForOneTransferTim
         const CImageEntry* sentDeleted = add(EVT_MOTION, kNow - 96, IEF_DELETE);
         const std::string deleted = add(EVT_MOTION, kNow - 95, IEF_DELETE)->GetRelativePath();
         const std::string sent[] = {sentTimer->GetRelativePath(), sentDeleted->GetRelativePath()};
-        upload.sending = {sentTimer, sentDeleted};
+        upload.sending = {sentTimer->m_id, sentDeleted->m_id};
 
         camera.m_host.m_debug = TRUE;
         m_status.m_lines.clear();

@@ -338,8 +338,11 @@ TEST(UploadFtp, GarblingOrSilentServerFailsTheLogin) {
     }
 }
 
-// A stop ends a run stuck in a slow transfer, and the run still releases its connection.
+// A stop ends a run stuck in a slow transfer, and the run still releases its connection. The
+// transfer cut short is no failure: neither the error log nor the status tells of one.
 TEST(UploadFtp, StopEndsASlowTransfer) {
+    const std::filesystem::path log = CAppServices::GetAppDir() + "QLM_Err.log";
+    const size_t logged = qm::test::ReadFile(log).size();
     UploadRun run(UploadMode::PassiveFtp, "10000");
     run.Camera().AddPicture(EVT_TIMER, 0, 0, "", std::string(4 * 1024 * 1024, 'x'));
     CFtpUploader& uploader = run.Uploader();
@@ -355,6 +358,13 @@ TEST(UploadFtp, StopEndsASlowTransfer) {
     EXPECT_EQ(run.m_released, std::vector<DWORD>{CActionHandler::kUploadUser});
     EXPECT_NE(uploader.GetLogText().find("Upload file qlm_ts.jpg.tmp"), std::string::npos);
     EXPECT_EQ(uploader.GetLogText().find("Rename"), std::string::npos);
+    EXPECT_EQ(uploader.GetLastFailure(), "");
+    EXPECT_EQ(uploader.GetLogText().find("aborted"), std::string::npos) << uploader.GetLogText();
+    // Other tests write, or empty, the same log: only what was added since the run began is
+    // read, for what only a stopped transfer would write.
+    const std::string text = qm::test::ReadFile(log);
+    const std::string added = text.substr(std::min(logged, text.size()));
+    EXPECT_EQ(added.find("aborted"), std::string::npos) << added;
 }
 
 // A fault on the way of a run leaves the published set as it was: the previous page, and under

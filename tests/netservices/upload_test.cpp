@@ -2,6 +2,8 @@
 #include "engine/status_text.h"
 #include "netservices/upload_test_run.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,6 +98,29 @@ TEST_P(Upload, RunsPublishWhatThePageLists) {
     EXPECT_EQ(run.ListLines(), (std::vector<std::string>{run.ListTarget(), line(3, file(3)),
                                                          line(4, file(4)), line(5, file(5))}));
     EXPECT_EQ(run.m_released, std::vector<DWORD>(5, CActionHandler::kUploadUser));
+}
+
+// Names that go round, as a list from an earlier page order may leave them: one picture steps
+// aside before the other takes its name, and each name ends up holding its own picture.
+TEST_P(Upload, NamesGoingRoundEachEndWithTheirOwnPicture) {
+    UploadRun run(GetParam());
+    const std::string older = run.AddTimerPicture(0);
+    const std::string newer = run.AddTimerPicture(1);
+    run.Upload();
+    const std::filesystem::path target = run.Target();
+    std::filesystem::rename(target / "qlm_ts.jpg", target / "swap");
+    std::filesystem::rename(target / "qlm_ts1.jpg", target / "qlm_ts.jpg");
+    std::filesystem::rename(target / "swap", target / "qlm_ts1.jpg");
+    std::ofstream(run.ListFile(), std::ios::binary) << "Last Update: 01/01/24 00:00:00\r\n"
+                                                    << run.ListTarget() << "\r\n"
+                                                    << older << "=qlm_ts.jpg\r\n"
+                                                    << newer << "=qlm_ts1.jpg\r\n";
+    run.Upload();
+    EXPECT_EQ(run.TargetFiles(), (Files{{"qlm_ts.jpg", "picture 1"},
+                                        {"qlm_ts1.jpg", "picture 0"},
+                                        {"cam.htm", Page({"qlm_ts1.jpg", "qlm_ts.jpg"})}}));
+    EXPECT_EQ(run.ListLines(), (std::vector<std::string>{run.ListTarget(), older + "=qlm_ts1.jpg",
+                                                         newer + "=qlm_ts.jpg"}));
 }
 
 // A list file made for another target says nothing about this one: everything is put again.

@@ -1,5 +1,6 @@
 #include "engine/action_transports.h"
 #include "engine/gui/capture_wnd.h"
+#include "engine/image_store.h"
 #include "engine/quillmere_doc.h"
 #include "imaging/image.h"
 #include "imaging/image_source_client.h"
@@ -39,6 +40,7 @@
 #include <thread>
 #include <wx/app.h>
 #include <wx/docview.h>
+#include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/stattext.h>
 
@@ -291,6 +293,19 @@ protected:
         }
     }
     CQuillmereDoc& Camera() { return m_document->GetCamera(); }
+    // The camera uploads its page "cam.htm", made from "page.tpl" of the test's folder, into
+    // "up/" of server: a folder, or the test's pyftpdlib.
+    void UploadTo(const std::string& server) {
+        Camera().Records().Edit([&](CCameraRecordSet& records) {
+            records.m_uploadSettings.m_uploadOn = TRUE;
+            records.m_uploadSettings.m_server = server;
+            records.m_uploadSettings.m_userName = "user";
+            records.m_uploadSettings.m_password = "secret";
+            records.m_uploadSettings.m_serverFolder = "up/";
+            records.m_htmlSettings.m_templateFile = (m_dir / "page.tpl").string();
+            records.m_htmlSettings.m_pageName = "cam.htm";
+        });
+    }
     // Pumps until the camera has read its folder and its worker has done every pending save
     // and overlay, for at most twenty seconds.
     bool PumpUntilWorkDone(const fs::path& folder) {
@@ -469,16 +484,9 @@ TEST_F(ChildFrame, ClosingMidUploadStopsItStartsNoOtherAndKeepsThePicture) {
                                          "<!TableEntryEnd>";
     OpenCamera((m_dir / "Images").string() + "/", kTestSourceType, FALSE);
     CQuillmereDoc& camera = Camera();
-    camera.Records().Edit([&](CCameraRecordSet& records) {
-        records.m_uploadSettings.m_uploadOn = TRUE;
-        records.m_uploadSettings.m_server = "ftp://127.0.0.1:" + std::to_string(peer.Port());
-        records.m_uploadSettings.m_userName = "user";
-        records.m_uploadSettings.m_password = "secret";
-        records.m_uploadSettings.m_serverFolder = "up/";
-        records.m_htmlSettings.m_templateFile = (m_dir / "page.tpl").string();
-        records.m_htmlSettings.m_pageName = "cam.htm";
-        records.m_eventSettings.m_imageType = FMT_BMP;
-    });
+    UploadTo("ftp://127.0.0.1:" + std::to_string(peer.Port()));
+    camera.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_eventSettings.m_imageType = FMT_BMP; });
     // About 1.4 MB of noise, which the throttled server takes in over half a minute.
     auto entry = std::make_unique<CImageEntry>();
     ASSERT_TRUE(entry->InitNew(&camera, nullptr, 1734141786, EVT_SNAPSHOT, 0));
@@ -537,6 +545,216 @@ TEST_F(ChildFrame, ClosingMidUploadStopsItStartsNoOtherAndKeepsThePicture) {
     // The transports name the dial-up line of this test.
     m_services.reset();
 }
+
+// How a camera publishes: its timer pictures' count limit below or above the four pictures of
+// its page, its names shifting up as new pictures come or down as the user deletes newer ones,
+// into a folder or to an FTP server.
+struct PublishCase {
+    int kept;
+    bool namesShiftDown;
+    bool ftp;
+};
+
+class PublishingCamera : public ChildFrame, public testing::WithParamInterface<PublishCase> {
+protected:
+    static constexpr int kPagePictures = 4;
+
+    // The list file's lines after its time and target: picture file name and published name.
+    std::vector<std::pair<std::string, std::string>> ListLines(const fs::path& folder) const {
+        std::vector<std::pair<std::string, std::string>> lines;
+        std::istringstream text(qm::test::ReadFile(folder / "qm_list.txt"));
+        int number = 0;
+        for (std::string line; std::getline(text, line);) {
+            if (++number > 2) {
+                line.erase(line.find_last_not_of('\r') + 1);
+                const size_t equals = line.find('=');
+                lines.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+            }
+        }
+        return lines;
+    }
+    static int TimerPicturesIn(const fs::path& folder) {
+        int pictures = 0;
+        for (const auto& file : fs::directory_iterator(folder)) {
+            pictures += file.path().filename().string().starts_with("ts_");
+        }
+        return pictures;
+    }
+};
+
+// The shipped page template at four pictures a page, a camera taking timer pictures through its
+// window, its image worker and its upload: each new picture stays until a page showed it, the
+// disk holds the larger of the limit and the page, and every published name holds the very
+// picture its list line names, with no other picture left on the target.
+TEST_P(PublishingCamera, EveryNewPictureReachesThePageUnderItsOwnName) {
+    const PublishCase c = GetParam();
+    qm::test::TempDir server;
+    fs::create_directories(server.Path() / "up");
+    std::optional<qm::test::PeerProcess> peer;
+    if (c.ftp) {
+        peer.emplace(std::vector<std::string>{
+            "/usr/bin/python3", (qm::test::SourceDir() / "tests/netservices/ftp_peer.py").string(),
+            server.Path().string()});
+        ASSERT_GT(peer->Port(), 0);
+    }
+    CDialUpManager dialUp;
+    qm::EngineServices services;
+    services.transports = MakeNetworkTransports(dialUp);
+    m_services.reset();
+    m_services.emplace(services);
+    std::string page = qm::test::ReadFile(qm::test::SourceDir() / "resources/Source.htm");
+    page.replace(page.find("Max=20"), 6, "Max=" + std::to_string(kPagePictures));
+    std::ofstream(m_dir / "page.tpl", std::ios::binary) << page;
+
+    const fs::path folder = m_dir / "Images";
+    OpenCamera(folder.string() + "/", kTestSourceType, FALSE);
+    CQuillmereDoc& camera = Camera();
+    camera.Records().Edit([&](CCameraRecordSet& records) {
+        records.m_eventSettings.m_timerPictures = TRUE;
+        records.m_eventSettings.m_timerPeriod = CEventSettings::kMinTimerPeriod;
+        records.m_eventSettings.m_limitTimerPictures = TRUE;
+        records.m_eventSettings.m_timerPicturesKept = c.kept;
+        records.m_eventSettings.m_freeSpaceMinimum = 0;
+        records.m_captureSettings.m_useSubFolder = FALSE;
+        records.m_captureSettings.m_motionDetection = FALSE;
+        records.m_captureSettings.m_motionCheckPeriod = 0;
+        records.m_uploadSettings.m_rateLimitOn = FALSE;
+        records.m_htmlSettings.m_staticNames = TRUE;
+    });
+    UploadTo(c.ftp ? "ftp://127.0.0.1:" + std::to_string(peer->Port())
+                   : server.Path().string() + "/");
+    camera.m_actionHandler.Start();
+    ASSERT_TRUE(camera.m_actionHandler.IsRunning());
+
+    // Each frame of a new colour, so no two pictures are alike.
+    CImage frame;
+    frame.Create(64, 48, 24, -1);
+    BYTE colour = 0;
+    TestCaptureWnd& window = *static_cast<TestCaptureWnd*>(m_child->GetCaptureWnd());
+    auto newestId = [&] {
+        std::uint64_t newest = 0;
+        for (const auto& record : camera.GetImages()) {
+            newest = std::max(newest, record->m_id);
+        }
+        return newest;
+    };
+    std::vector<std::string> phase;
+    auto take = [&](int pictures) {
+        for (int picture = 0; picture < pictures; ++picture) {
+            const std::uint64_t before = newestId();
+            std::fill(frame.GetBits(), frame.GetBits() + frame.GetImageSize(), ++colour);
+            ASSERT_TRUE(qm::test::RunQueueUntil(
+                m_queue,
+                [&] {
+                    if (newestId() != before) {
+                        return true;
+                    }
+                    window.Source().Deliver(frame);
+                    return false;
+                },
+                std::chrono::seconds(10)));
+            phase.push_back(camera.GetImages().back()->BuildFileName(FMT_JPG));
+        }
+    };
+
+    // The upload and the worker are done: nothing runs or waits, what the user deleted is gone,
+    // and the count limit has nothing left to take.
+    auto done = [&] {
+        int timerPictures = 0;
+        bool allShown = true;
+        for (const auto& record : camera.GetImages()) {
+            const std::uint16_t flags = record->m_flags.load();
+            if (flags & IEF_DELETE) {
+                return false;
+            }
+            if (record->m_eventType == EVT_TIMER) {
+                ++timerPictures;
+                allShown = allShown && (flags & (IEF_UPLOAD | IEF_UPLOADED));
+            }
+        }
+        return !camera.m_actionHandler.IsUploadRunning() && !camera.m_actionHandler.IsUploadDue() &&
+               !WorkPending(camera) && (timerPictures <= c.kept || allShown);
+    };
+    const int bound = std::max(c.kept, kPagePictures);
+    auto settleAndCheck = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(qm::test::RunQueueUntil(m_queue, done, std::chrono::seconds(30)));
+        const int onDisk = TimerPicturesIn(folder);
+        EXPECT_LE(onDisk, bound);
+        EXPECT_EQ(onDisk, camera.GetImageCountOfType(EVT_TIMER));
+        const auto lines = ListLines(folder);
+        const std::string published = qm::test::ReadFile(server.Path() / "up/cam.htm");
+        std::set<std::string> onTarget{"cam.htm"};
+        std::set<std::string> listed;
+        for (const auto& [name, uploadName] : lines) {
+            listed.insert(name);
+            onTarget.insert(uploadName);
+            EXPECT_NE(published.find("src=\"" + uploadName + "\""), std::string::npos) << name;
+            EXPECT_TRUE(qm::test::ReadFile(server.Path() / "up" / uploadName) ==
+                        qm::test::ReadFile(folder / name))
+                << uploadName << " holds another picture than " << name;
+        }
+        for (const std::string& name : phase) {
+            EXPECT_TRUE(listed.contains(name)) << name << " reached no page";
+        }
+        EXPECT_EQ(static_cast<int>(lines.size()), std::min(onDisk, kPagePictures));
+        std::set<std::string> files;
+        for (const auto& file : fs::directory_iterator(server.Path() / "up")) {
+            files.insert(file.path().filename().string());
+        }
+        EXPECT_EQ(files, onTarget);
+        phase.clear();
+    };
+
+    take(kPagePictures);
+    settleAndCheck("first page");
+    take(3);
+    settleAndCheck("three new pictures");
+
+    if (c.namesShiftDown) {
+        // The user deletes the two newest pictures and the oldest the page shows: the others
+        // move down two names, the next picture takes one name back, and the oldest name is
+        // left to no picture.
+        CQMListView& list = *m_child->GetListView();
+        const std::vector<CImageEntry*>& rows = list.GetRows();
+        std::vector<CImageEntry*> byAge(rows.begin(), rows.end());
+        std::sort(byAge.begin(), byAge.end(), [](const CImageEntry* a, const CImageEntry* b) {
+            return CompareImageTime(a, b) < 0;
+        });
+        const auto oldestShown = std::find_if(byAge.begin(), byAge.end(), [](const auto* record) {
+            return (record->m_flags.load() & (IEF_UPLOAD | IEF_UPLOADED)) != 0;
+        });
+        ASSERT_NE(oldestShown, byAge.end());
+        list.GetListCtrl()->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+        for (const CImageEntry* record : {byAge.back(), byAge[byAge.size() - 2], *oldestShown}) {
+            const auto row = std::find(rows.begin(), rows.end(), record) - rows.begin();
+            list.GetListCtrl()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        }
+        wxCommandEvent remove(wxEVT_MENU, MenuIdOf(ID_EDIT_DELETE));
+        remove.SetEventObject(m_child);
+        m_child->ProcessWindowEvent(remove);
+        take(1);
+        settleAndCheck("three deleted, one new picture");
+    } else {
+        take(2);
+        settleAndCheck("two new pictures");
+    }
+    camera.m_actionHandler.Stop();
+    m_manager.CloseDocuments(false);
+    m_services.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PublishingCamera,
+                         testing::Values(PublishCase{2, false, false}, PublishCase{2, true, false},
+                                         PublishCase{6, false, false}, PublishCase{6, true, false},
+                                         PublishCase{2, false, true}, PublishCase{2, true, true},
+                                         PublishCase{6, false, true}, PublishCase{6, true, true}),
+                         [](const testing::TestParamInfo<PublishCase>& info) {
+                             const PublishCase& c = info.param;
+                             return std::string(c.kept < 4 ? "LimitBelowPage" : "LimitAbovePage") +
+                                    (c.namesShiftDown ? "NamesDown" : "NamesUp") +
+                                    (c.ftp ? "Ftp" : "Folder");
+                         });
 
 // A camera closed while a mail hangs on a server that stopped answering and while pictures
 // wait for the worker loses none of them: the close waits out the mail, every picture is on

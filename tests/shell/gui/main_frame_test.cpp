@@ -352,10 +352,13 @@ TEST_F(MainFrame, AFinishedUploadShowsItsTimeAlsoOnceStoppedAndARunningOneItsGau
     const std::string finished = qm::LoadString(IDS_LAST_UPLOAD) + " 13:14:15";
     const std::string refused = "login refused by 127.0.0.1";
     const std::string failed = qm::FormatString(IDS_UPLOAD_FAILED, refused.c_str());
+    const std::string full = qm::FormatString(IDS_TRANSFER_DISK_FULL, "127.0.0.1");
+    const std::string failedFull = qm::FormatString(IDS_UPLOAD_FAILED, full.c_str());
     for (const Case& c :
          {Case{100, false, false, finished}, Case{100, true, false, finished},
           Case{40, true, true, "before"}, Case{40, false, false, "before"},
-          Case{100, false, false, failed, refused}, Case{0, false, false, failed, refused}}) {
+          Case{100, false, false, failed, refused}, Case{0, false, false, failed, refused},
+          Case{0, false, false, failedFull, full}}) {
         SCOPED_TRACE(std::to_string(c.progress) + (c.running ? " running" : " stopped"));
         qm::ProgramServices services;
         services.transports.makeUploadJob = [&](CCameraContext&,
@@ -372,6 +375,10 @@ TEST_F(MainFrame, AFinishedUploadShowsItsTimeAlsoOnceStoppedAndARunningOneItsGau
         m_frame->GetStatusBar()->SetStatusText("before", 1);
         m_frame->ShowUploadStatus(reinterpret_cast<WPARAM>(&camera), 0);
         EXPECT_EQ(UploadPane(), c.pane);
+        // The pane is wide enough to show its text whole.
+        wxRect pane;
+        ASSERT_TRUE(m_frame->GetStatusBar()->GetFieldRect(1, pane));
+        EXPECT_GE(pane.width, m_frame->GetStatusBar()->GetTextExtent(wxString::FromUTF8(c.pane)).x);
         EXPECT_EQ(m_frame->GetUploadGauge()->IsShown(), c.gauge);
         if (c.gauge) {
             EXPECT_EQ(m_frame->GetUploadGauge()->GetValue(), c.progress);
