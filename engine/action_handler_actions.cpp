@@ -107,9 +107,10 @@ BOOL CActionHandler::CompleteImage(CImageEntry* record) {
         }
         StartMailThread();
         StartUploadIfDue();
-        // A picture the rate limit keeps from an upload of its own, with none running that
-        // could show it, waits for no page.
-        if (!m_upload.IsDue() && !m_upload.IsRunning()) {
+        // With no upload running that could show it, a picture waits for no page: the rate
+        // limit kept it from a run of its own, or no run could start (the dial-up or the job
+        // failed), a chance to publish gone as with a failed run. Else a run's end settles it.
+        if (!m_upload.IsRunning()) {
             record->m_awaitingPage.store(false);
         }
     });

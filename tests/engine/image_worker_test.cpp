@@ -368,11 +368,16 @@ class FakeUploadJob : public CUploadJob {
 public:
     struct State {
         std::atomic<bool> running{false};
+        // Whether it starts when asked.
+        std::atomic<bool> starts{true};
         std::vector<std::uint64_t> sending;
         std::atomic<std::chrono::milliseconds> limit{std::chrono::hours(1)};
     };
     explicit FakeUploadJob(State& state) : m_state(state) {}
     BOOL StartUpload() override {
+        if (!m_state.starts.load()) {
+            return FALSE;
+        }
         m_state.running.store(true);
         return TRUE;
     }
@@ -448,6 +453,55 @@ TEST_F(ImageWorker, AnUploadKeepsOnlyThePicturesItSendsAndThoseForOneTransferTim
         EXPECT_TRUE(std::filesystem::exists(camera.Dir() + newest));
         InstallActionTransports({});
     }
+}
+
+// A new picture waits for a page only while an upload runs that may show it. An upload that
+// cannot start, without a rate limit to wait out, leaves no page to come: the count limit keeps
+// the timer pictures within the limit rather than every picture since.
+TEST_F(ImageWorker, ANewPictureWaitsForAPageOnlyWhileAnUploadRuns) {
+    FakeUploadJob::State upload;
+    CActionTransports transports;
+    transports.makeUploadJob = [&](CCameraContext&, CActionTransports::ConnectionRelease) {
+        return std::make_unique<FakeUploadJob>(upload);
+    };
+    transports.dialIn = [](CCameraContext&) { return FALSE; };
+    InstallActionTransports(transports);
+    struct Case {
+        const char* name;
+        BOOL overDialUp;
+        bool starts;
+        int kept;
+    };
+    for (const Case& c : {Case{"the dial-up fails", TRUE, true, 2},
+                          Case{"the upload does not start", FALSE, false, 2},
+                          Case{"the upload runs", FALSE, true, 6}}) {
+        SCOPED_TRACE(c.name);
+        upload.starts.store(c.starts);
+        m_camera.Doc().Records().Edit([&](CCameraRecordSet& records) {
+            records.m_eventSettings.m_limitTimerPictures = TRUE;
+            records.m_eventSettings.m_timerPicturesKept = 2;
+            records.m_uploadSettings.m_uploadOn = TRUE;
+            records.m_uploadSettings.m_rateLimitOn = FALSE;
+            records.m_uploadSettings.m_overDialUp = c.overDialUp;
+        });
+        for (int picture = 0; picture < 6; ++picture) {
+            m_camera.Doc().m_actionHandler.ProcessImage(
+                m_camera.NewPicture(EVT_TIMER, kNow - 100 + picture * 10, 16, 16).release());
+        }
+        RunToRest();
+        EXPECT_EQ(m_camera.Doc().GetImageCountOfType(EVT_TIMER), c.kept);
+        const auto files = std::distance(std::filesystem::directory_iterator(m_camera.Dir()),
+                                         std::filesystem::directory_iterator());
+        EXPECT_EQ(files, c.kept);
+        upload.running.store(false);
+        for (const auto& record : m_camera.Doc().GetImages()) {
+            record->m_flags.store(IEF_DELETE);
+        }
+        RunToRest();
+        m_camera.m_view.m_deleted.clear();
+    }
+    m_camera.Doc().m_actionHandler.DeleteUploadJob();
+    InstallActionTransports({});
 }
 
 TEST_F(ImageWorker, AFailedPassIsLoggedStopsMonitoringAndTheWorkerCanStartAgain) {
