@@ -9,6 +9,7 @@
 #include "support/avi_probe.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -439,6 +440,42 @@ TEST_F(AlarmEngine, StoppingMonitoringKeepsAnAlarmRecordingAndDropsAShortBurst) 
             EXPECT_EQ(qm::test::PacketTimes(qm::test::ProbeAvi(file), 0).size(),
                       static_cast<size_t>(c.motionChecks));
             EXPECT_EQ(qm::test::DecodeErrors(file), "");
+        }
+    }
+}
+
+// Reading the image folder again frees the folder nodes that the pictures held back point at:
+// an open recording ends as stopping ends it, the ring's pictures go, and the burst reaches its
+// alarm with pictures of the folders read.
+TEST_F(AlarmEngine, ReadingTheFolderAgainEndsTheRecordingAsStoppingDoesAndEmptiesTheRing) {
+    const struct {
+        int motionChecks;
+        bool kept;
+    } cases[] = {{2, false}, {5, true}};
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_alarmRecording = TRUE; });
+    const auto listedRecordings = [&] {
+        return std::count_if(m_doc.GetImages().begin(), m_doc.GetImages().end(),
+                             [](const auto& image) { return image->m_eventType == EVT_AVI; });
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Engine().Start());
+        const int filesBefore = Files(".avi");
+        Checks(c.motionChecks, kMotion, true);
+        m_doc.ReadImageFolderAgain();
+        while (m_doc.OnIdle()) {
+        }
+        EXPECT_EQ(Files(".avi"), filesBefore + (c.kept ? 1 : 0)) << c.motionChecks;
+        EXPECT_EQ(listedRecordings(), Files(".avi")) << c.motionChecks;
+
+        Checks(CActionHandler::kHoldOffChecks, kMotion, true);
+        Engine().Stop();
+        EXPECT_EQ(listedRecordings(), Files(".avi")) << c.motionChecks;
+        for (const auto& image : m_doc.GetImages()) {
+            EXPECT_TRUE(
+                std::any_of(m_doc.GetFolders().begin(), m_doc.GetFolders().end(),
+                            [&](const auto& folder) { return folder.get() == image->m_pFolder; }))
+                << image->BuildFileName() << " after " << c.motionChecks;
         }
     }
 }

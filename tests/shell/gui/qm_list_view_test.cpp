@@ -280,15 +280,15 @@ void PrintTo(const FolderReplacement& replacement, std::ostream* out) {
 class FolderReadAgain : public testing::TestWithParam<FolderReplacement> {};
 
 // The camera takes a timer picture every second, and a motion burst that has not yet reached its
-// alarm holds its first picture while the folder is read again; the alarm then hands that
-// picture to the worker to be written. Each round the folder's pictures are listed again, the
-// burst's pictures are written into the folder read, and the limits keep the folder.
-TEST_P(FolderReadAgain, UnderARunningCameraListsThePicturesAndTheBurstsPicturesAreWritten) {
+// alarm holds its first picture, in a folder node of the reading that goes, while the folder is
+// read again; then the alarm comes. Each round the folder's pictures are listed again, the
+// alarm's picture is written into the folder read, and the limits keep the folder.
+TEST_P(FolderReadAgain, UnderARunningCameraListsItsPicturesAndWritesTheAlarmThatFollows) {
     const FolderReplacement& replacement = GetParam();
     if (replacement.disk && qm::test::RunInPrivateMounts()) {
         return;
     }
-    constexpr size_t kMotionKept = 3;
+    constexpr size_t kMotionKept = 2;
     constexpr size_t kTimerKept = 10;
     ListViewWindow window;
     const std::filesystem::path disk = window.Images().string() + ".disk";
@@ -368,15 +368,14 @@ TEST_P(FolderReadAgain, UnderARunningCameraListsThePicturesAndTheBurstsPicturesA
         ASSERT_TRUE(pumpUntil([&] { return listed({added}); }))
             << ::testing::PrintToString(window.RowNames());
 
-        // The alarm: the burst's pictures go to the worker, which writes them.
+        // The alarm: its picture goes to the worker, which writes it.
         alarms.OnMotionFrame(50);
         for (int check = 0; check <= CActionHandler::kHoldOffChecks; ++check) {
             alarms.OnMotionFrame(0);
         }
         EXPECT_TRUE(pumpUntil([&] {
             const std::vector<std::string> motion = files("qv_");
-            return motion.size() >= std::min<size_t>(2 * (round + 1), kMotionKept) &&
-                   listed(motion);
+            return motion.size() >= std::min<size_t>(round + 1, kMotionKept) && listed(motion);
         })) << ::testing::PrintToString(files("qv_"));
     }
     std::vector<std::string> timer;
