@@ -349,10 +349,13 @@ void CActionHandler::ClearImageLists() {
 }
 
 // A burst's pictures queued after the folders went would hand the image worker records of freed
-// folders; the burst goes on with the pictures it takes from now on.
+// folders; the burst goes on with the pictures it takes from now on. A settings page's test
+// recording has no record and goes on.
 void CActionHandler::ReleaseRecords() {
     JoinMailThread();
-    EndRecording();
+    if (m_recordingRecord) {
+        EndRecording();
+    }
     ClearImageLists();
 }
 

@@ -2,6 +2,7 @@
 #include "engine/action_handler.h"
 #include "engine/kestra_library.h"
 #include "engine/quillmere_doc.h"
+#include "imaging/avi_writer.h"
 #include "imaging/image.h"
 #include "kestra_test_device.h"
 #include "platform/tick_clock.h"
@@ -478,6 +479,12 @@ TEST_F(AlarmEngine, ReadingTheFolderAgainEndsTheRecordingAsStoppingDoesAndEmptie
                 << image->BuildFileName() << " after " << c.motionChecks;
         }
     }
+    // A settings page's test recording lies in no folder of the store: it goes on.
+    Engine().SetRecorder(
+        std::make_unique<CAviWriter>((m_dir / "test.avi").string(), nullptr, 100, 64, 48, FALSE));
+    m_doc.ReadImageFolderAgain();
+    EXPECT_NE(Engine().GetRecorder(), nullptr);
+    Engine().SetRecorder(nullptr);
 }
 
 TEST_F(AlarmEngine, FrameOfAnotherSizeFinishesAndKeepsTheRecording) {
