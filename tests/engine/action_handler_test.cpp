@@ -98,6 +98,14 @@ protected:
         return nullptr;
     }
 
+    // Recordings that end in the middle: a burst short of the alarm, which is no recording, and
+    // one that reached it.
+    struct Burst {
+        int motionChecks;
+        bool kept;
+    };
+    static constexpr Burst kBursts[] = {{2, false}, {5, true}};
+
     static constexpr std::time_t kWallStart = 1700000000;
     qm::test::TempDir m_dir;
     std::uint64_t m_now = 1000;
@@ -418,13 +426,9 @@ TEST_F(AlarmEngine, ShortBurstRecordingIsDiscardedOnTheTenthQuietCheck) {
 // Stopping in the middle of a recording finishes it: one that reached the alarm is kept in the
 // camera's list and plays every frame; a burst short of the alarm is no recording and goes.
 TEST_F(AlarmEngine, StoppingMonitoringKeepsAnAlarmRecordingAndDropsAShortBurst) {
-    const struct {
-        int motionChecks;
-        bool kept;
-    } cases[] = {{2, false}, {5, true}};
     m_doc.Records().Edit(
         [&](CCameraRecordSet& records) { records.m_captureSettings.m_alarmRecording = TRUE; });
-    for (const auto& c : cases) {
+    for (const Burst& c : kBursts) {
         const int filesBefore = Files(".avi");
         ASSERT_TRUE(Engine().Start());
         EXPECT_TRUE(Engine().IsRunning());
@@ -449,17 +453,13 @@ TEST_F(AlarmEngine, StoppingMonitoringKeepsAnAlarmRecordingAndDropsAShortBurst) 
 // an open recording ends as stopping ends it, the ring's pictures go, and the burst reaches its
 // alarm with pictures of the folders read.
 TEST_F(AlarmEngine, ReadingTheFolderAgainEndsTheRecordingAsStoppingDoesAndEmptiesTheRing) {
-    const struct {
-        int motionChecks;
-        bool kept;
-    } cases[] = {{2, false}, {5, true}};
     m_doc.Records().Edit(
         [&](CCameraRecordSet& records) { records.m_captureSettings.m_alarmRecording = TRUE; });
     const auto listedRecordings = [&] {
         return std::count_if(m_doc.GetImages().begin(), m_doc.GetImages().end(),
                              [](const auto& image) { return image->m_eventType == EVT_AVI; });
     };
-    for (const auto& c : cases) {
+    for (const Burst& c : kBursts) {
         ASSERT_TRUE(Engine().Start());
         const int filesBefore = Files(".avi");
         Checks(c.motionChecks, kMotion, true);
