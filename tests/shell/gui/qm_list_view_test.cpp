@@ -289,7 +289,7 @@ TEST_P(FolderReadAgain, UnderARunningCameraListsItsPicturesAndWritesTheAlarmThat
         return;
     }
     constexpr size_t kMotionKept = 2;
-    constexpr size_t kTimerKept = 10;
+    constexpr size_t kTimerKept = 10; // the camera's default
     ListViewWindow window;
     const std::filesystem::path disk = window.Images().string() + ".disk";
     if (replacement.disk) {
