@@ -266,11 +266,13 @@ TEST(ListView, PicturesOfAnImageFolderWhoseDiskCameBackAreListedAgainWithinTheLi
     qm::test::Unmount(disk);
 }
 
-// How the image folder is replaced under the running camera: in one step by a copy of itself
-// that holds one picture more, or as a disk that is taken away and comes back with one more.
+// How the image folder is replaced under the running camera, with one picture more: in one step
+// by a copy of itself; as a disk that is taken away and comes back; or moved away, a new empty
+// folder made in its place and the pictures copied back into it one by one, as
+// `mv Images Images.old && mkdir Images && cp -a Images.old/. Images/` does.
 struct FolderReplacement {
     const char* name;
-    bool disk;
+    enum { kExchangedWithACopy, kDiskAwayAndBack, kCopiedBackOneByOne } how;
 };
 
 void PrintTo(const FolderReplacement& replacement, std::ostream* out) {
@@ -282,17 +284,19 @@ class FolderReadAgain : public testing::TestWithParam<FolderReplacement> {};
 // The camera takes a timer picture every second, and a motion burst that has not yet reached its
 // alarm holds its first picture, in a folder node of the reading that goes, while the folder is
 // read again; then the alarm comes. Each round the folder's pictures are listed again, the
-// alarm's picture is written into the folder read, and the limits keep the folder.
+// alarm's picture is written into the folder read, and the limits keep the folder. Pictures
+// copied back are all listed once the copy is over, and none is deleted unless a limit takes it.
 TEST_P(FolderReadAgain, UnderARunningCameraListsItsPicturesAndWritesTheAlarmThatFollows) {
     const FolderReplacement& replacement = GetParam();
-    if (replacement.disk && qm::test::RunInPrivateMounts()) {
+    const bool onADisk = replacement.how == FolderReplacement::kDiskAwayAndBack;
+    if (onADisk && qm::test::RunInPrivateMounts()) {
         return;
     }
     constexpr size_t kMotionKept = 2;
     constexpr size_t kTimerKept = 10; // the camera's default
     ListViewWindow window;
     const std::filesystem::path disk = window.Images().string() + ".disk";
-    if (replacement.disk) {
+    if (onADisk) {
         // Room above the free space the camera keeps.
         qm::test::MountSmallDisk(disk, 64 << 20);
         qm::test::BindFolder(disk, window.Images());
@@ -332,13 +336,14 @@ TEST_P(FolderReadAgain, UnderARunningCameraListsItsPicturesAndWritesTheAlarmThat
         });
     };
 
+    std::vector<std::string> addedSoFar;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_TRUE(pumpUntil([&] { return files("ts_").size() >= 2; }));
         alarms.OnMotionFrame(50);
         // One more picture than the camera knows of, under a name it never gives.
         const std::string added = "us_26-12-15_08-00-0" + std::to_string(round) + ".jpg";
-        if (replacement.disk) {
+        if (onADisk) {
             const std::vector<std::string> before = files("ts_");
             qm::test::Unmount(window.Images());
             // Away until the camera has seen it go: its pictures leave the list.
@@ -350,6 +355,19 @@ TEST_P(FolderReadAgain, UnderARunningCameraListsItsPicturesAndWritesTheAlarmThat
             }));
             std::ofstream(disk / added).put('x');
             qm::test::BindFolder(disk, window.Images());
+        } else if (replacement.how == FolderReplacement::kCopiedBackOneByOne) {
+            const std::filesystem::path old = window.Images().string() + ".old";
+            std::filesystem::rename(window.Images(), old);
+            std::ofstream(old / added).put('x');
+            std::filesystem::create_directory(window.Images());
+            for (const auto& entry : std::filesystem::directory_iterator(old)) {
+                const std::filesystem::path copy = window.Images() / entry.path().filename();
+                std::error_code gone;
+                std::filesystem::copy_file(entry.path(), copy, gone);
+                std::filesystem::last_write_time(copy, entry.last_write_time(gone), gone);
+                window.Pump(100);
+            }
+            std::filesystem::remove_all(old);
         } else {
             const std::filesystem::path copy = window.Images().string() + ".copy";
             std::filesystem::create_directory(copy);
@@ -367,6 +385,15 @@ TEST_P(FolderReadAgain, UnderARunningCameraListsItsPicturesAndWritesTheAlarmThat
         }
         ASSERT_TRUE(pumpUntil([&] { return listed({added}); }))
             << ::testing::PrintToString(window.RowNames());
+        addedSoFar.push_back(added);
+        // No limit applies to them: each is on the disk.
+        EXPECT_EQ(files("us_"), addedSoFar);
+        std::vector<std::string> stored;
+        EXPECT_TRUE(pumpUntil([&] {
+            stored = files("ts_");
+            return listed(stored);
+        })) << ::testing::PrintToString(stored)
+            << " stored, " << ::testing::PrintToString(window.RowNames()) << " listed";
 
         // The alarm: its picture goes to the worker, which writes it.
         alarms.OnMotionFrame(50);
@@ -384,17 +411,20 @@ TEST_P(FolderReadAgain, UnderARunningCameraListsItsPicturesAndWritesTheAlarmThat
         return files("qv_").size() == kMotionKept && timer.size() <= kTimerKept && listed(timer);
     })) << ::testing::PrintToString(timer);
     alarms.Stop();
-    if (replacement.disk) {
+    if (onADisk) {
         window.View().ControlWorkerThread(CQMListView::kStopWorker);
         qm::test::Unmount(window.Images());
         qm::test::Unmount(disk);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FolderReadAgain,
-                         testing::Values(FolderReplacement{"ReplacedByACopy", false},
-                                         FolderReplacement{"ItsDiskAwayAndBack", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, FolderReadAgain,
+    testing::Values(FolderReplacement{"ReplacedByACopy", FolderReplacement::kExchangedWithACopy},
+                    FolderReplacement{"ItsDiskAwayAndBack", FolderReplacement::kDiskAwayAndBack},
+                    FolderReplacement{"MovedAwayAndCopiedBackOneByOne",
+                                      FolderReplacement::kCopiedBackOneByOne}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ListView, StoppingTheWorkerReturnsAndAWorkerThatEndedMayStartAgain) {
     ListViewWindow window;
