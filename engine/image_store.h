@@ -66,7 +66,6 @@ public:
     BOOL ReadImageListStep();
     // TRUE while the reader has work left.
     BOOL OnIdle();
-    bool IsReading() const { return m_reading; }
     // The new number of records, or -1 for a name that is not the program's and for a
     // leftover temporary frame, whose file is deleted; so is an unfinished picture file that a
     // killed run left behind.

@@ -177,6 +177,9 @@ private:
     // Since when each picture the upload holds has been due to go.
     std::unordered_map<const CImageEntry*, std::chrono::steady_clock::time_point> m_dueSince;
     bool m_imageFolderChanged = false;
+    // This worker asked the view to read the folder again: the view stops it first, and the
+    // worker it starts afterwards looks on.
+    bool m_readingAsked = false;
 };
 
 void ImageWorker::FetchSnapshot() {
@@ -380,21 +383,27 @@ CImageWorkerHost::UnnamedPictures ImageWorker::FindUnnamedPictures() {
     const std::string top = m_store.GetImageDir();
     CImageWorkerHost::UnnamedPictures pictures;
     std::error_code error;
-    for (std::filesystem::recursive_directory_iterator entry(top, error), end;
+    for (std::filesystem::recursive_directory_iterator
+             entry(top, std::filesystem::directory_options::skip_permission_denied, error),
+         end;
          !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         std::error_code gone;
-        if (entry->is_directory(gone)) {
+        const auto type = entry->symlink_status(gone).type();
+        if (type == std::filesystem::file_type::directory) {
             if (name.starts_with('.')) {
                 entry.disable_recursion_pending();
             }
             continue;
         }
-        // The names the reader takes.
+        // The files the reader takes, under the names their records give them.
         CImageEntry probe;
-        if (probe.ParseFileName(nullptr, name) && probe.m_eventType != EVT_TEMPORARY) {
-            pictures.emplace_back(entry->path().string().substr(top.size()), entry->file_size(gone),
-                                  entry->last_write_time(gone));
+        if (type != std::filesystem::file_type::symlink && probe.ParseFileName(nullptr, name) &&
+            probe.m_eventType != EVT_TEMPORARY) {
+            const std::string path = entry->path().string();
+            pictures.emplace_back(path.substr(top.size(), path.size() - top.size() - name.size()) +
+                                      probe.BuildFileName(),
+                                  entry->file_size(gone), entry->last_write_time(gone));
         }
     }
     // The records as they are after the folder was seen: a picture the camera writes has its
@@ -413,20 +422,31 @@ CImageWorkerHost::UnnamedPictures ImageWorker::FindUnnamedPictures() {
 void ImageWorker::ReadImageFolderOnceSettled() {
     auto& last = m_host.m_imageFolderLook;
     const auto now = std::chrono::steady_clock::now();
-    if (!last || (last->m_taken && now - last->m_when < kImageFolderLookInterval)) {
+    if (!last || m_readingAsked ||
+        (last->m_taken && now - last->m_when < kImageFolderLookInterval)) {
         return;
     }
     CImageWorkerHost::UnnamedPictures pictures = FindUnnamedPictures();
     if (!last->m_taken || pictures != last->m_pictures) {
-        *last = {true, now, std::move(pictures)};
+        last->m_taken = true;
+        last->m_when = now;
+        last->m_pictures = std::move(pictures);
         return;
     }
+    // A picture that a reading already met and that is still unnamed (its record went with
+    // the limits but its file stayed, say) asks for no other reading.
+    std::erase_if(pictures, [&](const auto& picture) {
+        return std::binary_search(last->m_read.begin(), last->m_read.end(), picture);
+    });
     if (pictures.empty()) {
         last.reset();
         return;
     }
     // What is put in while the view reads is looked for afterwards.
-    last.emplace();
+    last->m_taken = false;
+    last->m_read.insert(last->m_read.end(), pictures.begin(), pictures.end());
+    std::sort(last->m_read.begin(), last->m_read.end());
+    m_readingAsked = true;
     qm::PostMessage(m_host.m_listView, UM_IMAGEFOLDERBACK);
 }
 

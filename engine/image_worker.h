@@ -63,6 +63,8 @@ struct CImageWorkerHost {
         bool m_taken = false;
         std::chrono::steady_clock::time_point m_when;
         UnnamedPictures m_pictures;
+        // What the readings asked for since the folder was made again were to take.
+        UnnamedPictures m_read;
     };
     // Set while a folder made again in place of the image folder may hold pictures to read: the
     // last look at it. Kept across the worker's restarts, so pictures put in while the view read

@@ -567,9 +567,8 @@ LRESULT CQMListView::OnSaveFailed(WPARAM wParam, LPARAM) {
 
 // The worker is stopped while the records are read again, and only a running worker asks: one
 // stopped meanwhile (the camera's settings are open) leaves the store to whoever stopped it.
-// While a reading is still going on the worker asks again once it is done.
 void CQMListView::OnImageFolderBack() {
-    if (!m_worker.IsRunning() || m_camera.IsReading()) {
+    if (!m_worker.IsRunning()) {
         return;
     }
     ControlWorkerThread(kStopWorker);
