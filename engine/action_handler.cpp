@@ -97,9 +97,12 @@ void CActionHandler::Stop() {
         capture->InvalidateParent(FALSE);
     }
     SetTrayIconState(0);
-    // A recording that reached the alarm is one; only a burst short of it is thrown away.
-    StopAviRecording(m_recorder && m_alarmReached && m_recorder->IsOK());
+    EndRecording();
     CloseSound();
+}
+
+void CActionHandler::EndRecording() {
+    StopAviRecording(m_recorder && m_alarmReached && m_recorder->IsOK());
 }
 
 void CActionHandler::CloseSound() {
@@ -344,6 +347,17 @@ void CActionHandler::DeleteRecord(std::unique_ptr<CImageEntry> record) {
 void CActionHandler::ClearImageLists() {
     TrimRing(m_preAlarmRing, 0);
     TrimRing(m_preTriggerRing, 0);
+}
+
+// A burst's pictures queued after the folders went would hand the image worker records of freed
+// folders; the burst goes on with the pictures it takes from now on. A settings page's test
+// recording has no record and goes on.
+void CActionHandler::ReleaseRecords() {
+    JoinMailThread();
+    if (m_recordingRecord) {
+        EndRecording();
+    }
+    ClearImageLists();
 }
 
 void CActionHandler::UpdateAviRecording(DWORD level) {

@@ -98,6 +98,11 @@ public:
     void ClearImageLists();
     // Ends the open recording: kept, it joins the camera's image store; else its file goes.
     void StopAviRecording(BOOL keep);
+    // The camera's image store is about to free its records and folders (the camera closes, or
+    // its folder is read again): nothing here may go on pointing at them. The mail thread is
+    // waited for, the rings' pictures go with their files, and an open recording ends, kept when
+    // it reached the alarm.
+    void ReleaseRecords();
 
     // While monitoring is stopped the AVI settings page borrows the recorder (its test
     // recording, which OnAudioData then feeds) and the sound object (its level display).
@@ -209,6 +214,8 @@ private:
     BOOL KeepRawPicture(CImageEntry& record) const;
     void QueueImage(std::unique_ptr<CImageEntry> record);
     void RunAlarmActions();
+    // A recording that reached the alarm is kept; only a burst short of it is thrown away.
+    void EndRecording();
     void SetTrayIconState(int state) const;
     // Drops the oldest records, with their files, until at most keep are left.
     static void TrimRing(Ring& ring, int keep);

@@ -92,7 +92,7 @@ BOOL CImageEntry::InitNew(CImageStore* store, CImage* image, std::time_t time, i
 }
 
 std::string CImageEntry::BuildFileName(int format) const {
-    const char* extension = Lookup(kExtensions, format < 0 ? m_format : format);
+    const char* extension = Lookup(kExtensions, format < 0 ? m_format.load() : format);
     std::tm local{};
     localtime_r(&m_time, &local);
     char time[32];

@@ -128,7 +128,8 @@ public:
     // Changed by the GUI thread, the image worker and the mail sender: every change is one
     // atomic read-modify-write (fetch_or, fetch_and).
     std::atomic<std::uint16_t> m_flags{0};
-    BYTE m_format = FMT_NONE;
+    // Written by the image worker as it saves the picture, read by the views for the name.
+    std::atomic<BYTE> m_format{FMT_NONE};
     BYTE m_eventType = EVT_NONE;
     BYTE m_subIndex = 0;
     bool m_selected = false;

@@ -512,7 +512,7 @@ void CImageStore::CloseImageStore() {
         const std::uint16_t left = entry->m_flags.load() & kPendingWorkFlags;
         if (left && entry->m_format < kFileFormatCount) {
             pending.push_back(
-                {entry->GetRelativePath(), left | entry->m_format << kPendingFormatShift});
+                {entry->GetRelativePath(), left | entry->m_format.load() << kPendingFormatShift});
         }
     }
     m_images.clear();

@@ -143,8 +143,9 @@ protected:
     virtual void OverrideImageDir(const std::string& imageDir) = 0;
     // The file format in which a picture still in memory is saved when the camera closes.
     virtual int GetSaveFormat() const = 0;
-    // Called before the records are freed (closing, rescanning): whoever still holds some,
-    // such as a mail being sent, lets go of them first.
+    // Called before the records and folder nodes are freed (closing, rescanning): whoever still
+    // holds some, or records of these folders still to join the store (a mail being sent, the
+    // alarm engine's rings and recording), lets go of them first; a record kept joins the store.
     virtual void ReleaseRecords() {}
     // A record of the pending-work list whose mail had not gone when the camera closed.
     virtual void RequeueForMail(CImageEntry& /*record*/) {}

@@ -21,6 +21,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,10 @@ constexpr std::time_t kSecondsPerDay = 3600 * 24;
 constexpr int kNormalBacklog = 50;
 constexpr int kAboveNormalBacklog = 100;
 constexpr int kHighestBacklog = 200;
+
+// A folder made again is read once what others put there stays the same this long: a copy
+// going on changes it sooner.
+constexpr auto kImageFolderLookInterval = std::chrono::seconds(1);
 
 // -1 below normal, 0 normal, 1 above normal, 2 highest.
 int PriorityClassOf(int rest) {
@@ -121,17 +126,23 @@ private:
     void FetchSnapshot();
     // Takes the record at index out of the snapshot and hands it to the view, which removes it
     // from the array unless it no longer is to go.
-    void HandBackRemoved(size_t index);
+    void HandBackRemoved(size_t index, UINT message = UM_IMAGEDONE);
     void WorkPass();
     void ApplyRetention(const Retention& retention);
     // Notes whether the image folder went, or was made again, since the last look; a folder
-    // that is there again is read again by the view.
+    // that is there again is looked at until it settles.
     void WatchImageFolder();
     // After the image folder went: the records whose files went with it, which nothing else
     // holds, leave the list. A picture still to be written stays and makes the folder again.
     void DropRecordsOfVanishedFiles();
-    // Hands the record at index to the view for deletion and drops it from the snapshot.
-    void DeleteRecord(size_t index);
+    // While a folder made again is looked at: once the pictures no record names stay unchanged
+    // between two looks, the view reads the folder again when there are any, and the looking
+    // ends when there are none.
+    void ReadImageFolderOnceSettled();
+    CImageWorkerHost::UnnamedPictures FindUnnamedPictures();
+    // Hands the record at index to the view (UM_IMAGEDONE deletes its file, UM_IMAGEGONE does
+    // not) and drops it from the snapshot.
+    void DeleteRecord(size_t index, UINT message = UM_IMAGEDONE);
     // Of the records of the types without any flag, the oldest `due` are to go: deletes up to
     // `most` of them, passing over those the upload holds and, while it is on, those that wait
     // for its page and those newer than the oldest `due` records of the types.
@@ -171,6 +182,9 @@ private:
     // Since when each picture the upload holds, by record id, has been due to go.
     std::unordered_map<std::uint64_t, std::chrono::steady_clock::time_point> m_dueSince;
     bool m_imageFolderChanged = false;
+    // This worker asked the view to read the folder again: the view stops it first, and the
+    // worker it starts afterwards looks on.
+    bool m_readingAsked = false;
 };
 
 void ImageWorker::FetchSnapshot() {
@@ -192,11 +206,11 @@ void ImageWorker::FetchSnapshot() {
     }
 }
 
-void ImageWorker::HandBackRemoved(size_t index) {
+void ImageWorker::HandBackRemoved(size_t index, UINT message) {
     CImageEntry* record = m_snapshot[index];
     --m_counts[record->m_eventType % kEventTypeCount];
     m_snapshot.erase(m_snapshot.begin() + static_cast<std::ptrdiff_t>(index));
-    qm::SendMessage(m_host.m_listView, UM_IMAGEDONE, reinterpret_cast<WPARAM>(record),
+    qm::SendMessage(m_host.m_listView, message, reinterpret_cast<WPARAM>(record),
                     static_cast<LPARAM>(index));
     // The snapshot still matches when exactly this removal changed the array.
     if (m_matched) {
@@ -207,9 +221,9 @@ void ImageWorker::HandBackRemoved(size_t index) {
     }
 }
 
-void ImageWorker::DeleteRecord(size_t index) {
+void ImageWorker::DeleteRecord(size_t index, UINT message) {
     m_snapshot[index]->m_flags.fetch_or(IEF_DELETE);
-    HandBackRemoved(index);
+    HandBackRemoved(index, message);
     if (m_position > static_cast<int>(index)) {
         --m_position;
     }
@@ -351,11 +365,10 @@ void ImageWorker::WatchImageFolder() {
     const auto& seen = m_host.m_imageFolderSeen;
     if (seen && seen->first == path && seen->second != folder) {
         m_imageFolderChanged = true;
-        // A mount that came back holds pictures the records no longer know of. A folder made
-        // where none was, by the first picture saved, holds only what the records know.
-        if (folder && (seen->second || m_host.m_recordsLeftWithFolder)) {
-            m_host.m_recordsLeftWithFolder = false;
-            qm::PostMessage(m_host.m_listView, UM_IMAGEFOLDERBACK);
+        // A mount that came back, or a copy put in place, holds pictures the records do not
+        // know of; a folder made by the first picture saved holds none.
+        if (folder) {
+            m_host.m_imageFolderLook.emplace();
         }
     }
     m_host.m_imageFolderSeen.emplace(path, folder);
@@ -371,12 +384,83 @@ void ImageWorker::DropRecordsOfVanishedFiles() {
         std::error_code error;
         if (record->m_flags.load() == 0 && !std::filesystem::exists(record->GetFullPath(), error) &&
             !error) {
-            DeleteRecord(i);
-            m_host.m_recordsLeftWithFolder = true;
+            // Its file may be copied back meanwhile: the view leaves the name on the disk.
+            DeleteRecord(i, UM_IMAGEGONE);
         } else {
             ++i;
         }
     }
+}
+
+CImageWorkerHost::UnnamedPictures ImageWorker::FindUnnamedPictures() {
+    const std::string top = m_store.GetImageDir();
+    CImageWorkerHost::UnnamedPictures pictures;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator
+             entry(top, std::filesystem::directory_options::skip_permission_denied, error),
+         end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        std::error_code gone;
+        const auto type = entry->symlink_status(gone).type();
+        if (type == std::filesystem::file_type::directory) {
+            if (name.starts_with('.')) {
+                entry.disable_recursion_pending();
+            }
+            continue;
+        }
+        // The files the reader takes, under the names their records give them.
+        CImageEntry probe;
+        if (type != std::filesystem::file_type::symlink && probe.ParseFileName(nullptr, name) &&
+            probe.m_eventType != EVT_TEMPORARY) {
+            const std::string path = entry->path().string();
+            pictures.emplace_back(path.substr(top.size(), path.size() - top.size() - name.size()) +
+                                      probe.BuildFileName(),
+                                  entry->file_size(gone), entry->last_write_time(gone));
+        }
+    }
+    // The records as they are after the folder was seen: a picture the camera writes has its
+    // record first.
+    FetchSnapshot();
+    std::unordered_set<std::string> named;
+    for (const CImageEntry* record : m_snapshot) {
+        named.insert(record->GetRelativePath());
+    }
+    std::erase_if(pictures,
+                  [&](const auto& picture) { return named.contains(std::get<0>(picture)); });
+    std::sort(pictures.begin(), pictures.end());
+    return pictures;
+}
+
+void ImageWorker::ReadImageFolderOnceSettled() {
+    auto& last = m_host.m_imageFolderLook;
+    const auto now = std::chrono::steady_clock::now();
+    if (!last || m_readingAsked ||
+        (last->m_taken && now - last->m_when < kImageFolderLookInterval)) {
+        return;
+    }
+    CImageWorkerHost::UnnamedPictures pictures = FindUnnamedPictures();
+    if (!last->m_taken || pictures != last->m_pictures) {
+        last->m_taken = true;
+        last->m_when = now;
+        last->m_pictures = std::move(pictures);
+        return;
+    }
+    // A picture that a reading already met and that is still unnamed (its record went with
+    // the limits but its file stayed, say) asks for no other reading.
+    std::erase_if(pictures, [&](const auto& picture) {
+        return std::binary_search(last->m_read.begin(), last->m_read.end(), picture);
+    });
+    if (pictures.empty()) {
+        last.reset();
+        return;
+    }
+    // What is put in while the view reads is looked for afterwards.
+    last->m_taken = false;
+    last->m_read.insert(last->m_read.end(), pictures.begin(), pictures.end());
+    std::sort(last->m_read.begin(), last->m_read.end());
+    m_readingAsked = true;
+    qm::PostMessage(m_host.m_listView, UM_IMAGEFOLDERBACK);
 }
 
 ImageWorker::Retention ImageWorker::ReadRetention() const {
@@ -426,6 +510,7 @@ bool ImageWorker::RunPass() {
     // Pictures the upload still sends stay until its run is over, or for one transfer's time
     // limit at most; every other picture goes on time.
     DropRecordsOfVanishedFiles();
+    ReadImageFolderOnceSettled();
     ApplyRetention(ReadRetention());
     if (m_heldInPass) {
         m_heldBack = true;

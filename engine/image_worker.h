@@ -8,19 +8,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 class CActionHandler;
 class CCameraRecords;
 class CImageStore;
 
 // What the image worker needs of the camera's image list view that hosts it. The view answers
-// UM_GETIMAGELIST (AnswerImageListRequest, engine/image_list.h) and UM_IMAGEDONE (wParam the
-// record, lParam its index) on the GUI thread, and is the document's list view, which gets
-// UM_DISKFULL.
+// UM_GETIMAGELIST (AnswerImageListRequest, engine/image_list.h), UM_IMAGEDONE and UM_IMAGEGONE
+// (wParam the record, lParam its index) on the GUI thread, and is the document's list view,
+// which gets UM_DISKFULL.
 struct CImageWorkerHost {
     // The camera's pictures, its retention settings, and its alarm engine: the upload's state,
     // a picture's remaining actions and the mail thread.
@@ -51,8 +55,21 @@ struct CImageWorkerHost {
     // folder that went and came back while the view read it again is still noticed.
     using FolderIdentity = std::optional<std::pair<dev_t, ino_t>>;
     std::optional<std::pair<std::string, FolderIdentity>> m_imageFolderSeen;
-    // Records left the list with their vanished folder: its return must bring them back.
-    bool m_recordsLeftWithFolder = false;
+    // The program's pictures in the image folder that no record names: relative path, size and
+    // time, sorted.
+    using UnnamedPictures =
+        std::vector<std::tuple<std::string, std::uintmax_t, std::filesystem::file_time_type>>;
+    struct ImageFolderLook {
+        bool m_taken = false;
+        std::chrono::steady_clock::time_point m_when;
+        UnnamedPictures m_pictures;
+        // What the readings asked for since the folder was made again were to take.
+        UnnamedPictures m_read;
+    };
+    // Set while a folder made again in place of the image folder may hold pictures to read: the
+    // last look at it. Kept across the worker's restarts, so pictures put in while the view read
+    // it are read too.
+    std::optional<ImageFolderLook> m_imageFolderLook;
 };
 
 // The thread function: completes the camera's pending pictures, applies the retention limits and

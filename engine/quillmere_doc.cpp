@@ -212,7 +212,7 @@ std::string CQuillmereDoc::GetNewPictureFolder() {
 }
 
 void CQuillmereDoc::ReleaseRecords() {
-    m_actionHandler.JoinMailThread();
+    m_actionHandler.ReleaseRecords();
 }
 
 void CQuillmereDoc::RequeueForMail(CImageEntry& record) {

@@ -75,7 +75,7 @@ void CImageListCopy::CopyImageList(const CImageStore& store) {
         copy->m_counter = record->m_counter;
         copy->m_time = record->m_time;
         copy->m_flags = record->m_flags.load() & ~(IEF_UPLOAD | IEF_UPLOADED);
-        copy->m_format = record->m_format;
+        copy->m_format = record->m_format.load();
         copy->m_eventType = record->m_eventType;
         copy->m_subIndex = record->m_subIndex;
         copy->m_selected = record->m_selected;

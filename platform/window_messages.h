@@ -55,6 +55,10 @@ constexpr UINT UM_SAVEFAILED = WM_USER + 15;
 // Posted by the image worker to the image list view when the image folder is there again after
 // it went, or was made again (a mount that went away and came back): its pictures are read again.
 constexpr UINT UM_IMAGEFOLDERBACK = WM_USER + 16;
+// Sent by the image worker to the image list view when a record's file went with its folder:
+// wParam the record, lParam its index. The record leaves the list and no file is deleted: a
+// picture copied back under its name since belongs to the folder that is read again.
+constexpr UINT UM_IMAGEGONE = WM_USER + 17;
 // Posted by the Create AVI worker to its dialog: wParam the picture's index, lParam what
 // happened to it (CreateAviStatus, shell/create_avi_job.h).
 constexpr UINT UM_CREATEAVISTATUS = WM_USER + 14;
@@ -146,6 +150,7 @@ inline constexpr WindowMessage kWindowMessages[] = {
     QM_WINDOW_MESSAGE(WM_GRAPHNOTIFY, kPictureControl),
     QM_WINDOW_MESSAGE(UM_SAVEFAILED, kImageListView),
     QM_WINDOW_MESSAGE(UM_IMAGEFOLDERBACK, kImageListView),
+    QM_WINDOW_MESSAGE(UM_IMAGEGONE, kImageListView),
     QM_WINDOW_MESSAGE(UM_CREATEAVISTATUS, kCreateAviDialog),
     QM_WINDOW_MESSAGE(UM_PAGEFETCHED, kHtmlView),
     QM_WINDOW_MESSAGE(UM_TABLAYOUT, kTabStrip),

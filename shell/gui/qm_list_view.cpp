@@ -40,6 +40,7 @@
 wxBEGIN_EVENT_TABLE(CQMListCtrl, wxListCtrl)
     EVT_USER_MESSAGE(UM_GETIMAGELIST, CQMListCtrl::OnGetImageList)
     EVT_USER_MESSAGE(UM_IMAGEDONE, CQMListCtrl::OnImageDoneMessage)
+    EVT_USER_MESSAGE(UM_IMAGEGONE, CQMListCtrl::OnImageGoneMessage)
     EVT_USER_MESSAGE(UM_GETIMAGECOUNT, CQMListCtrl::OnGetImageCount)
     EVT_USER_MESSAGE(UM_DISKFULL, CQMListCtrl::OnDiskFullMessage)
     EVT_USER_MESSAGE(UM_SAVEFAILED, CQMListCtrl::OnSaveFailedMessage)
@@ -119,6 +120,10 @@ LRESULT CQMListCtrl::OnGetImageList(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CQMListCtrl::OnImageDoneMessage(WPARAM wParam, LPARAM lParam) {
     return m_view ? m_view->OnImageDone(wParam, lParam) : 0;
+}
+
+LRESULT CQMListCtrl::OnImageGoneMessage(WPARAM wParam, LPARAM lParam) {
+    return m_view ? m_view->OnImageGone(wParam, lParam) : 0;
 }
 
 LRESULT CQMListCtrl::OnGetImageCount(WPARAM wParam, LPARAM lParam) {
@@ -476,37 +481,45 @@ bool CQMListView::IsShownInViewWindow(const CImageEntry* record) const {
 }
 
 LRESULT CQMListView::OnImageDone(WPARAM wParam, LPARAM lParam) {
-    auto* record = reinterpret_cast<CImageEntry*>(wParam);
+    TakeBackRecord(reinterpret_cast<CImageEntry*>(wParam), static_cast<long>(lParam), true);
+    return 0;
+}
+
+LRESULT CQMListView::OnImageGone(WPARAM wParam, LPARAM lParam) {
+    TakeBackRecord(reinterpret_cast<CImageEntry*>(wParam), static_cast<long>(lParam), false);
+    return 0;
+}
+
+void CQMListView::TakeBackRecord(CImageEntry* record, long index, bool deleteFile) {
     const auto row = std::find(m_rows.begin(), m_rows.end(), record);
     const std::uint16_t flags = record->m_flags.load();
     if (!(flags & IEF_DELETE)) {
         if (row != m_rows.end() && m_list && row - m_rows.begin() < m_list->GetItemCount()) {
             m_list->RefreshItem(row - m_rows.begin());
         }
-        return 0;
+        return;
     }
     if (row != m_rows.end()) {
-        const long index = row - m_rows.begin();
+        const long rowIndex = row - m_rows.begin();
         const bool shown = IsShownInViewWindow(record);
         m_rows.erase(row);
-        if (m_list && index < m_list->GetItemCount()) {
-            m_list->DeleteItem(index);
+        if (m_list && rowIndex < m_list->GetItemCount()) {
+            m_list->DeleteItem(rowIndex);
         }
         // The retention took the picture the user looks at: the next one takes its place.
         // Either way the numbers after the row changed.
         if (shown) {
-            FocusRowInPlaceOfRemoved(index);
+            FocusRowInPlaceOfRemoved(rowIndex);
         } else {
             UpdateStatusText();
         }
     }
     // Still held by a mail or an upload: only the row goes now, the record once they are done.
     if (flags != IEF_DELETE) {
-        return 0;
+        return;
     }
     m_currentRow = -1;
     const auto& images = m_camera.GetImages();
-    long index = static_cast<long>(lParam);
     if (index < 0 || index >= static_cast<long>(images.size()) || images[index].get() != record) {
         const auto found = std::find_if(images.begin(), images.end(), [record](const auto& image) {
             return image.get() == record;
@@ -514,13 +527,14 @@ LRESULT CQMListView::OnImageDone(WPARAM wParam, LPARAM lParam) {
         index = found == images.end() ? -1 : static_cast<long>(found - images.begin());
     }
     if (index < 0) {
-        return 0;
+        return;
     }
     m_camera.NotifyViews(this, HINT_IMAGEREMOVED, record);
     m_camera.CountImage(record->m_eventType, FALSE);
-    std::remove(record->GetFullPath().c_str());
+    if (deleteFile) {
+        std::remove(record->GetFullPath().c_str());
+    }
     m_camera.RemoveImage(static_cast<int>(index));
-    return 0;
 }
 
 LRESULT CQMListView::CopyImageList(WPARAM wParam, LPARAM) {

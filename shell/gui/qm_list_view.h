@@ -40,6 +40,7 @@ protected:
 private:
     LRESULT OnGetImageList(WPARAM wParam, LPARAM lParam);
     LRESULT OnImageDoneMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnImageGoneMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnGetImageCount(WPARAM wParam, LPARAM lParam);
     LRESULT OnDiskFullMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnSaveFailedMessage(WPARAM wParam, LPARAM lParam);
@@ -108,6 +109,8 @@ public:
     bool OnClose(bool) override { return true; }
 
     virtual LRESULT OnImageDone(WPARAM wParam, LPARAM lParam);
+    // The record's file went with its folder: the record leaves the list, and no file is deleted.
+    LRESULT OnImageGone(WPARAM wParam, LPARAM lParam);
     virtual LRESULT CopyImageList(WPARAM wParam, LPARAM lParam);
     virtual LRESULT GetImageCount(WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnDiskFull(WPARAM wParam, LPARAM lParam);
@@ -144,6 +147,9 @@ private:
 
     void FocusRowInPlaceOfRemoved(long row);
     bool IsShownInViewWindow(const CImageEntry* record) const;
+    // A record the worker hands back: redrawn, or, marked for deletion only, taken out of the
+    // rows and the store (index where the worker had it), with its file when deleteFile.
+    void TakeBackRecord(CImageEntry* record, long index, bool deleteFile);
 
     void OnInitialUpdate();
     void ReloadRows();

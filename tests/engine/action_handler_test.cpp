@@ -2,6 +2,7 @@
 #include "engine/action_handler.h"
 #include "engine/kestra_library.h"
 #include "engine/quillmere_doc.h"
+#include "imaging/avi_writer.h"
 #include "imaging/image.h"
 #include "kestra_test_device.h"
 #include "platform/tick_clock.h"
@@ -9,6 +10,7 @@
 #include "support/avi_probe.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -95,6 +97,14 @@ protected:
         }
         return nullptr;
     }
+
+    // Recordings that end in the middle: a burst short of the alarm, which is no recording, and
+    // one that reached it.
+    struct Burst {
+        int motionChecks;
+        bool kept;
+    };
+    static constexpr Burst kBursts[] = {{2, false}, {5, true}};
 
     static constexpr std::time_t kWallStart = 1700000000;
     qm::test::TempDir m_dir;
@@ -416,13 +426,9 @@ TEST_F(AlarmEngine, ShortBurstRecordingIsDiscardedOnTheTenthQuietCheck) {
 // Stopping in the middle of a recording finishes it: one that reached the alarm is kept in the
 // camera's list and plays every frame; a burst short of the alarm is no recording and goes.
 TEST_F(AlarmEngine, StoppingMonitoringKeepsAnAlarmRecordingAndDropsAShortBurst) {
-    const struct {
-        int motionChecks;
-        bool kept;
-    } cases[] = {{2, false}, {5, true}};
     m_doc.Records().Edit(
         [&](CCameraRecordSet& records) { records.m_captureSettings.m_alarmRecording = TRUE; });
-    for (const auto& c : cases) {
+    for (const Burst& c : kBursts) {
         const int filesBefore = Files(".avi");
         ASSERT_TRUE(Engine().Start());
         EXPECT_TRUE(Engine().IsRunning());
@@ -441,6 +447,44 @@ TEST_F(AlarmEngine, StoppingMonitoringKeepsAnAlarmRecordingAndDropsAShortBurst) 
             EXPECT_EQ(qm::test::DecodeErrors(file), "");
         }
     }
+}
+
+// Reading the image folder again frees the folder nodes that the pictures held back point at:
+// an open recording ends as stopping ends it, the ring's pictures go, and the burst reaches its
+// alarm with pictures of the folders read.
+TEST_F(AlarmEngine, ReadingTheFolderAgainEndsTheRecordingAsStoppingDoesAndEmptiesTheRing) {
+    m_doc.Records().Edit(
+        [&](CCameraRecordSet& records) { records.m_captureSettings.m_alarmRecording = TRUE; });
+    const auto listedRecordings = [&] {
+        return std::count_if(m_doc.GetImages().begin(), m_doc.GetImages().end(),
+                             [](const auto& image) { return image->m_eventType == EVT_AVI; });
+    };
+    for (const Burst& c : kBursts) {
+        ASSERT_TRUE(Engine().Start());
+        const int filesBefore = Files(".avi");
+        Checks(c.motionChecks, kMotion, true);
+        m_doc.ReadImageFolderAgain();
+        while (m_doc.OnIdle()) {
+        }
+        EXPECT_EQ(Files(".avi"), filesBefore + (c.kept ? 1 : 0)) << c.motionChecks;
+        EXPECT_EQ(listedRecordings(), Files(".avi")) << c.motionChecks;
+
+        Checks(CActionHandler::kHoldOffChecks, kMotion, true);
+        Engine().Stop();
+        EXPECT_EQ(listedRecordings(), Files(".avi")) << c.motionChecks;
+        for (const auto& image : m_doc.GetImages()) {
+            EXPECT_TRUE(
+                std::any_of(m_doc.GetFolders().begin(), m_doc.GetFolders().end(),
+                            [&](const auto& folder) { return folder.get() == image->m_pFolder; }))
+                << image->BuildFileName() << " after " << c.motionChecks;
+        }
+    }
+    // A settings page's test recording lies in no folder of the store: it goes on.
+    Engine().SetRecorder(
+        std::make_unique<CAviWriter>((m_dir / "test.avi").string(), nullptr, 100, 64, 48, FALSE));
+    m_doc.ReadImageFolderAgain();
+    EXPECT_NE(Engine().GetRecorder(), nullptr);
+    Engine().SetRecorder(nullptr);
 }
 
 TEST_F(AlarmEngine, FrameOfAnotherSizeFinishesAndKeepsTheRecording) {

@@ -9,7 +9,8 @@
 namespace {
 
 // A window copies a record's picture while the image worker stamps, replaces and saves it: the
-// copy under the record's lock always sees a whole picture or none.
+// copy under the record's lock always sees a whole picture or none. The list names the record
+// without the lock meanwhile.
 TEST(ImageEntryLock, CopyingThePictureWhileTheWorkerReplacesAndSavesIt) {
     qm::test::ImageStoreCamera camera;
     camera.ScanAndRead();
@@ -27,6 +28,7 @@ TEST(ImageEntryLock, CopyingThePictureWhileTheWorkerReplacesAndSavesIt) {
     });
     int copies = 0;
     while (!done.load()) {
+        EXPECT_TRUE(entry->BuildFileName().starts_with("ts_"));
         auto lock = entry->LockImage();
         if (const CImage* picture = entry->GetImage()) {
             CImage copy(*picture);

@@ -15,7 +15,7 @@ namespace qm::test {
 
 // A camera's image list view as its workers see it, on the test's thread as GUI thread: it hands
 // out the store's records and their number and, as the real view does, removes a record (and its
-// file) that the image worker hands back marked for deletion only.
+// file, unless it went with its folder) that the image worker hands back marked for deletion only.
 class FakeListView : public MessageTarget {
 public:
     explicit FakeListView(CImageStore& store) : m_store(store), m_handle(*this) {}
@@ -33,7 +33,8 @@ public:
         case UM_GETIMAGECOUNT:
             return static_cast<LRESULT>(m_store.GetImages().size());
         case UM_IMAGEDONE:
-            HandBack(*reinterpret_cast<CImageEntry*>(wParam));
+        case UM_IMAGEGONE:
+            HandBack(*reinterpret_cast<CImageEntry*>(wParam), message == UM_IMAGEDONE);
             break;
         case UM_DISKFULL:
             m_diskFull.push_back(static_cast<int>(wParam));
@@ -56,7 +57,7 @@ public:
     std::vector<int> m_saveFailed; // the error numbers told
 
 private:
-    void HandBack(CImageEntry& record) {
+    void HandBack(CImageEntry& record, bool deleteFile) {
         if (record.m_flags.load() != IEF_DELETE) {
             ++m_redrawn;
             if (m_onRedraw) {
@@ -69,7 +70,9 @@ private:
             if (images[i].get() == &record) {
                 m_deleted.push_back(record.GetRelativePath());
                 m_store.CountImage(record.m_eventType, FALSE);
-                std::remove(record.GetFullPath().c_str());
+                if (deleteFile) {
+                    std::remove(record.GetFullPath().c_str());
+                }
                 m_store.RemoveImage(static_cast<int>(i));
                 return;
             }

@@ -171,7 +171,7 @@ protected:
         m_imageDirOverride = imageDir;
     }
     int GetSaveFormat() const override { return m_records.SaveFormat(); }
-    void ReleaseRecords() override { m_actionHandler.JoinMailThread(); }
+    void ReleaseRecords() override { m_actionHandler.ReleaseRecords(); }
     void RequeueForMail(CImageEntry& record) override { m_actionHandler.RequeueForMail(&record); }
 
 private:

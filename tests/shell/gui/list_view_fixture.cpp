@@ -66,9 +66,9 @@ std::string ListViewWindow::AddEmptyFile(const std::string& name) {
     return path;
 }
 
-void ListViewWindow::Open() {
+void ListViewWindow::Open(const std::string& cameraFile) {
     const std::string file = (m_dir / "camera.qlm").string();
-    std::ofstream(file) << "[Save Image]\nDirectory = " << m_images.string() << "/\n";
+    std::ofstream(file) << "[Save Image]\nDirectory = " << m_images.string() << "/\n" << cameraFile;
     m_document = dynamic_cast<CQuillmereDocument*>(
         m_manager.CreateDocument(wxString::FromUTF8(file), wxDOC_SILENT));
     ASSERT_TRUE(m_document);

@@ -34,8 +34,9 @@ public:
                            const std::string& colour);
     // An empty file in the image folder; the path.
     std::string AddEmptyFile(const std::string& name);
-    // Opens the camera and lets the folder scan finish.
-    void Open();
+    // Opens the camera and lets the folder scan finish; cameraFile adds its lines to the camera's
+    // file, whose image folder is set.
+    void Open(const std::string& cameraFile = {});
     void Pump(int milliseconds = 50);
     // Runs the events and idle handlers until done() or a minute; false when the time ran out.
     bool PumpUntil(const std::function<bool()>& done);

@@ -10,9 +10,13 @@
 #include "support/private_mounts.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -261,6 +265,166 @@ TEST(ListView, PicturesOfAnImageFolderWhoseDiskCameBackAreListedAgainWithinTheLi
     qm::test::Unmount(window.Images());
     qm::test::Unmount(disk);
 }
+
+// How the image folder is replaced under the running camera, with one picture more: in one step
+// by a copy of itself; as a disk that is taken away and comes back; or moved away, a new empty
+// folder made in its place and the pictures copied back into it one by one, as
+// `mv Images Images.old && mkdir Images && cp -a Images.old/. Images/` does.
+struct FolderReplacement {
+    const char* name;
+    enum { kExchangedWithACopy, kDiskAwayAndBack, kCopiedBackOneByOne } how;
+};
+
+void PrintTo(const FolderReplacement& replacement, std::ostream* out) {
+    *out << replacement.name;
+}
+
+class FolderReadAgain : public testing::TestWithParam<FolderReplacement> {};
+
+// The camera takes a timer picture every second, and a motion burst that has not yet reached its
+// alarm holds its first picture, in a folder node of the reading that goes, while the folder is
+// read again; then the alarm comes. Each round the folder's pictures are listed again, the
+// alarm's picture is written into the folder read, and the limits keep the folder. Pictures
+// copied back are all listed once the copy is over, and none is deleted unless a limit takes it.
+TEST_P(FolderReadAgain, UnderARunningCameraListsItsPicturesAndWritesTheAlarmThatFollows) {
+    const FolderReplacement& replacement = GetParam();
+    const bool onADisk = replacement.how == FolderReplacement::kDiskAwayAndBack;
+    if (onADisk && qm::test::RunInPrivateMounts()) {
+        return;
+    }
+    constexpr size_t kMotionKept = 2;
+    constexpr size_t kTimerKept = 10; // the camera's default
+    ListViewWindow window;
+    const std::filesystem::path disk = window.Images().string() + ".disk";
+    if (onADisk) {
+        // Room above the free space the camera keeps.
+        qm::test::MountSmallDisk(disk, 64 << 20);
+        qm::test::BindFolder(disk, window.Images());
+    }
+    window.Open(
+        "UseSubDirectory = 0\nUse Timer = 1\nTimer = 1\nContinuously = 0\nSave Last Only = 1\n"
+        "Nbr Of Saved Images = " +
+        std::to_string(kMotionKept) +
+        "\n[Capture Settings]\nDevice Name = Test Pattern\nSourceType = 1\n"
+        "DoMotionDetection = 0\nMaxTrouble = 1\n");
+    CActionHandler& alarms = window.Camera().m_actionHandler;
+    ASSERT_TRUE(alarms.IsRunning() || alarms.Start());
+    const auto files = [&](const std::string& prefix) {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(window.Images(), error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(prefix) && !name.ends_with(".tmp")) {
+                names.push_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto listed = [&](const std::vector<std::string>& names) {
+        const std::vector<std::string> rows = window.RowNames();
+        return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+            return std::find(rows.begin(), rows.end(), name) != rows.end();
+        });
+    };
+    // The reader runs in the application's idle time.
+    const auto pumpUntil = [&](const std::function<bool()>& done) {
+        return window.PumpUntil([&] {
+            while (window.Camera().OnIdle()) {
+            }
+            return done();
+        });
+    };
+
+    std::vector<std::string> addedSoFar;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(pumpUntil([&] { return files("ts_").size() >= 2; }));
+        alarms.OnMotionFrame(50);
+        // One more picture than the camera knows of, under a name it never gives.
+        const std::string added = "us_26-12-15_08-00-0" + std::to_string(round) + ".jpg";
+        if (onADisk) {
+            const std::vector<std::string> before = files("ts_");
+            qm::test::Unmount(window.Images());
+            // Away until the camera has seen it go: its pictures leave the list.
+            ASSERT_TRUE(pumpUntil([&] {
+                const std::vector<std::string> rows = window.RowNames();
+                return std::none_of(before.begin(), before.end(), [&](const std::string& name) {
+                    return std::find(rows.begin(), rows.end(), name) != rows.end();
+                });
+            }));
+            std::ofstream(disk / added).put('x');
+            qm::test::BindFolder(disk, window.Images());
+        } else if (replacement.how == FolderReplacement::kCopiedBackOneByOne) {
+            const std::filesystem::path old = window.Images().string() + ".old";
+            std::filesystem::rename(window.Images(), old);
+            std::ofstream(old / added).put('x');
+            std::filesystem::create_directory(window.Images());
+            for (const auto& entry : std::filesystem::directory_iterator(old)) {
+                const std::filesystem::path copy = window.Images() / entry.path().filename();
+                std::error_code gone;
+                std::filesystem::copy_file(entry.path(), copy, gone);
+                std::filesystem::last_write_time(copy, entry.last_write_time(gone), gone);
+                window.Pump(100);
+            }
+            std::filesystem::remove_all(old);
+        } else {
+            const std::filesystem::path copy = window.Images().string() + ".copy";
+            std::filesystem::create_directory(copy);
+            for (const auto& entry : std::filesystem::directory_iterator(window.Images())) {
+                // As with cp, a picture written or removed meanwhile may be missed.
+                std::error_code gone;
+                std::filesystem::copy(entry.path(), copy / entry.path().filename(), gone);
+            }
+            std::ofstream(copy / added).put('x');
+            ASSERT_EQ(renameat2(AT_FDCWD, copy.c_str(), AT_FDCWD, window.Images().c_str(),
+                                RENAME_EXCHANGE),
+                      0)
+                << std::strerror(errno);
+            std::filesystem::remove_all(copy);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return listed({added}); }))
+            << ::testing::PrintToString(window.RowNames());
+        addedSoFar.push_back(added);
+        // No limit applies to them: each is on the disk.
+        EXPECT_EQ(files("us_"), addedSoFar);
+        std::vector<std::string> stored;
+        EXPECT_TRUE(pumpUntil([&] {
+            stored = files("ts_");
+            return listed(stored);
+        })) << ::testing::PrintToString(stored)
+            << " stored, " << ::testing::PrintToString(window.RowNames()) << " listed";
+
+        // The alarm: its picture goes to the worker, which writes it.
+        alarms.OnMotionFrame(50);
+        for (int check = 0; check <= CActionHandler::kHoldOffChecks; ++check) {
+            alarms.OnMotionFrame(0);
+        }
+        EXPECT_TRUE(pumpUntil([&] {
+            const std::vector<std::string> motion = files("qv_");
+            return motion.size() >= std::min<size_t>(round + 1, kMotionKept) && listed(motion);
+        })) << ::testing::PrintToString(files("qv_"));
+    }
+    std::vector<std::string> timer;
+    EXPECT_TRUE(pumpUntil([&] {
+        timer = files("ts_");
+        return files("qv_").size() == kMotionKept && timer.size() <= kTimerKept && listed(timer);
+    })) << ::testing::PrintToString(timer);
+    alarms.Stop();
+    if (onADisk) {
+        window.View().ControlWorkerThread(CQMListView::kStopWorker);
+        qm::test::Unmount(window.Images());
+        qm::test::Unmount(disk);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FolderReadAgain,
+    testing::Values(FolderReplacement{"ReplacedByACopy", FolderReplacement::kExchangedWithACopy},
+                    FolderReplacement{"ItsDiskAwayAndBack", FolderReplacement::kDiskAwayAndBack},
+                    FolderReplacement{"MovedAwayAndCopiedBackOneByOne",
+                                      FolderReplacement::kCopiedBackOneByOne}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ListView, StoppingTheWorkerReturnsAndAWorkerThatEndedMayStartAgain) {
     ListViewWindow window;
