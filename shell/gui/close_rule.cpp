@@ -39,7 +39,7 @@ int g_closesRunning = 0;
 std::optional<std::uint64_t> g_unwatchedDeadline;
 std::optional<std::uint64_t> g_savePromptDeadline;
 bool g_savePromptUnanswered = false;
-bool g_savePromptWatched = false;
+guint g_savePromptWatch = 0;
 bool g_lookingAgain = false;
 
 constexpr guint kLookAgainMs = 100;
@@ -70,22 +70,22 @@ void EndSavePromptUnanswered() {
 }
 
 gboolean SavePromptWaitOver(gpointer) {
-    g_savePromptWatched = false;
+    g_savePromptWatch = 0;
     EndSavePromptUnanswered();
     return G_SOURCE_REMOVE;
 }
 
 // In an unwatched close, a save prompt that shows is ended at the deadline.
 void WatchSavePrompt() {
-    if (!g_savePromptDeadline || g_savePromptWatched ||
+    if (!g_savePromptDeadline || g_savePromptWatch != 0 ||
         std::none_of(g_loops.begin(), g_loops.end(),
                      [](const NestedLoop& loop) { return loop.savePrompt && loop.dialog; })) {
         return;
     }
     const std::uint64_t now = qm::TickCount();
-    g_savePromptWatched = true;
-    g_timeout_add(static_cast<guint>(now < *g_savePromptDeadline ? *g_savePromptDeadline - now : 0),
-                  SavePromptWaitOver, nullptr);
+    g_savePromptWatch = g_timeout_add(
+        static_cast<guint>(now < *g_savePromptDeadline ? *g_savePromptDeadline - now : 0),
+        SavePromptWaitOver, nullptr);
 }
 
 // Made before main, so registered first: the toolkit asks the hooks registered last first, and
@@ -242,6 +242,16 @@ void NoteUnwatchedClose() {
     g_unwatchedDeadline = now + kUnwatchedCloseWaitMs;
     g_savePromptDeadline = now + kUnwatchedSavePromptWaitMs;
     WatchSavePrompt();
+}
+
+void ForgetUnwatchedClose() {
+    g_unwatchedDeadline.reset();
+    g_savePromptDeadline.reset();
+    g_savePromptUnanswered = false;
+    if (g_savePromptWatch != 0) {
+        g_source_remove(g_savePromptWatch);
+        g_savePromptWatch = 0;
+    }
 }
 
 bool IsUnwatchedClose() {

@@ -73,6 +73,9 @@ protected:
 constexpr int kUnwatchedCloseWaitMs = 2000;
 constexpr int kUnwatchedSavePromptWaitMs = 30000;
 void NoteUnwatchedClose();
+// The program's close was cancelled (a save prompt's Cancel): the waits of a later close are its
+// own, and a prompt of a later close waits for its answer.
+void ForgetUnwatchedClose();
 bool IsUnwatchedClose();
 // True once an unwatched close has waited its time.
 bool IsUnwatchedCloseOverdue();

@@ -32,6 +32,7 @@
 #include "shell/gui/program_wiring.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/recent_file_history.h"
+#include "shell/gui/replace_question.h"
 #include "shell/gui/shell_ids.h"
 #include "shell/language_catalog.h"
 #include "shell/recovery_copies.h"
@@ -40,6 +41,7 @@
 #include "shell/startup_cameras.h"
 #include "shell/startup_steps.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 #include <utility>
@@ -60,6 +62,8 @@ constexpr std::uint64_t kSplashMs = 4000;
 constexpr char kOwnProgramFile[] = "/proc/self/exe";
 // How often a missing camera file is looked for: a mount or a copy back is seen within this.
 constexpr int kAwaitedCameraCheckMs = 2000;
+// Set when this start's work went to the program already running.
+bool g_handedOver = false;
 
 DWORD ReadProgramDword(const char* name) {
     DWORD value = 0;
@@ -131,8 +135,13 @@ int CQuillmereApp::OnExit() {
     return ExitInstance();
 }
 
+int CQuillmereApp::ProcessStatus(int entryStatus) {
+    return g_handedOver ? EXIT_SUCCESS : entryStatus;
+}
+
 BOOL CQuillmereApp::InitInstance() {
     qm::gui::AskOnlyCommandStateWindows();
+    AskBeforeReplacingWithMessageBoxes();
     m_dispatch = std::make_unique<qm::gui::WxDispatch>();
     m_loginQuestions = std::make_unique<qm::gui::LoginQuestionService>();
     m_messageBoxes = std::make_unique<CMessageBoxService>(ShowMessageBox);
@@ -159,6 +168,7 @@ BOOL CQuillmereApp::InitInstance() {
     m_commandLine = ParseCommandLine(arguments, std::filesystem::current_path(error).string());
 
     if (HandOverToRunningInstance()) {
+        g_handedOver = true;
         return FALSE;
     }
     if (m_commandLine.deinstall) {
@@ -192,6 +202,13 @@ BOOL CQuillmereApp::InitInstance() {
 
     m_mainFrame = new CMainFrame(m_docManager);
     SetTopWindow(m_mainFrame);
+    m_mainFrame->SetCloseWatcher([this](bool closing) {
+        if (closing) {
+            NoteCloseAsked();
+        } else {
+            OnCloseCancelled();
+        }
+    });
     // A close asked from here on cuts the start-up short and comes once it is over, in the
     // event loop, where the main window's close ends the program.
     CCloseHold starting([this] { NoteCloseAsked(); });
@@ -362,9 +379,11 @@ void CQuillmereApp::WatchAwaitedCameras() {
 
 void CQuillmereApp::OnAwaitedCamerasTimer(wxTimerEvent&) {
     // Also while a dialog waits for the user (the notice that told of the missing file among
-    // them): the camera is watched from the moment it is back.
+    // them): the camera is watched from the moment it is back. Not while the program closes,
+    // which has recorded the cameras to open next time and stopped them: a cancelled close lets
+    // the next check open it.
     const CMainFrame* frame = CMainFrame::Get();
-    if (!frame || frame->IsBeingDeleted()) {
+    if (!frame || frame->IsBeingDeleted() || IsCloseAsked()) {
         return;
     }
     OpenCamerasThatAreBack([this](const std::string& path) { return OpenCamera(path); });
@@ -394,15 +413,23 @@ void CQuillmereApp::TellOfRecoveryCopies() {
 }
 
 void CQuillmereApp::FinishStartup() {
+    {
+        std::lock_guard lock(m_startupMutex);
+        m_starting = false;
+    }
+    CarryOutStartupRequests();
+}
+
+void CQuillmereApp::CarryOutStartupRequests() {
     bool restore = false;
     std::vector<std::string> files;
     {
         std::lock_guard lock(m_startupMutex);
-        m_starting = false;
-        restore = m_restoreAfterStartup && !m_closeAsked;
-        if (!m_closeAsked) {
-            files = std::exchange(m_filesAfterStartup, {});
+        if (m_starting || m_closeAsked) {
+            return;
         }
+        restore = std::exchange(m_restoreAfterStartup, false);
+        files = std::exchange(m_filesAfterStartup, {});
     }
     if (restore) {
         RestoreMainWindowLater();
@@ -539,6 +566,16 @@ void CQuillmereApp::NoteCloseAsked() {
         m_closeAsked = true;
     }
     m_closeAskedChanged.notify_all();
+}
+
+// A close that did not happen leaves the program as it was before it: a later start's camera
+// file is taken again, and what came during the start-up for after it is carried out now.
+void CQuillmereApp::OnCloseCancelled() {
+    {
+        std::lock_guard lock(m_startupMutex);
+        m_closeAsked = false;
+    }
+    CarryOutStartupRequests();
 }
 
 bool CQuillmereApp::IsCloseAsked() {

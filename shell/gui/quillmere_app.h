@@ -43,6 +43,10 @@ public:
     int OnExit() override;
     // TRUE when the program is to run.
     BOOL InitInstance();
+    // What the process returns after the class library's entry returned entryStatus: a start
+    // that handed its camera file or its restore to the running program did its work, although
+    // it never ran.
+    static int ProcessStatus(int entryStatus);
     int ExitInstance();
 
     // The dial-up line every camera shares.
@@ -95,11 +99,14 @@ private:
     void OpenHandedFile(const std::string& file);
     void TellWhenSettingsCannotBeSaved();
     void TellOfRecoveryCopies();
-    // The start-up is over: a restore request that came meanwhile is carried out now, unless a
-    // close was asked.
+    // The start-up is over: a restore request and camera files that came meanwhile are carried
+    // out now, unless a close was asked; then once it is cancelled.
     void FinishStartup();
-    // Any thread.
+    void CarryOutStartupRequests();
+    // Any thread. A close is asked from a signal, during the start-up, or as the main window's
+    // close begins, until that close is cancelled.
     void NoteCloseAsked();
+    void OnCloseCancelled();
     bool IsCloseAsked();
     bool OpenCamera(const std::string& path);
     bool NewCamera();
