@@ -46,6 +46,8 @@ constexpr auto kShowLimit = 60s;
 constexpr int kFewPictures = 3;
 // Enough for a run of Create AVI to be under way for a good while.
 constexpr int kManyPictures = 400;
+// Enough for Create AVI to go to its file chooser without asking whether to go on.
+constexpr int kPicturesWithoutQuestion = 10;
 // A mark of mail still to go, for a JPEG picture, as the camera's pending work keeps it.
 constexpr int kMailPendingJpeg = 0x0008 | 1 << 16;
 
@@ -219,7 +221,16 @@ private:
 };
 
 // Where a close signal comes.
-enum class Fault { PageSetup, PrintDialog, NoticeBox, YesNoBox, CreateAviRunning, MailWait };
+enum class Fault {
+    PageSetup,
+    PrintDialog,
+    NoticeBox,
+    YesNoBox,
+    CreateAviRunning,
+    MailWait,
+    ReplaceOverCreateAvi,
+    ReplaceOverSaveAs
+};
 
 struct SignalCase {
     const char* name;
@@ -233,6 +244,8 @@ const SignalCase kFaults[] = {
     {"YesNoBox", Fault::YesNoBox},
     {"CreateAviRunning", Fault::CreateAviRunning},
     {"MailWait", Fault::MailWait},
+    {"ReplaceOverCreateAvi", Fault::ReplaceOverCreateAvi},
+    {"ReplaceOverSaveAs", Fault::ReplaceOverSaveAs},
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out) {
@@ -311,14 +324,17 @@ protected:
 };
 
 // {the toolkit's page setup and print dialogs, a notice, a question, a running Create AVI, the
-// wait for a mail held by a silent server} x {SIGTERM, SIGINT}, sent to the program as a
-// shutdown sends them: it ends within seconds, cleanly, and keeps the camera, its pictures and
-// the mail still to go; a video cut short never takes its target's name.
+// wait for a mail held by a silent server, the question whether to replace a file over Create
+// AVI's and Save As's file choosers} x {SIGTERM, SIGINT}, sent to the program as a shutdown
+// sends them: it ends within seconds, cleanly, and keeps the camera, its pictures and the mail
+// still to go; a video cut short never takes its target's name; a file the question was about
+// stays as it was.
 TEST_P(CloseBySignal, EndsTheProgramWithinSecondsAndKeepsWhatIsQueued) {
     const Fault fault = TheFault();
-    const int count = fault == Fault::CreateAviRunning ? kManyPictures
-                      : fault == Fault::NoticeBox      ? 0
-                                                       : kFewPictures;
+    const int count = fault == Fault::CreateAviRunning       ? kManyPictures
+                      : fault == Fault::ReplaceOverCreateAvi ? kPicturesWithoutQuestion
+                      : fault == Fault::NoticeBox            ? 0
+                                                             : kFewPictures;
     const std::string mailHost = PrivateLoopbackAddress();
     std::optional<SilentMailServer> silent;
     std::string extra;
@@ -343,6 +359,10 @@ TEST_P(CloseBySignal, EndsTheProgramWithinSecondsAndKeepsWhatIsQueued) {
 
     const fs::path avi = m_dir / "Door.avi";
     const fs::path aviPart = m_dir / "Door.avi.part";
+    if (fault == Fault::ReplaceOverCreateAvi) {
+        std::ofstream(avi) << "an earlier video";
+    }
+    const std::string cameraFile = qm::test::ReadFile(m_camera);
     ProgramProcess program("quillmere");
     const std::string main = MainWindow(program);
     ASSERT_FALSE(main.empty());
@@ -387,10 +407,31 @@ TEST_P(CloseBySignal, EndsTheProgramWithinSecondsAndKeepsWhatIsQueued) {
         ASSERT_TRUE(WaitFor([&] { return silent->Connected(); }, kShowLimit))
             << "the mail waits for the server's greeting";
         break;
+    case Fault::ReplaceOverCreateAvi:
+    case Fault::ReplaceOverSaveAs: {
+        const bool createAvi = fault == Fault::ReplaceOverCreateAvi;
+        const std::string title = createAvi ? "^Create AVI$" : "^Save As$";
+        ASSERT_TRUE(OpenBy(main, createAvi ? std::vector<std::string>{"ctrl+a", "alt+e", "v"}
+                                           : std::vector<std::string>{"alt+c", "a"},
+                           [&] { return Shows(program, title); }))
+            << "the file chooser";
+        TypeInto(WindowTitled(program, title), (createAvi ? avi : m_camera).string());
+        ASSERT_TRUE(PressReturnUntil(boxShown)) << "the question whether to replace the file";
+        if (const char* folder = std::getenv("QM_SCREENSHOT_DIR")) {
+            RunTool({"import", "-window", "root",
+                     std::string(folder) + "/replace_over_" + (createAvi ? "avi" : "save_as") +
+                         ".png"});
+        }
+        break;
+    }
     }
 
     ExpectCleanEnd(program);
     ExpectCameraAndPicturesKept();
+    EXPECT_EQ(qm::test::ReadFile(m_camera), cameraFile);
+    if (fault == Fault::ReplaceOverCreateAvi) {
+        EXPECT_EQ(qm::test::ReadFile(avi), "an earlier video");
+    }
     if (fault == Fault::CreateAviRunning) {
         EXPECT_FALSE(fs::exists(avi)) << "a run cut short never takes the target's name";
         EXPECT_FALSE(fs::exists(aviPart)) << "nor is it left behind";
