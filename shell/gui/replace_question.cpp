@@ -19,10 +19,10 @@ GtkFileChooserConfirmation AskToReplace(GtkFileChooser* chooser, gpointer dialog
     gchar* chosen = gtk_file_chooser_get_filename(chooser);
     const std::string name = chosen ? std::filesystem::path(chosen).filename().string() : "";
     g_free(chosen);
-    wxMessageDialog question(
-        static_cast<wxFileDialog*>(dialog),
-        wxString::FromUTF8(qm::FormatString(IDS_REPLACE_FILE, name.c_str())),
-        wxString::FromUTF8(CAppServices::GetAppTitle()), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    wxMessageDialog question(static_cast<wxFileDialog*>(dialog),
+                             wxString::FromUTF8(qm::FormatString(IDS_REPLACE_FILE, name.c_str())),
+                             wxString::FromUTF8(CAppServices::GetAppTitle()),
+                             wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     return question.ShowModal() == wxID_YES ? GTK_FILE_CHOOSER_CONFIRMATION_ACCEPT_FILENAME
                                             : GTK_FILE_CHOOSER_CONFIRMATION_SELECT_AGAIN;
 }
@@ -40,8 +40,7 @@ protected:
             GTK_IS_FILE_CHOOSER(files->m_widget) &&
             !g_object_get_data(G_OBJECT(files->m_widget), kAsksHere)) {
             g_object_set_data(G_OBJECT(files->m_widget), kAsksHere, files);
-            g_signal_connect(files->m_widget, "confirm-overwrite", G_CALLBACK(AskToReplace),
-                             files);
+            g_signal_connect(files->m_widget, "confirm-overwrite", G_CALLBACK(AskToReplace), files);
         }
         return wxID_NONE;
     }

@@ -3,6 +3,7 @@
 #include "platform/registry_profile.h"
 #include "platform/registry_store.h"
 #include "platform/string_table.h"
+#include "shell/gui/close_rule.h"
 #include "support/file_text.h"
 #include "support/mail_judge.h"
 #include "support/peer_process.h"
@@ -28,6 +29,7 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +52,8 @@ constexpr int kManyPictures = 400;
 constexpr int kPicturesWithoutQuestion = 10;
 // A mark of mail still to go, for a JPEG picture, as the camera's pending work keeps it.
 constexpr int kMailPendingJpeg = 0x0008 | 1 << 16;
+// How long a save prompt that a signal met waits for an answer.
+constexpr std::chrono::milliseconds kPromptBound(kUnwatchedSavePromptWaitMs);
 
 std::string RunTool(const std::vector<std::string>& arguments) {
     return qm::RunChildProcess(arguments, "", 30s).output;
@@ -411,8 +415,9 @@ TEST_P(CloseBySignal, EndsTheProgramWithinSecondsAndKeepsWhatIsQueued) {
     case Fault::ReplaceOverSaveAs: {
         const bool createAvi = fault == Fault::ReplaceOverCreateAvi;
         const std::string title = createAvi ? "^Create AVI$" : "^Save As$";
-        ASSERT_TRUE(OpenBy(main, createAvi ? std::vector<std::string>{"ctrl+a", "alt+e", "v"}
-                                           : std::vector<std::string>{"alt+c", "a"},
+        ASSERT_TRUE(OpenBy(main,
+                           createAvi ? std::vector<std::string>{"ctrl+a", "alt+e", "v"}
+                                     : std::vector<std::string>{"alt+c", "a"},
                            [&] { return Shows(program, title); }))
             << "the file chooser";
         TypeInto(WindowTitled(program, title), (createAvi ? avi : m_camera).string());
@@ -494,11 +499,61 @@ void PrintTo(const ChangesCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class CloseBySignalWithChanges : public testing::TestWithParam<ChangesCase> {
+// A camera whose changes a close meets, and what such a close leaves.
+class ChangedCamera : public testing::Test {
 protected:
     void SetUp() override {
         qm::SetProfileKey(kProgramKey);
         m_key.Create(kProgramKey);
+    }
+
+    // The camera file the program opens again at its start; its text.
+    std::string WriteCamera() {
+        std::ofstream(m_camera) << "[Capture Settings]\nDevice Name = Test Pattern\n"
+                                << "SourceType = 1\n[Save Image]\nDirectory = "
+                                << (m_dir / "Images").string() << "/\n";
+        m_key.WriteString("Open1", m_camera.string());
+        return qm::test::ReadFile(m_camera);
+    }
+
+    // The camera sheet: the widest window so titled, as the source list drops down in one of
+    // its own; empty while none shows.
+    static std::string Sheet(const ProgramProcess& program) {
+        std::string sheet;
+        int widest = 0;
+        for (const std::string& window :
+             Lines(RunTool({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                            std::to_string(program.Pid()), "--name", "^Settings$"}))) {
+            const int width = WindowGeometry(window).width;
+            if (width > widest) {
+                widest = width;
+                sheet = window;
+            }
+        }
+        return sheet;
+    }
+
+    // A click on the sheet's OK, at its lower right, which marks the camera changed; the first
+    // click may only take down the source list.
+    static bool ConfirmSheet(const ProgramProcess& program) {
+        return WaitFor(
+            [&] {
+                const std::string sheet = Sheet(program);
+                if (sheet.empty()) {
+                    return true;
+                }
+                const Geometry at = WindowGeometry(sheet);
+                RunTool({"xdotool", "mousemove", std::to_string(at.x + at.width - 60),
+                         std::to_string(at.y + at.height - 24), "click", "1"});
+                return WaitFor([&] { return Sheet(program).empty(); }, 3s);
+            },
+            kShowLimit);
+    }
+
+    // The save prompt: a window titled like the program beside the main window.
+    static std::string SavePrompt(const ProgramProcess& program) {
+        const std::vector<std::string> windows = WindowsTitledLikeTheProgram(program);
+        return windows.size() >= 2 ? windows[1] : std::string();
     }
 
     // Every file of the settings folder and of the test's folder whose name marks a copy.
@@ -533,6 +588,9 @@ protected:
     fs::path m_settings = qm::RegistryStore::FilePath(qm::RegistryRoot::CurrentUser).parent_path();
 };
 
+class CloseBySignalWithChanges : public ChangedCamera,
+                                 public testing::WithParamInterface<ChangesCase> {};
+
 // {a camera file changed in its sheet, the camera a first start makes itself, changed or as it
 // was made, a new camera as made} x {SIGTERM, SIGINT, two signals}: the program ends within the
 // prompt's bound; a changed camera's file stays as it was and its changes are kept in a copy the
@@ -541,32 +599,13 @@ TEST_P(CloseBySignalWithChanges, EndsWithinTheBoundAndKeepsTheChangesInACopy) {
     const ChangesCase& c = GetParam();
     std::string original;
     if (c.made != Made::FreshProfile) {
-        std::ofstream(m_camera) << "[Capture Settings]\nDevice Name = Test Pattern\n"
-                                << "SourceType = 1\n[Save Image]\nDirectory = "
-                                << (m_dir / "Images").string() << "/\n";
-        m_key.WriteString("Open1", m_camera.string());
-        original = qm::test::ReadFile(m_camera);
+        original = WriteCamera();
     }
 
     ProgramProcess program("quillmere");
     const std::string main = MainWindow(program);
     ASSERT_FALSE(main.empty());
-    // The sheet is the widest window so titled: the source list drops down in one of its own.
-    std::string sheet;
-    auto sheetShown = [&] {
-        sheet.clear();
-        int widest = 0;
-        for (const std::string& window :
-             Lines(RunTool({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                            std::to_string(program.Pid()), "--name", "^Settings$"}))) {
-            const int width = WindowGeometry(window).width;
-            if (width > widest) {
-                widest = width;
-                sheet = window;
-            }
-        }
-        return !sheet.empty();
-    };
+    auto sheetShown = [&] { return !Sheet(program).empty(); };
     if (c.made == Made::OpenedCamera) {
         ASSERT_TRUE(OpenBy(main, {"alt+c", "t"}, sheetShown)) << "the camera sheet";
     } else if (c.made == Made::NewCamera) {
@@ -575,29 +614,18 @@ TEST_P(CloseBySignalWithChanges, EndsWithinTheBoundAndKeepsTheChangesInACopy) {
         ASSERT_TRUE(WaitFor(sheetShown, kShowLimit)) << "the made camera's sheet";
     }
     if (c.confirmed) {
-        // A click on OK, at the sheet's lower right; the first click may only take down the
-        // source list.
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                const Geometry at = WindowGeometry(sheet);
-                RunTool({"xdotool", "mousemove", std::to_string(at.x + at.width - 60),
-                         std::to_string(at.y + at.height - 24), "click", "1"});
-                return WaitFor([&] { return !sheetShown(); }, 3s);
-            },
-            kShowLimit))
-            << "the sheet's OK";
+        ASSERT_TRUE(ConfirmSheet(program)) << "the sheet's OK";
     }
 
     const int signal = c.signals == Signals::Sigint ? SIGINT : SIGTERM;
     program.Signal(signal);
-    auto promptShown = [&] { return WindowsTitledLikeTheProgram(program).size() >= 2; };
+    auto promptShown = [&] { return !SavePrompt(program).empty(); };
     if (c.signals == Signals::Two) {
         ASSERT_TRUE(WaitFor(promptShown, kShowLimit)) << "the save prompt";
         program.Signal(signal);
     }
-    const auto bound = c.confirmed && c.signals != Signals::Two
-                           ? kCloseLimit + std::chrono::seconds(30)
-                           : kCloseLimit;
+    const auto bound =
+        c.confirmed && c.signals != Signals::Two ? kCloseLimit + kPromptBound : kCloseLimit;
     const std::optional<int> status = program.WaitEnd(bound);
     ASSERT_TRUE(status.has_value()) << "the program ends within the bound";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
@@ -628,10 +656,115 @@ TEST_P(CloseBySignalWithChanges, EndsWithinTheBoundAndKeepsTheChangesInACopy) {
     EXPECT_TRUE(WaitFor([&] { return Shows(next, "^Notices$"); }, kShowLimit));
     next.Signal(SIGTERM);
     next.Signal(SIGTERM);
-    EXPECT_TRUE(next.WaitEnd(kCloseLimit + std::chrono::seconds(30)).has_value());
+    EXPECT_TRUE(next.WaitEnd(kCloseLimit + kPromptBound).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CloseBySignalWithChanges, testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What comes after a signal's close whose save prompt the person at the screen cancelled.
+enum class After { Exit, StartWithAFile, SecondSignal };
+
+struct CancelCase {
+    const char* name;
+    After after;
+};
+
+const CancelCase kCancels[] = {
+    {"Exit", After::Exit},
+    {"StartWithAFile", After::StartWithAFile},
+    {"SecondSignal", After::SecondSignal},
+};
+
+void PrintTo(const CancelCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CancelledClose : public ChangedCamera, public testing::WithParamInterface<CancelCase> {};
+
+// A changed camera, SIGTERM, Cancel at "Do you want to save changes…?": the program stays as it
+// was before the signal. {Exit asks again and waits for its answer past the signal's bound, a
+// later start hands its camera file over and ends with success, a second signal waits its own
+// bound before it keeps the changes in a copy}.
+TEST_P(CancelledClose, LeavesTheProgramAsItWas) {
+    const After after = GetParam().after;
+    const std::string original = WriteCamera();
+    ProgramProcess program("quillmere");
+    const std::string main = MainWindow(program);
+    ASSERT_FALSE(main.empty());
+    ASSERT_TRUE(OpenBy(main, {"alt+c", "t"}, [&] { return !Sheet(program).empty(); }))
+        << "the camera sheet";
+    ASSERT_TRUE(ConfirmSheet(program)) << "the sheet's OK";
+
+    const auto signalled = std::chrono::steady_clock::now();
+    program.Signal(SIGTERM);
+    auto promptShown = [&] { return !SavePrompt(program).empty(); };
+    ASSERT_TRUE(WaitFor(promptShown, kShowLimit)) << "the save prompt";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string prompt = SavePrompt(program);
+            if (prompt.empty()) {
+                return true;
+            }
+            RunTool({"xdotool", "windowfocus", "--sync", prompt});
+            RunTool({"xdotool", "key", "Escape"});
+            return WaitFor([&] { return !promptShown(); }, 3s);
+        },
+        kShowLimit))
+        << "Cancel";
+    ASSERT_FALSE(program.WaitEnd(2s).has_value()) << "the program stays";
+
+    switch (after) {
+    case After::Exit: {
+        // The keyboard went with the prompt: the person comes back to the main window.
+        RunTool({"xdotool", "windowfocus", "--sync", main});
+        ASSERT_TRUE(OpenBy(main, {"alt+c", "x"}, promptShown)) << "Exit asks again";
+        // Past the bound of the cancelled signal's prompt, this one still waits for its answer.
+        std::this_thread::sleep_until(signalled + kPromptBound + 5s);
+        const std::string prompt = SavePrompt(program);
+        ASSERT_FALSE(prompt.empty()) << "the prompt waits for the person";
+        RunTool({"xdotool", "windowfocus", "--sync", prompt});
+        RunTool({"xdotool", "key", "alt+n"});
+        const std::optional<int> status = program.WaitEnd(kCloseLimit);
+        ASSERT_TRUE(status.has_value()) << "No ends the program";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+        EXPECT_EQ(qm::test::ReadFile(m_camera), original) << "the changes were not wanted";
+        EXPECT_TRUE(RecoveryCopies().empty()) << "the person answered";
+        return;
+    }
+    case After::StartWithAFile: {
+        const fs::path cam3 = m_dir / "Cam3.qlm";
+        std::ofstream(cam3) << "[Capture Settings]\nDevice Name = Test Pattern\nSourceType = 1\n"
+                            << "[Save Image]\nDirectory = " << (m_dir / "Images3").string()
+                            << "/\n";
+        ProgramProcess second("quillmere", {cam3.string()});
+        const std::optional<int> handed = second.WaitEnd(kShowLimit);
+        ASSERT_TRUE(handed.has_value()) << "the later start hands its file over and ends";
+        EXPECT_TRUE(WIFEXITED(*handed) && WEXITSTATUS(*handed) == 0) << "status " << *handed;
+        // The camera opens where it was handed: the close records it with the other.
+        program.Signal(SIGTERM);
+        ASSERT_TRUE(WaitFor(promptShown, kShowLimit)) << "the save prompt";
+        program.Signal(SIGTERM);
+        ASSERT_TRUE(program.WaitEnd(kCloseLimit).has_value());
+        EXPECT_EQ(m_key.ReadString("Open1"), m_camera.string());
+        EXPECT_EQ(m_key.ReadString("Open2"), cam3.string());
+        return;
+    }
+    case After::SecondSignal: {
+        const auto again = std::chrono::steady_clock::now();
+        program.Signal(SIGTERM);
+        const std::optional<int> status = program.WaitEnd(kPromptBound + kCloseLimit);
+        ASSERT_TRUE(status.has_value()) << "the program ends within the bound";
+        EXPECT_GE(std::chrono::steady_clock::now() - again, kPromptBound)
+            << "the prompt waited as long as for a first signal";
+        EXPECT_EQ(qm::test::ReadFile(m_camera), original) << "the camera file stays as it was";
+        EXPECT_EQ(RecoveryCopies(), std::vector<fs::path>{m_dir / "Door (recovered).qlm"});
+        return;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CancelledClose, testing::ValuesIn(kCancels),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
