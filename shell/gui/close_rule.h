@@ -33,7 +33,9 @@ void EndInnermostDialog();
 
 // While one lives, the message boxes shown are save prompts, which a close waits for; during an
 // unwatched close only until kUnwatchedSavePromptWaitMs after its first request, or until the
-// next request.
+// next request. What a prompt's answer opens (the Save As chooser, its question whether to
+// replace a file) belongs to the prompt: an unwatched close waits for it as long, then ends it
+// as its Cancel, and the prompt counts as unanswered.
 class CSavePrompt {
 public:
     CSavePrompt();

@@ -485,6 +485,9 @@ struct ChangesCase {
     Made made;
     bool confirmed; // the camera sheet's OK, which marks the camera changed
     Signals signals;
+    // Yes at the prompt, and in the Save As chooser the name of a file that exists: the question
+    // whether to replace it is left unanswered.
+    bool savingOverAFile = false;
 };
 
 const ChangesCase kChanges[] = {
@@ -493,6 +496,8 @@ const ChangesCase kChanges[] = {
     {"FreshProfileChanged_TwoSignals", Made::FreshProfile, true, Signals::Two},
     {"FreshProfileAsMade_Sigint", Made::FreshProfile, false, Signals::Sigint},
     {"NewCameraAsMade_Sigterm", Made::NewCamera, false, Signals::Sigterm},
+    {"FreshProfileSavedOverAFile_Sigterm", Made::FreshProfile, true, Signals::Sigterm, true},
+    {"FreshProfileSavedOverAFile_TwoSignals", Made::FreshProfile, true, Signals::Two, true},
 };
 
 void PrintTo(const ChangesCase& c, std::ostream* out) {
@@ -592,14 +597,18 @@ class CloseBySignalWithChanges : public ChangedCamera,
                                  public testing::WithParamInterface<ChangesCase> {};
 
 // {a camera file changed in its sheet, the camera a first start makes itself, changed or as it
-// was made, a new camera as made} x {SIGTERM, SIGINT, two signals}: the program ends within the
-// prompt's bound; a changed camera's file stays as it was and its changes are kept in a copy the
-// next start tells of; a camera as it was made closes without a question.
+// was made, or saved at the prompt over a file, a new camera as made} x {SIGTERM, SIGINT, two
+// signals}: the program ends within the prompt's bound; a changed camera's file, and the file
+// it was to be saved over, stay as they were and its changes are kept in a copy the next start
+// tells of; a camera as it was made closes without a question.
 TEST_P(CloseBySignalWithChanges, EndsWithinTheBoundAndKeepsTheChangesInACopy) {
     const ChangesCase& c = GetParam();
     std::string original;
     if (c.made != Made::FreshProfile) {
         original = WriteCamera();
+    } else if (c.savingOverAFile) {
+        std::ofstream(m_camera) << "an earlier camera";
+        original = qm::test::ReadFile(m_camera);
     }
 
     ProgramProcess program("quillmere");
@@ -620,6 +629,15 @@ TEST_P(CloseBySignalWithChanges, EndsWithinTheBoundAndKeepsTheChangesInACopy) {
     const int signal = c.signals == Signals::Sigint ? SIGINT : SIGTERM;
     program.Signal(signal);
     auto promptShown = [&] { return !SavePrompt(program).empty(); };
+    if (c.savingOverAFile) {
+        ASSERT_TRUE(WaitFor(promptShown, kShowLimit)) << "the save prompt";
+        RunTool({"xdotool", "windowfocus", "--sync", SavePrompt(program)});
+        RunTool({"xdotool", "key", "alt+y"});
+        ASSERT_TRUE(WaitFor([&] { return Shows(program, "^Save As$"); }, kShowLimit))
+            << "Yes asks where to save";
+        TypeInto(WindowTitled(program, "^Save As$"), m_camera.string());
+        ASSERT_TRUE(PressReturnUntil(promptShown)) << "the question whether to replace the file";
+    }
     if (c.signals == Signals::Two) {
         ASSERT_TRUE(WaitFor(promptShown, kShowLimit)) << "the save prompt";
         program.Signal(signal);
