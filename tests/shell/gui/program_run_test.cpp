@@ -308,8 +308,8 @@ void PrintTo(const HandOverCase& c, std::ostream* out) {
 class HandOver : public ProgramRun, public testing::WithParamInterface<HandOverCase> {};
 
 // A start naming a camera file while the program runs on the same settings hands the file over
-// and ends with success: the running program opens it beside its own cameras and records both for the next
-// start; no second program contends for them.
+// and ends with success: the running program opens it beside its own cameras and records both
+// for the next start; no second program contends for them.
 TEST_P(HandOver, ACameraFileGoesToTheRunningProgram) {
     const std::string door = WriteTestPatternCamera();
     const std::string cam3 = (m_dir / "Cam3.qlm").string();
