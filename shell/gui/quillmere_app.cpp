@@ -37,12 +37,13 @@
 #include "shell/language_catalog.h"
 #include "shell/recovery_copies.h"
 #include "shell/setup.h"
-#include "shell/single_instance.h"
 #include "shell/startup_cameras.h"
 #include "shell/startup_steps.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <wx/docview.h>
@@ -56,6 +57,7 @@ const char* const CQuillmereApp::kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
 namespace {
 
 constexpr int kHandOverTimeoutMs = 5000;
+constexpr auto kAskAgainWhileClosing = std::chrono::milliseconds(250);
 constexpr char kRecentSection[] = "Recent File List";
 // The splash window stays at least this long, shown or not.
 constexpr std::uint64_t kSplashMs = 4000;
@@ -311,20 +313,30 @@ void CQuillmereApp::RemoveProgramServices() {
 
 // With no tray icon to come back by, a later start shows the running instance instead.
 bool CQuillmereApp::HandOverToRunningInstance() {
-    m_instance = std::make_unique<CSingleInstance>();
-    if (m_instance->BecomeFirst(
-            [this] { return TakeRestoreRequest(); },
-            [this](const std::string& file) { return TakeOpenRequest(file); })) {
-        return false;
-    }
-    m_instance.reset();
     // A camera file goes to the program that runs on the same settings, which opens it as
     // another camera: two programs would contend for the cameras, the web port and the list of
-    // cameras to reopen.
-    if (!m_commandLine.fileName.empty() &&
-        CSingleInstance::AskFirstToOpen(CSingleInstance::DefaultFolder(), m_commandLine.fileName,
-                                        kHandOverTimeoutMs)) {
-        return true;
+    // cameras to reopen. While that program closes, this start waits until it has ended (and
+    // this one becomes the program) or its close was cancelled (and it takes the file).
+    for (;;) {
+        m_instance = std::make_unique<CSingleInstance>();
+        if (m_instance->BecomeFirst(
+                [this] { return TakeRestoreRequest(); },
+                [this](const std::string& file) { return TakeOpenRequest(file); })) {
+            return false;
+        }
+        m_instance.reset();
+        if (m_commandLine.fileName.empty()) {
+            break;
+        }
+        const CSingleInstance::OpenAnswer answer = CSingleInstance::AskFirstToOpen(
+            CSingleInstance::DefaultFolder(), m_commandLine.fileName, kHandOverTimeoutMs);
+        if (answer == CSingleInstance::OpenAnswer::Taken) {
+            return true;
+        }
+        if (answer != CSingleInstance::OpenAnswer::Closing) {
+            break;
+        }
+        std::this_thread::sleep_for(kAskAgainWhileClosing);
     }
     const bool noTray = ReadProgramDword("DisableTaskbarIcon") || !wxTaskBarIcon::IsAvailable();
     return noTray &&
@@ -453,27 +465,36 @@ bool CQuillmereApp::TakeRestoreRequest() {
     return frame && qm::PostMessage(frame, UM_TRAYNOTIFY, kTrayIconId, kTrayDoubleClick);
 }
 
-// On the hand-over thread, as the restore request.
-bool CQuillmereApp::TakeOpenRequest(const std::string& file) {
+// On the hand-over thread, as the restore request. A close under way may end the program, so the
+// file is not kept for after it: the later start asks again.
+CSingleInstance::OpenAnswer CQuillmereApp::TakeOpenRequest(const std::string& file) {
     {
         std::lock_guard lock(m_startupMutex);
         if (m_closeAsked) {
-            return false;
+            return CSingleInstance::OpenAnswer::Closing;
         }
         if (m_starting) {
             m_filesAfterStartup.push_back(file);
-            return true;
+            return CSingleInstance::OpenAnswer::Taken;
         }
     }
     CallAfter([this, file] { OpenHandedFile(file); });
-    return true;
+    return CSingleInstance::OpenAnswer::Taken;
 }
 
 // A camera file that a later start handed over: opened as another camera, or the open one shown.
 // A frame that is away comes back as it would for the start itself.
 void CQuillmereApp::OpenHandedFile(const std::string& file) {
+    {
+        // Taken just before a close began: it opens should the close be cancelled.
+        std::lock_guard lock(m_startupMutex);
+        if (m_closeAsked) {
+            m_filesAfterStartup.push_back(file);
+            return;
+        }
+    }
     CMainFrame* frame = CMainFrame::Get();
-    if (!frame || frame->IsBeingDeleted() || IsCloseAsked()) {
+    if (!frame || frame->IsBeingDeleted()) {
         return;
     }
     OpenCamera(file);

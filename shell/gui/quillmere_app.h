@@ -7,6 +7,7 @@
 #include "platform/dispatch_wait.h"
 #include "shell/close_signals.h"
 #include "shell/command_line.h"
+#include "shell/single_instance.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -24,7 +25,6 @@ class CMainFrame;
 class CMultiViewDlg;
 class CMessageBoxService;
 class CNoticeService;
-class CSingleInstance;
 class wxDocManager;
 namespace qm::gui {
 class LoginQuestionService;
@@ -95,7 +95,7 @@ private:
     void ShowMainWindow();
     void RestoreMainWindowLater();
     bool TakeRestoreRequest();
-    bool TakeOpenRequest(const std::string& file);
+    CSingleInstance::OpenAnswer TakeOpenRequest(const std::string& file);
     void OpenHandedFile(const std::string& file);
     void TellWhenSettingsCannotBeSaved();
     void TellOfRecoveryCopies();
@@ -133,7 +133,7 @@ private:
     std::mutex m_startupMutex;
     bool m_starting = true;
     bool m_restoreAfterStartup = false;
-    std::vector<std::string> m_filesAfterStartup; // handed over during the start-up
+    std::vector<std::string> m_filesAfterStartup; // handed over during the start-up or a close
     bool m_closeAsked = false;                    // under m_startupMutex
     std::condition_variable m_closeAskedChanged;
     CCloseSignalWatcher m_closeSignals;

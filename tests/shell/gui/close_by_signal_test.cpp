@@ -681,7 +681,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CloseBySignalWithChanges, testing::ValuesIn(kCha
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What comes after a signal's close whose save prompt the person at the screen cancelled.
-enum class After { Exit, StartWithAFile, SecondSignal };
+enum class After { Exit, StartWithAFile, StartWithAFileWhileAsking, SecondSignal };
 
 struct CancelCase {
     const char* name;
@@ -691,6 +691,7 @@ struct CancelCase {
 const CancelCase kCancels[] = {
     {"Exit", After::Exit},
     {"StartWithAFile", After::StartWithAFile},
+    {"StartWithAFileWhileAsking", After::StartWithAFileWhileAsking},
     {"SecondSignal", After::SecondSignal},
 };
 
@@ -703,7 +704,8 @@ class CancelledClose : public ChangedCamera, public testing::WithParamInterface<
 // A changed camera, SIGTERM, Cancel at "Do you want to save changes…?": the program stays as it
 // was before the signal. {Exit asks again and waits for its answer past the signal's bound, a
 // later start hands its camera file over and ends with success, a second signal waits its own
-// bound before it keeps the changes in a copy}.
+// bound before it keeps the changes in a copy, a later start while the next signal's prompt is open
+// waits and hands its file over once that prompt is cancelled too}.
 TEST_P(CancelledClose, LeavesTheProgramAsItWas) {
     const After after = GetParam().after;
     const std::string original = WriteCamera();
@@ -717,19 +719,21 @@ TEST_P(CancelledClose, LeavesTheProgramAsItWas) {
     const auto signalled = std::chrono::steady_clock::now();
     program.Signal(SIGTERM);
     auto promptShown = [&] { return !SavePrompt(program).empty(); };
+    auto cancelPrompt = [&] {
+        return WaitFor(
+            [&] {
+                const std::string prompt = SavePrompt(program);
+                if (prompt.empty()) {
+                    return true;
+                }
+                RunTool({"xdotool", "windowfocus", "--sync", prompt});
+                RunTool({"xdotool", "key", "Escape"});
+                return WaitFor([&] { return !promptShown(); }, 3s);
+            },
+            kShowLimit);
+    };
     ASSERT_TRUE(WaitFor(promptShown, kShowLimit)) << "the save prompt";
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const std::string prompt = SavePrompt(program);
-            if (prompt.empty()) {
-                return true;
-            }
-            RunTool({"xdotool", "windowfocus", "--sync", prompt});
-            RunTool({"xdotool", "key", "Escape"});
-            return WaitFor([&] { return !promptShown(); }, 3s);
-        },
-        kShowLimit))
-        << "Cancel";
+    ASSERT_TRUE(cancelPrompt()) << "Cancel";
     ASSERT_FALSE(program.WaitEnd(2s).has_value()) << "the program stays";
 
     switch (after) {
@@ -750,12 +754,22 @@ TEST_P(CancelledClose, LeavesTheProgramAsItWas) {
         EXPECT_TRUE(RecoveryCopies().empty()) << "the person answered";
         return;
     }
-    case After::StartWithAFile: {
+    case After::StartWithAFile:
+    case After::StartWithAFileWhileAsking: {
         const fs::path cam3 = m_dir / "Cam3.qlm";
         std::ofstream(cam3) << "[Capture Settings]\nDevice Name = Test Pattern\nSourceType = 1\n"
                             << "[Save Image]\nDirectory = " << (m_dir / "Images3").string()
                             << "/\n";
+        const bool whileAsking = after == After::StartWithAFileWhileAsking;
+        if (whileAsking) {
+            program.Signal(SIGTERM);
+            ASSERT_TRUE(WaitFor(promptShown, kShowLimit)) << "the next signal's save prompt";
+        }
         ProgramProcess second("quillmere", {cam3.string()});
+        if (whileAsking) {
+            ASSERT_FALSE(second.WaitEnd(3s).has_value()) << "the later start waits for the close";
+            ASSERT_TRUE(cancelPrompt()) << "Cancel again";
+        }
         const std::optional<int> handed = second.WaitEnd(kShowLimit);
         ASSERT_TRUE(handed.has_value()) << "the later start hands its file over and ends";
         EXPECT_TRUE(WIFEXITED(*handed) && WEXITSTATUS(*handed) == 0) << "status " << *handed;
