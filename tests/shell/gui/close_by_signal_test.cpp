@@ -4,6 +4,7 @@
 #include "platform/registry_store.h"
 #include "platform/string_table.h"
 #include "shell/gui/close_rule.h"
+#include "shell/single_instance.h"
 #include "support/file_text.h"
 #include "support/mail_judge.h"
 #include "support/peer_process.h"
@@ -681,7 +682,13 @@ INSTANTIATE_TEST_SUITE_P(Table, CloseBySignalWithChanges, testing::ValuesIn(kCha
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What comes after a signal's close whose save prompt the person at the screen cancelled.
-enum class After { Exit, StartWithAFile, StartWithAFileWhileAsking, SecondSignal };
+enum class After {
+    Exit,
+    StartWithAFile,
+    StartWithAFileWhileAsking,
+    StartWithAFileThenNo,
+    SecondSignal
+};
 
 struct CancelCase {
     const char* name;
@@ -692,6 +699,7 @@ const CancelCase kCancels[] = {
     {"Exit", After::Exit},
     {"StartWithAFile", After::StartWithAFile},
     {"StartWithAFileWhileAsking", After::StartWithAFileWhileAsking},
+    {"StartWithAFileThenNo", After::StartWithAFileThenNo},
     {"SecondSignal", After::SecondSignal},
 };
 
@@ -705,7 +713,8 @@ class CancelledClose : public ChangedCamera, public testing::WithParamInterface<
 // was before the signal. {Exit asks again and waits for its answer past the signal's bound, a
 // later start hands its camera file over and ends with success, a second signal waits its own
 // bound before it keeps the changes in a copy, a later start while the next signal's prompt is open
-// waits and hands its file over once that prompt is cancelled too}.
+// waits and hands its file over once that prompt is cancelled too, or becomes the program with
+// its file once No there ended the first}.
 TEST_P(CancelledClose, LeavesTheProgramAsItWas) {
     const After after = GetParam().after;
     const std::string original = WriteCamera();
@@ -755,12 +764,13 @@ TEST_P(CancelledClose, LeavesTheProgramAsItWas) {
         return;
     }
     case After::StartWithAFile:
-    case After::StartWithAFileWhileAsking: {
+    case After::StartWithAFileWhileAsking:
+    case After::StartWithAFileThenNo: {
         const fs::path cam3 = m_dir / "Cam3.qlm";
         std::ofstream(cam3) << "[Capture Settings]\nDevice Name = Test Pattern\nSourceType = 1\n"
                             << "[Save Image]\nDirectory = " << (m_dir / "Images3").string()
                             << "/\n";
-        const bool whileAsking = after == After::StartWithAFileWhileAsking;
+        const bool whileAsking = after != After::StartWithAFile;
         if (whileAsking) {
             program.Signal(SIGTERM);
             ASSERT_TRUE(WaitFor(promptShown, kShowLimit)) << "the next signal's save prompt";
@@ -768,6 +778,25 @@ TEST_P(CancelledClose, LeavesTheProgramAsItWas) {
         ProgramProcess second("quillmere", {cam3.string()});
         if (whileAsking) {
             ASSERT_FALSE(second.WaitEnd(3s).has_value()) << "the later start waits for the close";
+        }
+        if (after == After::StartWithAFileThenNo) {
+            const std::string prompt = SavePrompt(program);
+            ASSERT_FALSE(prompt.empty());
+            RunTool({"xdotool", "windowfocus", "--sync", prompt});
+            RunTool({"xdotool", "key", "alt+n"});
+            ASSERT_TRUE(program.WaitEnd(kCloseLimit).has_value()) << "No ends the program";
+            ASSERT_FALSE(MainWindow(second).empty()) << "the later start becomes the program";
+            CSingleInstance third;
+            EXPECT_FALSE(third.BecomeFirst([] { return false; })) << "and holds its place";
+            second.Signal(SIGTERM);
+            ASSERT_TRUE(second.WaitEnd(kCloseLimit).has_value());
+            const std::vector<std::string> opened = {m_key.ReadString("Open1"),
+                                                     m_key.ReadString("Open2")};
+            EXPECT_NE(std::ranges::find(opened, cam3.string()), opened.end())
+                << "it opened its file: " << testing::PrintToString(opened);
+            return;
+        }
+        if (whileAsking) {
             ASSERT_TRUE(cancelPrompt()) << "Cancel again";
         }
         const std::optional<int> handed = second.WaitEnd(kShowLimit);
