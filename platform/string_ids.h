@@ -202,6 +202,7 @@ constexpr UINT IDS_PROGRAM_SETTINGS_CAPTION = 40215;
 constexpr UINT IDS_WRONG_PASSWORD = 40216;
 constexpr UINT IDS_CHANGES_RECOVERED = 40292;     // %s the camera, %s the copy
 constexpr UINT IDS_CHANGES_NOT_RECOVERED = 40293; // %s the camera, %s the copy, %s the reason
+constexpr UINT IDS_REPLACE_FILE = 40294;          // %s the file's name
 
 // Menu texts of the main frame and the camera windows; an accelerator follows a tab. The
 // toolbars' tips are the same texts without the "&", the accelerator and the dots.

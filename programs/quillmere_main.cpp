@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
     qm::KeepFreedPictureMemory();
     qm::SkipToolkitGlProbe();
     InstallSettingsWindows(ProgramSettingsWindows());
-    return wxEntry(argc, argv);
+    return CQuillmereApp::ProcessStatus(wxEntry(argc, argv));
 }

@@ -52,7 +52,7 @@ status=0
 # meanwhile ("cannot open display"): with window tests starting and ending in parallel that
 # moment comes often, so the server is told not to reset.
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
-alone='^(Table/CloseBySignal(WithChanges)?\.|CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ViewerWindow\.LockKeyPanes|ModuleWindow\.(TheMainWindowsKeysRest|CtrlTabAlternatesTheFocus)|ProgramRun\.UnderATrayHost|ViewerWindow\.TypedTGoesIntoTheEdits|ScheduleEditor\.SelectionMovedByKeyboard|ScheduleArrowsIn(TheSheet|TheModuleWindow)\.|MultiView\.EachCellShowsItsCamera|HttpServerLoad\.OneFloodingAddress|ScreenSource\.ColouredRectangle|PictureCtrl\.EachNewPictureAndFrame|(TimeView|VideoPane)\.ACloseAskedWhileThePopupMenu|VideoPane\.FullScreenCoversExactly|PlaybackBehindPage\.AStopBehind|CaptureWindow\.(FramesArePainted|NewFramesAndNewSizes|AWindowBehindAnotherPage))'
+alone='^(Table/(CloseBySignal(WithChanges)?|CancelledClose)\.|CameraMask\.TheDetectionListOpens|KeyboardLocks\.|MainFrame\.NumLockPane|ViewerWindow\.LockKeyPanes|ModuleWindow\.(TheMainWindowsKeysRest|CtrlTabAlternatesTheFocus)|ProgramRun\.UnderATrayHost|ViewerWindow\.TypedTGoesIntoTheEdits|ScheduleEditor\.SelectionMovedByKeyboard|ScheduleArrowsIn(TheSheet|TheModuleWindow)\.|MultiView\.EachCellShowsItsCamera|HttpServerLoad\.OneFloodingAddress|ScreenSource\.ColouredRectangle|PictureCtrl\.EachNewPictureAndFrame|(TimeView|VideoPane)\.ACloseAskedWhileThePopupMenu|VideoPane\.FullScreenCoversExactly|PlaybackBehindPage\.AStopBehind|CaptureWindow\.(FramesArePainted|NewFramesAndNewSizes|AWindowBehindAnotherPage))'
 ctest_log="$scratch/ctest.log"
 "${xvfb[@]}" \
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 \

@@ -21,8 +21,11 @@ constexpr char kRequest[] = "restore\n";
 // Followed by the file's absolute path and a line end.
 constexpr char kOpenRequest[] = "open ";
 constexpr size_t kMaxRequest = 4096 + sizeof kOpenRequest;
+// Every answer is one of these, all of one length.
 constexpr char kRestored[] = "1\n";
 constexpr char kStaying[] = "0\n";
+constexpr char kClosing[] = "2\n";
+constexpr size_t kAnswerSize = sizeof kRestored - 1;
 constexpr int kRequestTimeoutMs = 1000;
 
 // The folder exists, is a real folder of this user and nobody else may enter it.
@@ -71,13 +74,18 @@ std::filesystem::path CSingleInstance::DefaultFolder() {
 
 CSingleInstance::CSingleInstance(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
+// The lock goes before the answers stop: a later start that waits while this instance closes
+// finds it free as soon as nobody answers.
 CSingleInstance::~CSingleInstance() {
+    if (m_lockFile >= 0) {
+        close(m_lockFile);
+    }
     if (m_listener.joinable()) {
         const char stop = 0;
         [[maybe_unused]] ssize_t written = write(m_stopPipe[1], &stop, 1);
         m_listener.join();
     }
-    for (int fd : {m_listenSocket, m_stopPipe[0], m_stopPipe[1], m_lockFile}) {
+    for (int fd : {m_listenSocket, m_stopPipe[0], m_stopPipe[1]}) {
         if (fd >= 0) {
             close(fd);
         }
@@ -85,7 +93,7 @@ CSingleInstance::~CSingleInstance() {
 }
 
 bool CSingleInstance::BecomeFirst(std::function<bool()> restoreRequest,
-                                  std::function<bool(const std::string& file)> openRequest) {
+                                  std::function<OpenAnswer(const std::string& file)> openRequest) {
     sockaddr_un address;
     if (!MakePrivateFolder(m_folder) || !SocketAddress(m_folder, address)) {
         return false;
@@ -148,63 +156,76 @@ void CSingleInstance::Answer(int connection) {
     if (end == std::string::npos || end + 1 != received.size()) {
         return;
     }
-    bool done = false;
+    const char* answer = kStaying;
     if (received == kRequest) {
-        done = m_restoreRequest && m_restoreRequest();
+        answer = m_restoreRequest && m_restoreRequest() ? kRestored : kStaying;
     } else if (received.starts_with(kOpenRequest)) {
         constexpr size_t start = sizeof kOpenRequest - 1;
         const std::string file = received.substr(start, end - start);
-        done = file.starts_with('/') && m_openRequest && m_openRequest(file);
+        if (file.starts_with('/') && m_openRequest) {
+            switch (m_openRequest(file)) {
+            case OpenAnswer::Taken:
+                answer = kRestored;
+                break;
+            case OpenAnswer::Closing:
+                answer = kClosing;
+                break;
+            case OpenAnswer::Refused:
+                break;
+            }
+        }
     } else {
         return;
     }
-    const char* answer = done ? kRestored : kStaying;
-    send(connection, answer, std::strlen(answer), MSG_NOSIGNAL);
+    send(connection, answer, kAnswerSize, MSG_NOSIGNAL);
 }
 
 bool CSingleInstance::AskFirstToRestore(const std::filesystem::path& folder, int timeoutMs) {
-    return Ask(folder, kRequest, timeoutMs);
+    return Ask(folder, kRequest, timeoutMs) == kRestored;
 }
 
-bool CSingleInstance::AskFirstToOpen(const std::filesystem::path& folder, const std::string& file,
-                                     int timeoutMs) {
+CSingleInstance::OpenAnswer CSingleInstance::AskFirstToOpen(const std::filesystem::path& folder,
+                                                            const std::string& file,
+                                                            int timeoutMs) {
     if (!file.starts_with('/') || file.find('\n') != std::string::npos ||
         file.size() + sizeof kOpenRequest >= kMaxRequest) {
-        return false;
+        return OpenAnswer::Refused;
     }
-    return Ask(folder, kOpenRequest + file + "\n", timeoutMs);
+    const std::string answer = Ask(folder, kOpenRequest + file + "\n", timeoutMs);
+    if (answer == kRestored) {
+        return OpenAnswer::Taken;
+    }
+    return answer == kClosing ? OpenAnswer::Closing : OpenAnswer::Refused;
 }
 
-bool CSingleInstance::Ask(const std::filesystem::path& folder, const std::string& request,
-                          int timeoutMs) {
+std::string CSingleInstance::Ask(const std::filesystem::path& folder, const std::string& request,
+                                 int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     sockaddr_un address;
     struct stat info {};
     if (!SocketAddress(folder, address) || lstat(folder.c_str(), &info) != 0 ||
         info.st_uid != getuid() || (info.st_mode & 077) != 0) {
-        return false;
+        return {};
     }
     const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (connection < 0) {
-        return false;
+        return {};
     }
-    bool restored = false;
+    std::string answer;
     const bool connected =
         connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ||
         (errno == EINPROGRESS && WaitFor(connection, POLLOUT, deadline));
     if (connected && send(connection, request.data(), request.size(), MSG_NOSIGNAL) ==
                          static_cast<ssize_t>(request.size())) {
-        char answer[sizeof kRestored] = {};
-        size_t got = 0;
-        while (got < sizeof kRestored - 1 && WaitFor(connection, POLLIN, deadline)) {
-            const ssize_t count = recv(connection, answer + got, sizeof kRestored - 1 - got, 0);
+        char buffer[kAnswerSize];
+        while (answer.size() < kAnswerSize && WaitFor(connection, POLLIN, deadline)) {
+            const ssize_t count = recv(connection, buffer, kAnswerSize - answer.size(), 0);
             if (count <= 0) {
                 break;
             }
-            got += static_cast<size_t>(count);
+            answer.append(buffer, static_cast<size_t>(count));
         }
-        restored = got == sizeof kRestored - 1 && std::strcmp(answer, kRestored) == 0;
     }
     close(connection);
-    return restored;
+    return answer.size() == kAnswerSize ? answer : std::string();
 }

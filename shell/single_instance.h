@@ -12,6 +12,10 @@
 // it never blocks a start; its socket file is replaced by the next first start.
 class CSingleInstance {
 public:
+    // How the first answers a camera file handed to it. Closing: its close is under way and may
+    // yet be cancelled, so the later start asks again rather than running beside it.
+    enum class OpenAnswer { Taken, Refused, Closing };
+
     // The default folder: "instance" in the program's settings folder.
     static std::filesystem::path DefaultFolder();
 
@@ -25,17 +29,20 @@ public:
     // whether this instance was minimised or hidden and now restores itself, openRequest
     // whether it takes the camera file (an absolute path) to open.
     bool BecomeFirst(std::function<bool()> restoreRequest,
-                     std::function<bool(const std::string& file)> openRequest = {});
+                     std::function<OpenAnswer(const std::string& file)> openRequest = {});
 
     // Asks the instance holding the lock to restore itself; true when it does, so this start
     // ends. Gives up after timeoutMs milliseconds in all.
     static bool AskFirstToRestore(const std::filesystem::path& folder, int timeoutMs);
-    // Hands the instance holding the lock a camera file to open; true when it takes it.
-    static bool AskFirstToOpen(const std::filesystem::path& folder, const std::string& file,
-                               int timeoutMs);
+    // Hands the instance holding the lock a camera file to open. Refused also when it does not
+    // answer within timeoutMs milliseconds.
+    static OpenAnswer AskFirstToOpen(const std::filesystem::path& folder, const std::string& file,
+                                     int timeoutMs);
 
 private:
-    static bool Ask(const std::filesystem::path& folder, const std::string& request, int timeoutMs);
+    // The first's answer line, empty when none came.
+    static std::string Ask(const std::filesystem::path& folder, const std::string& request,
+                           int timeoutMs);
     void Listen();
     void Answer(int connection);
 
@@ -44,6 +51,6 @@ private:
     int m_listenSocket = -1;
     int m_stopPipe[2] = {-1, -1};
     std::function<bool()> m_restoreRequest;
-    std::function<bool(const std::string& file)> m_openRequest;
+    std::function<OpenAnswer(const std::string& file)> m_openRequest;
     std::thread m_listener;
 };

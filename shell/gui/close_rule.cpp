@@ -39,7 +39,7 @@ int g_closesRunning = 0;
 std::optional<std::uint64_t> g_unwatchedDeadline;
 std::optional<std::uint64_t> g_savePromptDeadline;
 bool g_savePromptUnanswered = false;
-bool g_savePromptWatched = false;
+guint g_savePromptWatch = 0;
 bool g_lookingAgain = false;
 
 constexpr guint kLookAgainMs = 100;
@@ -57,71 +57,6 @@ void RunRetriesLater() {
 bool IsSavePromptOverdue() {
     return g_savePromptDeadline && qm::TickCount() >= *g_savePromptDeadline;
 }
-
-// The save prompt that shows ends as its Cancel, and its caller learns that nobody answered.
-void EndSavePromptUnanswered() {
-    for (const NestedLoop& loop : g_loops) {
-        auto* box = dynamic_cast<wxMessageDialogBase*>(loop.dialog.get());
-        if (loop.savePrompt && box) {
-            g_savePromptUnanswered = true;
-            AnswerSafely(*box);
-        }
-    }
-}
-
-gboolean SavePromptWaitOver(gpointer) {
-    g_savePromptWatched = false;
-    EndSavePromptUnanswered();
-    return G_SOURCE_REMOVE;
-}
-
-// In an unwatched close, a save prompt that shows is ended at the deadline.
-void WatchSavePrompt() {
-    if (!g_savePromptDeadline || g_savePromptWatched ||
-        std::none_of(g_loops.begin(), g_loops.end(),
-                     [](const NestedLoop& loop) { return loop.savePrompt && loop.dialog; })) {
-        return;
-    }
-    const std::uint64_t now = qm::TickCount();
-    g_savePromptWatched = true;
-    g_timeout_add(static_cast<guint>(now < *g_savePromptDeadline ? *g_savePromptDeadline - now : 0),
-                  SavePromptWaitOver, nullptr);
-}
-
-// Made before main, so registered first: the toolkit asks the hooks registered last first, and
-// a hook that answers a dialog without showing it (tests have such) keeps this one from counting
-// a dialog that never runs.
-class CModalLoops : public wxModalDialogHook {
-public:
-    CModalLoops() { Register(); }
-
-protected:
-    int Enter(wxDialog* dialog) override {
-        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
-        if (box && g_closesRunning > 0 && g_savePrompts == 0) {
-            return SafeAnswer(*box);
-        }
-        if (box && g_savePrompts > 0 && IsSavePromptOverdue()) {
-            g_savePromptUnanswered = true;
-            return SafeAnswer(*box);
-        }
-        g_loops.push_back({dialog, nullptr, box && g_savePrompts > 0});
-        WatchSavePrompt();
-        return wxID_NONE;
-    }
-    void Exit(wxDialog* dialog) override {
-        auto found =
-            std::find_if(g_loops.rbegin(), g_loops.rend(), [dialog](const NestedLoop& loop) {
-                return !loop.hold && loop.dialog.get() == dialog;
-            });
-        if (found != g_loops.rend()) {
-            g_loops.erase(std::next(found).base());
-        }
-        RunRetriesLater();
-    }
-};
-
-CModalLoops g_modalLoops;
 
 // What a click on the dialog's Cancel button does, so that its own clean-up runs; a dialog
 // without one ends as Escape would end it.
@@ -145,6 +80,101 @@ gboolean CancelToolkitDialogAgain(gpointer) {
     g_lookingAgain = innermost && IsToolkitRun(*innermost) && !CancelToolkitDialog(*innermost);
     return g_lookingAgain ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
+
+// Ends a running dialog as its Cancel ends it, a message box with its safe answer.
+void EndAsCancel(const wxWeakRef<wxDialog>& running) {
+    wxDialog* dialog = running.get();
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+        AnswerSafely(*box);
+    } else if (dialog->IsModal()) {
+        PressCancel(*dialog);
+        if (running && running->IsModal()) {
+            running->EndModal(wxID_CANCEL);
+        }
+    } else if (!CancelToolkitDialog(*dialog) && !g_lookingAgain) {
+        g_lookingAgain = true;
+        g_timeout_add(kLookAgainMs, CancelToolkitDialogAgain, nullptr);
+    }
+}
+
+// Every dialog that runs while a save prompt lives is the prompt or what its answer opened (the
+// Save As chooser and its question): a close runs outside any other.
+bool DialogsInSavePrompt() {
+    return g_savePrompts > 0 && std::any_of(g_loops.begin(), g_loops.end(),
+                                            [](const NestedLoop& loop) { return loop.dialog; });
+}
+
+// The save prompt ends as its Cancel, and so does what its answer opened, innermost first, each
+// once the one inside it has returned; the prompt's caller learns that nobody answered.
+void EndSavePromptUnanswered() {
+    std::erase_if(g_loops, [](const NestedLoop& loop) { return !loop.hold && !loop.dialog; });
+    if (!DialogsInSavePrompt() || g_loops.back().hold) {
+        return;
+    }
+    g_savePromptUnanswered = true;
+    EndAsCancel(g_loops.back().dialog);
+}
+
+gboolean SavePromptWaitOver(gpointer) {
+    g_savePromptWatch = 0;
+    EndSavePromptUnanswered();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean SavePromptWaitGoesOn(gpointer) {
+    EndSavePromptUnanswered();
+    return G_SOURCE_REMOVE;
+}
+
+// In an unwatched close, a save prompt that shows, or what its answer opened, is ended at the
+// deadline.
+void WatchSavePrompt() {
+    if (!g_savePromptDeadline || g_savePromptWatch != 0 || !DialogsInSavePrompt()) {
+        return;
+    }
+    const std::uint64_t now = qm::TickCount();
+    g_savePromptWatch = g_timeout_add(
+        static_cast<guint>(now < *g_savePromptDeadline ? *g_savePromptDeadline - now : 0),
+        SavePromptWaitOver, nullptr);
+}
+
+// Made before main, so registered first: the toolkit asks the hooks registered last first, and
+// a hook that answers a dialog without showing it (tests have such) keeps this one from counting
+// a dialog that never runs.
+class CModalLoops : public wxModalDialogHook {
+public:
+    CModalLoops() { Register(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        if (box && g_closesRunning > 0 && g_savePrompts == 0) {
+            return SafeAnswer(*box);
+        }
+        if (g_savePrompts > 0 && IsSavePromptOverdue()) {
+            g_savePromptUnanswered = true;
+            return box ? SafeAnswer(*box) : wxID_CANCEL;
+        }
+        g_loops.push_back({dialog, nullptr, box && g_savePrompts > 0});
+        WatchSavePrompt();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override {
+        auto found =
+            std::find_if(g_loops.rbegin(), g_loops.rend(), [dialog](const NestedLoop& loop) {
+                return !loop.hold && loop.dialog.get() == dialog;
+            });
+        if (found != g_loops.rend()) {
+            g_loops.erase(std::next(found).base());
+        }
+        if (g_savePrompts > 0 && IsSavePromptOverdue()) {
+            g_idle_add(SavePromptWaitGoesOn, nullptr);
+        }
+        RunRetriesLater();
+    }
+};
+
+CModalLoops g_modalLoops;
 
 // Windows that float a docked bar belong to their owner's layout, which is kept as it stands.
 void CloseOwnedWindows(wxWindow& owner) {
@@ -193,21 +223,12 @@ void EndInnermostDialog() {
         }
     }
     const NestedLoop innermost = g_loops.back();
-    wxDialog* dialog = innermost.dialog.get();
-    if (!dialog || innermost.savePrompt) {
+    // After a signal, what a save prompt's answer opened waits as the prompt would have.
+    if (!innermost.dialog || innermost.savePrompt ||
+        (IsUnwatchedClose() && DialogsInSavePrompt())) {
         return;
     }
-    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
-        AnswerSafely(*box);
-    } else if (dialog->IsModal()) {
-        PressCancel(*dialog);
-        if (innermost.dialog && innermost.dialog->IsModal()) {
-            innermost.dialog->EndModal(wxID_CANCEL);
-        }
-    } else if (!CancelToolkitDialog(*dialog) && !g_lookingAgain) {
-        g_lookingAgain = true;
-        g_timeout_add(kLookAgainMs, CancelToolkitDialogAgain, nullptr);
-    }
+    EndAsCancel(innermost.dialog);
 }
 
 CSavePrompt::CSavePrompt() {
@@ -242,6 +263,16 @@ void NoteUnwatchedClose() {
     g_unwatchedDeadline = now + kUnwatchedCloseWaitMs;
     g_savePromptDeadline = now + kUnwatchedSavePromptWaitMs;
     WatchSavePrompt();
+}
+
+void ForgetUnwatchedClose() {
+    g_unwatchedDeadline.reset();
+    g_savePromptDeadline.reset();
+    g_savePromptUnanswered = false;
+    if (g_savePromptWatch != 0) {
+        g_source_remove(g_savePromptWatch);
+        g_savePromptWatch = 0;
+    }
 }
 
 bool IsUnwatchedClose() {

@@ -33,7 +33,9 @@ void EndInnermostDialog();
 
 // While one lives, the message boxes shown are save prompts, which a close waits for; during an
 // unwatched close only until kUnwatchedSavePromptWaitMs after its first request, or until the
-// next request.
+// next request. What a prompt's answer opens (the Save As chooser, its question whether to
+// replace a file) belongs to the prompt: an unwatched close waits for it as long, then ends it
+// as its Cancel, and the prompt counts as unanswered.
 class CSavePrompt {
 public:
     CSavePrompt();
@@ -73,6 +75,9 @@ protected:
 constexpr int kUnwatchedCloseWaitMs = 2000;
 constexpr int kUnwatchedSavePromptWaitMs = 30000;
 void NoteUnwatchedClose();
+// The program's close was cancelled (a save prompt's Cancel): the waits of a later close are its
+// own, and a prompt of a later close waits for its answer.
+void ForgetUnwatchedClose();
 bool IsUnwatchedClose();
 // True once an unwatched close has waited its time.
 bool IsUnwatchedCloseOverdue();

@@ -552,6 +552,9 @@ void CMainFrame::OnCloseWindow(wxCloseEvent& event) {
     }
     const CCloseRunning running;
     m_closing = true;
+    if (m_closeWatcher) {
+        m_closeWatcher(true);
+    }
     std::vector<CQuillmereDoc*> stopped;
     for (CQuillmereDoc* doc : CQuillmereDoc::GetOpenDocuments()) {
         if (CCaptureControl* capture = doc->GetCaptureControl()) {
@@ -598,6 +601,11 @@ void CMainFrame::OnCloseWindow(wxCloseEvent& event) {
             }
         }
         m_closing = false;
+        // The close did not happen: a later one asks again and waits as long as its own.
+        ForgetUnwatchedClose();
+        if (m_closeWatcher) {
+            m_closeWatcher(false);
+        }
         event.Veto();
         return;
     }

@@ -79,6 +79,10 @@ public:
     // The dialog of a prompt that is running, brought to the front by a second request.
     bool IsPasswordPromptRunning() const { return m_promptRunning; }
 
+    // Told when the frame's close begins (true) and when a save prompt's Cancel ends it (false).
+    using CloseWatcher = std::function<void(bool closing)>;
+    void SetCloseWatcher(CloseWatcher watcher) { m_closeWatcher = std::move(watcher); }
+
     wxGauge* GetUploadGauge() const { return m_uploadGauge; }
     wxAuiToolBar* GetMainToolBar() const { return m_mainToolBar; }
     wxAuiToolBar* GetAddressToolBar() const { return m_addressToolBar; }
@@ -156,6 +160,7 @@ private:
     bool m_closing = false;
     CPasswordDlg* m_passwordDlg = nullptr;
     PasswordPrompt m_passwordPrompt;
+    CloseWatcher m_closeWatcher;
 
     wxDECLARE_EVENT_TABLE();
 };

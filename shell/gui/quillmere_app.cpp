@@ -32,15 +32,18 @@
 #include "shell/gui/program_wiring.h"
 #include "shell/gui/quillmere_document.h"
 #include "shell/gui/recent_file_history.h"
+#include "shell/gui/replace_question.h"
 #include "shell/gui/shell_ids.h"
 #include "shell/language_catalog.h"
 #include "shell/recovery_copies.h"
 #include "shell/setup.h"
-#include "shell/single_instance.h"
 #include "shell/startup_cameras.h"
 #include "shell/startup_steps.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <wx/docview.h>
@@ -54,12 +57,15 @@ const char* const CQuillmereApp::kProgramKey = "SOFTWARE\\Merrowin\\Quillmere";
 namespace {
 
 constexpr int kHandOverTimeoutMs = 5000;
+constexpr auto kAskAgainWhileClosing = std::chrono::milliseconds(250);
 constexpr char kRecentSection[] = "Recent File List";
 // The splash window stays at least this long, shown or not.
 constexpr std::uint64_t kSplashMs = 4000;
 constexpr char kOwnProgramFile[] = "/proc/self/exe";
 // How often a missing camera file is looked for: a mount or a copy back is seen within this.
 constexpr int kAwaitedCameraCheckMs = 2000;
+// Set when this start's work went to the program already running.
+bool g_handedOver = false;
 
 DWORD ReadProgramDword(const char* name) {
     DWORD value = 0;
@@ -131,8 +137,13 @@ int CQuillmereApp::OnExit() {
     return ExitInstance();
 }
 
+int CQuillmereApp::ProcessStatus(int entryStatus) {
+    return g_handedOver ? EXIT_SUCCESS : entryStatus;
+}
+
 BOOL CQuillmereApp::InitInstance() {
     qm::gui::AskOnlyCommandStateWindows();
+    AskBeforeReplacingWithMessageBoxes();
     m_dispatch = std::make_unique<qm::gui::WxDispatch>();
     m_loginQuestions = std::make_unique<qm::gui::LoginQuestionService>();
     m_messageBoxes = std::make_unique<CMessageBoxService>(ShowMessageBox);
@@ -159,6 +170,7 @@ BOOL CQuillmereApp::InitInstance() {
     m_commandLine = ParseCommandLine(arguments, std::filesystem::current_path(error).string());
 
     if (HandOverToRunningInstance()) {
+        g_handedOver = true;
         return FALSE;
     }
     if (m_commandLine.deinstall) {
@@ -192,6 +204,13 @@ BOOL CQuillmereApp::InitInstance() {
 
     m_mainFrame = new CMainFrame(m_docManager);
     SetTopWindow(m_mainFrame);
+    m_mainFrame->SetCloseWatcher([this](bool closing) {
+        if (closing) {
+            NoteCloseAsked();
+        } else {
+            OnCloseCancelled();
+        }
+    });
     // A close asked from here on cuts the start-up short and comes once it is over, in the
     // event loop, where the main window's close ends the program.
     CCloseHold starting([this] { NoteCloseAsked(); });
@@ -294,20 +313,30 @@ void CQuillmereApp::RemoveProgramServices() {
 
 // With no tray icon to come back by, a later start shows the running instance instead.
 bool CQuillmereApp::HandOverToRunningInstance() {
-    m_instance = std::make_unique<CSingleInstance>();
-    if (m_instance->BecomeFirst(
-            [this] { return TakeRestoreRequest(); },
-            [this](const std::string& file) { return TakeOpenRequest(file); })) {
-        return false;
-    }
-    m_instance.reset();
     // A camera file goes to the program that runs on the same settings, which opens it as
     // another camera: two programs would contend for the cameras, the web port and the list of
-    // cameras to reopen.
-    if (!m_commandLine.fileName.empty() &&
-        CSingleInstance::AskFirstToOpen(CSingleInstance::DefaultFolder(), m_commandLine.fileName,
-                                        kHandOverTimeoutMs)) {
-        return true;
+    // cameras to reopen. While that program closes, this start waits until it has ended (and
+    // this one becomes the program) or its close was cancelled (and it takes the file).
+    for (;;) {
+        m_instance = std::make_unique<CSingleInstance>();
+        if (m_instance->BecomeFirst(
+                [this] { return TakeRestoreRequest(); },
+                [this](const std::string& file) { return TakeOpenRequest(file); })) {
+            return false;
+        }
+        m_instance.reset();
+        if (m_commandLine.fileName.empty()) {
+            break;
+        }
+        const CSingleInstance::OpenAnswer answer = CSingleInstance::AskFirstToOpen(
+            CSingleInstance::DefaultFolder(), m_commandLine.fileName, kHandOverTimeoutMs);
+        if (answer == CSingleInstance::OpenAnswer::Taken) {
+            return true;
+        }
+        if (answer != CSingleInstance::OpenAnswer::Closing) {
+            break;
+        }
+        std::this_thread::sleep_for(kAskAgainWhileClosing);
     }
     const bool noTray = ReadProgramDword("DisableTaskbarIcon") || !wxTaskBarIcon::IsAvailable();
     return noTray &&
@@ -362,9 +391,11 @@ void CQuillmereApp::WatchAwaitedCameras() {
 
 void CQuillmereApp::OnAwaitedCamerasTimer(wxTimerEvent&) {
     // Also while a dialog waits for the user (the notice that told of the missing file among
-    // them): the camera is watched from the moment it is back.
+    // them): the camera is watched from the moment it is back. Not while the program closes,
+    // which has recorded the cameras to open next time and stopped them: a cancelled close lets
+    // the next check open it.
     const CMainFrame* frame = CMainFrame::Get();
-    if (!frame || frame->IsBeingDeleted()) {
+    if (!frame || frame->IsBeingDeleted() || IsCloseAsked()) {
         return;
     }
     OpenCamerasThatAreBack([this](const std::string& path) { return OpenCamera(path); });
@@ -394,15 +425,23 @@ void CQuillmereApp::TellOfRecoveryCopies() {
 }
 
 void CQuillmereApp::FinishStartup() {
+    {
+        std::lock_guard lock(m_startupMutex);
+        m_starting = false;
+    }
+    CarryOutStartupRequests();
+}
+
+void CQuillmereApp::CarryOutStartupRequests() {
     bool restore = false;
     std::vector<std::string> files;
     {
         std::lock_guard lock(m_startupMutex);
-        m_starting = false;
-        restore = m_restoreAfterStartup && !m_closeAsked;
-        if (!m_closeAsked) {
-            files = std::exchange(m_filesAfterStartup, {});
+        if (m_starting || m_closeAsked) {
+            return;
         }
+        restore = std::exchange(m_restoreAfterStartup, false);
+        files = std::exchange(m_filesAfterStartup, {});
     }
     if (restore) {
         RestoreMainWindowLater();
@@ -426,27 +465,36 @@ bool CQuillmereApp::TakeRestoreRequest() {
     return frame && qm::PostMessage(frame, UM_TRAYNOTIFY, kTrayIconId, kTrayDoubleClick);
 }
 
-// On the hand-over thread, as the restore request.
-bool CQuillmereApp::TakeOpenRequest(const std::string& file) {
+// On the hand-over thread, as the restore request. A close under way may end the program, so the
+// file is not kept for after it: the later start asks again.
+CSingleInstance::OpenAnswer CQuillmereApp::TakeOpenRequest(const std::string& file) {
     {
         std::lock_guard lock(m_startupMutex);
         if (m_closeAsked) {
-            return false;
+            return CSingleInstance::OpenAnswer::Closing;
         }
         if (m_starting) {
             m_filesAfterStartup.push_back(file);
-            return true;
+            return CSingleInstance::OpenAnswer::Taken;
         }
     }
     CallAfter([this, file] { OpenHandedFile(file); });
-    return true;
+    return CSingleInstance::OpenAnswer::Taken;
 }
 
 // A camera file that a later start handed over: opened as another camera, or the open one shown.
 // A frame that is away comes back as it would for the start itself.
 void CQuillmereApp::OpenHandedFile(const std::string& file) {
+    {
+        // Taken just before a close began: it opens should the close be cancelled.
+        std::lock_guard lock(m_startupMutex);
+        if (m_closeAsked) {
+            m_filesAfterStartup.push_back(file);
+            return;
+        }
+    }
     CMainFrame* frame = CMainFrame::Get();
-    if (!frame || frame->IsBeingDeleted() || IsCloseAsked()) {
+    if (!frame || frame->IsBeingDeleted()) {
         return;
     }
     OpenCamera(file);
@@ -539,6 +587,16 @@ void CQuillmereApp::NoteCloseAsked() {
         m_closeAsked = true;
     }
     m_closeAskedChanged.notify_all();
+}
+
+// A close that did not happen leaves the program as it was before it: a later start's camera
+// file is taken again, and what came during the start-up for after it is carried out now.
+void CQuillmereApp::OnCloseCancelled() {
+    {
+        std::lock_guard lock(m_startupMutex);
+        m_closeAsked = false;
+    }
+    CarryOutStartupRequests();
 }
 
 bool CQuillmereApp::IsCloseAsked() {

@@ -7,6 +7,7 @@
 #include "platform/dispatch_wait.h"
 #include "shell/close_signals.h"
 #include "shell/command_line.h"
+#include "shell/single_instance.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -24,7 +25,6 @@ class CMainFrame;
 class CMultiViewDlg;
 class CMessageBoxService;
 class CNoticeService;
-class CSingleInstance;
 class wxDocManager;
 namespace qm::gui {
 class LoginQuestionService;
@@ -43,6 +43,10 @@ public:
     int OnExit() override;
     // TRUE when the program is to run.
     BOOL InitInstance();
+    // What the process returns after the class library's entry returned entryStatus: a start
+    // that handed its camera file or its restore to the running program did its work, although
+    // it never ran.
+    static int ProcessStatus(int entryStatus);
     int ExitInstance();
 
     // The dial-up line every camera shares.
@@ -91,15 +95,18 @@ private:
     void ShowMainWindow();
     void RestoreMainWindowLater();
     bool TakeRestoreRequest();
-    bool TakeOpenRequest(const std::string& file);
+    CSingleInstance::OpenAnswer TakeOpenRequest(const std::string& file);
     void OpenHandedFile(const std::string& file);
     void TellWhenSettingsCannotBeSaved();
     void TellOfRecoveryCopies();
-    // The start-up is over: a restore request that came meanwhile is carried out now, unless a
-    // close was asked.
+    // The start-up is over: a restore request and camera files that came meanwhile are carried
+    // out now, unless a close was asked; then once it is cancelled.
     void FinishStartup();
-    // Any thread.
+    void CarryOutStartupRequests();
+    // Any thread. A close is asked from a signal, during the start-up, or as the main window's
+    // close begins, until that close is cancelled.
     void NoteCloseAsked();
+    void OnCloseCancelled();
     bool IsCloseAsked();
     bool OpenCamera(const std::string& path);
     bool NewCamera();
@@ -126,7 +133,7 @@ private:
     std::mutex m_startupMutex;
     bool m_starting = true;
     bool m_restoreAfterStartup = false;
-    std::vector<std::string> m_filesAfterStartup; // handed over during the start-up
+    std::vector<std::string> m_filesAfterStartup; // handed over during the start-up or a close
     bool m_closeAsked = false;                    // under m_startupMutex
     std::condition_variable m_closeAskedChanged;
     CCloseSignalWatcher m_closeSignals;

@@ -60,29 +60,40 @@ TEST(SingleInstance, ALaterStartAsksTheFirstWhichRestoresOnlyWhenAway) {
 }
 
 // A camera file named at a later start goes to the first whether it is away or not; only an
-// absolute path on one line is a request.
+// absolute path on one line is a request. The first takes it, refuses it, or says it is closing
+// and the later start should ask again; each answer reaches the later start as it was given.
 TEST(SingleInstance, ALaterStartHandsItsCameraFileToTheFirst) {
+    using Answer = CSingleInstance::OpenAnswer;
     qm::test::TempDir dir;
     const auto folder = dir / "instance";
-    std::vector<std::string> opened;
+    std::vector<std::string> asked;
+    std::atomic<Answer> answer{Answer::Taken};
     std::mutex mutex;
     CSingleInstance first(folder);
     ASSERT_TRUE(first.BecomeFirst([] { return false; },
                                   [&](const std::string& file) {
                                       std::lock_guard lock(mutex);
-                                      opened.push_back(file);
-                                      return true;
+                                      asked.push_back(file);
+                                      return answer.load();
                                   }));
 
-    EXPECT_TRUE(CSingleInstance::AskFirstToOpen(folder, "/cams/Cam 3.qlm", 5000));
-    EXPECT_FALSE(CSingleInstance::AskFirstToOpen(folder, "Cam3.qlm", 5000)) << "relative";
-    EXPECT_FALSE(CSingleInstance::AskFirstToOpen(folder, "/cams/a\nrestore", 5000));
+    for (const auto& [given, raw] :
+         {std::pair{Answer::Taken, "1\n"}, std::pair{Answer::Refused, "0\n"},
+          std::pair{Answer::Closing, "2\n"}}) {
+        answer = given;
+        EXPECT_EQ(CSingleInstance::AskFirstToOpen(folder, "/cams/Cam 3.qlm", 5000), given);
+        EXPECT_EQ(SendRaw(folder, "open /cams/Cam 3.qlm\n"), raw);
+    }
+    answer = Answer::Taken;
+    EXPECT_EQ(CSingleInstance::AskFirstToOpen(folder, "Cam3.qlm", 5000), Answer::Refused)
+        << "relative";
+    EXPECT_EQ(CSingleInstance::AskFirstToOpen(folder, "/cams/a\nrestore", 5000), Answer::Refused);
     EXPECT_EQ(SendRaw(folder, "open relative.qlm\n"), "0\n");
     EXPECT_EQ(SendRaw(folder, "open /cams/a.qlm"), "") << "a cut request is junk";
     EXPECT_EQ(SendRaw(folder, "open /cams/a.qlm\nopen /cams/b.qlm\n"), "") << "one at a time";
     EXPECT_EQ(SendRaw(folder, "open " + std::string(5000, 'x') + "\n"), "") << "too long";
     std::lock_guard lock(mutex);
-    EXPECT_EQ(opened, std::vector<std::string>{"/cams/Cam 3.qlm"});
+    EXPECT_EQ(asked, std::vector<std::string>(6, "/cams/Cam 3.qlm"));
 }
 
 TEST(SingleInstance, AKilledFirstNeverBlocksAStart) {
@@ -122,6 +133,8 @@ TEST(SingleInstance, AFirstThatNeverAnswersCannotHoldUpALaterStart) {
     ASSERT_EQ(listen(listener, 4), 0);
 
     EXPECT_FALSE(CSingleInstance::AskFirstToRestore(folder, 200));
+    EXPECT_EQ(CSingleInstance::AskFirstToOpen(folder, "/cams/a.qlm", 200),
+              CSingleInstance::OpenAnswer::Refused);
     close(listener);
 }
 

@@ -3,6 +3,8 @@
 #include "platform/registry_profile.h"
 #include "platform/registry_store.h"
 #include "platform/string_table.h"
+#include "shell/gui/close_rule.h"
+#include "shell/single_instance.h"
 #include "support/file_text.h"
 #include "support/mail_judge.h"
 #include "support/peer_process.h"
@@ -28,6 +30,7 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -46,8 +49,12 @@ constexpr auto kShowLimit = 60s;
 constexpr int kFewPictures = 3;
 // Enough for a run of Create AVI to be under way for a good while.
 constexpr int kManyPictures = 400;
+// Enough for Create AVI to go to its file chooser without asking whether to go on.
+constexpr int kPicturesWithoutQuestion = 10;
 // A mark of mail still to go, for a JPEG picture, as the camera's pending work keeps it.
 constexpr int kMailPendingJpeg = 0x0008 | 1 << 16;
+// How long a save prompt that a signal met waits for an answer.
+constexpr std::chrono::milliseconds kPromptBound(kUnwatchedSavePromptWaitMs);
 
 std::string RunTool(const std::vector<std::string>& arguments) {
     return qm::RunChildProcess(arguments, "", 30s).output;
@@ -219,7 +226,16 @@ private:
 };
 
 // Where a close signal comes.
-enum class Fault { PageSetup, PrintDialog, NoticeBox, YesNoBox, CreateAviRunning, MailWait };
+enum class Fault {
+    PageSetup,
+    PrintDialog,
+    NoticeBox,
+    YesNoBox,
+    CreateAviRunning,
+    MailWait,
+    ReplaceOverCreateAvi,
+    ReplaceOverSaveAs
+};
 
 struct SignalCase {
     const char* name;
@@ -233,6 +249,8 @@ const SignalCase kFaults[] = {
     {"YesNoBox", Fault::YesNoBox},
     {"CreateAviRunning", Fault::CreateAviRunning},
     {"MailWait", Fault::MailWait},
+    {"ReplaceOverCreateAvi", Fault::ReplaceOverCreateAvi},
+    {"ReplaceOverSaveAs", Fault::ReplaceOverSaveAs},
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out) {
@@ -311,14 +329,17 @@ protected:
 };
 
 // {the toolkit's page setup and print dialogs, a notice, a question, a running Create AVI, the
-// wait for a mail held by a silent server} x {SIGTERM, SIGINT}, sent to the program as a
-// shutdown sends them: it ends within seconds, cleanly, and keeps the camera, its pictures and
-// the mail still to go; a video cut short never takes its target's name.
+// wait for a mail held by a silent server, the question whether to replace a file over Create
+// AVI's and Save As's file choosers} x {SIGTERM, SIGINT}, sent to the program as a shutdown
+// sends them: it ends within seconds, cleanly, and keeps the camera, its pictures and the mail
+// still to go; a video cut short never takes its target's name; a file the question was about
+// stays as it was.
 TEST_P(CloseBySignal, EndsTheProgramWithinSecondsAndKeepsWhatIsQueued) {
     const Fault fault = TheFault();
-    const int count = fault == Fault::CreateAviRunning ? kManyPictures
-                      : fault == Fault::NoticeBox      ? 0
-                                                       : kFewPictures;
+    const int count = fault == Fault::CreateAviRunning       ? kManyPictures
+                      : fault == Fault::ReplaceOverCreateAvi ? kPicturesWithoutQuestion
+                      : fault == Fault::NoticeBox            ? 0
+                                                             : kFewPictures;
     const std::string mailHost = PrivateLoopbackAddress();
     std::optional<SilentMailServer> silent;
     std::string extra;
@@ -343,6 +364,10 @@ TEST_P(CloseBySignal, EndsTheProgramWithinSecondsAndKeepsWhatIsQueued) {
 
     const fs::path avi = m_dir / "Door.avi";
     const fs::path aviPart = m_dir / "Door.avi.part";
+    if (fault == Fault::ReplaceOverCreateAvi) {
+        std::ofstream(avi) << "an earlier video";
+    }
+    const std::string cameraFile = qm::test::ReadFile(m_camera);
     ProgramProcess program("quillmere");
     const std::string main = MainWindow(program);
     ASSERT_FALSE(main.empty());
@@ -387,10 +412,32 @@ TEST_P(CloseBySignal, EndsTheProgramWithinSecondsAndKeepsWhatIsQueued) {
         ASSERT_TRUE(WaitFor([&] { return silent->Connected(); }, kShowLimit))
             << "the mail waits for the server's greeting";
         break;
+    case Fault::ReplaceOverCreateAvi:
+    case Fault::ReplaceOverSaveAs: {
+        const bool createAvi = fault == Fault::ReplaceOverCreateAvi;
+        const std::string title = createAvi ? "^Create AVI$" : "^Save As$";
+        ASSERT_TRUE(OpenBy(main,
+                           createAvi ? std::vector<std::string>{"ctrl+a", "alt+e", "v"}
+                                     : std::vector<std::string>{"alt+c", "a"},
+                           [&] { return Shows(program, title); }))
+            << "the file chooser";
+        TypeInto(WindowTitled(program, title), (createAvi ? avi : m_camera).string());
+        ASSERT_TRUE(PressReturnUntil(boxShown)) << "the question whether to replace the file";
+        if (const char* folder = std::getenv("QM_SCREENSHOT_DIR")) {
+            RunTool({"import", "-window", "root",
+                     std::string(folder) + "/replace_over_" + (createAvi ? "avi" : "save_as") +
+                         ".png"});
+        }
+        break;
+    }
     }
 
     ExpectCleanEnd(program);
     ExpectCameraAndPicturesKept();
+    EXPECT_EQ(qm::test::ReadFile(m_camera), cameraFile);
+    if (fault == Fault::ReplaceOverCreateAvi) {
+        EXPECT_EQ(qm::test::ReadFile(avi), "an earlier video");
+    }
     if (fault == Fault::CreateAviRunning) {
         EXPECT_FALSE(fs::exists(avi)) << "a run cut short never takes the target's name";
         EXPECT_FALSE(fs::exists(aviPart)) << "nor is it left behind";
@@ -440,6 +487,9 @@ struct ChangesCase {
     bool confirmed; // the camera sheet's OK, which marks the camera changed
     Signals signals;
     bool masked = false; // the camera has a motion mask
+    // Yes at the prompt, and in the Save As chooser the name of a file that exists: the question
+    // whether to replace it is left unanswered.
+    bool savingOverAFile = false;
 };
 
 const ChangesCase kChanges[] = {
@@ -449,17 +499,69 @@ const ChangesCase kChanges[] = {
     {"FreshProfileChanged_TwoSignals", Made::FreshProfile, true, Signals::Two},
     {"FreshProfileAsMade_Sigint", Made::FreshProfile, false, Signals::Sigint},
     {"NewCameraAsMade_Sigterm", Made::NewCamera, false, Signals::Sigterm},
+    {"FreshProfileSavedOverAFile_Sigterm", Made::FreshProfile, true, Signals::Sigterm, false, true},
+    {"FreshProfileSavedOverAFile_TwoSignals", Made::FreshProfile, true, Signals::Two, false, true},
 };
 
 void PrintTo(const ChangesCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class CloseBySignalWithChanges : public testing::TestWithParam<ChangesCase> {
+// A camera whose changes a close meets, and what such a close leaves.
+class ChangedCamera : public testing::Test {
 protected:
     void SetUp() override {
         qm::SetProfileKey(kProgramKey);
         m_key.Create(kProgramKey);
+    }
+
+    // The camera file the program opens again at its start; its text.
+    std::string WriteCamera() {
+        std::ofstream(m_camera) << "[Capture Settings]\nDevice Name = Test Pattern\n"
+                                << "SourceType = 1\n[Save Image]\nDirectory = "
+                                << (m_dir / "Images").string() << "/\n";
+        m_key.WriteString("Open1", m_camera.string());
+        return qm::test::ReadFile(m_camera);
+    }
+
+    // The camera sheet: the widest window so titled, as the source list drops down in one of
+    // its own; empty while none shows.
+    static std::string Sheet(const ProgramProcess& program) {
+        std::string sheet;
+        int widest = 0;
+        for (const std::string& window :
+             Lines(RunTool({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                            std::to_string(program.Pid()), "--name", "^Settings$"}))) {
+            const int width = WindowGeometry(window).width;
+            if (width > widest) {
+                widest = width;
+                sheet = window;
+            }
+        }
+        return sheet;
+    }
+
+    // A click on the sheet's OK, at its lower right, which marks the camera changed; the first
+    // click may only take down the source list.
+    static bool ConfirmSheet(const ProgramProcess& program) {
+        return WaitFor(
+            [&] {
+                const std::string sheet = Sheet(program);
+                if (sheet.empty()) {
+                    return true;
+                }
+                const Geometry at = WindowGeometry(sheet);
+                RunTool({"xdotool", "mousemove", std::to_string(at.x + at.width - 60),
+                         std::to_string(at.y + at.height - 24), "click", "1"});
+                return WaitFor([&] { return Sheet(program).empty(); }, 3s);
+            },
+            kShowLimit);
+    }
+
+    // The save prompt: a window titled like the program beside the main window.
+    static std::string SavePrompt(const ProgramProcess& program) {
+        const std::vector<std::string> windows = WindowsTitledLikeTheProgram(program);
+        return windows.size() >= 2 ? windows[1] : std::string();
     }
 
     // Every file of the settings folder and of the test's folder whose name marks a copy.
@@ -495,19 +597,22 @@ protected:
     fs::path m_settings = qm::RegistryStore::FilePath(qm::RegistryRoot::CurrentUser).parent_path();
 };
 
+class CloseBySignalWithChanges : public ChangedCamera,
+                                 public testing::WithParamInterface<ChangesCase> {};
+
 // {a camera file changed in its sheet, with a mask or without, the camera a first start makes
-// itself, changed or as it was made, a new camera as made} x {SIGTERM, SIGINT, two signals}: the
-// program ends within the prompt's bound; a changed camera's file stays as it was and its changes
-// are kept in a copy the next start tells of, with the camera's mask beside it; a camera as it
-// was made closes without a question.
+// itself, changed or as it was made, or saved at the prompt over a file, a new camera as made} x
+// {SIGTERM, SIGINT, two signals}: the program ends within the prompt's bound; a changed camera's
+// file, and the file it was to be saved over, stay as they were and its changes are kept in a
+// copy the next start tells of, with the camera's mask beside it; a camera as it was made closes
+// without a question.
 TEST_P(CloseBySignalWithChanges, EndsWithinTheBoundAndKeepsTheChangesInACopy) {
     const ChangesCase& c = GetParam();
     std::string original;
     if (c.made != Made::FreshProfile) {
-        std::ofstream(m_camera) << "[Capture Settings]\nDevice Name = Test Pattern\n"
-                                << "SourceType = 1\n[Save Image]\nDirectory = "
-                                << (m_dir / "Images").string() << "/\n";
-        m_key.WriteString("Open1", m_camera.string());
+        original = WriteCamera();
+    } else if (c.savingOverAFile) {
+        std::ofstream(m_camera) << "an earlier camera";
         original = qm::test::ReadFile(m_camera);
     }
     const fs::path mask = m_dir / "DoorMask.bmp";
@@ -521,22 +626,7 @@ TEST_P(CloseBySignalWithChanges, EndsWithinTheBoundAndKeepsTheChangesInACopy) {
     ProgramProcess program("quillmere");
     const std::string main = MainWindow(program);
     ASSERT_FALSE(main.empty());
-    // The sheet is the widest window so titled: the source list drops down in one of its own.
-    std::string sheet;
-    auto sheetShown = [&] {
-        sheet.clear();
-        int widest = 0;
-        for (const std::string& window :
-             Lines(RunTool({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                            std::to_string(program.Pid()), "--name", "^Settings$"}))) {
-            const int width = WindowGeometry(window).width;
-            if (width > widest) {
-                widest = width;
-                sheet = window;
-            }
-        }
-        return !sheet.empty();
-    };
+    auto sheetShown = [&] { return !Sheet(program).empty(); };
     if (c.made == Made::OpenedCamera) {
         ASSERT_TRUE(OpenBy(main, {"alt+c", "t"}, sheetShown)) << "the camera sheet";
     } else if (c.made == Made::NewCamera) {
@@ -545,29 +635,27 @@ TEST_P(CloseBySignalWithChanges, EndsWithinTheBoundAndKeepsTheChangesInACopy) {
         ASSERT_TRUE(WaitFor(sheetShown, kShowLimit)) << "the made camera's sheet";
     }
     if (c.confirmed) {
-        // A click on OK, at the sheet's lower right; the first click may only take down the
-        // source list.
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                const Geometry at = WindowGeometry(sheet);
-                RunTool({"xdotool", "mousemove", std::to_string(at.x + at.width - 60),
-                         std::to_string(at.y + at.height - 24), "click", "1"});
-                return WaitFor([&] { return !sheetShown(); }, 3s);
-            },
-            kShowLimit))
-            << "the sheet's OK";
+        ASSERT_TRUE(ConfirmSheet(program)) << "the sheet's OK";
     }
 
     const int signal = c.signals == Signals::Sigint ? SIGINT : SIGTERM;
     program.Signal(signal);
-    auto promptShown = [&] { return WindowsTitledLikeTheProgram(program).size() >= 2; };
+    auto promptShown = [&] { return !SavePrompt(program).empty(); };
+    if (c.savingOverAFile) {
+        ASSERT_TRUE(WaitFor(promptShown, kShowLimit)) << "the save prompt";
+        RunTool({"xdotool", "windowfocus", "--sync", SavePrompt(program)});
+        RunTool({"xdotool", "key", "alt+y"});
+        ASSERT_TRUE(WaitFor([&] { return Shows(program, "^Save As$"); }, kShowLimit))
+            << "Yes asks where to save";
+        TypeInto(WindowTitled(program, "^Save As$"), m_camera.string());
+        ASSERT_TRUE(PressReturnUntil(promptShown)) << "the question whether to replace the file";
+    }
     if (c.signals == Signals::Two) {
         ASSERT_TRUE(WaitFor(promptShown, kShowLimit)) << "the save prompt";
         program.Signal(signal);
     }
-    const auto bound = c.confirmed && c.signals != Signals::Two
-                           ? kCloseLimit + std::chrono::seconds(30)
-                           : kCloseLimit;
+    const auto bound =
+        c.confirmed && c.signals != Signals::Two ? kCloseLimit + kPromptBound : kCloseLimit;
     const std::optional<int> status = program.WaitEnd(bound);
     ASSERT_TRUE(status.has_value()) << "the program ends within the bound";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
@@ -607,10 +695,157 @@ TEST_P(CloseBySignalWithChanges, EndsWithinTheBoundAndKeepsTheChangesInACopy) {
     EXPECT_TRUE(WaitFor([&] { return Shows(next, "^Notices$"); }, kShowLimit));
     next.Signal(SIGTERM);
     next.Signal(SIGTERM);
-    EXPECT_TRUE(next.WaitEnd(kCloseLimit + std::chrono::seconds(30)).has_value());
+    EXPECT_TRUE(next.WaitEnd(kCloseLimit + kPromptBound).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CloseBySignalWithChanges, testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What comes after a signal's close whose save prompt the person at the screen cancelled.
+enum class After {
+    Exit,
+    StartWithAFile,
+    StartWithAFileWhileAsking,
+    StartWithAFileThenNo,
+    SecondSignal
+};
+
+struct CancelCase {
+    const char* name;
+    After after;
+};
+
+const CancelCase kCancels[] = {
+    {"Exit", After::Exit},
+    {"StartWithAFile", After::StartWithAFile},
+    {"StartWithAFileWhileAsking", After::StartWithAFileWhileAsking},
+    {"StartWithAFileThenNo", After::StartWithAFileThenNo},
+    {"SecondSignal", After::SecondSignal},
+};
+
+void PrintTo(const CancelCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CancelledClose : public ChangedCamera, public testing::WithParamInterface<CancelCase> {};
+
+// A changed camera, SIGTERM, Cancel at "Do you want to save changes…?": the program stays as it
+// was before the signal. {Exit asks again and waits for its answer past the signal's bound, a
+// later start hands its camera file over and ends with success, a second signal waits its own
+// bound before it keeps the changes in a copy, a later start while the next signal's prompt is open
+// waits and hands its file over once that prompt is cancelled too, or becomes the program with
+// its file once No there ended the first}.
+TEST_P(CancelledClose, LeavesTheProgramAsItWas) {
+    const After after = GetParam().after;
+    const std::string original = WriteCamera();
+    ProgramProcess program("quillmere");
+    const std::string main = MainWindow(program);
+    ASSERT_FALSE(main.empty());
+    ASSERT_TRUE(OpenBy(main, {"alt+c", "t"}, [&] { return !Sheet(program).empty(); }))
+        << "the camera sheet";
+    ASSERT_TRUE(ConfirmSheet(program)) << "the sheet's OK";
+
+    const auto signalled = std::chrono::steady_clock::now();
+    program.Signal(SIGTERM);
+    auto promptShown = [&] { return !SavePrompt(program).empty(); };
+    auto cancelPrompt = [&] {
+        return WaitFor(
+            [&] {
+                const std::string prompt = SavePrompt(program);
+                if (prompt.empty()) {
+                    return true;
+                }
+                RunTool({"xdotool", "windowfocus", "--sync", prompt});
+                RunTool({"xdotool", "key", "Escape"});
+                return WaitFor([&] { return !promptShown(); }, 3s);
+            },
+            kShowLimit);
+    };
+    ASSERT_TRUE(WaitFor(promptShown, kShowLimit)) << "the save prompt";
+    ASSERT_TRUE(cancelPrompt()) << "Cancel";
+    ASSERT_FALSE(program.WaitEnd(2s).has_value()) << "the program stays";
+
+    switch (after) {
+    case After::Exit: {
+        // The keyboard went with the prompt: the person comes back to the main window.
+        RunTool({"xdotool", "windowfocus", "--sync", main});
+        ASSERT_TRUE(OpenBy(main, {"alt+c", "x"}, promptShown)) << "Exit asks again";
+        // Past the bound of the cancelled signal's prompt, this one still waits for its answer.
+        std::this_thread::sleep_until(signalled + kPromptBound + 5s);
+        const std::string prompt = SavePrompt(program);
+        ASSERT_FALSE(prompt.empty()) << "the prompt waits for the person";
+        RunTool({"xdotool", "windowfocus", "--sync", prompt});
+        RunTool({"xdotool", "key", "alt+n"});
+        const std::optional<int> status = program.WaitEnd(kCloseLimit);
+        ASSERT_TRUE(status.has_value()) << "No ends the program";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+        EXPECT_EQ(qm::test::ReadFile(m_camera), original) << "the changes were not wanted";
+        EXPECT_TRUE(RecoveryCopies().empty()) << "the person answered";
+        return;
+    }
+    case After::StartWithAFile:
+    case After::StartWithAFileWhileAsking:
+    case After::StartWithAFileThenNo: {
+        const fs::path cam3 = m_dir / "Cam3.qlm";
+        std::ofstream(cam3) << "[Capture Settings]\nDevice Name = Test Pattern\nSourceType = 1\n"
+                            << "[Save Image]\nDirectory = " << (m_dir / "Images3").string()
+                            << "/\n";
+        const bool whileAsking = after != After::StartWithAFile;
+        if (whileAsking) {
+            program.Signal(SIGTERM);
+            ASSERT_TRUE(WaitFor(promptShown, kShowLimit)) << "the next signal's save prompt";
+        }
+        ProgramProcess second("quillmere", {cam3.string()});
+        if (whileAsking) {
+            ASSERT_FALSE(second.WaitEnd(3s).has_value()) << "the later start waits for the close";
+        }
+        if (after == After::StartWithAFileThenNo) {
+            const std::string prompt = SavePrompt(program);
+            ASSERT_FALSE(prompt.empty());
+            RunTool({"xdotool", "windowfocus", "--sync", prompt});
+            RunTool({"xdotool", "key", "alt+n"});
+            ASSERT_TRUE(program.WaitEnd(kCloseLimit).has_value()) << "No ends the program";
+            ASSERT_FALSE(MainWindow(second).empty()) << "the later start becomes the program";
+            CSingleInstance third;
+            EXPECT_FALSE(third.BecomeFirst([] { return false; })) << "and holds its place";
+            second.Signal(SIGTERM);
+            ASSERT_TRUE(second.WaitEnd(kCloseLimit).has_value());
+            const std::vector<std::string> opened = {m_key.ReadString("Open1"),
+                                                     m_key.ReadString("Open2")};
+            EXPECT_NE(std::ranges::find(opened, cam3.string()), opened.end())
+                << "it opened its file: " << testing::PrintToString(opened);
+            return;
+        }
+        if (whileAsking) {
+            ASSERT_TRUE(cancelPrompt()) << "Cancel again";
+        }
+        const std::optional<int> handed = second.WaitEnd(kShowLimit);
+        ASSERT_TRUE(handed.has_value()) << "the later start hands its file over and ends";
+        EXPECT_TRUE(WIFEXITED(*handed) && WEXITSTATUS(*handed) == 0) << "status " << *handed;
+        // The camera opens where it was handed: the close records it with the other.
+        program.Signal(SIGTERM);
+        ASSERT_TRUE(WaitFor(promptShown, kShowLimit)) << "the save prompt";
+        program.Signal(SIGTERM);
+        ASSERT_TRUE(program.WaitEnd(kCloseLimit).has_value());
+        EXPECT_EQ(m_key.ReadString("Open1"), m_camera.string());
+        EXPECT_EQ(m_key.ReadString("Open2"), cam3.string());
+        return;
+    }
+    case After::SecondSignal: {
+        const auto again = std::chrono::steady_clock::now();
+        program.Signal(SIGTERM);
+        const std::optional<int> status = program.WaitEnd(kPromptBound + kCloseLimit);
+        ASSERT_TRUE(status.has_value()) << "the program ends within the bound";
+        EXPECT_GE(std::chrono::steady_clock::now() - again, kPromptBound)
+            << "the prompt waited as long as for a first signal";
+        EXPECT_EQ(qm::test::ReadFile(m_camera), original) << "the camera file stays as it was";
+        EXPECT_EQ(RecoveryCopies(), std::vector<fs::path>{m_dir / "Door (recovered).qlm"});
+        return;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CancelledClose, testing::ValuesIn(kCancels),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

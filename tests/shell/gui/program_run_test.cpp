@@ -308,8 +308,8 @@ void PrintTo(const HandOverCase& c, std::ostream* out) {
 class HandOver : public ProgramRun, public testing::WithParamInterface<HandOverCase> {};
 
 // A start naming a camera file while the program runs on the same settings hands the file over
-// and ends: the running program opens it beside its own cameras and records both for the next
-// start; no second program contends for them.
+// and ends with success: the running program opens it beside its own cameras and records both
+// for the next start; no second program contends for them.
 TEST_P(HandOver, ACameraFileGoesToTheRunningProgram) {
     const std::string door = WriteTestPatternCamera();
     const std::string cam3 = (m_dir / "Cam3.qlm").string();
@@ -331,8 +331,10 @@ TEST_P(HandOver, ACameraFileGoesToTheRunningProgram) {
         [] { return std::filesystem::exists(CSingleInstance::DefaultFolder() / "socket"); }, 60s));
 
     Program second({cam3});
-    ASSERT_TRUE(second.WaitEnd(kStartAndEnd).has_value())
-        << "the second start hands the file over and ends";
+    const std::optional<int> handed = second.WaitEnd(kStartAndEnd);
+    ASSERT_TRUE(handed.has_value()) << "the second start hands the file over and ends";
+    EXPECT_TRUE(WIFEXITED(*handed) && WEXITSTATUS(*handed) == 0)
+        << "with success, as its work is done: status " << *handed;
     EXPECT_TRUE(WaitFor([&] { return MainWindowVisible(*first); }, 60s));
 
     // The hand-over's open comes before the close the signal asks.
