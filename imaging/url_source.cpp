@@ -185,10 +185,14 @@ CUrlSource::CUrlSource(CImageSourceClient* client) : CImageSource(client) {}
 CUrlSource::~CUrlSource() {
     Stop(TRUE);
     if (m_download) {
-        std::shared_ptr<CUrlDownload> download = m_download;
         LetWorkerGo();
-        // Idle now, it ends at once; its handle is closed before the camera is gone.
-        download->ended.Wait(std::chrono::milliseconds(kStopWaitMs));
+    }
+    // The idle worker ends at once, a cancelled one as soon as its transfer sees the cancel.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
+    for (const std::shared_ptr<CUrlDownload>& download : m_workersLetGo) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        download->ended.Wait(std::max(left, std::chrono::milliseconds(0)));
     }
 }
 
@@ -418,5 +422,6 @@ void CUrlSource::Stop(BOOL) {
 void CUrlSource::LetWorkerGo() {
     m_download->quit = true;
     m_download->request.Set();
-    m_download.reset();
+    std::erase_if(m_workersLetGo, [](const auto& download) { return download->ended.IsSet(); });
+    m_workersLetGo.push_back(std::move(m_download));
 }

@@ -99,6 +99,9 @@ private:
 
     std::shared_ptr<CUrlDownload> m_download; // the worker's, from the first request on
     bool m_fetching = false;                  // running, or finished and not yet decoded
+    // Workers let go while still fetching: the camera's end waits a moment for them too, so
+    // that none still holds its handle when the camera is gone.
+    std::vector<std::shared_ptr<CUrlDownload>> m_workersLetGo;
     std::unique_ptr<CImage> m_previousPicture;
     std::string m_source;
     bool m_loginRefused = false;
